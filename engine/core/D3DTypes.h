@@ -1,0 +1,54 @@
+// Direct3D's plain data structures, usable by portable code. On Windows they are the platform's own;
+// elsewhere (the host build of the portable libraries) they are declared here with the same layout.
+#pragma once
+
+#ifdef _WIN32
+#include <d3d9types.h>
+#include <d3dx9math.h>
+#else
+#include <cstdint>
+
+typedef uint32_t D3DFORMAT;
+typedef uint32_t D3DRESOURCETYPE;
+typedef uint32_t D3DPOOL;
+typedef uint32_t D3DCOLOR;
+
+struct D3DCOLORVALUE {
+    float r, g, b, a;
+};
+
+struct D3DVECTOR {
+    float x, y, z;
+};
+
+struct D3DMATERIAL9 {
+    D3DCOLORVALUE Diffuse;
+    D3DCOLORVALUE Ambient;
+    D3DCOLORVALUE Specular;
+    D3DCOLORVALUE Emissive;
+    float Power;
+};
+
+struct D3DVIEWPORT9 {
+    uint32_t X, Y, Width, Height;
+    float MinZ, MaxZ;
+};
+
+struct D3DVERTEXBUFFER_DESC {
+    D3DFORMAT Format;
+    D3DRESOURCETYPE Type;
+    uint32_t Usage;
+    D3DPOOL Pool;
+    uint32_t Size;
+    uint32_t FVF;
+};
+
+struct D3DXVECTOR2 {
+    float x, y;
+    D3DXVECTOR2() = default;
+    D3DXVECTOR2(float x_, float y_) : x(x_), y(y_) {}
+};
+#endif
+
+static_assert(sizeof(D3DCOLORVALUE) == 16 && sizeof(D3DMATERIAL9) == 68 && sizeof(D3DVERTEXBUFFER_DESC) == 24 &&
+              sizeof(D3DXVECTOR2) == 8 && sizeof(D3DVIEWPORT9) == 24);
