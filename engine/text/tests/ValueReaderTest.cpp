@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "engine/text/StructuredDataText.h"
+#include "engine/text/tests/TextTestSupport.h"
+
+namespace Tk3D {
+namespace {
+
+enum class Op { Int, Long, ULong, Float, Bool };
+
+struct ValueCase {
+    const char* name;
+    Op op;
+    std::string token;
+    std::string expected; // the value as text, or the error message without its position
+};
+
+void PrintTo(const ValueCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+std::string readValue(CStructuredDataText& r, Op op)
+{
+    switch (op) {
+    case Op::Int: return std::to_string(r.readInt());
+    case Op::Long: return std::to_string(r.readLong());
+    case Op::ULong: return std::to_string(r.readULong());
+    case Op::Float: return std::to_string(r.readFloat());
+    case Op::Bool: return r.readBool() ? "true" : "false";
+    }
+    return {};
+}
+
+class ValueTable : public testing::TestWithParam<ValueCase> {};
+
+// Each value is followed by "next"; a value error is reported after that token (column 6 past the
+// value), because the value was consumed and the next token read before the conversion.
+TEST_P(ValueTable, ConvertsTheWholeTokenOrReportsTheError)
+{
+    const ValueCase& c = GetParam();
+    const std::string text = c.token + " next";
+    CStructuredDataText r;
+    r.open(text.data(), text.size());
+    std::string got;
+    try {
+        got = readValue(r, c.op);
+        EXPECT_EQ(r.token(), "next");
+    } catch (const CStructuredDataText::exception& e) {
+        got = e.what();
+        const std::string position =
+            "File \"<memory>\", line 1, column " + std::to_string(text.size() + 1) + " - ";
+        EXPECT_EQ(got.substr(0, position.size()), position);
+        got = got.substr(position.size());
+    }
+    EXPECT_EQ(got, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, ValueTable,
+    testing::Values(
+        ValueCase{"Decimal", Op::Int, "-42", "-42"},
+        ValueCase{"Hexadecimal", Op::Int, "0x1F", "31"},
+        ValueCase{"Octal", Op::Int, "010", "8"},
+        ValueCase{"PlusSign", Op::Int, "+7", "7"},
+        ValueCase{"Zero", Op::Int, "0", "0"},
+        ValueCase{"QuotedNumber", Op::Int, "\"12\"", "12"},
+        ValueCase{"IntMaximum", Op::Int, "2147483647", "2147483647"},
+        ValueCase{"IntMinimum", Op::Int, "-2147483648", "-2147483648"},
+        ValueCase{"HexUsesAll32Bits", Op::Int, "0xFFFFFFFF", "-1"},
+        ValueCase{"TrailingLettersAreNoInt", Op::Int, "12abc", "Integer expected"},
+        ValueCase{"FractionIsNoInt", Op::Int, "7.5", "Integer expected"},
+        ValueCase{"DecimalOverflow", Op::Int, "2147483648", "Integer expected"},
+        ValueCase{"NegativeOverflow", Op::Int, "-2147483649", "Integer expected"},
+        ValueCase{"HexOverflow", Op::Int, "0x100000000", "Integer expected"},
+        ValueCase{"HugeDecimal", Op::Int, "99999999999999999999999", "Integer expected"},
+        ValueCase{"BareHexPrefix", Op::Int, "0x", "Integer expected"},
+        ValueCase{"EightIsNoOctalDigit", Op::Int, "08", "Integer expected"},
+        ValueCase{"EmptyString", Op::Int, "\"\"", "Integer expected"},
+        ValueCase{"EmbeddedZeroByte", Op::Int, "\"1\\02\"", "Integer expected"},
+        ValueCase{"Word", Op::Int, "abc", "Integer expected"},
+        ValueCase{"Long", Op::Long, "-0x10", "-16"},
+        ValueCase{"LongOverflow", Op::Long, "3000000000", "Long expected"},
+        ValueCase{"LongTrailing", Op::Long, "5x", "Long expected"},
+        ValueCase{"UnsignedMaximum", Op::ULong, "4294967295", "4294967295"},
+        ValueCase{"UnsignedPlus", Op::ULong, "+3", "3"},
+        ValueCase{"UnsignedNegative", Op::ULong, "-1", "Unsigned long expected"},
+        ValueCase{"UnsignedOverflow", Op::ULong, "4294967296", "Unsigned long expected"},
+        ValueCase{"UnsignedIsDecimal", Op::ULong, "0x10", "Unsigned long expected"},
+        ValueCase{"UnsignedTrailing", Op::ULong, "12abc", "Unsigned long expected"},
+        ValueCase{"Float", Op::Float, "7.5", "7.500000"},
+        ValueCase{"FloatExponent", Op::Float, "-1e3", "-1000.000000"},
+        ValueCase{"FloatLeadingNumber", Op::Float, "12abc", "12.000000"},
+        ValueCase{"FloatWord", Op::Float, "abc", "Float expected"},
+        ValueCase{"FloatEmpty", Op::Float, "\"\"", "Float expected"},
+        ValueCase{"BoolUpper", Op::Bool, "TRUE", "true"},
+        ValueCase{"BoolMixed", Op::Bool, "False", "false"},
+        ValueCase{"BoolYes", Op::Bool, "yes", "Boolean expected"},
+        ValueCase{"BoolDigit", Op::Bool, "1", "Boolean expected"},
+        ValueCase{"BoolPrefix", Op::Bool, "truex", "Boolean expected"}),
+    [](const testing::TestParamInfo<ValueCase>& info) { return std::string(info.param.name); });
+
+std::string errorOf(const std::string& text, const std::function<void(CStructuredDataText&)>& read)
+{
+    CStructuredDataText r;
+    try {
+        r.open(text.data(), text.size());
+        read(r);
+    } catch (const CStructuredDataText::exception& e) {
+        return e.what();
+    }
+    return "no error";
+}
+
+TEST(ValueReaders, ReadingPastTheEndOrIntoASectionFails)
+{
+    EXPECT_EQ(errorOf("", [](auto& r) { r.readInt(); }),
+              "File \"<memory>\", line 1, column 1 - Attempt to read element past the end of text");
+    EXPECT_EQ(errorOf("{ 1 }", [](auto& r) { r.readInt(); }),
+              "File \"<memory>\", line 1, column 2 - Opening section while data is expected");
+    EXPECT_EQ(errorOf("s { 1 }", [](auto& r) {
+                  r.beginSection();
+              }),
+              "File \"<memory>\", line 1, column 2 - Section is expected");
+}
+
+} // namespace
+} // namespace Tk3D
