@@ -31,3 +31,23 @@ std::string formatRenderStats()
 }
 
 } // namespace Tk3D
+
+#include "engine/core/WorldTransform.h"
+
+namespace Tk3D {
+
+namespace {
+const void* g_worldTransformOwner = kNoWorldTransformOwner;
+}
+
+const void* getWorldTransformOwner()
+{
+    return g_worldTransformOwner;
+}
+
+void setWorldTransformOwner(const void* owner)
+{
+    g_worldTransformOwner = owner;
+}
+
+} // namespace Tk3D

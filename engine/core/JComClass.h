@@ -6,6 +6,11 @@
 #include <oaidl.h>
 #include <unknwn.h>
 
+#include <map>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
 #include "engine/core/JClass.h"
 
 namespace Tk3D {
@@ -40,15 +45,87 @@ public:
 
 class JComClass : public JComObject<IUnknown> {};
 
-// Script-visible classes. The IDispatch members answer through the class's dispatch table; until a
-// class has one, it answers no names.
+// ---- Script dispatch -------------------------------------------------------------------------
+// Every script-visible class answers the names of one dispatch table, compared without regard to
+// case. A class that binds no table of its own answers with the table of its nearest base that
+// does; the root answers none.
+
+class JDispatchClass;
+
+// One call of a script member: Invoke's flags and buffers, passed on unchanged. The result and the
+// exception information may be null.
+struct DispatchCall {
+    WORD flags = 0;
+    DISPPARAMS* params = nullptr;
+    VARIANT* result = nullptr;
+    EXCEPINFO* excepInfo = nullptr;
+    UINT* argErr = nullptr;
+
+    UINT argCount() const { return params ? params->cArgs : 0; }
+    // Argument i in call order (0 is the first argument of the call); DISPPARAMS holds them last
+    // first. The caller checks the count first.
+    VARIANT& arg(UINT i) const { return params->rgvarg[params->cArgs - 1 - i]; }
+};
+
+using DispatchMember = HRESULT (*)(JDispatchClass& self, const DispatchCall& call);
+
+// A member's static description: its id (-1 for the next free one), its name and its function.
+// A table's entries end with one whose name is null.
+struct DispatchEntry {
+    DISPID id;
+    const wchar_t* name;
+    DispatchMember member;
+};
+
+// Adapts a member written for class C, HRESULT f(C&, const DispatchCall&), to a table entry.
+template <auto F>
+struct MemberOf;
+template <class C, HRESULT (*F)(C&, const DispatchCall&)>
+struct MemberOf<F> {
+    static HRESULT call(JDispatchClass& self, const DispatchCall& c) { return F(static_cast<C&>(self), c); }
+};
+template <auto F>
+constexpr DispatchMember member = &MemberOf<F>::call;
+
+struct wstriless {
+    bool operator()(const std::wstring& a, const std::wstring& b) const;
+};
+
+class CDispatchTable {
+public:
+    // Builds the table from a static entry array; ids follow the array order, starting at 1.
+    explicit CDispatchTable(const DispatchEntry* entries);
+
+    HRESULT getIDsOfNames(LPOLESTR* names, UINT count, DISPID* ids) const;
+    HRESULT invoke(JDispatchClass& self, DISPID id, const DispatchCall& call) const;
+
+    // The id of a name, or DISPID_UNKNOWN.
+    DISPID idOf(const std::wstring& name) const;
+
+    // Tables of classes whose script members live in a library above the class's own: the library
+    // that holds the members binds the table to the class's exact type.
+    static void bindToType(const std::type_info& type, const CDispatchTable* table);
+    static const CDispatchTable* boundToType(const std::type_info& type);
+
+private:
+    std::vector<DispatchMember> m_members; // the member of id d sits at d + 4
+    std::map<std::wstring, DISPID, wstriless> m_names;
+};
+
 class JDispatchClass : public JComObject<IDispatch> {
 public:
     HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override;
     HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo** info) override;
     HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override;
-    HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*,
-                                     UINT*) override;
+    // No C++ exception leaves Invoke: one raised by a member becomes DISP_E_EXCEPTION with the
+    // exception information filled (or the error's own result when the caller passed none).
+    HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
+                                     EXCEPINFO* excepInfo, UINT* argErr) override;
+
+protected:
+    // The table this object answers. Classes with members override it; the default is the table
+    // bound to the object's exact type, if any.
+    virtual const CDispatchTable* dispatchTable() const;
 };
 
 } // namespace Tk3D

@@ -1,0 +1,92 @@
+// Counted pointer to a COM interface. Using a null one raises the platform's COM error with
+// E_POINTER, which engine code lets pass to its caller like any other exception.
+#pragma once
+
+#include <comdef.h>
+#include <unknwn.h>
+
+#include <utility>
+
+namespace Tk3D {
+
+[[noreturn]] inline void throwComError(HRESULT hr)
+{
+    throw _com_error(hr);
+}
+
+template <class T>
+class ComPtr {
+public:
+    ComPtr() = default;
+    ComPtr(std::nullptr_t) {}
+    // Takes a new reference to p.
+    explicit ComPtr(T* p) : m_p(p)
+    {
+        if (m_p)
+            m_p->AddRef();
+    }
+    ComPtr(const ComPtr& o) : ComPtr(o.m_p) {}
+    ComPtr(ComPtr&& o) noexcept : m_p(std::exchange(o.m_p, nullptr)) {}
+    ~ComPtr() { reset(); }
+
+    ComPtr& operator=(const ComPtr& o)
+    {
+        if (o.m_p)
+            o.m_p->AddRef();
+        T* old = std::exchange(m_p, o.m_p);
+        if (old)
+            old->Release();
+        return *this;
+    }
+    ComPtr& operator=(ComPtr&& o) noexcept
+    {
+        if (this != &o) {
+            T* old = std::exchange(m_p, std::exchange(o.m_p, nullptr));
+            if (old)
+                old->Release();
+        }
+        return *this;
+    }
+    ComPtr& operator=(std::nullptr_t)
+    {
+        reset();
+        return *this;
+    }
+
+    // Adopts a reference the caller already owns (the out-parameter of a Create call).
+    static ComPtr attach(T* p)
+    {
+        ComPtr c;
+        c.m_p = p;
+        return c;
+    }
+    // Releases what is held and hands out the slot for a Create call to fill.
+    T** put()
+    {
+        reset();
+        return &m_p;
+    }
+    void reset()
+    {
+        if (T* old = std::exchange(m_p, nullptr))
+            old->Release();
+    }
+    T* detach() { return std::exchange(m_p, nullptr); }
+
+    T* get() const { return m_p; }
+    T* operator->() const
+    {
+        if (!m_p)
+            throwComError(E_POINTER);
+        return m_p;
+    }
+    explicit operator bool() const { return m_p != nullptr; }
+    // Identity comparison of the COM object.
+    bool operator==(const ComPtr& o) const { return m_p == o.m_p; }
+    bool operator==(const T* p) const { return m_p == p; }
+
+private:
+    T* m_p = nullptr;
+};
+
+} // namespace Tk3D

@@ -1,0 +1,19 @@
+// The runtime error of a failed DirectX call: its text is the result code's symbolic name.
+#pragma once
+
+#include <windows.h>
+
+#include <stdexcept>
+#include <string>
+
+namespace Tk3D {
+
+// Symbolic name of a DirectX result code ("D3DERR_INVALIDCALL", "E_OUTOFMEMORY", ...).
+std::string directXErrorName(HRESULT hr);
+
+} // namespace Tk3D
+
+class CDirectX_Exception : public std::runtime_error {
+public:
+    explicit CDirectX_Exception(HRESULT hr) : std::runtime_error(Tk3D::directXErrorName(hr)) {}
+};
