@@ -1,0 +1,30 @@
+// A small polygon mesh, the mesh of a box, and clipping of a mesh against a plane. Clipping a box
+// mesh by several planes in turn leaves the convex part of the box inside all of them.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/core/Math.h"
+
+namespace Tk3D {
+
+struct PolygonMesh {
+    // Closes each polygon in `indices`.
+    static constexpr uint32_t kTerminator = 0xFFFFFFFF;
+
+    std::vector<CVector3f> points;
+    // Convex planar polygons one after another, each a run of point indices closed by kTerminator.
+    std::vector<uint32_t> indices;
+};
+
+// Replaces `out` with the 8 corners and 6 quads of the box. Corner k takes x from the max corner
+// when bit 0 of k is set, y when bit 1 is set, z when bit 2 is set.
+void makeBoxPolygonMesh(const CVector3f& boxMin, const CVector3f& boxMax, PolygonMesh& out);
+
+// `out` receives the part of `in` where a·x + b·y + c·z + d >= 0. Each cut edge yields one new point
+// shared by both polygons on it; the cut itself is left open. A point index that does not name a
+// point of `in` throws std::out_of_range.
+void clipMeshByPlane(const PolygonMesh& in, const CVector4f& plane, PolygonMesh& out);
+
+} // namespace Tk3D
