@@ -3,6 +3,7 @@
 #pragma once
 
 #ifdef _WIN32
+#include <windows.h>
 #include <d3d9types.h>
 #include <d3dx9math.h>
 #else
