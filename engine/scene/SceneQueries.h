@@ -1,0 +1,47 @@
+// Engine-wide state of scene queries (picking, point and collision queries, event dispatch) and the
+// services that other modules lend to the scene graph. Main thread only.
+#pragma once
+
+#include "engine/core/JClass.h"
+#include "engine/core/Math.h"
+#include "engine/scene/Bounds.h"
+
+namespace Tk3D {
+
+class JCollisionObject;
+class JNode;
+
+struct CSceneQueries {
+    unsigned long pickMask = 0;      // picking visits nodes whose mask 2 shares a bit with it
+    JNode* pickResult = nullptr;     // the first node hit by the last pick
+    unsigned long eventMask = 0;     // non-zero only while an event is being dispatched
+    CVector3f eventFrom, eventTo;    // the event segment in world space
+    JPtr<JBoundingPolytope> queryPolytope; // set by collision queries for their duration
+    JNode* excludedNode = nullptr;   // never set by the engine
+    unsigned long childFilterMask = 0; // never set by the engine
+};
+
+CSceneQueries& sceneQueries();
+
+// Dispatches one event: saves the event mask and segment, sets them to the event's, calls the
+// target's fireHandler and restores the saved values (also when the handler throws). Returns the
+// handler's result (non-zero: handled).
+int dispatchEvent(JNode* target, unsigned long mask, const CVector3f& from, const CVector3f& to);
+
+// Services of modules built on the scene graph, installed by those modules at start-up. Each may be
+// null, in which case the scene graph does without it.
+struct CSceneServices {
+    // Adds `node` to the lit nodes of `light` (lighting).
+    void (*addLitNode)(JNode* light, JNode* node) = nullptr;
+    // Effect-path and fixed-function light scopes around a subtree (lighting).
+    void (*pushLightScope)(JNode* node) = nullptr;
+    void (*popLightScope)(JNode* node) = nullptr;
+    void (*enableDeviceLights)(JNode* node) = nullptr;
+    void (*disableDeviceLights)(JNode* node) = nullptr;
+    // The pairwise test of two collision objects (collision); non-zero for a collision.
+    int (*collide)(JCollisionObject* a, JCollisionObject* b) = nullptr;
+};
+
+CSceneServices& sceneServices();
+
+} // namespace Tk3D
