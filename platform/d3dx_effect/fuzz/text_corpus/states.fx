@@ -1,0 +1,1 @@
+technique { pass { ColorWriteEnable = Red | Blue; FogDensity = 0.5; MaterialDiffuse = (float4(1,1,1,1)); } }
