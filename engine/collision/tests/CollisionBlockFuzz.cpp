@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/collision/CollisionGeometry.h"
+#include "engine/collision/CollisionQuery.h"
 
 using namespace Tk3D;
 
@@ -38,6 +39,31 @@ std::size_t walk(const CCollisionGeometry& g)
     return visited;
 }
 
+// Queries the geometry against itself, placed apart, touching and overlapping, twice per place so
+// that both fresh and continuing contacts run. Kept to small geometries so each input stays fast.
+void query(const CCollisionGeometry& g)
+{
+    std::size_t vertices = 0;
+    for (const CCollisionConvex& h : g.hulls())
+        vertices += h.vertices.size();
+    if (vertices > 64)
+        return;
+    collisionQueryContext ctx;
+    ctx.maxResults = 16;
+    ctx.maxPairs = 16;
+    int objects[2];
+    const CCollisionSide a{reinterpret_cast<JCollisionObject*>(&objects[0]), &g, CMatrix()};
+    for (float offset : {0.0f, 0.5f, 1.0f, 3.0f}) {
+        const CCollisionSide b{reinterpret_cast<JCollisionObject*>(&objects[1]), &g,
+                               CMatrix::rotationY(offset) * CMatrix::translation(offset, 0, 0)};
+        for (uint32_t stamp = 5; stamp < 7; ++stamp) {
+            ctx.queryStamp = stamp;
+            collideGeometry(ctx, a, b, b.world);
+        }
+    }
+    check(ctx.results.size() <= ctx.maxResults && ctx.pairCache.size() <= ctx.maxPairs);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -54,5 +80,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const CCollisionGeometry copy(g);
     check(copy.hulls().size() == g.hulls().size());
     walk(copy);
+    query(g);
     return 0;
 }
