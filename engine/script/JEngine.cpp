@@ -1,0 +1,206 @@
+#include "engine/script/JEngine.h"
+
+#include <objbase.h>
+
+#include "engine/scene/Camera.h"
+#include "engine/scene/EngineFrame.h"
+#include "engine/script/ConstantValueTables.h"
+#include "engine/script/D3DXMath.h"
+#include "engine/script/MathFactories.h"
+#include "engine/script/ValueMemberKit.h"
+
+namespace Tk3D {
+
+namespace {
+
+constexpr float kPi = 3.1415927f;
+
+// Members whose engine side is not part of this build yet: the call is checked as usual and then
+// answered E_NOTIMPL.
+template <UINT... Counts>
+HRESULT notAvailable(JEngine&, const DispatchCall& call)
+{
+    if (const HRESULT hr = checkMethod(call, {Counts...}, true); FAILED(hr))
+        return hr;
+    return E_NOTIMPL;
+}
+
+template <UINT... Counts>
+HRESULT notAvailableNoResult(JEngine&, const DispatchCall& call)
+{
+    if (const HRESULT hr = checkMethod(call, {Counts...}, false); FAILED(hr))
+        return hr;
+    return E_NOTIMPL;
+}
+
+template <class Factory>
+HRESULT createFactory(JEngine&, const DispatchCall& call)
+{
+    if (const HRESULT hr = checkMethod(call, {0}, true); FAILED(hr))
+        return hr;
+    const JPtr<Factory> factory(new Factory);
+    resultObject(call, factory.get());
+    return S_OK;
+}
+
+HRESULT createCamera(JEngine&, const DispatchCall& call)
+{
+    if (const HRESULT hr = checkMethod(call, {0, 4}, true); FAILED(hr))
+        return hr;
+    float fov = kPi / 6, nearPlane = 0.3f, farPlane = 10000.0f;
+    uint32_t mode = 0;
+    if (call.argCount() == 4) {
+        fov = argFloat(call, 0);
+        nearPlane = argFloat(call, 1);
+        farPlane = argFloat(call, 2);
+        mode = argUI4(call, 3);
+    }
+    const JPtr<JCamera> camera(new JCamera(fov, nearPlane, farPlane, mode));
+    camera->setTransform(CMatrix::identity());
+    resultObject(call, camera.get());
+    return S_OK;
+}
+
+HRESULT createColour(JEngine&, const DispatchCall& call)
+{
+    if (const HRESULT hr = checkMethod(call, {4}, true); FAILED(hr))
+        return hr;
+    D3DCOLORVALUE c;
+    c.r = argFloat(call, 0);
+    c.g = argFloat(call, 1);
+    c.b = argFloat(call, 2);
+    c.a = argFloat(call, 3);
+    resultObject(call, makeValue(c).get());
+    return S_OK;
+}
+
+HRESULT createMaterialRecord(JEngine&, const DispatchCall& call)
+{
+    if (const HRESULT hr = checkMethod(call, {5}, true); FAILED(hr))
+        return hr;
+    D3DCOLORVALUE colours[4];
+    for (UINT i = 0; i < 4; ++i) {
+        const JPtr<JValue<D3DCOLORVALUE>> colour = argObject<JValue<D3DCOLORVALUE>>(call, i);
+        if (!colour)
+            return DISP_E_BADVARTYPE;
+        colours[i] = colour->getValue();
+    }
+    D3DMATERIAL9 material;
+    material.Diffuse = colours[0];
+    material.Ambient = colours[1];
+    material.Specular = colours[2];
+    material.Emissive = colours[3];
+    material.Power = argFloat(call, 4);
+    resultObject(call, makeValue(material).get());
+    return S_OK;
+}
+
+HRESULT createVertexBufferDesc(JEngine&, const DispatchCall& call)
+{
+    if (const HRESULT hr = checkMethod(call, {0}, true); FAILED(hr))
+        return hr;
+    resultObject(call, makeValue(D3DVERTEXBUFFER_DESC{}).get()); // every field zero
+    return S_OK;
+}
+
+HRESULT createVector3f(JEngine&, const DispatchCall& call)
+{
+    if (const HRESULT hr = checkMethod(call, {3}, true); FAILED(hr))
+        return hr;
+    const CVector3f v(argFloat(call, 0), argFloat(call, 1), argFloat(call, 2));
+    resultObject(call, makeValue(v).get());
+    return S_OK;
+}
+
+HRESULT createQuaternionf(JEngine&, const DispatchCall& call)
+{
+    if (const HRESULT hr = checkMethod(call, {4}, true); FAILED(hr))
+        return hr;
+    const CQuaternionf q(argFloat(call, 0), argFloat(call, 1), argFloat(call, 2), argFloat(call, 3));
+    resultObject(call, makeValue(q).get());
+    return S_OK;
+}
+
+HRESULT createMatrix(JEngine&, const DispatchCall& call)
+{
+    if (const HRESULT hr = checkMethod(call, {16}, true); FAILED(hr))
+        return hr;
+    if (!call.result)
+        return S_OK; // nobody would hold it: nothing is made
+    CMatrix m;
+    for (UINT i = 0; i < 16; ++i)
+        m.m[i / 4][i % 4] = argFloat(call, i);
+    resultObject(call, makeValue(m).get());
+    return S_OK;
+}
+
+// The transform that places a camera at eye looking at target: the inverse of the view matrix.
+HRESULT createViewMatrix(JEngine&, const DispatchCall& call)
+{
+    if (const HRESULT hr = checkMethod(call, {3}, true); FAILED(hr))
+        return hr;
+    const JPtr<JValue<CVector3f>> eye = argObject<JValue<CVector3f>>(call, 0);
+    const JPtr<JValue<CVector3f>> target = argObject<JValue<CVector3f>>(call, 1);
+    const JPtr<JValue<CVector3f>> up = argObject<JValue<CVector3f>>(call, 2);
+    if (!eye || !target || !up)
+        return DISP_E_BADVARTYPE;
+    CMatrix view, placement;
+    D3DXMatrixLookAtLH(dx(view), dx(eye->getValue()), dx(target->getValue()), dx(up->getValue()));
+    if (!D3DXMatrixInverse(dx(placement), nullptr, dx(view)))
+        placement = CMatrix::identity(); // eye on target or up along the view: no frame to place
+    resultObject(call, makeValue(placement).get());
+    return S_OK;
+}
+
+const DispatchEntry kEntries[] = {
+    {-1, L"addResourceComponent", member<&notAvailableNoResult<1>>},
+    {-1, L"openScene", member<&notAvailable<1>>},
+    {-1, L"setRoot", member<&notAvailableNoResult<1>>},
+    {-1, L"getRoot", member<&notAvailable<0>>},
+    {-1, L"createMatrixFactory", member<&createFactory<JMatrixFactory>>},
+    {-1, L"createVector3fFactory", member<&createFactory<JVector3fFactory>>},
+    {-1, L"createQuaternionfFactory", member<&createFactory<JQuaternionfFactory>>},
+    {-1, L"createPointLight", member<&notAvailable<0, 5>>},
+    {-1, L"createSpotLight", member<&notAvailable<0, 8>>},
+    {-1, L"createCamera", member<&createCamera>},
+    {-1, L"createD3DCOLORVALUE", member<&createColour>},
+    {-1, L"createD3DMATERIAL9", member<&createMaterialRecord>},
+    {-1, L"createMaterial", member<&notAvailable<6>>},
+    {-1, L"createD3DVERTEXBUFFER_DESC", member<&createVertexBufferDesc>},
+    {-1, L"createVector3f", member<&createVector3f>},
+    {-1, L"createQuaternionf", member<&createQuaternionf>},
+    {-1, L"createMatrix", member<&createMatrix>},
+    {-1, L"createViewMatrix", member<&createViewMatrix>},
+    {-1, nullptr, nullptr},
+};
+
+// Made during static initialisation, before the program's entry.
+[[maybe_unused]] const bool g_engineMade = (engineObject(), true);
+
+} // namespace
+
+JEngine::JEngine()
+{
+    CoInitialize(nullptr);
+    bindConstantValueTables();
+}
+
+JEngine::~JEngine()
+{
+    setRootScene(nullptr);
+    CoUninitialize();
+}
+
+const CDispatchTable* JEngine::dispatchTable() const
+{
+    static const CDispatchTable table(kEntries);
+    return &table;
+}
+
+JEngine& engineObject()
+{
+    static const JPtr<JEngine> engine(new JEngine);
+    return *engine;
+}
+
+} // namespace Tk3D

@@ -1,0 +1,25 @@
+// The engine script object: the one object through which a script reaches the engine. It mounts
+// resources, opens scenes, gets and sets the root scene, hands out the math factories and makes
+// cameras, lights, materials and constant values. The one instance is made before the program's
+// entry, where it also initialises COM for the main thread, and is destroyed at exit.
+#pragma once
+
+#include <string>
+
+#include "engine/core/JComClass.h"
+
+namespace Tk3D {
+
+class JEngine : public JDispatchClass {
+public:
+    JEngine();
+    ~JEngine() override;
+
+protected:
+    const CDispatchTable* dispatchTable() const override;
+};
+
+// The global engine object.
+JEngine& engineObject();
+
+} // namespace Tk3D
