@@ -1,0 +1,17 @@
+// Resolving resource names, and the rule that keeps a name from data inside its source.
+#pragma once
+
+#include <string>
+
+namespace Tk3D {
+
+// "\" becomes "/"; a leading "/" takes the name from the root (it is removed); otherwise a
+// referring folder, when given, is put in front ("folder/name"). Nothing else is normalised.
+std::string makeResourcePath(const std::string& name, const char* folder = nullptr);
+
+// Whether a resolved name stays inside the folder or package it is looked up in: not empty, not
+// absolute, no drive or stream (":"), no "." only segment of two or more dots ("..") and no
+// wildcard of the platform's file search ("*", "?", "<", ">", "\"").
+bool isSafeResourceName(const std::string& resolved);
+
+} // namespace Tk3D
