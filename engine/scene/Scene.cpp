@@ -1,0 +1,74 @@
+#include "engine/scene/Scene.h"
+
+#include <cstdio>
+
+namespace Tk3D {
+
+namespace {
+
+unsigned char foldCase(unsigned char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c - 'A' + 'a') : c;
+}
+
+// The copy of `object` made in this clone operation, or the object itself (shared).
+template <class T>
+JPtr<T> copyOrShare(const JPtr<T>& object, CloneMap* map)
+{
+    if (!object)
+        return object;
+    if (JSceneGraphObject* copy = map->find(object.get()))
+        return JPtr<T>(static_cast<T*>(copy));
+    return object;
+}
+
+} // namespace
+
+bool CNameLess::operator()(const std::string& a, const std::string& b) const
+{
+    const std::size_t n = a.size() < b.size() ? a.size() : b.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const unsigned char ca = foldCase(static_cast<unsigned char>(a[i]));
+        const unsigned char cb = foldCase(static_cast<unsigned char>(b[i]));
+        if (ca != cb)
+            return ca < cb;
+    }
+    return a.size() < b.size();
+}
+
+JScene::JScene(const JScene& source, CloneMap* map) : JGroup(source, map)
+{
+    text = source.text;
+    for (const auto& [name, node] : source.namedNodes)
+        namedNodes.emplace(name, copyOrShare(node, map));
+    for (const auto& [name, textureMap] : source.namedTextureMaps)
+        namedTextureMaps.emplace(name, copyOrShare(textureMap, map));
+    for (const auto& [name, material] : source.namedMaterials)
+        namedMaterials.emplace(name, copyOrShare(material, map));
+    time = copyOrShare(source.time, map);
+    namedAnimations = source.namedAnimations;
+    animationObjects.reserve(source.animationObjects.size());
+    for (const CAnimationObject& a : source.animationObjects)
+        animationObjects.push_back({copyOrShare(a.vector0, map), copyOrShare(a.rotation, map),
+                                    copyOrShare(a.vector1, map), copyOrShare(a.vector2, map)});
+    for (const auto& [name, set] : source.nodeSets) {
+        CNodeSet& copy = nodeSets[name];
+        for (const JPtr<JNode>& node : set)
+            copy.insert(copyOrShare(node, map).get());
+    }
+}
+
+JNode* JScene::getNamedNode(const std::string& name) const
+{
+    auto it = namedNodes.find(name);
+    return it == namedNodes.end() ? nullptr : it->second.get();
+}
+
+void JScene::throwCastError(const char* name, const char* typeName)
+{
+    char message[512];
+    std::snprintf(message, sizeof message, "Can't cast object \"%s\" to \"%s\"", name, typeName);
+    throw exception(message);
+}
+
+} // namespace Tk3D
