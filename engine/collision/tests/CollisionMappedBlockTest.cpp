@@ -1,0 +1,79 @@
+#include "engine/collision/CollisionObject.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "engine/collision/tests/CollisionBlockWriter.h"
+
+using namespace Tk3D;
+using namespace Tk3D::test;
+
+namespace {
+
+// Mapped memory over bytes held in memory; counts how often its data was asked for.
+class CMemoryBlock : public JMappedMemory {
+public:
+    explicit CMemoryBlock(std::vector<uint8_t> bytes) : m_bytes(std::move(bytes)) {}
+    uint32_t getSize() const override { return static_cast<uint32_t>(m_bytes.size()); }
+    JPtr<JMappedMemory> createChild(uint32_t, uint32_t) override { return nullptr; }
+    std::string getName() const override { return "collision block"; }
+    const uint8_t* getData() const override
+    {
+        ++reads;
+        return m_bytes.empty() ? nullptr : m_bytes.data();
+    }
+    uint8_t* getData() override { return m_bytes.data(); }
+
+    mutable int reads = 0;
+
+private:
+    std::vector<uint8_t> m_bytes;
+};
+
+const std::pair<CVector3f, CVector3f> kUnit{{0, 0, 0}, {1, 1, 1}};
+
+} // namespace
+
+TEST(CollisionMappedBlock, DataReadsItsMappedBlockWhenItValidates)
+{
+    JPtr<CMemoryBlock> block = makeJ<CMemoryBlock>(writeBlock(boxesBlock({kUnit, kUnit}, {1, 2})));
+    JPtr<JCollisionObject::JData> data = makeJ<JCollisionObject::JData>(block.get());
+    EXPECT_EQ(block->reads, 0);
+    data->validateIfChanged();
+    EXPECT_EQ(block->reads, 1);
+    ASSERT_EQ(data->hulls().size(), 2u);
+    EXPECT_EQ(data->hulls()[1].mask, 2u);
+    EXPECT_EQ(block->refCount(), 2u); // held by the test and by the data
+}
+
+TEST(CollisionMappedBlock, TruncatedAndEmptyBlocksAreErrors)
+{
+    std::vector<uint8_t> bytes = writeBlock(boxesBlock({kUnit}, {1}));
+    bytes.resize(bytes.size() - 1);
+    JPtr<JCollisionObject::JData> data = makeJ<JCollisionObject::JData>();
+    data->setDataBlock(makeJ<CMemoryBlock>(bytes).get());
+    EXPECT_THROW(data->validateIfChanged(), std::out_of_range);
+    EXPECT_EQ(data->root(), nullptr);
+
+    data->setDataBlock(makeJ<CMemoryBlock>(std::vector<uint8_t>()).get());
+    EXPECT_THROW(data->validateIfChanged(), std::out_of_range);
+    EXPECT_TRUE(data->hulls().empty());
+}
+
+TEST(CollisionMappedBlock, OverlappingCubesCollideOnWindowsToo)
+{
+    JPtr<JCollisionObject::JData> a = makeJ<JCollisionObject::JData>(
+        makeJ<CMemoryBlock>(writeBlock(boxesBlock({kUnit}, {1}))).get());
+    JPtr<JCollisionObject::JData> b = makeJ<JCollisionObject::JData>(
+        makeJ<CMemoryBlock>(writeBlock(boxesBlock({kUnit}, {3}))).get());
+    JPtr<JNode> ownerA = makeJ<JNode>(), ownerB = makeJ<JNode>();
+    ownerB->setTransform(CMatrix::translation(0.5f, 0.5f, 0.5f));
+    JPtr<JCollisionObject> oa = makeJ<JCollisionObject>(a.get(), ownerA.get());
+    JPtr<JCollisionObject> ob = makeJ<JCollisionObject>(b.get(), ownerB.get());
+    collisionQueryContext ctx;
+    ctx.queryStamp = 1;
+    CCollisionQueryScope scope(ctx);
+    EXPECT_EQ(JCollisionObject::collide(oa.get(), ob.get()), 1u);
+    EXPECT_EQ(ctx.results.size(), 1u);
+}
