@@ -6,6 +6,7 @@
 #include <new>
 #include <typeindex>
 #include <unordered_map>
+#include <vector>
 
 namespace Tk3D {
 
@@ -21,9 +22,21 @@ namespace {
 
 constexpr std::size_t kIdOffset = 4; // ids -4 to 0 sit at indices 0 to 4
 
-std::unordered_map<std::type_index, const CDispatchTable*>& typeTables()
+// Tables bound to classes from outside, in binding order, and the answer found for each dynamic
+// type so far (dropped when a binding changes).
+struct CBoundTables {
+    struct Binding {
+        std::type_index type;
+        CDispatchTable::InstanceTest isInstance;
+        const CDispatchTable* table;
+    };
+    std::vector<Binding> bindings;
+    std::unordered_map<std::type_index, const CDispatchTable*> resolved;
+};
+
+CBoundTables& boundTables()
 {
-    static std::unordered_map<std::type_index, const CDispatchTable*> tables;
+    static CBoundTables tables;
     return tables;
 }
 
@@ -102,21 +115,40 @@ HRESULT CDispatchTable::invoke(JDispatchClass& self, DISPID id, const DispatchCa
     return function(self, call);
 }
 
-void CDispatchTable::bindToType(const std::type_info& type, const CDispatchTable* table)
+void CDispatchTable::bindToClass(const std::type_info& type, InstanceTest isInstance, const CDispatchTable* table)
 {
-    typeTables()[std::type_index(type)] = table;
+    CBoundTables& tables = boundTables();
+    tables.resolved.clear();
+    for (auto& binding : tables.bindings) {
+        if (binding.type == std::type_index(type)) {
+            binding.isInstance = isInstance;
+            binding.table = table;
+            return;
+        }
+    }
+    tables.bindings.push_back({std::type_index(type), isInstance, table});
 }
 
-const CDispatchTable* CDispatchTable::boundToType(const std::type_info& type)
+const CDispatchTable* CDispatchTable::boundTo(const JDispatchClass& object)
 {
-    const auto& tables = typeTables();
-    const auto found = tables.find(std::type_index(type));
-    return found == tables.end() ? nullptr : found->second;
+    CBoundTables& tables = boundTables();
+    if (tables.bindings.empty())
+        return nullptr;
+    const std::type_index type(typeid(object));
+    const auto known = tables.resolved.find(type);
+    if (known != tables.resolved.end())
+        return known->second;
+    const CDispatchTable* table = nullptr;
+    for (const auto& binding : tables.bindings)
+        if (binding.isInstance(object))
+            table = binding.table;
+    tables.resolved.emplace(type, table);
+    return table;
 }
 
 const CDispatchTable* JDispatchClass::dispatchTable() const
 {
-    return CDispatchTable::boundToType(typeid(*this));
+    return CDispatchTable::boundTo(*this);
 }
 
 HRESULT STDMETHODCALLTYPE JDispatchClass::GetTypeInfoCount(UINT* count)

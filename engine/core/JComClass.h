@@ -103,9 +103,19 @@ public:
     DISPID idOf(const std::wstring& name) const;
 
     // Tables of classes whose script members live in a library above the class's own: the library
-    // that holds the members binds the table to the class's exact type.
-    static void bindToType(const std::type_info& type, const CDispatchTable* table);
-    static const CDispatchTable* boundToType(const std::type_info& type);
+    // that holds the members binds the table to the class, and the class and every class derived
+    // from it that binds no table of its own answer it. Bind a base class before its derived
+    // classes: of the bound classes an object belongs to, the one bound last answers.
+    template <class T>
+    static void bindToClass(const CDispatchTable* table)
+    {
+        bindToClass(typeid(T), [](const JDispatchClass& object) { return dynamic_cast<const T*>(&object) != nullptr; },
+                    table);
+    }
+    using InstanceTest = bool (*)(const JDispatchClass& object);
+    static void bindToClass(const std::type_info& type, InstanceTest isInstance, const CDispatchTable* table);
+    // The bound table that answers for this object, or null.
+    static const CDispatchTable* boundTo(const JDispatchClass& object);
 
 private:
     std::vector<DispatchMember> m_members; // the member of id d sits at d + 4
@@ -124,7 +134,7 @@ public:
 
 protected:
     // The table this object answers. Classes with members override it; the default is the table
-    // bound to the object's exact type, if any.
+    // bound to the object's class or its nearest bound base (CDispatchTable::bindToClass), if any.
     virtual const CDispatchTable* dispatchTable() const;
 };
 

@@ -4,6 +4,9 @@
 // result, so it never leaves the member's Invoke.
 #pragma once
 
+#include <windows.h>
+#include <oleauto.h>
+
 #include <cstdint>
 #include <initializer_list>
 #include <string>

@@ -3,10 +3,13 @@
 #include <objbase.h>
 
 #include "engine/scene/Camera.h"
+#include "engine/resource/ResourceSearch.h"
 #include "engine/scene/EngineFrame.h"
-#include "engine/script/ConstantValueTables.h"
+#include "engine/scene/Scene.h"
+#include "engine/script/ScriptTables.h"
 #include "engine/script/D3DXMath.h"
 #include "engine/script/MathFactories.h"
+#include "engine/script/ScriptTables.h"
 #include "engine/script/ValueMemberKit.h"
 
 namespace Tk3D {
@@ -25,14 +28,6 @@ HRESULT notAvailable(JEngine&, const DispatchCall& call)
     return E_NOTIMPL;
 }
 
-template <UINT... Counts>
-HRESULT notAvailableNoResult(JEngine&, const DispatchCall& call)
-{
-    if (const HRESULT hr = checkMethod(call, {Counts...}, false); FAILED(hr))
-        return hr;
-    return E_NOTIMPL;
-}
-
 template <class Factory>
 HRESULT createFactory(JEngine&, const DispatchCall& call)
 {
@@ -40,6 +35,37 @@ HRESULT createFactory(JEngine&, const DispatchCall& call)
         return hr;
     const JPtr<Factory> factory(new Factory);
     resultObject(call, factory.get());
+    return S_OK;
+}
+
+HRESULT addResourceComponent(JEngine&, const DispatchCall& call)
+{
+    if (const HRESULT hr = checkMethod(call, {1}, false); FAILED(hr))
+        return hr;
+    mountResources(argString(call, 0).c_str());
+    return S_OK;
+}
+
+// Something that is not a scene is refused, and the root stays as it was: the frame never runs
+// without a root because of a wrong argument.
+HRESULT setRoot(JEngine&, const DispatchCall& call)
+{
+    if (const HRESULT hr = checkMethod(call, {1}, false); FAILED(hr))
+        return hr;
+    const JPtr<JScene> scene = argObject<JScene>(call, 0);
+    if (!scene)
+        return DISP_E_BADVARTYPE;
+    setRootScene(scene);
+    return S_OK;
+}
+
+// The root when it is a scene; empty otherwise (the game world is a group, not a scene).
+HRESULT getRoot(JEngine&, const DispatchCall& call)
+{
+    if (const HRESULT hr = checkMethod(call, {0}, true); FAILED(hr))
+        return hr;
+    const JPtr<JNode> root = getRootScene();
+    resultObject(call, dynamic_cast<JScene*>(root.get()));
     return S_OK;
 }
 
@@ -153,10 +179,10 @@ HRESULT createViewMatrix(JEngine&, const DispatchCall& call)
 }
 
 const DispatchEntry kEntries[] = {
-    {-1, L"addResourceComponent", member<&notAvailableNoResult<1>>},
+    {-1, L"addResourceComponent", member<&addResourceComponent>},
     {-1, L"openScene", member<&notAvailable<1>>},
-    {-1, L"setRoot", member<&notAvailableNoResult<1>>},
-    {-1, L"getRoot", member<&notAvailable<0>>},
+    {-1, L"setRoot", member<&setRoot>},
+    {-1, L"getRoot", member<&getRoot>},
     {-1, L"createMatrixFactory", member<&createFactory<JMatrixFactory>>},
     {-1, L"createVector3fFactory", member<&createFactory<JVector3fFactory>>},
     {-1, L"createQuaternionfFactory", member<&createFactory<JQuaternionfFactory>>},
@@ -182,7 +208,9 @@ const DispatchEntry kEntries[] = {
 JEngine::JEngine()
 {
     CoInitialize(nullptr);
-    bindConstantValueTables();
+    // The frame state is made first, so that it outlives the engine object at exit.
+    getRootScene();
+    bindScriptTables();
 }
 
 JEngine::~JEngine()

@@ -1,6 +1,6 @@
 #include <cmath>
 
-#include "engine/script/ConstantValueTables.h"
+#include "engine/script/ScriptTables.h"
 #include "engine/script/D3DXMath.h"
 #include "engine/script/ValueMemberKit.h"
 

@@ -1,5 +1,5 @@
 // Script members of the constant values of Direct3D's colour, material and vertex-buffer records.
-#include "engine/script/ConstantValueTables.h"
+#include "engine/script/ScriptTables.h"
 #include "engine/script/ValueMemberKit.h"
 
 namespace Tk3D {
@@ -110,16 +110,6 @@ const CDispatchTable& vertexBufferDescValueTable()
 {
     static const CDispatchTable table(kDescEntries);
     return table;
-}
-
-void bindConstantValueTables()
-{
-    CDispatchTable::bindToType(typeid(JValue<CMatrix>), &matrixValueTable());
-    CDispatchTable::bindToType(typeid(JValue<CVector3f>), &vector3ValueTable());
-    CDispatchTable::bindToType(typeid(JValue<CQuaternionf>), &quaternionValueTable());
-    CDispatchTable::bindToType(typeid(JValue<D3DCOLORVALUE>), &colourValueTable());
-    CDispatchTable::bindToType(typeid(JValue<D3DMATERIAL9>), &materialValueTable());
-    CDispatchTable::bindToType(typeid(JValue<D3DVERTEXBUFFER_DESC>), &vertexBufferDescValueTable());
 }
 
 } // namespace Tk3D

@@ -1,4 +1,4 @@
-#include "engine/script/ConstantValueTables.h"
+#include "engine/script/ScriptTables.h"
 #include "engine/script/D3DXMath.h"
 #include "engine/script/ValueMemberKit.h"
 

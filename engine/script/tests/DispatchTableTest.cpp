@@ -22,7 +22,9 @@ protected:
 
 struct DerivedProbe : Probe {}; // binds no table: answers Probe's
 struct Bare : JDispatchClass {};
-struct BoundByType : JDispatchClass {};
+struct BoundBase : JDispatchClass {};
+struct BoundMiddle : BoundBase {};
+struct BoundLeaf : BoundMiddle {};
 
 HRESULT count(Probe& self, const DispatchCall& call)
 {
@@ -53,7 +55,8 @@ const CDispatchTable* Probe::dispatchTable() const
     return &table;
 }
 
-const DispatchEntry kBoundEntries[] = {{-1, L"bound", nullptr}, {-1, nullptr, nullptr}};
+const DispatchEntry kBaseEntries[] = {{-1, L"base", nullptr}, {-1, nullptr, nullptr}};
+const DispatchEntry kMiddleEntries[] = {{-1, L"other", nullptr}, {-1, L"middle", nullptr}, {-1, nullptr, nullptr}};
 
 } // namespace
 
@@ -138,15 +141,21 @@ TEST(DispatchTable, NamesAreNotInheritedButTablesAre)
     EXPECT_EQ(idOf(bare->comInterface(), L"first"), DISPID_UNKNOWN);
 }
 
-TEST(DispatchTable, TablesBoundToAnExactType)
+TEST(DispatchTable, TablesBoundToAClassAnswerForItsNearestBoundBase)
 {
-    static const CDispatchTable table(kBoundEntries);
-    CDispatchTable::bindToType(typeid(BoundByType), &table);
-    JPtr<BoundByType> bound(new BoundByType);
-    EXPECT_EQ(idOf(bound->comInterface(), L"BOUND"), 1);
-    EXPECT_EQ(invokeId(bound->comInterface(), 1, DISPATCH_METHOD, {}), DISP_E_MEMBERNOTFOUND); // null member
+    static const CDispatchTable base(kBaseEntries), middle(kMiddleEntries);
+    JPtr<BoundLeaf> leaf(new BoundLeaf); // asked before any binding: no names
+    EXPECT_EQ(idOf(leaf->comInterface(), L"base"), DISPID_UNKNOWN);
+    CDispatchTable::bindToClass<BoundBase>(&base);
+    CDispatchTable::bindToClass<BoundMiddle>(&middle);
+    JPtr<BoundBase> b(new BoundBase);
+    EXPECT_EQ(idOf(b->comInterface(), L"BASE"), 1);
+    EXPECT_EQ(idOf(b->comInterface(), L"middle"), DISPID_UNKNOWN);
+    EXPECT_EQ(idOf(leaf->comInterface(), L"middle"), 2);
+    EXPECT_EQ(idOf(leaf->comInterface(), L"base"), DISPID_UNKNOWN); // names are not inherited
+    EXPECT_EQ(invokeId(leaf->comInterface(), 2, DISPATCH_METHOD, {}), DISP_E_MEMBERNOTFOUND); // null member
     JPtr<Bare> bare(new Bare);
-    EXPECT_EQ(idOf(bare->comInterface(), L"bound"), DISPID_UNKNOWN);
+    EXPECT_EQ(idOf(bare->comInterface(), L"base"), DISPID_UNKNOWN);
 }
 
 TEST(DispatchTable, NoTypeInformationIsOffered)

@@ -2,7 +2,7 @@
 #include <functional>
 #include <limits>
 
-#include "engine/script/ConstantValueTables.h"
+#include "engine/script/ScriptTables.h"
 #include "engine/script/tests/ScriptTestSupport.h"
 
 using namespace Tk3D;

@@ -1,0 +1,26 @@
+#include "engine/script/ScriptTables.h"
+
+#include "engine/scene/Camera.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/Value.h"
+
+namespace Tk3D {
+
+void bindScriptTables()
+{
+    // Bases before the classes derived from them: the class bound last answers.
+    CDispatchTable::bindToClass<JSceneGraphObject>(&sceneGraphObjectTable());
+    CDispatchTable::bindToClass<JNodeComponent>(&nodeComponentTable());
+    CDispatchTable::bindToClass<JNode>(&nodeTable());
+    CDispatchTable::bindToClass<JGroup>(&groupTable());
+    CDispatchTable::bindToClass<JCamera>(&cameraTable());
+    CDispatchTable::bindToClass<JScene>(&sceneTable());
+    CDispatchTable::bindToClass<JValue<CMatrix>>(&matrixValueTable());
+    CDispatchTable::bindToClass<JValue<CVector3f>>(&vector3ValueTable());
+    CDispatchTable::bindToClass<JValue<CQuaternionf>>(&quaternionValueTable());
+    CDispatchTable::bindToClass<JValue<D3DCOLORVALUE>>(&colourValueTable());
+    CDispatchTable::bindToClass<JValue<D3DMATERIAL9>>(&materialValueTable());
+    CDispatchTable::bindToClass<JValue<D3DVERTEXBUFFER_DESC>>(&vertexBufferDescValueTable());
+}
+
+} // namespace Tk3D
