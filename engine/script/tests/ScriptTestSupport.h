@@ -8,6 +8,7 @@
 
 #include "engine/scene/Value.h"
 #include "engine/script/JEngine.h"
+#include "engine/script/ScriptTables.h"
 #include "engine/script/tests/DispatchTestSupport.h"
 
 namespace Tk3D::test {
