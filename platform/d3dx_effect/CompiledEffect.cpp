@@ -191,6 +191,8 @@ void checkState(const EffectData& e, const StateAssignment& s, bool inSampler)
     if (s.shader < -1 || s.shader >= static_cast<int32_t>(e.shaders.size())) bad("state shader index");
     const bool shaderState = s.kind == StateKind::VertexShader || s.kind == StateKind::PixelShader;
     if (shaderState != (s.valueKind == ValueKind::Shader)) bad("shader state value");
+    if ((s.kind == StateKind::Texture) != (s.valueKind == ValueKind::TextureRef)) bad("texture state value");
+    if ((s.kind == StateKind::Sampler) != (s.valueKind == ValueKind::SamplerRef)) bad("sampler state value");
     if (s.shader >= 0 && (!shaderState || e.shaders[size_t(s.shader)].pixel != (s.kind == StateKind::PixelShader)))
         bad("shader of the wrong kind");
     if (s.parameter >= 0) {

@@ -137,7 +137,9 @@ private:
             return;
         }
         if (tok().is("struct") || tok().is("typedef")) {
-            copyCode(m_pos, skipDeclarationWithBlocks());
+            size_t from = m_pos;
+            size_t to = skipDeclarationWithBlocks();
+            copyCode(from, to);
             return;
         }
         // Modifiers.
@@ -155,12 +157,14 @@ private:
         // A function: type name ( ... ) ... { ... }
         if (tok().kind == TokenKind::Identifier && tok(1).kind == TokenKind::Identifier && tok(2).is("(")) {
             m_pos = start;
-            copyCode(start, skipDeclarationWithBlocks());
+            size_t to = skipDeclarationWithBlocks();
+            copyCode(start, to);
             return;
         }
         if (isStatic) {
             m_pos = start;
-            copyCode(start, skipDeclarationWithBlocks());
+            size_t to = skipDeclarationWithBlocks();
+            copyCode(start, to);
             return;
         }
         Parameter p = declaration(false, rowMajor);

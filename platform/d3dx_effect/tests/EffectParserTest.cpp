@@ -161,6 +161,7 @@ technique t <string tag = "x";> {
     EXPECT_EQ(e.shaders[0].profile, "vs_2_0");
     EXPECT_EQ(e.shaders[0].entry, "mainVs");
     EXPECT_NE(e.shaders[0].source.find("mainVs"), std::string::npos);
+    EXPECT_NE(e.shaders[0].source.find("struct VsOut"), std::string::npos);
     EXPECT_NE(e.shaders[0].source.find("float4x4 wvp : register(c0);"), std::string::npos);
     EXPECT_EQ(e.shaders[0].source.find("technique"), std::string::npos);
     EXPECT_EQ(e.shaders[1].kind, ShaderKind::Assembly);

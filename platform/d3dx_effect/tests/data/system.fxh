@@ -1,0 +1,1 @@
+float systemValue = 2;
