@@ -33,10 +33,12 @@ struct SoundSystemState {
     std::vector<CSoundInfo> ranked;
 };
 
+// The process-wide objects are never destroyed: sounds may still leave them during static
+// destruction, and DirectSound objects are not released that late (the program unbinds first).
 SoundSystemState& state()
 {
-    static SoundSystemState s;
-    return s;
+    static auto* s = new SoundSystemState;
+    return *s;
 }
 
 bool sameComObject(IUnknown* a, IUnknown* b)
@@ -126,14 +128,14 @@ bool setUp(SoundSystemState& s, HWND window, uint8_t hardwareAcceleration, uint3
 
 std::set<IDirectSoundNotify*>& soundNotifySet()
 {
-    static std::set<IDirectSoundNotify*> set;
-    return set;
+    static auto* set = new std::set<IDirectSoundNotify*>;
+    return *set;
 }
 
 std::unordered_map<CSoundVoice*, CSoundInfo>& audibleSoundTable()
 {
-    static std::unordered_map<CSoundVoice*, CSoundInfo> table;
-    return table;
+    static auto* table = new std::unordered_map<CSoundVoice*, CSoundInfo>;
+    return *table;
 }
 
 void initSoundSystem(IDirectSound8* device, HWND window, uint8_t hardwareAcceleration, uint32_t channels,

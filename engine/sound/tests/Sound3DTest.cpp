@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/sound/MappedSoundData.h"
+#include "engine/sound/WaveSoundBuffer.h"
 #include "engine/sound/tests/SoundTestSupport.h"
 
 namespace Tk3D {
@@ -214,6 +215,50 @@ TEST_F(Sound3DTest, CloneCopiesPropertiesWithoutBuffers)
     EXPECT_FLOAT_EQ(copy->parameters().coneOutsideVolume, 0.25f);
     EXPECT_FALSE(copy->parameters().volume.has_value());
     EXPECT_NE(copy->getPlayingValue(), sound->getPlayingValue());
+}
+
+TEST_F(Sound3DTest, HardwareAccelerationDefersTheLocationWhenTheDeviceOffersHardwareBuffers)
+{
+    initSoundSystem(nullptr, testWindow(), 1, 2, 22050, 16);
+    initSoundSystem(device.get(), testWindow(), 1, 2, 22050, 16);
+    JPtr<JSound3D> sound(new JSound3D(mono.get(), true));
+    sound->setTransform(CMatrix::translation(0, 0, 2));
+    group->addChild(sound.get());
+    frame(*group);
+    const DWORD expected = waveBufferFlags(1, true, soundDeviceCaps());
+    EXPECT_EQ(mono->bufferDesc().dwFlags, expected);
+    EXPECT_EQ(mono->isLocationDeferred(), (expected & DSBCAPS_LOCDEFER) != 0);
+    EXPECT_TRUE(sound->getPlayingValue()->getValue());
+
+    // Stereo data on a device with hardware mixing buffers is deferred (Wine offers those): it is
+    // started in hardware or, failing that, by the fallback play.
+    JPtr<JMappedSoundData> stereo = waveData(stereoWave());
+    JPtr<JSound3D> stereoSound(new JSound3D(stereo.get(), true));
+    group->addChild(stereoSound.get());
+    frame(*group);
+    EXPECT_EQ(stereo->bufferDesc().dwFlags, waveBufferFlags(2, true, soundDeviceCaps()));
+    EXPECT_TRUE(stereoSound->getPlayingValue()->getValue());
+}
+
+TEST_F(Sound3DTest, VelocityIsRotatedIntoCameraSpaceByTheParentFrame)
+{
+    const CMatrix turn = CMatrix::rotationY(1.5707964f);
+    group->setTransform(turn);
+    JPtr<JSound3D> sound(new JSound3D(mono.get(), true));
+    sound->setVelocity(CVector3f(2, 0, 0));
+    group->addChild(sound.get());
+    const CVector3f expected = turn.transformNormal(CVector3f(2, 0, 0));
+    const CVector3f v = velocityToCamera(sound.get());
+    EXPECT_NEAR(v.x, expected.x, 1e-5f);
+    EXPECT_NEAR(v.z, expected.z, 1e-5f);
+
+    frame(*group);
+    DS3DBUFFER p{};
+    p.dwSize = sizeof p;
+    ASSERT_NE(sound->buffer3D(), nullptr);
+    sound->buffer3D()->GetAllParameters(&p);
+    EXPECT_NEAR(p.vVelocity.x, expected.x, 1e-5f);
+    EXPECT_NEAR(p.vVelocity.z, expected.z, 1e-5f);
 }
 
 TEST(Sound3DWithoutDevice, RendersNothing)

@@ -23,7 +23,8 @@ inline void putU32(Bytes& out, uint32_t v)
 
 inline void putTag(Bytes& out, const std::string& tag)
 {
-    out.insert(out.end(), tag.begin(), tag.begin() + 4);
+    for (size_t i = 0; i < 4; ++i)
+        out.push_back(static_cast<uint8_t>(tag.at(i)));
 }
 
 // One chunk: tag, size word (the body's size unless `sizeWord` is given), body, pad byte if odd.
