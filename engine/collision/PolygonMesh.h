@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/Math.h"
+#include "engine/scene/Bounds.h"
 
 namespace Tk3D {
 
@@ -21,6 +22,10 @@ struct PolygonMesh {
 // Replaces `out` with the 8 corners and 6 quads of the box. Corner k takes x from the max corner
 // when bit 0 of k is set, y when bit 1 is set, z when bit 2 is set.
 void makeBoxPolygonMesh(const CVector3f& boxMin, const CVector3f& boxMax, PolygonMesh& out);
+inline void makeBoxPolygonMesh(const CBoundingBoxf& box, PolygonMesh& out)
+{
+    makeBoxPolygonMesh(box.min, box.max, out);
+}
 
 // `out` receives the part of `in` where a·x + b·y + c·z + d >= 0. Each cut edge yields one new point
 // shared by both polygons on it; the cut itself is left open. A point index that does not name a

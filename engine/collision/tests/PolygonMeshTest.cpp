@@ -13,7 +13,7 @@ constexpr uint32_t T = PolygonMesh::kTerminator;
 PolygonMesh unitBox()
 {
     PolygonMesh box;
-    makeBoxPolygonMesh({0, 0, 0}, {1, 1, 1}, box);
+    makeBoxPolygonMesh(CBoundingBoxf({0, 0, 0}, {1, 1, 1}), box);
     return box;
 }
 
