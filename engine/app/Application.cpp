@@ -8,6 +8,9 @@
 #include "engine/app/ErrorTexts.h"
 #include "engine/device/Device.h"
 #include "engine/device/DirectXException.h"
+#include "engine/frame/Frame.h"
+#include "engine/scene/EngineFrame.h"
+#include "engine/sound/SoundSystem.h"
 
 namespace Tk3D {
 
@@ -220,8 +223,7 @@ int CApplication::run()
     }
     cleanup();
     m_d3d.reset();
-    if (calls.initSoundSystem)
-        calls.initSoundSystem(nullptr, m_window, true, 2, 22050, 16);
+    initSoundSystem(nullptr, m_window, 1, 2, 22050, 16);
     return static_cast<int>(msg.wParam);
 }
 
@@ -259,13 +261,11 @@ HRESULT CApplication::render3DEnvironment()
 
     m_frameTimes.add(m_timer.elapsed());
     sampleInput();
-    if (calls.frameMove)
-        calls.frameMove(static_cast<uint32_t>(std::lround(m_frameTimes.frameTime() * 1000.0)));
+    engineFrameMove(static_cast<uint32_t>(std::lround(m_frameTimes.frameTime() * 1000.0)));
     m_typedText.clear();
     if (!getDevice())
         return S_OK;
-    if (calls.render)
-        calls.render();
+    engineRender();
     pointerInput().previous = pointerInput().current;
     if (beforePresent)
         beforePresent(m_device.get(), "frame");

@@ -17,22 +17,9 @@
 #include "engine/core/ComPtr.h"
 #include "engine/resource/MappedMemory.h"
 
-struct IDirectSound8;
-
 namespace Tk3D {
 
 class CStructuredDataText;
-
-// The engine operations that one frame calls, and the sound system that the audio settings bind.
-// The program fills them in at start-up; a missing one is skipped.
-struct FrameCalls {
-    void (*frameMove)(uint32_t ms) = nullptr;
-    void (*render)() = nullptr;
-    void (*initSoundSystem)(IDirectSound8* device, HWND window, bool hwAccel, uint32_t channels,
-                            uint32_t samplesPerSec, uint32_t bitsPerSample) = nullptr;
-    // Opens a resource by name relative to a folder (null: the resource root); throws when absent.
-    JPtr<JMappedMemory> (*openResource)(const std::string& name, const char* folder) = nullptr;
-};
 
 class CApplication {
 public:
@@ -83,7 +70,6 @@ public:
     const AdapterTable& adapters() const { return m_adapters; }
     const char* title() const { return m_title; }
 
-    FrameCalls calls;
     // Diagnostics: called with "loading" or "frame" just before each present of the loading screen
     // or of a frame, while the back buffer holds what is about to be shown.
     std::function<void(IDirect3DDevice9* device, const char* what)> beforePresent;

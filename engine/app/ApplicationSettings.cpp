@@ -6,6 +6,7 @@
 #include <dsound.h>
 
 #include "engine/device/Device.h"
+#include "engine/sound/SoundSystem.h"
 #include "engine/text/StructuredDataText.h"
 
 namespace Tk3D {
@@ -32,17 +33,15 @@ HRESULT CApplication::buildDeviceList()
 
 void CApplication::applyAudioSettings()
 {
-    if (!calls.initSoundSystem)
-        return;
-    calls.initSoundSystem(nullptr, m_window, true, 2, 22050, 16);
+    initSoundSystem(nullptr, m_window, 1, 2, 22050, 16);
     if (!m_window)
         return;
     IDirectSound8* sound = nullptr;
     if (FAILED(DirectSoundCreate8(nullptr, &sound, nullptr)) || !sound)
         return;
     if (SUCCEEDED(sound->SetCooperativeLevel(m_window, DSSCL_PRIORITY)))
-        calls.initSoundSystem(sound, m_window, settings.hwAccel, settings.channels, settings.samplesPerSec,
-                              settings.bitsPerSample);
+        initSoundSystem(sound, m_window, settings.hwAccel ? 1 : 0, settings.channels, settings.samplesPerSec,
+                        settings.bitsPerSample);
     sound->Release(); // the sound system keeps its own reference
 }
 

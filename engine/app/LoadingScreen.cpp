@@ -3,9 +3,8 @@
 
 #include <d3dx9.h>
 
-#include <stdexcept>
-
 #include "engine/device/Device.h"
+#include "engine/resource/ResourceSearch.h"
 #include "engine/text/StructuredDataText.h"
 
 namespace Tk3D {
@@ -35,13 +34,11 @@ UINT codePageOfCharset(uint32_t charset)
 
 void CApplication::loadSplash(const char* folder, const char* name)
 {
-    if (!calls.openResource)
-        throw std::runtime_error("No resource system to open the splash description");
-    JPtr<JMappedMemory> file = calls.openResource(name, folder);
+    JPtr<JMappedMemory> file = openResource(name, folder);
     CStructuredDataText reader(file, true);
     SplashFiles files;
-    files.backgroundImage = [&](const std::string& n) { setSplashImage(calls.openResource(n, folder).get()); };
-    files.progressBarImage = [&](const std::string& n) { setProgressBarImage(calls.openResource(n, folder).get()); };
+    files.backgroundImage = [&](const std::string& n) { setSplashImage(openResource(n, folder).get()); };
+    files.progressBarImage = [&](const std::string& n) { setProgressBarImage(openResource(n, folder).get()); };
     readSplashDescription(reader, m_splash, files);
 }
 

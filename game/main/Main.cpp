@@ -1,0 +1,177 @@
+// The game's entry: prepares the process, mounts the data, shows the loading screen, creates the
+// window and devices and runs the main loop. An exception that escapes the game ends here: it is
+// written to the error log and shown.
+#include <windows.h>
+
+#include <comdef.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <map>
+#include <stdexcept>
+#include <string>
+
+#include "engine/app/Application.h"
+#include "engine/app/ErrorLog.h"
+#include "engine/device/Device.h"
+#include "engine/resource/ResourceSearch.h"
+#include "engine/scene/EngineFrame.h"
+#include "engine/scene/Group.h"
+#include "engine/text/StructuredDataText.h"
+#include "game/main/SmokeRun.h"
+#include "game/main/StartupTexts.h"
+
+namespace Tk3D {
+
+namespace {
+
+const int kCursorResource = 129;
+const int kIconResource = 107;
+
+// The program's folder becomes the current directory, so that its data are found from anywhere.
+void enterProgramFolder()
+{
+    char path[MAX_PATH] = "";
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    char drive[_MAX_DRIVE] = "", folder[_MAX_DIR] = "";
+    _splitpath(path, drive, folder, nullptr, nullptr);
+    SetCurrentDirectoryA((std::string(drive) + folder).c_str());
+}
+
+void createStorageFolder()
+{
+    if (!CreateDirectoryA("Storage", nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+        throw std::runtime_error("Cannot create \"Storage\" directory");
+}
+
+std::map<std::string, std::string> readLocale()
+{
+    {
+        CStructuredDataText settings(openResource("locale/settings.txt"), true);
+        if (const std::optional<uint32_t> charset = readLocaleCharset(settings))
+            setEngineCharset(*charset);
+    }
+    CStructuredDataText strings(openResource("locale/strings.txt"), true);
+    return readTopLevelTexts(strings);
+}
+
+// The engine section ("Tk3D") of the settings file, when there is one; other sections belong to
+// the game and are passed over.
+void readEngineSettings(CApplication& app)
+{
+    if (!resourceExists("global.txt"))
+        return;
+    CStructuredDataText r(openResource("global.txt"), true);
+    while (r.state() != CStructuredDataText::kNone) {
+        if (r.enterSection("Tk3D")) {
+            app.readConfig(r);
+            r.endSection();
+        } else if (r.state() == CStructuredDataText::kSection) {
+            r.beginSection();
+            r.skipSection();
+            r.endSection();
+        } else {
+            r.nextToken();
+        }
+    }
+}
+
+// A full-screen window would hide the error box.
+void destroyFullScreenWindow()
+{
+    CApplication& app = application();
+    if (getDevice() && !app.settings.windowed && app.mainWindow())
+        DestroyWindow(app.mainWindow());
+}
+
+void reportEscapedError(const std::string& typeName, const std::string& message)
+{
+    appendErrorLogLine(typeName, message);
+    destroyFullScreenWindow();
+    if (!IsDebuggerPresent() && !isSmokeRun()) {
+        const std::string text = typeName + "\r\n" + message + "\r\n\r\nDo you wish to debug?";
+        if (MessageBoxA(nullptr, text.c_str(), "Unhandled Exception!", MB_YESNO | MB_ICONERROR) == IDYES)
+            DebugBreak();
+    }
+    OutputDebugStringA(typeName.c_str());
+    OutputDebugStringA("\r\n");
+    OutputDebugStringA(message.c_str());
+    OutputDebugStringA("\r\n");
+}
+
+std::string comErrorText(const _com_error& e)
+{
+    char code[16];
+    std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(e.Error()));
+    std::string text = code;
+    if (const wchar_t* wide = e.ErrorMessage()) {
+        char narrow[512] = "";
+        WideCharToMultiByte(CP_ACP, 0, wide, -1, narrow, sizeof narrow, nullptr, nullptr);
+        if (*narrow)
+            text += std::string(" ") + narrow;
+    }
+    return text;
+}
+
+int playGame(HINSTANCE instance)
+{
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    CoInitialize(nullptr);
+
+    mountResources("Media");
+    mountResources("data*.tpk");
+    mountResources("Storage");
+
+    const std::map<std::string, std::string> texts = readLocale();
+    CApplication& app = application();
+    app.loadSplash("ui", "splash.txt");
+    app.setLoadingText(textOf(texts, "loadingText"));
+    readEngineSettings(app);
+    app.setWindowTitle(textOf(texts, "windowTitle").c_str());
+    if (isSmokeRun())
+        startSmokeRun(app);
+
+    if (app.create(LoadCursorA(instance, MAKEINTRESOURCEA(kCursorResource))) != 0)
+        return 0; // the frame has shown its error box
+    if (HICON icon = LoadIconA(instance, MAKEINTRESOURCEA(kIconResource)))
+        SetClassLongPtrA(app.mainWindow(), GCLP_HICON, reinterpret_cast<LONG_PTR>(icon));
+
+    // Until the game world exists, the scene root is an empty group.
+    setRootScene(makeJ<JGroup>().get());
+    app.run();
+    setRootScene(nullptr);
+    CoUninitialize();
+    return 0;
+}
+
+} // namespace
+
+int runGame(HINSTANCE instance)
+{
+    enterProgramFolder();
+    createStorageFolder();
+    std::freopen("storage\\errorlog.txt", "a", stderr);
+    try {
+        return playGame(instance);
+    } catch (const std::exception& e) {
+        reportEscapedError(exceptionTypeName(e), e.what());
+    } catch (const _com_error& e) {
+        reportEscapedError("_com_error", comErrorText(e));
+    } catch (...) {
+        destroyFullScreenWindow();
+        throw;
+    }
+    return 1;
+}
+
+} // namespace Tk3D
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
+{
+    try {
+        return Tk3D::runGame(instance);
+    } catch (const std::runtime_error&) {
+        return 2; // no Storage folder: there is no error log to write to
+    }
+}
