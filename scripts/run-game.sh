@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Builds the game (Windows configuration) and starts it under Wine:
+#   bash scripts/run-game.sh
+# The program is laid out beside its data in build/windows/game (Pool.exe, Media, Storage; settings
+# and logs written to Storage stay there between runs). It opens on the user's display, or on a
+# virtual one (Xvfb) when DISPLAY is not set; then nothing is seen and Ctrl-C ends it.
+#   TK_BUILD_DIR_ROOT  where the build goes (default: ./build)
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+
+"$root/scripts/install-deps.sh"
+
+build="${TK_BUILD_DIR_ROOT:-$root/build}/windows"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+      -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" >/dev/null
+cmake --build "$build" --target Pool
+
+game="$build/game"
+mkdir -p "$game/Storage"
+cp "$build/bin/Pool.exe" "$game/Pool.exe"
+rm -rf "$game/Media"
+cp -r "$root/data/Media" "$game/Media"
+# The bundled settings are only a starting point: what the game wrote to Storage is kept.
+for f in "$root/data/Storage/"*; do
+  [ -e "$game/Storage/$(basename "$f")" ] || cp -r "$f" "$game/Storage/"
+done
+
+export TK_BUILD_DIR="$build"
+# shellcheck source=wine-env.sh
+. "$root/scripts/wine-env.sh"
+set +e
+if [ -n "${DISPLAY:-}" ]; then
+  wine "$game/Pool.exe"
+else
+  echo "No DISPLAY: running on a virtual display (Ctrl-C ends the game)." >&2
+  xvfb-run -a -s "-screen 0 1280x1024x24" wine "$game/Pool.exe"
+fi
+rc=$?
+set -e
+if [ -s "$game/Storage/errorlog.txt" ]; then
+  echo "Error log ($game/Storage/errorlog.txt), last lines:" >&2
+  tail -n 5 "$game/Storage/errorlog.txt" >&2
+fi
+exit $rc
