@@ -111,6 +111,15 @@ std::string argString(const DispatchCall& call, UINT index)
     return narrow;
 }
 
+bool isObjectArg(const VARIANT& arg)
+{
+    const VARIANT* v = &arg;
+    if (V_VT(v) == (VT_BYREF | VT_VARIANT) && V_VARIANTREF(v))
+        v = V_VARIANTREF(v);
+    const VARTYPE type = V_VT(v) & ~VT_BYREF;
+    return type == VT_UNKNOWN || type == VT_DISPATCH;
+}
+
 JClass* engineObjectOf(IUnknown* face)
 {
     if (!face)

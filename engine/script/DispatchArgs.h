@@ -37,6 +37,9 @@ unsigned argUInt(const DispatchCall& call, UINT index);        // VT_UINT
 int32_t argInt(const DispatchCall& call, UINT index);          // VT_I4
 std::string argString(const DispatchCall& call, UINT index);   // VT_BSTR, narrowed with the system code page
 
+// Whether the argument is an object (an interface pointer, also when passed by reference).
+bool isObjectArg(const VARIANT& arg);
+
 // The engine object behind an interface pointer, when the pointer answers the engine's private
 // interface probe; null for anything else (including null).
 JClass* engineObjectOf(IUnknown* face);

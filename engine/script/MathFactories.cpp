@@ -9,8 +9,7 @@ namespace Tk3D {
 
 namespace {
 
-// The common shape of a factory member: exact count, a result is returned, and without a result
-// pointer the value is made and released at once.
+// Hands out a new constant value; without a result pointer it is made and released at once.
 template <class T>
 HRESULT handOut(const DispatchCall& call, const T& value)
 {
@@ -18,7 +17,7 @@ HRESULT handOut(const DispatchCall& call, const T& value)
     return S_OK;
 }
 
-// Reads `count` float arguments starting at `first`.
+// Reads N float arguments starting at `first`.
 template <std::size_t N>
 void readFloats(const DispatchCall& call, float (&out)[N], UINT first = 0)
 {
@@ -26,21 +25,19 @@ void readFloats(const DispatchCall& call, float (&out)[N], UINT first = 0)
         out[i] = argFloat(call, first + static_cast<UINT>(i));
 }
 
-#define TK3D_FACTORY_CHECK(count)                                                                 \
-    if (const HRESULT hr = checkMethod(call, {count}, true); FAILED(hr))                          \
-        return hr
-
 // ---- matrices ----
 
 HRESULT matrixCreate(JMatrixFactory&, const DispatchCall& call)
 {
-    TK3D_FACTORY_CHECK(0);
+    if (const HRESULT hr = checkMethod(call, {0}, true); FAILED(hr))
+        return hr;
     return handOut(call, CMatrix::identity());
 }
 
 HRESULT matrixCreateInit(JMatrixFactory&, const DispatchCall& call)
 {
-    TK3D_FACTORY_CHECK(16);
+    if (const HRESULT hr = checkMethod(call, {16}, true); FAILED(hr))
+        return hr;
     CMatrix m;
     for (UINT i = 0; i < 16; ++i)
         m.m[i / 4][i % 4] = argFloat(call, i);
@@ -56,7 +53,8 @@ HRESULT matrixCreateInit(JMatrixFactory&, const DispatchCall& call)
 template <D3DXMATRIX* (WINAPI* Make)(D3DXMATRIX*, FLOAT, FLOAT, FLOAT, FLOAT)>
 HRESULT matrixFromFour(JMatrixFactory&, const DispatchCall& call)
 {
-    TK3D_FACTORY_CHECK(4);
+    if (const HRESULT hr = checkMethod(call, {4}, true); FAILED(hr))
+        return hr;
     float a[4];
     readFloats(call, a);
     CMatrix m;
@@ -66,7 +64,8 @@ HRESULT matrixFromFour(JMatrixFactory&, const DispatchCall& call)
 
 HRESULT matrixCreateLookAt(JMatrixFactory&, const DispatchCall& call)
 {
-    TK3D_FACTORY_CHECK(3);
+    if (const HRESULT hr = checkMethod(call, {3}, true); FAILED(hr))
+        return hr;
     const JPtr<JValue<CVector3f>> eye = argObject<JValue<CVector3f>>(call, 0);
     const JPtr<JValue<CVector3f>> target = argObject<JValue<CVector3f>>(call, 1);
     const JPtr<JValue<CVector3f>> up = argObject<JValue<CVector3f>>(call, 2);
@@ -80,7 +79,8 @@ HRESULT matrixCreateLookAt(JMatrixFactory&, const DispatchCall& call)
 template <D3DXMATRIX* (WINAPI* Make)(D3DXMATRIX*, FLOAT, FLOAT, FLOAT)>
 HRESULT matrixFromVector(JMatrixFactory&, const DispatchCall& call)
 {
-    TK3D_FACTORY_CHECK(1);
+    if (const HRESULT hr = checkMethod(call, {1}, true); FAILED(hr))
+        return hr;
     const JPtr<JValue<CVector3f>> v = argObject<JValue<CVector3f>>(call, 0);
     if (!v)
         return DISP_E_BADVARTYPE;
@@ -92,7 +92,8 @@ HRESULT matrixFromVector(JMatrixFactory&, const DispatchCall& call)
 
 HRESULT matrixCreateRotation(JMatrixFactory&, const DispatchCall& call)
 {
-    TK3D_FACTORY_CHECK(3);
+    if (const HRESULT hr = checkMethod(call, {3}, true); FAILED(hr))
+        return hr;
     float a[3];
     readFloats(call, a);
     CMatrix m;
@@ -103,7 +104,8 @@ HRESULT matrixCreateRotation(JMatrixFactory&, const DispatchCall& call)
 template <D3DXMATRIX* (WINAPI* Make)(D3DXMATRIX*, FLOAT)>
 HRESULT matrixFromAngle(JMatrixFactory&, const DispatchCall& call)
 {
-    TK3D_FACTORY_CHECK(1);
+    if (const HRESULT hr = checkMethod(call, {1}, true); FAILED(hr))
+        return hr;
     const float angle = argFloat(call, 0);
     CMatrix m;
     Make(dx(m), angle);
@@ -112,7 +114,8 @@ HRESULT matrixFromAngle(JMatrixFactory&, const DispatchCall& call)
 
 HRESULT matrixCreateScalingAndShear(JMatrixFactory&, const DispatchCall& call)
 {
-    TK3D_FACTORY_CHECK(2);
+    if (const HRESULT hr = checkMethod(call, {2}, true); FAILED(hr))
+        return hr;
     const JPtr<JValue<CVector3f>> scale = argObject<JValue<CVector3f>>(call, 0);
     const JPtr<JValue<CVector3f>> shear = argObject<JValue<CVector3f>>(call, 1);
     if (!scale || !shear)
@@ -125,13 +128,15 @@ HRESULT matrixCreateScalingAndShear(JMatrixFactory&, const DispatchCall& call)
 
 HRESULT vectorCreate(JVector3fFactory&, const DispatchCall& call)
 {
-    TK3D_FACTORY_CHECK(0);
+    if (const HRESULT hr = checkMethod(call, {0}, true); FAILED(hr))
+        return hr;
     return handOut(call, CVector3f()); // made as (0, 0, 0)
 }
 
 HRESULT vectorCreateInit(JVector3fFactory&, const DispatchCall& call)
 {
-    TK3D_FACTORY_CHECK(3);
+    if (const HRESULT hr = checkMethod(call, {3}, true); FAILED(hr))
+        return hr;
     float a[3];
     readFloats(call, a);
     return handOut(call, CVector3f(a[0], a[1], a[2]));
@@ -139,7 +144,8 @@ HRESULT vectorCreateInit(JVector3fFactory&, const DispatchCall& call)
 
 HRESULT vectorCreateUnit(JVector3fFactory&, const DispatchCall& call)
 {
-    TK3D_FACTORY_CHECK(3);
+    if (const HRESULT hr = checkMethod(call, {3}, true); FAILED(hr))
+        return hr;
     float a[3];
     readFloats(call, a);
     return handOut(call, CVector3f(a[0], a[1], a[2]).normalized()); // the zero vector stays zero
@@ -147,7 +153,8 @@ HRESULT vectorCreateUnit(JVector3fFactory&, const DispatchCall& call)
 
 HRESULT vectorCreateZero(JVector3fFactory&, const DispatchCall& call)
 {
-    TK3D_FACTORY_CHECK(0);
+    if (const HRESULT hr = checkMethod(call, {0}, true); FAILED(hr))
+        return hr;
     return handOut(call, CVector3f(0, 0, 0));
 }
 
@@ -155,13 +162,15 @@ HRESULT vectorCreateZero(JVector3fFactory&, const DispatchCall& call)
 
 HRESULT quaternionCreate(JQuaternionfFactory&, const DispatchCall& call)
 {
-    TK3D_FACTORY_CHECK(0);
+    if (const HRESULT hr = checkMethod(call, {0}, true); FAILED(hr))
+        return hr;
     return handOut(call, CQuaternionf::identity()); // made as the identity
 }
 
 HRESULT quaternionCreateInit(JQuaternionfFactory&, const DispatchCall& call)
 {
-    TK3D_FACTORY_CHECK(4);
+    if (const HRESULT hr = checkMethod(call, {4}, true); FAILED(hr))
+        return hr;
     float a[4];
     readFloats(call, a);
     return handOut(call, CQuaternionf(a[0], a[1], a[2], a[3]));
@@ -169,7 +178,8 @@ HRESULT quaternionCreateInit(JQuaternionfFactory&, const DispatchCall& call)
 
 HRESULT quaternionCreateRotationAxis(JQuaternionfFactory&, const DispatchCall& call)
 {
-    TK3D_FACTORY_CHECK(2);
+    if (const HRESULT hr = checkMethod(call, {2}, true); FAILED(hr))
+        return hr;
     const JPtr<JValue<CVector3f>> axis = argObject<JValue<CVector3f>>(call, 0);
     if (!axis)
         return DISP_E_BADVARTYPE;
@@ -181,7 +191,8 @@ HRESULT quaternionCreateRotationAxis(JQuaternionfFactory&, const DispatchCall& c
 
 HRESULT quaternionCreateRotationYawPitchRoll(JQuaternionfFactory&, const DispatchCall& call)
 {
-    TK3D_FACTORY_CHECK(3);
+    if (const HRESULT hr = checkMethod(call, {3}, true); FAILED(hr))
+        return hr;
     float a[3];
     readFloats(call, a);
     CQuaternionf q;
@@ -191,7 +202,8 @@ HRESULT quaternionCreateRotationYawPitchRoll(JQuaternionfFactory&, const Dispatc
 
 HRESULT quaternionCreateRotationMatrix(JQuaternionfFactory&, const DispatchCall& call)
 {
-    TK3D_FACTORY_CHECK(1);
+    if (const HRESULT hr = checkMethod(call, {1}, true); FAILED(hr))
+        return hr;
     const JPtr<JValue<CMatrix>> m = argObject<JValue<CMatrix>>(call, 0);
     if (!m)
         return DISP_E_BADVARTYPE;
@@ -199,8 +211,6 @@ HRESULT quaternionCreateRotationMatrix(JQuaternionfFactory&, const DispatchCall&
     D3DXQuaternionRotationMatrix(dx(q), dx(m->getValue()));
     return handOut(call, q);
 }
-
-#undef TK3D_FACTORY_CHECK
 
 const DispatchEntry kMatrixEntries[] = {
     {-1, L"create", member<&matrixCreate>},

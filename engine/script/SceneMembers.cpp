@@ -9,11 +9,6 @@ namespace Tk3D {
 
 namespace {
 
-bool isObject(const VARIANT& v)
-{
-    return V_VT(&v) == VT_UNKNOWN || V_VT(&v) == VT_DISPATCH;
-}
-
 HRESULT name(JSceneGraphObject& self, const DispatchCall& call)
 {
     PropertyAccess access;
@@ -96,7 +91,7 @@ HRESULT cameraFloat(JCamera& self, const DispatchCall& call)
         resultFloat(call, (self.*Get)());
         return S_OK;
     }
-    if (!isObject(call.arg(0))) {
+    if (!isObjectArg(call.arg(0))) {
         (self.*Set)(argFloat(call, 0));
         return S_OK;
     }

@@ -146,6 +146,27 @@ TEST(DispatchArguments, FailedConversionsRaiseTheirResult)
     EXPECT_EQ(animal->refCount(), 2u); // the argument's own reference only
 }
 
+TEST(DispatchArguments, ArgumentsPassedByReference)
+{
+    JPtr<Cat> cat(new Cat);
+    Var number(2.5f), object(static_cast<IUnknown*>(cat->comInterface()));
+    Var byRefNumber, byRefObject;
+    byRefNumber.vt = VT_BYREF | VT_VARIANT;
+    byRefNumber.pvarVal = &number;
+    byRefObject.vt = VT_BYREF | VT_VARIANT;
+    byRefObject.pvarVal = &object;
+    Call call(DISPATCH_METHOD, {});
+    std::vector<VARIANTARG> raw{byRefObject, byRefNumber}; // rgvarg order: the number is first
+    DISPPARAMS params{raw.data(), nullptr, 2, 0};
+    call.call.params = &params;
+    EXPECT_EQ(argFloat(call.call, 0), 2.5f);
+    EXPECT_FALSE(isObjectArg(call.call.arg(0)));
+    EXPECT_TRUE(isObjectArg(call.call.arg(1)));
+    EXPECT_EQ(castDispatchArg<Cat>(call.call.arg(1)).get(), cat.get());
+    byRefNumber.vt = VT_EMPTY; // the references are not owned
+    byRefObject.vt = VT_EMPTY;
+}
+
 TEST(DispatchArguments, EmptyStringsNarrowToEmpty)
 {
     Var empty;
