@@ -1,0 +1,61 @@
+#include "engine/shader/EffectValue.h"
+
+#include "engine/device/Device.h"
+
+namespace Tk3D {
+
+JAbstractValue<ID3DXEffect>::JAbstractValue(const JAbstractValue& source, CloneMap* map)
+    : JAbstractComValue<ID3DXEffect>(source, map)
+{
+}
+
+// A value destroyed while registered leaves its device group, so the group holds no dangling entry.
+JAbstractValue<ID3DXEffect>::~JAbstractValue()
+{
+    if (m_registered && !isExiting()) unregisterDeviceNotify(this, DeviceGroupEffects);
+    m_registered = false;
+    m_source = nullptr;
+    m_techniques.clear();
+}
+
+void JAbstractValue<ID3DXEffect>::validate()
+{
+    m_registered = true;
+    registerDeviceNotify(this, DeviceGroupEffects);
+}
+
+void JAbstractValue<ID3DXEffect>::onInvalidate()
+{
+    JAbstractComValue<ID3DXEffect>::onInvalidate(); // the value part, then the component part
+    if (m_registered) {
+        m_registered = false;
+        unregisterDeviceNotify(this, DeviceGroupEffects);
+    }
+}
+
+// Reads the effect's description; the texture generators extend this with their technique records.
+void JAbstractValue<ID3DXEffect>::evaluate()
+{
+    validateIfChanged();
+    m_techniques.clear();
+    m_desc = D3DXEFFECT_DESC{};
+    if (ID3DXEffect* effect = m_value.get()) effect->GetDesc(&m_desc);
+    setValid(true);
+}
+
+void JAbstractValue<ID3DXEffect>::onDestroyDevice()
+{
+    if (m_value) setValue(nullptr);
+}
+
+void JAbstractValue<ID3DXEffect>::onLostDevice()
+{
+    if (m_value) m_value->OnLostDevice();
+}
+
+void JAbstractValue<ID3DXEffect>::onResetDevice()
+{
+    if (m_value) m_value->OnResetDevice();
+}
+
+} // namespace Tk3D
