@@ -2,11 +2,10 @@
 
 #include <objbase.h>
 
-#include "engine/scene/Camera.h"
 #include "engine/resource/ResourceSearch.h"
+#include "engine/scene/Camera.h"
 #include "engine/scene/EngineFrame.h"
 #include "engine/scene/Scene.h"
-#include "engine/script/ScriptTables.h"
 #include "engine/script/D3DXMath.h"
 #include "engine/script/MathFactories.h"
 #include "engine/script/ScriptTables.h"

@@ -4,8 +4,6 @@
 // entry, where it also initialises COM for the main thread, and is destroyed at exit.
 #pragma once
 
-#include <string>
-
 #include "engine/core/JComClass.h"
 
 namespace Tk3D {

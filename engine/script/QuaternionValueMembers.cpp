@@ -1,7 +1,7 @@
 #include <cmath>
 
-#include "engine/script/ScriptTables.h"
 #include "engine/script/D3DXMath.h"
+#include "engine/script/ScriptTables.h"
 #include "engine/script/ValueMemberKit.h"
 
 namespace Tk3D {

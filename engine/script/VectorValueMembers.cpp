@@ -1,5 +1,5 @@
-#include "engine/script/ScriptTables.h"
 #include "engine/script/D3DXMath.h"
+#include "engine/script/ScriptTables.h"
 #include "engine/script/ValueMemberKit.h"
 
 namespace Tk3D {
