@@ -12,7 +12,6 @@ struct CFrameState {
     bool rootChanged = false;
     int32_t frameStep = -1;
     uint32_t renderFrame = 0;
-    JNode* worldTransformOwner = kNoWorldTransformOwner;
 };
 
 CFrameState& frameState()
@@ -72,17 +71,7 @@ void advanceRenderFrame()
 {
     CFrameState& s = frameState();
     s.renderFrame += 1;
-    s.worldTransformOwner = kNoWorldTransformOwner;
-}
-
-JNode* worldTransformOwner()
-{
-    return frameState().worldTransformOwner;
-}
-
-void setWorldTransformOwner(JNode* owner)
-{
-    frameState().worldTransformOwner = owner;
+    setWorldTransformOwner(kNoWorldTransformOwner);
 }
 
 CViewState& viewState()

@@ -7,6 +7,7 @@
 
 #include "engine/core/JClass.h"
 #include "engine/core/Math.h"
+#include "engine/core/WorldTransform.h"
 #include "engine/scene/Bounds.h"
 
 namespace Tk3D {
@@ -30,11 +31,8 @@ uint32_t renderFrameNumber();
 // The end of a render: frame number + 1 and the world transform owner reset to none.
 void advanceRenderFrame();
 
-// The frame node whose to-camera matrix the device's world transform holds (null: world space),
-// or kNoWorldTransformOwner when drawing code must set it again.
-JNode* const kNoWorldTransformOwner = reinterpret_cast<JNode*>(~uintptr_t(0));
-JNode* worldTransformOwner();
-void setWorldTransformOwner(JNode* owner);
+// The owner of the device's world transform is kept by the engine core (WorldTransform.h); the
+// end of a render and camera activation reset it to kNoWorldTransformOwner.
 
 // What camera activation publishes.
 struct CViewState {

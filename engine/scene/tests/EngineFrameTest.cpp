@@ -101,5 +101,5 @@ TEST_F(EngineFrameTest, RenderFrameNumberAndWorldTransformOwner)
     setWorldTransformOwner(n.get());
     advanceRenderFrame();
     EXPECT_EQ(renderFrameNumber(), frame + 1);
-    EXPECT_EQ(worldTransformOwner(), kNoWorldTransformOwner);
+    EXPECT_EQ(getWorldTransformOwner(), kNoWorldTransformOwner);
 }
