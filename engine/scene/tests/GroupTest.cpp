@@ -328,3 +328,60 @@ TEST_F(GroupTest, ContextReachesChildrenAddedLater)
     group->clearContext();
     EXPECT_EQ(early->getContext(), nullptr);
 }
+
+TEST_F(GroupTest, CollisionQueryOrsTheChildrenAndUsesTheCollisionService)
+{
+    class Collider : public JNode {
+    public:
+        explicit Collider(int answer) : answer(answer) {}
+        int collidesWith(JNode*) override
+        {
+            ++asked;
+            return answer;
+        }
+        void flushPending() override { ++flushes; }
+        int answer, asked = 0, flushes = 0;
+    };
+    JPtr<JGroup> group = makeJ<JGroup>();
+    JPtr<Collider> a = makeJ<Collider>(0), b = makeJ<Collider>(4);
+    group->addChild(a.get());
+    group->addChild(b.get());
+    JPtr<Collider> other = makeJ<Collider>(0);
+    EXPECT_EQ(group->collidesWith(other.get()), 4);
+    EXPECT_EQ(a->asked, 1);
+    EXPECT_EQ(other->flushes, 0); // no bounds: nothing to flush
+
+    // With bounds, `other` must answer the event mask and lie in the box; outside an event
+    // dispatch the event mask is 0, so nothing is visited.
+    group->setBounds(CBoundingBoxf({0, 0, 0}, {1, 1, 1}));
+    EXPECT_EQ(group->collidesWith(other.get()), 0);
+    EXPECT_EQ(a->asked, 1);
+    EXPECT_EQ(sceneQueries().queryPolytope.get(), nullptr);
+}
+
+TEST_F(GroupTest, FlushPendingRunsThePendingNodesOnce)
+{
+    class Pending : public JNode {
+    public:
+        void flushPending() override { ++flushes; }
+        int flushes = 0;
+    };
+    JPtr<JGroup> group = makeJ<JGroup>();
+    JPtr<Pending> p = makeJ<Pending>();
+    group->pendingList().push_back(p.get());
+    group->flushPending();
+    group->flushPending();
+    EXPECT_EQ(p->flushes, 1);
+}
+
+TEST_F(GroupTest, SetChangedReachesEveryChild)
+{
+    JPtr<JGroup> group = makeJ<JGroup>();
+    JPtr<ProbeNode> a = probe(*group), b = probe(*group);
+    group->setChanged(false);
+    EXPECT_FALSE(a->isChanged());
+    EXPECT_FALSE(b->isChanged());
+    group->setChanged(true);
+    EXPECT_TRUE(a->isChanged());
+    EXPECT_TRUE(b->isChanged());
+}

@@ -271,3 +271,21 @@ TEST(Node, FireHandler)
     EXPECT_EQ(n->calls, 2);
     EXPECT_EQ(sceneQueries().eventMask, 0u);
 }
+
+TEST(Node, CloneLinksTheClonedNodeToItsClonedLights)
+{
+    static std::vector<std::pair<JNode*, JNode*>> links;
+    links.clear();
+    CSceneServices saved = sceneServices();
+    sceneServices().addLitNode = [](JNode* light, JNode* node) { links.emplace_back(light, node); };
+    JPtr<JNode> light = makeJ<JNode>(); // any node stands in for a light here
+    JPtr<JNode> lit = makeJ<JNode>();
+    lit->lights().insert(light.get());
+    CloneMap map;
+    JPtr<JSceneGraphObject> lightCopy = light->clone(&map);
+    JPtr<JSceneGraphObject> litCopy = lit->clone(&map);
+    ASSERT_EQ(links.size(), 1u);
+    EXPECT_EQ(links[0].first, lightCopy.get());
+    EXPECT_EQ(links[0].second, litCopy.get());
+    sceneServices() = saved;
+}
