@@ -297,7 +297,10 @@ void CApplication::cleanup()
         return;
     releaseSplashSurface();
     setDevice(nullptr);
-    m_device.reset();
+    // The engine has dropped its reference: this release must destroy the device.
+    if (const ULONG left = m_device.detach()->Release())
+        appendErrorLogLine("CApplication::cleanup",
+                           "A D3D object has a non-zero reference count (" + std::to_string(left) + " left)");
 }
 
 void CApplication::showCursor(bool show)

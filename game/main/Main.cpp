@@ -1,9 +1,7 @@
 // The game's entry: prepares the process, mounts the data, shows the loading screen, creates the
-// window and devices and runs the main loop. An exception that escapes the game ends here: it is
-// written to the error log and shown.
+// window and devices and runs the main loop. An exception that escapes the game ends in
+// runGuarded: it is written to the error log and shown.
 #include <windows.h>
-
-#include <comdef.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,12 +11,12 @@
 #include <string>
 
 #include "engine/app/Application.h"
-#include "engine/app/ErrorLog.h"
 #include "engine/device/Device.h"
 #include "engine/resource/ResourceSearch.h"
 #include "engine/scene/EngineFrame.h"
 #include "engine/scene/Group.h"
 #include "engine/text/StructuredDataText.h"
+#include "game/main/GuardedRun.h"
 #include "game/main/SmokeRun.h"
 #include "game/main/StartupTexts.h"
 
@@ -77,43 +75,6 @@ void readEngineSettings(CApplication& app)
     }
 }
 
-// A full-screen window would hide the error box.
-void destroyFullScreenWindow()
-{
-    CApplication& app = application();
-    if (getDevice() && !app.settings.windowed && app.mainWindow())
-        DestroyWindow(app.mainWindow());
-}
-
-void reportEscapedError(const std::string& typeName, const std::string& message)
-{
-    appendErrorLogLine(typeName, message);
-    destroyFullScreenWindow();
-    if (!IsDebuggerPresent() && !isSmokeRun()) {
-        const std::string text = typeName + "\r\n" + message + "\r\n\r\nDo you wish to debug?";
-        if (MessageBoxA(nullptr, text.c_str(), "Unhandled Exception!", MB_YESNO | MB_ICONERROR) == IDYES)
-            DebugBreak();
-    }
-    OutputDebugStringA(typeName.c_str());
-    OutputDebugStringA("\r\n");
-    OutputDebugStringA(message.c_str());
-    OutputDebugStringA("\r\n");
-}
-
-std::string comErrorText(const _com_error& e)
-{
-    char code[16];
-    std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(e.Error()));
-    std::string text = code;
-    if (const wchar_t* wide = e.ErrorMessage()) {
-        char narrow[512] = "";
-        WideCharToMultiByte(CP_ACP, 0, wide, -1, narrow, sizeof narrow, nullptr, nullptr);
-        if (*narrow)
-            text += std::string(" ") + narrow;
-    }
-    return text;
-}
-
 int playGame(HINSTANCE instance)
 {
     std::srand(static_cast<unsigned>(std::time(nullptr)));
@@ -152,17 +113,7 @@ int runGame(HINSTANCE instance)
     enterProgramFolder();
     createStorageFolder();
     std::freopen("storage\\errorlog.txt", "a", stderr);
-    try {
-        return playGame(instance);
-    } catch (const std::exception& e) {
-        reportEscapedError(exceptionTypeName(e), e.what());
-    } catch (const _com_error& e) {
-        reportEscapedError("_com_error", comErrorText(e));
-    } catch (...) {
-        destroyFullScreenWindow();
-        throw;
-    }
-    return 1;
+    return runGuarded([instance] { return playGame(instance); }, !isSmokeRun());
 }
 
 } // namespace Tk3D
