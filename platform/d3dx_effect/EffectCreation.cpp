@@ -129,7 +129,8 @@ bool loadEffect(const void* data, UINT size, const D3DXMACRO* defines, ID3DXIncl
         error = std::string(kMainFileName) + "(0): error: " + e.what();
         return false;
     }
-    return buildShaders(effect, flags, error);
+    // The effect-only flags share bits with the compiler's; they are not passed on.
+    return buildShaders(effect, flags & ~DWORD(D3DXFX_NOT_CLONEABLE | D3DXFX_LARGEADDRESSAWARE), error);
 }
 
 } // namespace

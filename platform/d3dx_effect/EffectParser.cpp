@@ -240,6 +240,8 @@ private:
         std::string typeName = identifier("a type");
         TypeInfo type;
         if (!parseTypeName(typeName, type)) fail(typeTok, "unknown type '" + typeName + "'");
+        if (annotation && !isNumeric(type.type) && type.type != ParamType::String)
+            fail(typeTok, "an annotation must be a number or a string, not '" + typeName + "'");
         if (rowMajor && type.cls == ParamClass::MatrixColumns) type.cls = ParamClass::MatrixRows;
         p.cls = type.cls;
         p.type = type.type;
@@ -267,6 +269,7 @@ private:
                     fail(r, "bad register '" + reg + "'");
                 p.registerSet = set;
                 p.registerIndex = static_cast<uint32_t>(std::strtoul(reg.c_str() + 1, nullptr, 10));
+                if (p.registerIndex + registerCount(p) > 65536) fail(r, "register range of '" + p.name + "' is too large");
                 expect(")");
             } else {
                 p.semantic = identifier("a semantic");
@@ -541,6 +544,8 @@ private:
             numberList(numbers);
             size_t need = info.valueKind == ValueKind::Float ? 1 : info.valueKind == ValueKind::Matrix ? 16 :
                           info.valueKind == ValueKind::Color ? 4 : 0;
+            if (info.valueKind == ValueKind::Floats && numbers.size() > 1024)
+                fail(at, std::string("state '") + info.name + "' takes at most 1024 values");
             if (info.valueKind == ValueKind::Vector && (numbers.empty() || numbers.size() > 4))
                 fail(at, std::string("state '") + info.name + "' needs 1 to 4 values");
             if (need && numbers.size() != need)

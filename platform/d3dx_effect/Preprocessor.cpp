@@ -9,7 +9,7 @@ namespace Tk3D::Fx {
 namespace {
 
 constexpr int kMaxIncludeDepth = 32;
-constexpr int kMaxExpansionDepth = 64;
+constexpr size_t kMaxWork = 1000000; // tokens emitted or expanded
 
 class Preprocessor {
 public:
@@ -41,6 +41,8 @@ private:
 
     IncludeHandler* m_includes;
     std::map<std::string, std::vector<Token>> m_macros;
+    std::vector<std::string> m_active; // macros being expanded
+    size_t m_work = 0;
     TokenStream m_out;
 
     [[noreturn]] void fail(const Token& at, const std::string& message)
@@ -66,7 +68,7 @@ private:
                 i = end;
                 continue;
             }
-            if (active()) emit(toks[i], 0);
+            if (active()) emit(toks[i]);
             ++i;
         }
         if (!conds.empty()) {
@@ -77,19 +79,35 @@ private:
         }
     }
 
-    void emit(const Token& t, int depth)
+    // A macro is not expanded again inside its own expansion; the total work is bounded, so a chain
+    // of macros that doubles at every step fails instead of running for ever.
+    bool active(const std::string& name) const
     {
-        if (t.kind == TokenKind::Identifier) {
+        for (const std::string& a : m_active)
+            if (a == name) return true;
+        return false;
+    }
+
+    void spend(const Token& at)
+    {
+        if (++m_work > kMaxWork) fail(at, "the effect text expands too far");
+    }
+
+    void emit(const Token& t)
+    {
+        spend(t);
+        if (t.kind == TokenKind::Identifier && !active(t.text)) {
             auto it = m_macros.find(t.text);
             if (it != m_macros.end()) {
-                if (depth >= kMaxExpansionDepth) fail(t, "macro '" + t.text + "' expands recursively");
+                m_active.push_back(t.text);
                 for (Token r : it->second) {
                     r.file = t.file;
                     r.line = t.line;
                     r.offset = t.offset;
                     r.lineStart = false;
-                    emit(r, depth + 1);
+                    emit(r);
                 }
+                m_active.pop_back();
                 return;
             }
         }
@@ -198,7 +216,7 @@ private:
                 if (paren && (k >= line.size() || !line[k].is(")"))) fail(line[nameAt], "defined( is missing ')'");
                 continue;
             }
-            expand(line[k], expr, 0);
+            expand(line[k], expr);
         }
         if (expr.empty()) fail(line[0], "#" + line[0].text + " needs an expression");
         size_t pos = 0;
@@ -207,18 +225,21 @@ private:
         return v;
     }
 
-    void expand(const Token& t, std::vector<Token>& out, int depth)
+    void expand(const Token& t, std::vector<Token>& out)
     {
-        auto it = t.kind == TokenKind::Identifier ? m_macros.find(t.text) : m_macros.end();
-        if (it == m_macros.end() || depth >= kMaxExpansionDepth) {
+        spend(t);
+        auto it = t.kind == TokenKind::Identifier && !active(t.text) ? m_macros.find(t.text) : m_macros.end();
+        if (it == m_macros.end()) {
             out.push_back(t);
             return;
         }
+        m_active.push_back(t.text);
         for (Token r : it->second) {
             r.file = t.file;
             r.line = t.line;
-            expand(r, out, depth + 1);
+            expand(r, out);
         }
+        m_active.pop_back();
     }
 
     const Token& at(const std::vector<Token>& e, size_t pos)

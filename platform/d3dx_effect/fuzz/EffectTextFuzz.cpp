@@ -32,7 +32,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FixedIncludes includes;
     try {
         Tk3D::Fx::EffectData e = Tk3D::Fx::parseEffectText(text, "fuzz.fx", {{"FUZZ", "1"}}, &includes);
-        Tk3D::Fx::checkEffect(e);
+        // What the parser accepts must satisfy the rules the compiled form's reader enforces.
+        try {
+            Tk3D::Fx::checkEffect(e);
+        } catch (const Tk3D::Fx::EffectError&) {
+            std::abort();
+        }
         for (Tk3D::Fx::Shader& s : e.shaders) s.code = {s.pixel ? 0xFFFF0200u : 0xFFFE0200u, 0x0000FFFFu};
         std::vector<uint8_t> bytes = Tk3D::Fx::writeCompiledEffect(e);
         Tk3D::Fx::EffectData back = Tk3D::Fx::readCompiledEffect(bytes.data(), bytes.size());

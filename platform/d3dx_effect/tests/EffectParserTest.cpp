@@ -211,3 +211,9 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"technique t { pass p { ZEnable = true } }", "test.fx(1): error: expected ';' but found '}'"},
         ErrorCase{"float x\n", "test.fx(1): error: expected ';' but found end of file"},
         ErrorCase{"/* open", "test.fx(1): error: unterminated comment"}));
+
+TEST(EffectParser, rejectsWhatTheCompiledFormCouldNotHold)
+{
+    EXPECT_EQ(parseError("float x < texture t; >;"), "test.fx(1): error: an annotation must be a number or a string, not 'texture'");
+    EXPECT_EQ(parseError("float4x4 m[16384] : register(c9);"), "test.fx(1): error: register range of 'm' is too large");
+}

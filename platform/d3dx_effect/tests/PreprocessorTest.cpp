@@ -40,6 +40,12 @@ float undone;
     EXPECT_EQ(e.parameters[1].elements, 3u);
 }
 
+TEST(Preprocessor, aMacroIsNotExpandedInsideItself)
+{
+    EffectData e = parse("#define A A\n#define X Y\n#define Y X\nfloat A; float X;\n");
+    EXPECT_EQ(names(e), (std::vector<std::string>{"A", "X"}));
+}
+
 TEST(Preprocessor, localAndSystemIncludesAreOpenedAndClosedInPairs)
 {
     MapIncludes inc;
@@ -83,7 +89,11 @@ TEST(Preprocessor, errorsNameTheirDirective)
     EXPECT_EQ(parseError("\n#if 1\n"), "test.fx(2): error: #if without #endif");
     EXPECT_EQ(parseError("#define F(x) x\n"), "test.fx(1): error: function-like macro 'F' is not supported");
     EXPECT_EQ(parseError("#if 1 / 0\n#endif\n"), "test.fx(1): error: division by zero in #if expression");
-    EXPECT_EQ(parseError("#define A A\nfloat A;\n"), "test.fx(2): error: macro 'A' expands recursively");
+    EXPECT_EQ(parseError("#define A B B\n#define B C C\n#define C D D\n#define D E E\n#define E F F\n#define F G G\n"
+                         "#define G H H\n#define H I I\n#define I J J\n#define J K K\n#define K L L\n#define L M M\n"
+                         "#define M N N\n#define N O O\n#define O P P\n#define P Q Q\n#define Q R R\n#define R S S\n"
+                         "#define S T T\n#define T\nA\n"),
+              "test.fx(21): error: the effect text expands too far");
     EXPECT_EQ(parseError("#include \"x.fxh\"\n"), "test.fx(1): error: cannot open include file 'x.fxh': no include handler");
 }
 
