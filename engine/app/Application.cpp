@@ -1,7 +1,9 @@
 // Window, device and main loop of the application frame.
 #include "engine/app/Application.h"
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "engine/app/DeviceCursor.h"
 #include "engine/app/ErrorLog.h"
