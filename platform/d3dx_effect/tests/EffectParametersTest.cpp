@@ -272,3 +272,68 @@ TEST_F(EffectParameters, anIncludeThatCannotBeOpenedFailsWithFileAndLine)
     EXPECT_EQ(errors, "memory(2): error: cannot open include file 'missing.fxh': the include handler failed");
     EXPECT_TRUE(include.open.empty());
 }
+
+TEST_F(EffectParameters, passStatesSetTransformsLightsMaterialAndConstantsAndEndRestoresThem)
+{
+    ID3DXEffect* e = loadFile("states.fx");
+    ASSERT_NE(e, nullptr);
+    const D3DXMATRIX m = sample();
+    e->SetMatrix("world", &m);
+    e->SetFloat("power", 16);
+
+    D3DLIGHT9 before{};
+    before.Type = D3DLIGHT_DIRECTIONAL;
+    before.Direction = {0, 0, 1};
+    device->SetLight(1, &before);
+    device->LightEnable(1, FALSE);
+    D3DXMATRIX id;
+    D3DXMatrixIdentity(&id);
+    device->SetTransform(D3DTS_WORLD, &id);
+    device->SetRenderState(D3DRS_ALPHAREF, 0);
+
+    UINT passes = 0;
+    ASSERT_EQ(e->Begin(&passes, 0), D3D_OK);
+    ASSERT_EQ(e->BeginPass(0), D3D_OK);
+    D3DMATRIX world, view;
+    device->GetTransform(D3DTS_WORLD, &world);
+    device->GetTransform(D3DTS_VIEW, &view);
+    EXPECT_EQ(std::memcmp(&world, &m, sizeof world), 0);
+    EXPECT_EQ(view._43, 5.0f);
+    D3DLIGHT9 light{};
+    device->GetLight(1, &light);
+    BOOL enabled = FALSE;
+    device->GetLightEnable(1, &enabled);
+    EXPECT_TRUE(enabled);
+    EXPECT_EQ(light.Type, D3DLIGHT_POINT);
+    EXPECT_EQ(light.Diffuse.g, 0.5f);
+    EXPECT_EQ(light.Position.z, 3.0f);
+    EXPECT_EQ(light.Range, 10.0f);
+    D3DMATERIAL9 material{};
+    device->GetMaterial(&material);
+    EXPECT_EQ(material.Diffuse.b, 0.25f);
+    EXPECT_EQ(material.Power, 16.0f);
+    float vs[8] = {}, ps[4] = {};
+    device->GetVertexShaderConstantF(20, vs, 2);
+    device->GetPixelShaderConstantF(3, ps, 1);
+    EXPECT_EQ(vs[7], 8.0f);
+    EXPECT_EQ(ps[0], 9.0f);
+    DWORD ref = 0, fog = 0;
+    device->GetRenderState(D3DRS_ALPHAREF, &ref);
+    device->GetRenderState(D3DRS_FOGDENSITY, &fog);
+    EXPECT_EQ(ref, 0x40u);
+    float density;
+    std::memcpy(&density, &fog, 4);
+    EXPECT_EQ(density, 0.25f);
+    e->EndPass();
+    e->End();
+
+    device->GetTransform(D3DTS_WORLD, &world);
+    EXPECT_EQ(std::memcmp(&world, &id, sizeof world), 0);
+    device->GetLightEnable(1, &enabled);
+    EXPECT_FALSE(enabled);
+    device->GetLight(1, &light);
+    EXPECT_EQ(light.Type, D3DLIGHT_DIRECTIONAL);
+    device->GetRenderState(D3DRS_ALPHAREF, &ref);
+    EXPECT_EQ(ref, 0u);
+    e->Release();
+}
