@@ -1,0 +1,336 @@
+// Contacts of a step: every awake body against the other dynamic bodies (waking frozen ones it
+// touches) and against the static bodies, whose trees are searched through their grids. A contact is
+// kept when the bodies touch or when their gap closes within the step, so nothing passes through a
+// surface however long the step. Normals are taken at the time of impact.
+#include "platform/newton/src/Collide.h"
+
+#include "platform/newton/src/Geometry.h"
+
+namespace Tk3D::Physics {
+
+namespace {
+
+// Whether the planes n1.x = d1 and n2.x = d2 (unit normals, either facing) are one.
+bool coplanar(const Vec3& n1, float d1, const Vec3& n2, float d2, float tolerance)
+{
+    const float c = dot(n1, n2);
+    return std::fabs(c) > 0.9999f && std::fabs(c > 0 ? d1 - d2 : d1 + d2) < tolerance;
+}
+
+// A sphere (local centre c, velocity v, radius r) against one triangle.
+bool sphereTriangle(const Triangle& tri, const Vec3& c, const Vec3& v, float radius, float dt, float reach,
+                    Found& out)
+{
+    const float planeDistance = dot(tri.normal, c) - tri.offset;
+    if (std::fabs(planeDistance) > radius + reach)
+        return false;
+    const Vec3 q0 = closestPointOnTriangle(c, tri.a, tri.b, tri.c);
+    const Vec3 w0 = c - q0;
+    const float d0 = w0.length();
+    if (d0 > radius + reach)
+        return false;
+    out.face = tri.face;
+    out.planeNormal = tri.normal;
+    out.planeOffset = tri.offset;
+    if (d0 <= radius) {
+        out.normal = d0 > 1e-6f * radius ? w0 / d0 : tri.normal * (planeDistance >= 0 ? 1.0f : -1.0f);
+        out.point = q0;
+        out.separation = d0 - radius;
+        out.timeOfImpact = 0;
+        return true;
+    }
+    // Conservative advancement along the motion: approaches the first touch from below.
+    float t = 0;
+    Vec3 p = c, q = q0, n = w0 / d0;
+    float d = d0;
+    bool hit = false;
+    for (int iteration = 0; iteration < 12; ++iteration) {
+        if (d - radius <= 0.5f * kContactSlop) {
+            hit = true;
+            break;
+        }
+        const float approach = -dot(v, n);
+        if (approach <= 1e-9f)
+            break;
+        t += (d - radius) / approach;
+        if (t > dt)
+            break;
+        p = c + v * t;
+        q = closestPointOnTriangle(p, tri.a, tri.b, tri.c);
+        const Vec3 w = p - q;
+        d = w.length();
+        if (d > 1e-6f * radius)
+            n = w / d;
+        hit = iteration == 11; // close enough after the last iteration
+    }
+    if (hit) {
+        out.normal = n;
+        out.point = q;
+        out.separation = dot(c - q, n) - radius;
+        out.timeOfImpact = t;
+    } else {
+        out.normal = w0 / d0;
+        out.point = q0;
+        out.separation = d0 - radius;
+        out.timeOfImpact = -1;
+    }
+    return true;
+}
+
+void fillContact(NewtonWorld& world, Contact& c, const SolverBody& a, NewtonBody* other, const Vec3& otherV0,
+                 const Vec3& otherW0, const Vec3& otherPosition)
+{
+    const MaterialPair& pair = world.materials.pair(a.body->group, other->group);
+    c.body0 = a.body;
+    c.body1 = other;
+    c.r0 = (a.centre - a.body->position) - c.normal * a.radius;
+    c.r1 = c.point - otherPosition;
+    const Vec3 u = a.v0 + cross(a.w0, c.r0) - (otherV0 + cross(otherW0, c.r1));
+    const float un = dot(u, c.normal);
+    c.normalSpeed = -un;
+    c.tangentSpeed = (u - c.normal * un).length();
+    c.elasticity = pair.elasticity;
+    c.staticFriction = pair.staticFriction;
+    c.kineticFriction = pair.kineticFriction;
+}
+
+} // namespace
+
+bool sphereSphere(const Vec3& d0, const Vec3& v, float radius, float dt, float reach, Found& out)
+{
+    out.face = -1;
+    const float dist = d0.length();
+    if (dist > radius + reach)
+        return false;
+    if (dist <= radius) {
+        out.normal = dist > 1e-6f * radius ? d0 / dist : Vec3(0, 1, 0);
+        out.separation = dist - radius;
+        out.timeOfImpact = 0;
+        return true;
+    }
+    const float t = sphereTimeOfImpact(d0, v, radius, dt);
+    if (t >= 0) {
+        out.normal = (d0 + v * t).normalized();
+        out.separation = dot(d0, out.normal) - radius;
+        out.timeOfImpact = t;
+    } else {
+        out.normal = d0 / dist;
+        out.separation = dist - radius;
+        out.timeOfImpact = -1;
+    }
+    return true;
+}
+
+int sphereTree(TreeShape& tree, const Vec3& c, const Vec3& v, float radius, float dt, float reach,
+               Array<int>& scratch, Found* out, int max)
+{
+    // The box the sphere sweeps through in the step.
+    const float pad = radius + reach - v.length() * dt;
+    const Vec3 end = c + v * dt;
+    scratch.clear();
+    tree.gather(minVec(c, end) - Vec3(pad, pad, pad), maxVec(c, end) + Vec3(pad, pad, pad), scratch);
+    int count = 0;
+    auto samePlane = [&](const Found& f, const Triangle& tri) {
+        return coplanar(f.planeNormal, f.planeOffset, tri.normal, tri.offset, 1e-3f * radius);
+    };
+    // First the faces the sphere rests on or touches squarely: they settle every other triangle of
+    // their plane without a closer look.
+    int faces = 0;
+    for (int k = 0; k < scratch.size() && count < max; ++k) {
+        const Triangle& tri = tree.triangles[scratch[k]];
+        const float planeDistance = dot(tri.normal, c) - tri.offset;
+        if (std::fabs(planeDistance) > radius + kContactSlop)
+            continue;
+        bool seen = false;
+        for (int m = 0; m < count && !seen; ++m)
+            seen = samePlane(out[m], tri);
+        if (seen) {
+            scratch[k] = -1; // settled by that face
+            continue;
+        }
+        if (!tri.projectsInside(c))
+            continue;
+        Found& f = out[count++];
+        f.normal = tri.normal * (planeDistance >= 0 ? 1.0f : -1.0f);
+        f.point = c - tri.normal * planeDistance;
+        f.separation = std::fabs(planeDistance) - radius;
+        f.timeOfImpact = f.separation <= 0 ? 0.0f : -1.0f;
+        f.face = tri.face;
+        f.planeNormal = tri.normal;
+        f.planeOffset = tri.offset;
+        scratch[k] = -1;
+    }
+    faces = count;
+    for (int k = 0; k < scratch.size(); ++k) {
+        if (scratch[k] < 0)
+            continue;
+        const Triangle& tri = tree.triangles[scratch[k]];
+        bool settled = false;
+        for (int m = 0; m < faces && !settled; ++m)
+            settled = samePlane(out[m], tri);
+        Found f;
+        if (settled || !sphereTriangle(tri, c, v, radius, dt, reach, f) || !accepted(f))
+            continue;
+        // One contact per surface: contacts on one plane merge, keeping the nearest.
+        int same = -1;
+        for (int m = 0; m < count && same < 0; ++m)
+            if (dot(out[m].normal, f.normal) > 0.9999f &&
+                std::fabs(dot(out[m].normal, f.point - out[m].point)) < 1e-3f * radius)
+                same = m;
+        if (same >= 0) {
+            if (f.separation < out[same].separation)
+                out[same] = f;
+        } else if (count < max) {
+            out[count++] = f;
+        }
+    }
+    // A contact on an edge or corner of a face lying in the plane of another contact's face belongs
+    // to that face: the sphere rests on the plane, not on the seam between two of its triangles.
+    auto isFace = [](const Found& f) { return std::fabs(dot(f.normal, f.planeNormal)) > 0.9999f; };
+    int kept = 0;
+    for (int m = 0; m < count; ++m) {
+        bool hidden = false;
+        if (!isFace(out[m]))
+            for (int k = 0; k < count && !hidden; ++k)
+                hidden = k != m && isFace(out[k]) &&
+                         coplanar(out[k].planeNormal, out[k].planeOffset, out[m].planeNormal, out[m].planeOffset,
+                                  1e-3f * radius);
+        if (!hidden)
+            out[kept++] = out[m];
+    }
+    return kept;
+}
+
+int wakeIntoStep(NewtonWorld& world, NewtonBody& body, float dt)
+{
+    body.frozen = false;
+    const int index = world.solverBodies.size();
+    SolverBody& s = world.solverBodies.push(SolverBody());
+    s.body = &body;
+    s.v = s.v0 = body.velocity;
+    s.w = s.w0 = body.omega;
+    body.solverIndex = index;
+    body.force = body.torque = Vec3();
+    if (body.forceCallback)
+        body.forceCallback(&body);
+    SolverBody& t = world.solverBodies[index]; // the callback may have set the velocities
+    t.v0 = t.v;
+    t.w0 = t.w;
+    t.invMass = body.invMass;
+    const Vec3& invI = body.invInertia;
+    t.invInertia = invI.x == invI.y && invI.y == invI.z ? diagonal(invI.x)
+                                                         : worldInverseInertia(rotationOf(body.rotation), invI);
+    t.dv = body.force * (body.invMass * dt);
+    t.dw = (t.invInertia * body.torque) * dt;
+    t.centre = sphereCentre(body, body.collision->offset);
+    t.radius = body.collision->radius;
+    t.sweep = (t.v0.length() + t.dv.length()) * dt + kContactSlop;
+    t.impactTime = -1;
+    t.displacement = Vec3();
+    return index;
+}
+
+void findContacts(NewtonWorld& world, float dt)
+{
+    world.contacts.clear();
+    // The step's partners: every dynamic body, and every static body with its rotation.
+    world.dynamicBodies.clear();
+    world.staticBodies.clear();
+    for (NewtonBody* body : world.bodies) {
+        if (!body->collision)
+            continue;
+        if (body->isDynamic()) {
+            world.dynamicBodies.push(body);
+        } else {
+            StaticBody& s = world.staticBodies.push(StaticBody());
+            s.body = body;
+            s.rotation = rotationOf(body->rotation);
+            s.rotated = !(body->rotation.x == 0 && body->rotation.y == 0 && body->rotation.z == 0);
+        }
+    }
+
+    int pairIndex = 0;
+    Found found[kMaxContactsPerPair];
+    auto addContact = [&](const Found& f, int pair, int i, NewtonBody* other, const Vec3& otherV0,
+                          const Vec3& otherW0, const StaticBody* place) {
+        Contact& c = world.contacts.push(Contact());
+        c.normal = place && place->rotated ? place->rotation * f.normal : f.normal;
+        c.point = (place && place->rotated ? place->rotation * f.point : f.point) + other->position;
+        c.separation = f.separation;
+        c.timeOfImpact = f.timeOfImpact;
+        c.face = f.face;
+        c.pair = pair;
+        fillContact(world, c, world.solverBodies[i], other, otherV0, otherW0, other->position);
+    };
+    for (int i = 0; i < world.solverBodies.size(); ++i) {
+        // Bodies move with their velocities after the step's forces, which the contacts anticipate.
+        const Vec3 centre = world.solverBodies[i].centre;
+        const Vec3 va = world.solverBodies[i].v0 + world.solverBodies[i].dv;
+        const float radius = world.solverBodies[i].radius, sweep = world.solverBodies[i].sweep;
+        const int group = world.solverBodies[i].body->group;
+
+        for (NewtonBody* other : world.dynamicBodies) {
+            if (other->solverIndex >= 0 && other->solverIndex <= i)
+                continue; // the body itself, or a pair looked at from the other body
+            const bool awake = other->solverIndex >= 0;
+            const SolverBody* b = awake ? &world.solverBodies[other->solverIndex] : nullptr;
+            const Vec3 otherCentre = b ? b->centre : sphereCentre(*other, other->collision->offset);
+            const float rb = other->collision->radius;
+            const float reach = radius + rb + sweep + (b ? b->sweep : kContactSlop);
+            if ((centre - otherCentre).lengthSquared() > reach * reach ||
+                !world.materials.pair(group, other->group).collidable)
+                continue;
+            const Vec3 vb = b ? b->v0 + b->dv : Vec3();
+            Found f;
+            if (!sphereSphere(centre - otherCentre, va - vb, radius + rb, dt, reach - radius - rb, f) || !accepted(f))
+                continue;
+            f.point = otherCentre + vb * maxf(f.timeOfImpact, 0.0f) + f.normal * rb - other->position;
+            int bIndex = other->solverIndex;
+            if (!awake) {
+                other->restSteps = 0;
+                bIndex = wakeIntoStep(world, *other, dt);
+            }
+            const SolverBody& sb = world.solverBodies[bIndex];
+            addContact(f, pairIndex++, i, other, sb.v0, sb.w0, nullptr);
+        }
+
+        for (const StaticBody& place : world.staticBodies) {
+            NewtonBody* other = place.body;
+            if (!world.materials.pair(group, other->group).collidable)
+                continue;
+            // Shapes are searched in the body's own coordinates, x_local = R^T (x - p).
+            const Mat33& r = place.rotation;
+            auto toLocal = [&](const Vec3& d) {
+                return place.rotated ? Vec3(r.r0.x * d.x + r.r1.x * d.y + r.r2.x * d.z,
+                                            r.r0.y * d.x + r.r1.y * d.y + r.r2.y * d.z,
+                                            r.r0.z * d.x + r.r1.z * d.y + r.r2.z * d.z)
+                                     : d;
+            };
+            const Vec3 c = toLocal(centre - other->position);
+            const Vec3 v = toLocal(va);
+            if (other->collision->kind == ShapeKind::sphere) {
+                const Vec3 otherCentre = other->collision->offset;
+                const float rb = other->collision->radius;
+                Found f;
+                if (!sphereSphere(c - otherCentre, v, radius + rb, dt, sweep, f) || !accepted(f))
+                    continue;
+                f.point = otherCentre + f.normal * rb;
+                addContact(f, pairIndex++, i, other, Vec3(), Vec3(), &place);
+                continue;
+            }
+            TreeShape& tree = *other->collision->tree;
+            const int count = sphereTree(tree, c, v, radius, dt, sweep, world.candidates, found, kMaxContactsPerPair);
+            if (count == 0)
+                continue;
+            const int pair = pairIndex++;
+            for (int m = 0; m < count; ++m) {
+                addContact(found[m], pair, i, other, Vec3(), Vec3(), &place);
+                if (other->collision->treeCallback)
+                    other->collision->treeCallback(other, world.solverBodies[i].body, &tree.vertices[0].x,
+                                                   static_cast<int>(sizeof(Vec3)), 3, &tree.indices[3 * found[m].face]);
+            }
+        }
+    }
+}
+
+} // namespace Tk3D::Physics

@@ -1,0 +1,81 @@
+// A pool table for the tests and the benchmark, in physics units (centimetres): cloth with six pocket
+// holes, cushions and wooden rail tops as three triangle trees, balls with the rolling-friction joint
+// and gravity, and a shot loop with the step rule of the game (at most 5 ms, at most one radius).
+#pragma once
+
+#include "platform/newton/CustomJoint.h"
+#include "platform/newton/Newton.h"
+
+#include <vector>
+
+namespace Tk3D::PhysicsTesting {
+
+constexpr float kRadius = 2.8575f; // R
+constexpr float kMass = 17.0f; // M
+constexpr float kInertia = 0.4f * kMass * kRadius * kRadius;
+constexpr float kGravity = 981.0f;
+constexpr float kHalfWidth = 63.5f; // cloth along x
+constexpr float kHalfLength = 127.0f; // cloth along z
+constexpr float kCushionHeight = 5.0f;
+
+// Triangles of a table part, 9 floats each.
+struct TableMesh {
+    std::vector<float> cloth, cushions, wood;
+    int triangleCount() const { return static_cast<int>((cloth.size() + cushions.size() + wood.size()) / 9); }
+};
+// cells: cloth grid cells along x (twice as many along z).
+TableMesh makeTableMesh(int cells = 24);
+
+// Rolling resistance of a ball: one angular row against its rotation, limited to A for rolling and
+// B for spinning about the vertical.
+class DryRollingFriction : public NewtonCustomJoint {
+public:
+    DryRollingFriction(const NewtonBody* body, float radius, float rollingCoefficient, float spinCoefficient);
+    void submitConstraint() override;
+
+private:
+    float m_rollingLimit;
+    float m_spinLimit;
+};
+
+void applyGravity(const NewtonBody* body);
+
+struct Ball {
+    NewtonBody* body = nullptr;
+    DryRollingFriction* joint = nullptr;
+    bool pocketed = false;
+    float start[3] = {0, 0, 0};
+};
+
+class PoolWorld {
+public:
+    // Builds the world and the table; with a stream, the trees are read back from it instead.
+    explicit PoolWorld(const TableMesh& mesh, const std::vector<unsigned char>* serialized = nullptr,
+                       NewtonAllocMemory allocFunction = nullptr, NewtonFreeMemory freeFunction = nullptr);
+    ~PoolWorld();
+    PoolWorld(const PoolWorld&) = delete;
+    PoolWorld& operator=(const PoolWorld&) = delete;
+
+    NewtonWorld* world = nullptr;
+    int ballGroup = 0;
+    int tableGroups[3] = {0, 0, 0};
+    NewtonCollision* trees[3] = {nullptr, nullptr, nullptr};
+    NewtonCollision* sphere = nullptr;
+    std::vector<Ball> balls;
+    std::vector<unsigned char> stream; // the trees as serialised when built from the mesh
+
+    // A ball at rest on the cloth at (x, z), frozen like the game's new bodies.
+    Ball& addBall(float x, float z, float height = kRadius, bool withJoint = true);
+    // The cue ball at z = -kHalfLength / 2 and fifteen balls racked around z = kHalfLength / 2.
+    void rack();
+    void strike(Ball& ball, const float* velocity, const float* omega);
+    // Every ball back where it was added, frozen and at rest, as before a trial shot.
+    void resetBalls();
+    // Steps like the game until every ball rests or limitSeconds of table time; returns the steps.
+    int runShot(float limitSeconds, bool stopAtRest = true);
+    bool allResting() const;
+    float maxSpeed() const;
+    double simulatedSeconds = 0;
+};
+
+} // namespace Tk3D::PhysicsTesting
