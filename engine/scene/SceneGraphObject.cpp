@@ -4,6 +4,18 @@
 
 namespace Tk3D {
 
+namespace {
+
+template <class T>
+void eraseOne(std::vector<T*>& list, T* entry)
+{
+    auto it = std::find(list.begin(), list.end(), entry);
+    if (it != list.end())
+        list.erase(it);
+}
+
+} // namespace
+
 JSceneGraphObject::JSceneGraphObject(const JSceneGraphObject& source, CloneMap* map)
 {
     if (map)
@@ -17,7 +29,8 @@ JSceneGraphObject::~JSceneGraphObject()
     // Leave every dependant list this object is still in.
     while (!m_dependencySources.empty()) {
         JNodeComponent* source = m_dependencySources.back();
-        source->removeStructuralDependant(this);
+        m_dependencySources.pop_back();
+        source->forgetDependant(this);
     }
 }
 
@@ -48,10 +61,8 @@ JPtr<JSceneGraphObject> JSceneGraphObject::clone(CloneMap* map)
 
 JNodeComponent::~JNodeComponent()
 {
-    for (JSceneGraphObject* dependant : m_dependants) {
-        auto& sources = dependant->m_dependencySources;
-        sources.erase(std::find(sources.begin(), sources.end(), this));
-    }
+    for (JSceneGraphObject* dependant : m_dependants)
+        eraseOne(dependant->m_dependencySources, this);
 }
 
 void JNodeComponent::onInvalidate()
@@ -80,10 +91,16 @@ bool JNodeComponent::removeStructuralDependant(JSceneGraphObject* dependant)
     auto it = std::find(m_dependants.begin(), m_dependants.end(), dependant);
     if (it == m_dependants.end())
         return false;
-    auto& sources = dependant->m_dependencySources;
-    sources.erase(std::find(sources.begin(), sources.end(), this));
+    eraseOne(dependant->m_dependencySources, this);
     eraseDependantAt(static_cast<std::size_t>(it - m_dependants.begin()));
     return true;
+}
+
+void JNodeComponent::forgetDependant(JSceneGraphObject* dependant)
+{
+    auto it = std::find(m_dependants.begin(), m_dependants.end(), dependant);
+    if (it != m_dependants.end())
+        eraseDependantAt(static_cast<std::size_t>(it - m_dependants.begin()));
 }
 
 void JNodeComponent::eraseDependantAt(std::size_t index)

@@ -133,6 +133,8 @@ public:
 
 private:
     friend class JSceneGraphObject;
+    // Drops the entry of a dependant that is being destroyed (its own back-link is already gone).
+    void forgetDependant(JSceneGraphObject* dependant);
     void eraseDependantAt(std::size_t index);
 
     std::vector<JSceneGraphObject*> m_dependants;
