@@ -2,6 +2,7 @@
 
 #include <objbase.h>
 
+#include "engine/material/Material.h"
 #include "engine/resource/ResourceSearch.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/EngineFrame.h"
@@ -120,6 +121,31 @@ HRESULT createMaterialRecord(JEngine&, const DispatchCall& call)
     return S_OK;
 }
 
+// A fixed-function material made with its defaults, then given the six values through its setters.
+HRESULT createMaterial(JEngine&, const DispatchCall& call)
+{
+    if (const HRESULT hr = checkMethod(call, {6}, true); FAILED(hr))
+        return hr;
+    CVector3f colours[4];
+    for (UINT i = 0; i < 4; ++i) {
+        const JPtr<JValue<CVector3f>> colour = argObject<JValue<CVector3f>>(call, i);
+        if (!colour)
+            return DISP_E_BADVARTYPE;
+        colours[i] = colour->getValue();
+    }
+    const float glossiness = argFloat(call, 4);
+    const float opacity = argFloat(call, 5);
+    const JPtr<JMaterial> material(new JMaterial);
+    material->setAmbient(colours[0]);
+    material->setDiffuse(colours[1]);
+    material->setSpecular(colours[2]);
+    material->setEmissive(colours[3]);
+    material->setGlossiness(glossiness);
+    material->setOpacity(opacity);
+    resultObject(call, material.get());
+    return S_OK;
+}
+
 HRESULT createVertexBufferDesc(JEngine&, const DispatchCall& call)
 {
     if (const HRESULT hr = checkMethod(call, {0}, true); FAILED(hr))
@@ -190,7 +216,7 @@ const DispatchEntry kEntries[] = {
     {-1, L"createCamera", member<&createCamera>},
     {-1, L"createD3DCOLORVALUE", member<&createColour>},
     {-1, L"createD3DMATERIAL9", member<&createMaterialRecord>},
-    {-1, L"createMaterial", member<&notAvailable<6>>},
+    {-1, L"createMaterial", member<&createMaterial>},
     {-1, L"createD3DVERTEXBUFFER_DESC", member<&createVertexBufferDesc>},
     {-1, L"createVector3f", member<&createVector3f>},
     {-1, L"createQuaternionf", member<&createQuaternionf>},

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "engine/material/Material.h"
 #include "engine/resource/ResourceSearch.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/EngineFrame.h"
@@ -192,6 +193,32 @@ TEST_F(EngineObject, ConstantValues)
     EXPECT_EQ(callMethod(engine(), L"createMatrix", unread), S_OK);
 }
 
+TEST_F(EngineObject, MaterialGivenItsSixValues)
+{
+    Var made;
+    EXPECT_EQ(callMethod(engine(), L"createMaterial",
+                         {valueArg(CVector3f(0.1f, 0.2f, 0.3f)), valueArg(CVector3f(0.4f, 0.5f, 0.6f)),
+                          valueArg(CVector3f(0.7f, 0.8f, 0.9f)), valueArg(CVector3f(1, 1, 0)), 16.0f, 0.5f},
+                         &made),
+              S_OK);
+    JMaterial* material = objectIn<JMaterial>(made);
+    ASSERT_NE(material, nullptr);
+    EXPECT_TRUE(material->ambient().get() == CVector3f(0.1f, 0.2f, 0.3f));
+    EXPECT_TRUE(material->diffuse().get() == CVector3f(0.4f, 0.5f, 0.6f));
+    EXPECT_TRUE(material->specular().get() == CVector3f(0.7f, 0.8f, 0.9f));
+    EXPECT_TRUE(material->emissive().get() == CVector3f(1, 1, 0));
+    EXPECT_EQ(material->glossiness().get(), 16.0f);
+    EXPECT_EQ(material->opacity().get(), 0.5f);
+    EXPECT_EQ(material->refCount(), 1u);
+
+    EXPECT_EQ(callMethod(engine(), L"createMaterial",
+                         {valueArg(CVector3f()), valueArg(CMatrix()), valueArg(CVector3f()), valueArg(CVector3f()),
+                          1.0f, 1.0f},
+                         &made),
+              DISP_E_BADVARTYPE);
+    EXPECT_EQ(callMethod(engine(), L"createMaterial", {valueArg(CVector3f())}, &made), DISP_E_BADPARAMCOUNT);
+}
+
 TEST_F(EngineObject, ViewMatrixPlacesTheCamera)
 {
     Var made;
@@ -262,5 +289,4 @@ TEST_F(EngineObject, MembersWithoutTheirEngineSideAnswerNotImplemented)
     EXPECT_EQ(callMethod(engine(), L"openScene", {L"room.scn"}, &result), E_NOTIMPL);
     EXPECT_EQ(callMethod(engine(), L"createPointLight", {}, &result), E_NOTIMPL);
     EXPECT_EQ(callMethod(engine(), L"createSpotLight", {}, &result), E_NOTIMPL);
-    EXPECT_EQ(callMethod(engine(), L"createMaterial", std::vector<Var>(6, Var(0)), &result), E_NOTIMPL);
 }
