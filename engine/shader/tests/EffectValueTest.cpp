@@ -188,6 +188,22 @@ TEST_F(EffectValues, systemIncludesComeFromTheShaderFolderAndLocalOnesFromTheRoo
     EXPECT_EQ(shaderInclude().openCount(), 0u);
 }
 
+TEST_F(EffectValues, aFileIncludedAgainWhileOpenStaysMappedUntilItsLastClose)
+{
+    media.write("shaders\\twice.fxh", "float twice;\n");
+    const void* first = nullptr;
+    const void* second = nullptr;
+    UINT size = 0;
+    ASSERT_EQ(shaderInclude().Open(D3DXINC_SYSTEM, "twice.fxh", nullptr, &first, &size), S_OK);
+    ASSERT_EQ(shaderInclude().Open(D3DXINC_SYSTEM, "twice.fxh", first, &second, &size), S_OK);
+    ASSERT_EQ(first, second);
+    EXPECT_EQ(shaderInclude().Close(second), S_OK);
+    EXPECT_EQ(std::string(static_cast<const char*>(first), size), "float twice;\n"); // still mapped
+    EXPECT_EQ(shaderInclude().Close(first), S_OK);
+    EXPECT_EQ(shaderInclude().Close(first), E_FAIL);
+    EXPECT_EQ(shaderInclude().openCount(), 0u);
+}
+
 TEST_F(EffectValues, anIncludeTheSearchCannotFindFailsTheCompileWithTheQuotedName)
 {
     media.write("shaders\\broken.fx", "float a;\n#include <missing.fxh>\n");
