@@ -18,6 +18,12 @@ CMatrix perspectiveLH(float w, float h, float zn, float zf)
     return CMatrix(2 * zn / w, 0, 0, 0, 0, 2 * zn / h, 0, 0, 0, 0, q, 1, 0, 0, -zn * q, 0);
 }
 
+// The determinant of an inverse from that of the matrix inverted; 0 stays 0 (no inverse).
+float inverseDeterminant(float determinant)
+{
+    return determinant != 0.0f ? 1.0f / determinant : 0.0f;
+}
+
 } // namespace
 
 CMemoryCameraDevice& memoryCameraDevice()
@@ -145,13 +151,13 @@ void JCamera::applyViewProjection(JCamera* camera)
             f->validateIfChanged();
             f->m_toCamera = {CMatrix(), frameNumber, cameraFrame, true};
             f->m_fromCamera = {m, frameNumber, cameraFrame, true};
-            f->m_toCameraDeterminant = invertOrCollapse(m, f->m_toCamera.value);
+            f->m_toCameraDeterminant = inverseDeterminant(invertOrCollapse(m, f->m_toCamera.value));
             m = m * f->getTransform();
             f = f->m_parentFrame;
         }
     }
     view.cameraToWorld = m;
-    view.viewDeterminant = invertOrCollapse(m, view.view);
+    view.viewDeterminant = inverseDeterminant(invertOrCollapse(m, view.view));
     // The camera becomes active before the velocities are read, so that the caches filled above
     // count as made for it.
     view.activeCamera = camera;

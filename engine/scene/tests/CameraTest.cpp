@@ -182,6 +182,25 @@ TEST_F(CameraTest, ZeroScaleGivesFiniteMatricesAndDeterminants)
     EXPECT_TRUE(std::isfinite(JNode::getToCameraDeterminant(squashed.get())));
 }
 
+TEST_F(CameraTest, DeterminantsAreThoseOfTheToCameraMatrices)
+{
+    JPtr<JGroup> big = makeJ<JGroup>();
+    big->setTransform(CMatrix::scaling(2, 2, 2));
+    JPtr<JCamera> camera = makeJ<JCamera>();
+    camera->setTransform(CMatrix::translation(0, 0, -5));
+    big->addChild(camera.get());
+    camera->activate();
+    // Camera to world scales by 2: the view matrix (world to camera) by 1/2.
+    EXPECT_NEAR(viewState().viewDeterminant, 1.0f / 8, 1e-6f);
+    EXPECT_NEAR(JNode::getToCameraDeterminant(nullptr), 1.0f / 8, 1e-6f);
+    EXPECT_NEAR(JNode::getToCameraDeterminant(big.get()), 1.0f, 1e-6f); // big's frame is scaled like the world
+    JPtr<JNode> small = makeJ<JNode>();
+    small->setTransform(CMatrix::scaling(4, 1, 1));
+    EXPECT_NEAR(JNode::getToCameraDeterminant(small.get()), 4.0f / 8, 1e-6f);
+    advanceRenderFrame();
+    EXPECT_NEAR(JNode::getToCameraDeterminant(big.get()), 1.0f, 1e-6f); // recomputed the same way
+}
+
 TEST_F(CameraTest, ViewPolytopesFollowTheCamera)
 {
     JPtr<JCamera> camera = makeJ<JCamera>(0.8f, 1.0f, 100.0f, 0);
