@@ -27,7 +27,7 @@ struct BlockInner {
     uint32_t first = 0, second = 0;
 };
 
-struct BlockSpec {
+struct BlockLayout {
     uint32_t format = 1;
     std::vector<BlockHull> hulls;
     std::vector<BlockLeaf> leaves;
@@ -51,12 +51,12 @@ private:
     std::vector<uint8_t> m_bytes;
 };
 
-inline std::vector<uint8_t> writeBlock(const BlockSpec& spec)
+inline std::vector<uint8_t> writeBlock(const BlockLayout& layout)
 {
     BlockWriter w;
-    w.u32(spec.format);
-    w.u32(static_cast<uint32_t>(spec.hulls.size()));
-    for (const BlockHull& h : spec.hulls) {
+    w.u32(layout.format);
+    w.u32(static_cast<uint32_t>(layout.hulls.size()));
+    for (const BlockHull& h : layout.hulls) {
         w.u32(h.mask);
         w.u32(static_cast<uint32_t>(h.vertices.size()));
         CVector3f sum;
@@ -66,20 +66,20 @@ inline std::vector<uint8_t> writeBlock(const BlockSpec& spec)
         }
         w.vec(h.vertices.empty() ? sum : sum / float(h.vertices.size()));
     }
-    w.u32(static_cast<uint32_t>(spec.leaves.size()));
-    for (const BlockLeaf& l : spec.leaves) {
+    w.u32(static_cast<uint32_t>(layout.leaves.size()));
+    for (const BlockLeaf& l : layout.leaves) {
         w.vec(l.boxMin);
         w.vec(l.boxMax);
         w.u32(l.hull);
     }
-    w.u32(static_cast<uint32_t>(spec.inner.size()));
-    for (const BlockInner& n : spec.inner) {
+    w.u32(static_cast<uint32_t>(layout.inner.size()));
+    for (const BlockInner& n : layout.inner) {
         w.vec(n.boxMin);
         w.vec(n.boxMax);
         w.u32(n.first);
         w.u32(n.second);
     }
-    w.u32(spec.root);
+    w.u32(layout.root);
     return w.bytes();
 }
 
@@ -93,14 +93,14 @@ inline std::vector<CVector3f> boxCorners(const CVector3f& lo, const CVector3f& h
 }
 
 // One hull per box, one leaf per hull; with two or more boxes a chain of inner nodes, root first.
-inline BlockSpec boxesBlock(const std::vector<std::pair<CVector3f, CVector3f>>& boxes,
+inline BlockLayout boxesBlock(const std::vector<std::pair<CVector3f, CVector3f>>& boxes,
                             const std::vector<uint32_t>& masks)
 {
-    BlockSpec spec;
+    BlockLayout layout;
     CVector3f lo(1e30f, 1e30f, 1e30f), hi(-1e30f, -1e30f, -1e30f);
     for (std::size_t i = 0; i < boxes.size(); ++i) {
-        spec.hulls.push_back({masks[i], boxCorners(boxes[i].first, boxes[i].second)});
-        spec.leaves.push_back({boxes[i].first, boxes[i].second, uint32_t(i)});
+        layout.hulls.push_back({masks[i], boxCorners(boxes[i].first, boxes[i].second)});
+        layout.leaves.push_back({boxes[i].first, boxes[i].second, uint32_t(i)});
         lo = {std::min(lo.x, boxes[i].first.x), std::min(lo.y, boxes[i].first.y), std::min(lo.z, boxes[i].first.z)};
         hi = {std::max(hi.x, boxes[i].second.x), std::max(hi.y, boxes[i].second.y), std::max(hi.z, boxes[i].second.z)};
     }
@@ -110,11 +110,11 @@ inline BlockSpec boxesBlock(const std::vector<std::pair<CVector3f, CVector3f>>& 
         // overall box, which is good enough for the tree walk.
         for (uint32_t k = 0; k + 1 < leafCount; ++k) {
             const uint32_t rest = (k + 2 < leafCount) ? leafCount + k + 1 : k + 1;
-            spec.inner.push_back({lo, hi, k, rest});
+            layout.inner.push_back({lo, hi, k, rest});
         }
-        spec.root = leafCount;
+        layout.root = leafCount;
     }
-    return spec;
+    return layout;
 }
 
 } // namespace Tk3D::test

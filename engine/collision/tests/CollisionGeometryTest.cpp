@@ -16,12 +16,12 @@ namespace {
 
 const CVector3f kLo(0, 0, 0), kHi(1, 1, 1);
 
-BlockSpec oneLeaf()
+BlockLayout oneLeaf()
 {
     return boxesBlock({{kLo, kHi}}, {1});
 }
 
-BlockSpec twoLeaves()
+BlockLayout twoLeaves()
 {
     return boxesBlock({{kLo, kHi}, {CVector3f(2, 0, 0), CVector3f(3, 1, 1)}}, {1, 2});
 }
@@ -73,7 +73,7 @@ TEST(CollisionGeometry, RootNumberLDesignatesFirstInnerNode)
 
 TEST(CollisionGeometry, FormatWordIsIgnored)
 {
-    BlockSpec a = twoLeaves(), b = twoLeaves();
+    BlockLayout a = twoLeaves(), b = twoLeaves();
     b.format = 0xDEADBEEF;
     CCollisionGeometry ga, gb;
     ga.read(writeBlock(a));
@@ -114,7 +114,7 @@ TEST(CollisionGeometry, FailedReadLeavesGeometryEmpty)
 {
     CCollisionGeometry g;
     g.read(writeBlock(twoLeaves()));
-    BlockSpec bad = twoLeaves();
+    BlockLayout bad = twoLeaves();
     bad.root = 3;
     EXPECT_THROW(g.read(writeBlock(bad)), std::out_of_range);
     EXPECT_TRUE(g.empty());
@@ -127,57 +127,57 @@ TEST(CollisionGeometry, MalformedBlocksAreRejected)
     const std::string notATree = "collision node tree has a cycle or a shared node";
     struct Case {
         const char* name;
-        BlockSpec spec;
+        BlockLayout layout;
         std::string message;
     };
     std::vector<Case> cases;
     {
-        BlockSpec s = oneLeaf();
+        BlockLayout s = oneLeaf();
         s.leaves[0].hull = 1;
         cases.push_back({"hull index P", s, badIndex});
     }
     {
-        BlockSpec s = twoLeaves();
+        BlockLayout s = twoLeaves();
         s.inner[0].second = 3;
         cases.push_back({"child number L+I", s, badIndex});
     }
     {
-        BlockSpec s = twoLeaves();
+        BlockLayout s = twoLeaves();
         s.root = 3;
         cases.push_back({"root number L+I", s, badIndex});
     }
     {
-        BlockSpec s = oneLeaf();
+        BlockLayout s = oneLeaf();
         s.hulls[0].vertices.clear();
         cases.push_back({"hull without vertices", s, badIndex});
     }
     {
-        BlockSpec s;
+        BlockLayout s;
         cases.push_back({"empty tree", s, badIndex});
     }
     {
-        BlockSpec s = twoLeaves();
+        BlockLayout s = twoLeaves();
         s.inner[0].second = 2; // inner node 0 is its own child
         cases.push_back({"self cycle", s, notATree});
     }
     {
-        BlockSpec s = boxesBlock({{kLo, kHi}, {kLo, kHi}, {kLo, kHi}}, {1, 1, 1});
+        BlockLayout s = boxesBlock({{kLo, kHi}, {kLo, kHi}, {kLo, kHi}}, {1, 1, 1});
         s.inner[1].second = 3; // inner 1 points back to inner 0
         cases.push_back({"two-node cycle", s, notATree});
     }
     {
-        BlockSpec s = boxesBlock({{kLo, kHi}, {kLo, kHi}, {kLo, kHi}}, {1, 1, 1});
+        BlockLayout s = boxesBlock({{kLo, kHi}, {kLo, kHi}, {kLo, kHi}}, {1, 1, 1});
         s.inner[0] = {kLo, kHi, 4, 4}; // both children are inner node 1
         cases.push_back({"shared inner node", s, notATree});
     }
     for (const Case& c : cases)
-        EXPECT_EQ(readError(writeBlock(c.spec)), c.message) << c.name;
+        EXPECT_EQ(readError(writeBlock(c.layout)), c.message) << c.name;
 }
 
 TEST(CollisionGeometry, ChildrenMayFollowTheirParents)
 {
     // Parents first, as the tool writes them: root inner 0 -> (leaf 0, inner 1 -> (leaf 1, leaf 2)).
-    BlockSpec s = boxesBlock({{kLo, kHi}, {kLo, kHi}, {kLo, kHi}}, {1, 2, 4});
+    BlockLayout s = boxesBlock({{kLo, kHi}, {kLo, kHi}, {kLo, kHi}}, {1, 2, 4});
     CCollisionGeometry g;
     g.read(writeBlock(s));
     EXPECT_EQ(g.root()->second, &g.innerNodes()[1]);

@@ -80,7 +80,7 @@ TEST(CollisionData, ValidationBuildsAndNewBlocksReplace)
 
 TEST(CollisionData, BadBlockThrowsAndLeavesItEmpty)
 {
-    BlockSpec bad = boxesBlock({kUnit, kUnit}, {1, 1});
+    BlockLayout bad = boxesBlock({kUnit, kUnit}, {1, 1});
     bad.inner[0].first = 2; // its own child
     auto block = makeJ<CTestBlock>(writeBlock(bad));
     JPtr<JCollisionObject::JData> data = makeJ<JCollisionObject::JData>(block.get(), &CTestBlock::read);
