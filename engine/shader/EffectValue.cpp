@@ -4,6 +4,15 @@
 
 namespace Tk3D {
 
+namespace {
+EffectEvaluateHook g_evaluateHook = nullptr;
+}
+
+void setEffectEvaluateHook(EffectEvaluateHook hook)
+{
+    g_evaluateHook = hook;
+}
+
 JAbstractValue<ID3DXEffect>::JAbstractValue(const JAbstractValue& source, CloneMap* map)
     : JAbstractComValue<ID3DXEffect>(source, map)
 {
@@ -33,13 +42,16 @@ void JAbstractValue<ID3DXEffect>::onInvalidate()
     }
 }
 
-// Reads the effect's description; the texture generators extend this with their technique records.
+// Validates, empties the technique records and, with an effect, reads its description and lets the
+// texture generators build the rest. A failure there leaves the value not valid.
 void JAbstractValue<ID3DXEffect>::evaluate()
 {
     validateIfChanged();
     m_techniques.clear();
-    m_desc = D3DXEFFECT_DESC{};
-    if (ID3DXEffect* effect = m_value.get()) effect->GetDesc(&m_desc);
+    if (ID3DXEffect* effect = m_value.get()) {
+        effect->GetDesc(&m_desc);
+        if (g_evaluateHook) g_evaluateHook(*this, effect);
+    }
     setValid(true);
 }
 

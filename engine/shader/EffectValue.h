@@ -64,6 +64,11 @@ private:
 
 using JEffectValue = JAbstractValue<ID3DXEffect>;
 
+// The texture generators complete every evaluation of an effect value that holds an effect (its
+// technique records and generated textures); the value itself only reads the effect description.
+using EffectEvaluateHook = void (*)(JAbstractValue<ID3DXEffect>& value, ID3DXEffect* effect);
+void setEffectEvaluateHook(EffectEvaluateHook hook);
+
 // The effect value of one effect file (text or compiled form).
 class JMappedShader : public JAbstractValue<ID3DXEffect> {
 public:

@@ -159,6 +159,23 @@ TEST_F(EffectValues, invalidatingTheValueReleasesTheEffectAndTheNextReadCompiles
     EXPECT_EQ(value->getName(), name);
 }
 
+TEST_F(EffectValues, evaluationHandsTheEffectToTheGeneratorHook)
+{
+    static int calls;
+    calls = 0;
+    setEffectEvaluateHook([](JEffectValue& value, ID3DXEffect* effect) {
+        ++calls;
+        value.techniqueRecords().push_back({effect->GetTechnique(0), {{"mainMap", 0}}});
+    });
+    startDevice();
+    JPtr<JMappedShader> value = loadEffectValue("plain.fx", "shaders");
+    value->getInterface();
+    setEffectEvaluateHook(nullptr);
+    EXPECT_EQ(calls, 1);
+    ASSERT_EQ(value->techniqueRecords().size(), 1u);
+    EXPECT_EQ(value->techniqueRecords()[0].maps[0].name, "mainMap");
+}
+
 TEST_F(EffectValues, theDefinitionListHoldsOnlyItsTerminator)
 {
     startDevice();
