@@ -120,6 +120,18 @@ TEST(Alpha, SettingTheTimeRestartsTheAccumulationFromTheNextRead)
     EXPECT_NEAR(alpha->getValue(), 0.75f, 1e-6f);
 }
 
+TEST(Alpha, TimeBetweenAChangeAndTheNextReadIsNotCounted)
+{
+    JPtr<JAlpha> alpha = makeJ<JAlpha>(0, 1000, 100);
+    EXPECT_NEAR(alpha->getValue(), 0.1f, 1e-6f);
+    alpha->setExtrapolate(false);
+    frameClock().advance(300);
+    EXPECT_NEAR(alpha->getValue(), 0.1f, 1e-6f);
+    EXPECT_EQ(alpha->getTime(), 100);
+    frameClock().advance(300);
+    EXPECT_NEAR(alpha->getValue(), 0.4f, 1e-6f);
+}
+
 TEST(Alpha, EveryParameterChangeIsStructural)
 {
     JPtr<JAlpha> alpha = makeJ<JAlpha>(0, 1000, 500);
