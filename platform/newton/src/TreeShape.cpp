@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 
 namespace Tk3D::Physics {
@@ -13,7 +14,12 @@ static_assert(std::endian::native == std::endian::little, "the tree format is wr
 namespace {
 
 constexpr char kMagic[8] = {'T', 'k', 'T', 'r', 'e', 'e', '1', 0};
-constexpr int kMaxItems = 1 << 26;
+constexpr int kMaxItems = 1 << 22; // vertices and faces of one tree
+constexpr float kMaxCoordinate = 1e18f; // beyond this a tree's point is not taken
+bool usable(const Vec3& v)
+{
+    return std::fabs(v.x) <= kMaxCoordinate && std::fabs(v.y) <= kMaxCoordinate && std::fabs(v.z) <= kMaxCoordinate;
+}
 constexpr float kCellHair = 1e-3f; // in cells
 
 } // namespace
@@ -47,7 +53,15 @@ void TreeShape::addFace(int vertexCount, const float* data, int strideInBytes, i
     for (int i = 0; i < vertexCount; ++i) {
         float p[3];
         std::memcpy(p, bytes + static_cast<size_t>(i) * static_cast<size_t>(strideInBytes), sizeof p);
+        if (!usable(load3(p))) {
+            vertices.resize(first); // a face with a point that is NaN or out of range is left out
+            return;
+        }
         vertices.push(load3(p));
+    }
+    if (attributes.size() + vertexCount - 2 > kMaxItems || vertices.size() > kMaxItems) {
+        vertices.resize(first);
+        return;
     }
     for (int i = 1; i + 1 < vertexCount; ++i) {
         indices.push(first);
@@ -154,11 +168,14 @@ void TreeShape::finish()
     float size = maxf(static_cast<float>(meanSize / count), maxExtent * 1e-3f);
     const double maxCells = 8.0 * count + 64;
     for (;;) {
+        double cells = 1;
         for (int axis = 0; axis < 3; ++axis) {
             const float e = axis == 0 ? extent.x : axis == 1 ? extent.y : extent.z;
-            dims[axis] = std::max(1, static_cast<int>(std::ceil(e / size)));
+            const double n = std::max(1.0, std::ceil(static_cast<double>(e) / size));
+            cells *= n;
+            dims[axis] = static_cast<int>(std::min(n, maxCells));
         }
-        if (static_cast<double>(dims[0]) * dims[1] * dims[2] <= maxCells)
+        if (cells <= maxCells)
             break;
         size *= 1.26f;
     }
@@ -207,8 +224,10 @@ void TreeShape::cellRange(const Vec3& lo, const Vec3& hi, int first[3], int last
         // A triangle's box is shrunk by a hair, so that one ending on a cell boundary (within
         // rounding) is not entered in the next cell too; queries are widened by as much.
         const float hair = entering ? kCellHair : -kCellHair;
-        const float lf = minf(maxf(l[axis] + hair, 0.0f), static_cast<float>(dims[axis] - 1));
-        const float hf = minf(maxf(h[axis] - hair, 0.0f), static_cast<float>(dims[axis] - 1));
+        const float top = static_cast<float>(dims[axis] - 1);
+        auto clampCell = [top](float x) { return x > 0 ? (x < top ? x : top) : 0.0f; }; // NaN goes to 0
+        const float lf = clampCell(l[axis] + hair);
+        const float hf = clampCell(h[axis] - hair);
         first[axis] = static_cast<int>(lf);
         last[axis] = std::max(static_cast<int>(hf), first[axis]);
     }
@@ -245,7 +264,7 @@ void TreeShape::gather(const Vec3& lo, const Vec3& hi, Array<int>& out)
 float TreeShape::rayCast(const Vec3& p0, const Vec3& p1, int& hitTriangle)
 {
     hitTriangle = -1;
-    if (triangles.empty())
+    if (triangles.empty() || !usable(p0) || !usable(p1))
         return kNoHit;
     const Vec3 d = p1 - p0;
     // March along the segment in pieces about one cell long; stop once a hit lies in a piece done.
@@ -318,6 +337,9 @@ bool TreeShape::deserialize(NewtonDeserialize read, void* handle)
     }
     for (int index : indices)
         if (index < 0 || index >= counts[0])
+            return false;
+    for (const Vec3& v : vertices)
+        if (!usable(v))
             return false;
     building = false;
     finish();

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -139,5 +140,32 @@ TEST(Queries, SerialisedTreesReadBackIdentically)
         },
         &reader);
     EXPECT_EQ(c, nullptr);
+
+    // A point that is not a number is refused when read and left out when built.
+    std::vector<unsigned char> nan = built.stream;
+    const float notANumber = std::nanf("");
+    std::memcpy(nan.data() + 16, &notANumber, sizeof notANumber);
+    reader = Reader{&nan};
+    EXPECT_EQ(NewtonCreateTreeCollisionFromSerialization(
+                  world, nullptr,
+                  [](void* h, void* data, size_t size) {
+                      auto* r = static_cast<Reader*>(h);
+                      std::memcpy(data, r->bytes->data() + r->at, size);
+                      r->at += size;
+                  },
+                  &reader),
+              nullptr);
+    NewtonCollision* tree = NewtonCreateTreeCollision(world, nullptr);
+    NewtonTreeCollisionBeginBuild(tree);
+    const float bad[9] = {0, 0, 0, notANumber, 0, 1, 1, 0, 0};
+    const float good[9] = {0, 0, 0, 0, 0, 1, 1, 0, 0};
+    NewtonTreeCollisionAddFace(tree, 3, bad, 12, 0);
+    NewtonTreeCollisionAddFace(tree, 3, good, 12, 0);
+    NewtonTreeCollisionEndBuild(tree, 1);
+    const float p0[3] = {0.2f, 1, 0.2f}, p1[3] = {0.2f, -1, 0.2f};
+    EXPECT_FLOAT_EQ(NewtonCollisionRayCast(tree, p0, p1, nullptr, nullptr), 0.5f);
+    const float q0[3] = {notANumber, 1, 0}, q1[3] = {0, -1, 0};
+    EXPECT_GT(NewtonCollisionRayCast(tree, q0, q1, nullptr, nullptr), 1.0f);
+    NewtonReleaseCollision(world, tree);
     NewtonDestroy(world);
 }
