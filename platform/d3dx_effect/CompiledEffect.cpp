@@ -220,14 +220,34 @@ void checkState(const EffectData& e, const StateAssignment& s, bool inSampler)
     if (s.literal.size() != need) bad("state value size");
 }
 
+// Shader model 2 and later give every instruction its length, so the walk from the version token
+// must land exactly on the end token; a device never sees a stream that runs past its buffer.
 void checkShaderCode(const Shader& sh)
 {
-    if (sh.code.empty()) return; // not yet built
+    if (sh.code.empty()) return; // built from its source when loaded
     if (sh.code.size() < 2) bad("shader code too short");
-    uint32_t version = sh.code.front();
-    uint32_t expected = sh.pixel ? 0xFFFF0000u : 0xFFFE0000u;
+    const uint32_t version = sh.code.front();
+    const uint32_t expected = sh.pixel ? 0xFFFF0000u : 0xFFFE0000u;
     if ((version & 0xFFFF0000u) != expected) bad("shader version token");
-    if (sh.code.back() != 0x0000FFFFu) bad("shader end token");
+    if (((version >> 8) & 0xFF) < 2) bad("stored shader code below shader model 2");
+    size_t i = 1;
+    const size_t last = sh.code.size() - 1;
+    while (i < last) {
+        const uint32_t token = sh.code[i];
+        const uint32_t opcode = token & 0xFFFF;
+        if (opcode == 0xFFFF) bad("shader end token before the end");
+        const size_t length = opcode == 0xFFFE ? (token >> 16) & 0x7FFF : (token >> 24) & 0xF;
+        if (length > last - i - 1) bad("shader instruction runs past the end");
+        i += 1 + length;
+    }
+    if (i != last || sh.code[last] != 0x0000FFFFu) bad("shader end token");
+}
+
+// The code of a shader that the compiled form stores; every other shader keeps its source and is
+// assembled or compiled again when the effect is loaded.
+bool storesCode(const Shader& sh)
+{
+    return sh.kind == ShaderKind::Compiled && !sh.code.empty() && ((sh.code.front() >> 8) & 0xFF) >= 2;
 }
 
 } // namespace
@@ -264,10 +284,11 @@ std::vector<uint8_t> writeCompiledEffect(const EffectData& e)
         w.u32(s.pixel ? 1 : 0);
         w.str(s.profile);
         w.str(s.entry);
-        w.str(s.kind == ShaderKind::Assembly ? s.source : std::string());
+        const bool code = storesCode(s);
+        w.str(code ? std::string() : s.source);
         w.str(s.file);
         w.u32(s.line);
-        w.words(s.code);
+        w.words(code ? s.code : std::vector<uint32_t>());
     }
     return std::move(w.out);
 }
@@ -311,7 +332,10 @@ EffectData readCompiledEffect(const void* data, size_t size)
         s.file = r.str();
         s.line = r.u32();
         s.code = r.words();
-        if (s.code.empty()) bad("shader without code");
+        if (s.code.empty() && s.source.empty()) bad("shader without code or source");
+        if (s.kind == ShaderKind::Compiled && s.code.empty() && (s.profile.empty() || s.entry.empty()))
+            bad("compiled shader without profile or function");
+        if (s.kind == ShaderKind::Assembly && !s.code.empty()) bad("assembly shader with stored code");
         e.shaders.push_back(std::move(s));
     }
     if (r.left() != 0) bad("trailing bytes");

@@ -3,7 +3,9 @@
 //   "TKFX", version (u32), parameters, techniques, shaders
 // where every list is a u32 count followed by its items and every string a u32 length followed by
 // its bytes. The reader checks every count and length against the bytes really present and every
-// index and enumeration against what it refers to.
+// index and enumeration against what it refers to. Only code compiled for shader model 2 or later
+// is stored (its instruction lengths are checked); assembly shaders and older compiled ones keep
+// their source and are built again when the effect is loaded.
 #pragma once
 
 #include "platform/d3dx_effect/EffectData.h"

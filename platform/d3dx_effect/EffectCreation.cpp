@@ -115,13 +115,13 @@ bool loadEffect(const void* data, UINT size, const D3DXMACRO* defines, ID3DXIncl
 {
     try {
         if (isCompiledEffect(data, size)) {
-            effect = readCompiledEffect(data, size);
-            return true;
+            effect = readCompiledEffect(data, size); // its assembly shaders are built below
+        } else {
+            std::string text(static_cast<const char*>(data), size);
+            while (!text.empty() && text.back() == '\0') text.pop_back();
+            IncludeAdapter includes(include, data);
+            effect = parseEffectText(text, kMainFileName, definitionsOf(defines), &includes);
         }
-        std::string text(static_cast<const char*>(data), size);
-        while (!text.empty() && text.back() == '\0') text.pop_back();
-        IncludeAdapter includes(include, data);
-        effect = parseEffectText(text, kMainFileName, definitionsOf(defines), &includes);
     } catch (const EffectError& e) {
         error = e.what();
         return false;

@@ -38,7 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         } catch (const Tk3D::Fx::EffectError&) {
             std::abort();
         }
-        for (Tk3D::Fx::Shader& s : e.shaders) s.code = {s.pixel ? 0xFFFF0200u : 0xFFFE0200u, 0x0000FFFFu};
+        for (Tk3D::Fx::Shader& s : e.shaders)
+            s.code = {s.pixel ? 0xFFFF0200u : 0xFFFE0200u, 0x02000001u, 0x800F0800u, 0xA0E40000u, 0x0000FFFFu};
         std::vector<uint8_t> bytes = Tk3D::Fx::writeCompiledEffect(e);
         Tk3D::Fx::EffectData back = Tk3D::Fx::readCompiledEffect(bytes.data(), bytes.size());
         if (Tk3D::Fx::writeCompiledEffect(back) != bytes) std::abort();

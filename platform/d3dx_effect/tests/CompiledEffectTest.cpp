@@ -20,16 +20,18 @@ technique lit < string _pipe_maps = "mainMap 0"; > {
       dcl_position v0
       m4x4 oPos, v0, c0
       mov oD0, c4 };
-    PixelShader = NULL;
+    PixelShader = compile ps_2_0 mainPs();
   }
 }
 )";
 
-// Gives every shader a framed token stream, as the device layer does before writing.
+// Gives every shader code as the device layer does before writing: shader model 1 for the
+// assembly, a ps_2_0 "mov" with a comment before it for the compiled one.
 EffectData built()
 {
     EffectData e = parse(kEffect);
-    for (Shader& s : e.shaders) s.code = {s.pixel ? 0xFFFF0101u : 0xFFFE0101u, 0x12345678u, 0x0000FFFFu};
+    e.shaders[0].code = {0xFFFE0101u, 0x00000001u, 0x800F0000u, 0x90E40000u, 0x0000FFFFu};
+    e.shaders[1].code = {0xFFFF0200u, 0x0001FFFEu, 0x42424242u, 0x02000001u, 0x800F0800u, 0xA0E40000u, 0x0000FFFFu};
     return e;
 }
 
@@ -49,7 +51,11 @@ TEST(CompiledEffect, roundTripsEveryField)
     EXPECT_EQ(r.parameters[1].registerSet, 'c');
     EXPECT_EQ(r.parameters[4].samplerStates.size(), 2u);
     EXPECT_EQ(r.techniques[0].passes[0].states.size(), 6u);
-    EXPECT_EQ(r.shaders[0].code, e.shaders[0].code);
+    // Assembly keeps its source for building at load; shader model 2 code is stored.
+    EXPECT_TRUE(r.shaders[0].code.empty());
+    EXPECT_EQ(r.shaders[0].source, e.shaders[0].source);
+    EXPECT_EQ(r.shaders[1].code, e.shaders[1].code);
+    EXPECT_TRUE(r.shaders[1].source.empty());
 }
 
 TEST(CompiledEffect, everyTruncationIsRejected)
@@ -89,8 +95,12 @@ INSTANTIATE_TEST_SUITE_P(
         Corruption{"texture state from a float", [](EffectData& e) { e.techniques[0].passes[0].states[1].parameter = 1; }},
         Corruption{"value size", [](EffectData& e) { e.parameters[1].value.pop_back(); }},
         Corruption{"dimensions", [](EffectData& e) { e.parameters[1].columns = 9; }},
-        Corruption{"shader end token", [](EffectData& e) { e.shaders[0].code.back() = 0; }},
-        Corruption{"pixel shader in vertex slot", [](EffectData& e) { e.shaders[0].pixel = true; e.shaders[0].code[0] = 0xFFFF0101u; }},
+        Corruption{"shader end token", [](EffectData& e) { e.shaders[1].code.back() = 0; }},
+        Corruption{"instruction longer than the code", [](EffectData& e) { e.shaders[1].code[3] = 0x05000001u; }},
+        Corruption{"comment longer than the code", [](EffectData& e) { e.shaders[1].code[1] = 0x0009FFFEu; }},
+        Corruption{"end token inside", [](EffectData& e) { e.shaders[1].code[3] = 0x0000FFFFu; }},
+        Corruption{"vertex code for a pixel shader", [](EffectData& e) { e.shaders[1].code[0] = 0xFFFE0200u; }},
+        Corruption{"pixel shader in vertex slot", [](EffectData& e) { e.shaders[0].pixel = true; }},
         Corruption{"matrix literal size", [](EffectData& e) {
             StateAssignment s;
             s.kind = StateKind::Transform;
