@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 
 #include "engine/app/AppSettings.h"
@@ -95,6 +97,11 @@ struct ErrorCase {
     const char* body;
     const char* expected; // part of the message
 };
+
+void PrintTo(const ErrorCase& c, std::ostream* os)
+{
+    *os << c.body;
+}
 
 class EngineConfigErrors : public testing::TestWithParam<ErrorCase> {};
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <limits>
 #include <vector>
 
@@ -47,6 +49,15 @@ struct WheelCase {
     std::vector<int32_t> frame1, frame2;
     int32_t notches1, notches2, left;
 };
+
+void PrintTo(const WheelCase& c, std::ostream* os)
+{
+    for (int32_t d : c.frame1)
+        *os << d << " ";
+    *os << "| ";
+    for (int32_t d : c.frame2)
+        *os << d << " ";
+}
 
 class WheelTest : public testing::TestWithParam<WheelCase> {};
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 #include <vector>
 
@@ -120,6 +122,11 @@ struct ErrorCase {
     const char* expected;
 };
 
+void PrintTo(const ErrorCase& c, std::ostream* os)
+{
+    *os << c.text;
+}
+
 class SplashErrors : public testing::TestWithParam<ErrorCase> {};
 
 TEST_P(SplashErrors, Fail)
@@ -162,6 +169,11 @@ struct FitCase {
     uint32_t w, h;
     int32_t left, top;
 };
+
+void PrintTo(const FitCase& c, std::ostream* os)
+{
+    *os << c.picW << "x" << c.picH << " on " << c.bbW << "x" << c.bbH;
+}
 
 class SplashFit : public testing::TestWithParam<FitCase> {};
 
