@@ -2,6 +2,7 @@
 
 #include <objbase.h>
 
+#include "engine/light/Light.h"
 #include "engine/material/Material.h"
 #include "engine/resource/ResourceSearch.h"
 #include "engine/scene/Camera.h"
@@ -66,6 +67,58 @@ HRESULT getRoot(JEngine&, const DispatchCall& call)
         return hr;
     const JPtr<JNode> root = getRootScene();
     resultObject(call, dynamic_cast<JScene*>(root.get()));
+    return S_OK;
+}
+
+// The five vector values of a light (ambient, diffuse, specular, position, attenuation) copied from
+// the first arguments, or the defaults without arguments. False when an argument is not a vector
+// value.
+bool readLightVectors(const DispatchCall& call, CVector3f (&v)[5])
+{
+    if (call.argCount() == 0) {
+        v[0] = {0, 0, 0};
+        v[1] = {1, 1, 1};
+        v[2] = {1, 1, 1};
+        v[3] = {0, 0, 0};
+        v[4] = {1, 0, 0};
+        return true;
+    }
+    for (UINT i = 0; i < 5; ++i) {
+        const JPtr<JValue<CVector3f>> value = argObject<JValue<CVector3f>>(call, i);
+        if (!value)
+            return false;
+        v[i] = value->getValue();
+    }
+    return true;
+}
+
+HRESULT createPointLight(JEngine&, const DispatchCall& call)
+{
+    if (const HRESULT hr = checkMethod(call, {0, 5}, true); FAILED(hr))
+        return hr;
+    CVector3f v[5];
+    if (!readLightVectors(call, v))
+        return DISP_E_BADVARTYPE;
+    const JPtr<JPointLight> light(new JPointLight(v[0], v[1], v[2], v[3], v[4]));
+    light->setTransform(CMatrix::identity());
+    resultObject(call, light.get());
+    return S_OK;
+}
+
+HRESULT createSpotLight(JEngine&, const DispatchCall& call)
+{
+    if (const HRESULT hr = checkMethod(call, {0, 8}, true); FAILED(hr))
+        return hr;
+    CVector3f v[5];
+    if (!readLightVectors(call, v))
+        return DISP_E_BADVARTYPE;
+    float cone[3] = {0, kPi, 1};
+    if (call.argCount() == 8)
+        for (UINT i = 0; i < 3; ++i)
+            cone[i] = argFloat(call, 5 + i);
+    const JPtr<JSpotLight> light(new JSpotLight(v[0], v[1], v[2], v[3], v[4], cone[0], cone[1], cone[2]));
+    light->setTransform(CMatrix::identity());
+    resultObject(call, light.get());
     return S_OK;
 }
 
@@ -211,8 +264,8 @@ const DispatchEntry kEntries[] = {
     {-1, L"createMatrixFactory", member<&createFactory<JMatrixFactory>>},
     {-1, L"createVector3fFactory", member<&createFactory<JVector3fFactory>>},
     {-1, L"createQuaternionfFactory", member<&createFactory<JQuaternionfFactory>>},
-    {-1, L"createPointLight", member<&notAvailable<0, 5>>},
-    {-1, L"createSpotLight", member<&notAvailable<0, 8>>},
+    {-1, L"createPointLight", member<&createPointLight>},
+    {-1, L"createSpotLight", member<&createSpotLight>},
     {-1, L"createCamera", member<&createCamera>},
     {-1, L"createD3DCOLORVALUE", member<&createColour>},
     {-1, L"createD3DMATERIAL9", member<&createMaterialRecord>},

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "engine/light/Light.h"
 #include "engine/material/Material.h"
 #include "engine/resource/ResourceSearch.h"
 #include "engine/scene/Camera.h"
@@ -193,6 +194,48 @@ TEST_F(EngineObject, ConstantValues)
     EXPECT_EQ(callMethod(engine(), L"createMatrix", unread), S_OK);
 }
 
+TEST_F(EngineObject, LightsWithDefaultsAndWithArguments)
+{
+    Var made;
+    ASSERT_EQ(callMethod(engine(), L"createPointLight", {}, &made), S_OK);
+    JPointLight* point = objectIn<JPointLight>(made);
+    ASSERT_NE(point, nullptr);
+    EXPECT_TRUE(point->getAttenuation() == CVector3f(1, 0, 0));
+    EXPECT_TRUE(point->getPosition() == CVector3f(0, 0, 0));
+    EXPECT_TRUE(point->getTransform() == CMatrix::identity());
+
+    const Var ambient = valueArg(CVector3f(0.1f, 0.1f, 0.1f)), diffuse = valueArg(CVector3f(0.5f, 0.5f, 0.5f)),
+              specular = valueArg(CVector3f(0.2f, 0.2f, 0.2f)), position = valueArg(CVector3f(1, 2, 3)),
+              attenuation = valueArg(CVector3f(0, 1, 0));
+    ASSERT_EQ(callMethod(engine(), L"createPointLight", {ambient, diffuse, specular, position, attenuation}, &made),
+              S_OK);
+    point = objectIn<JPointLight>(made);
+    ASSERT_NE(point, nullptr);
+    EXPECT_TRUE(point->getPosition() == CVector3f(1, 2, 3));
+    EXPECT_TRUE(point->getAttenuation() == CVector3f(0, 1, 0));
+
+    ASSERT_EQ(callMethod(engine(), L"createSpotLight", {}, &made), S_OK);
+    JSpotLight* spot = objectIn<JSpotLight>(made);
+    ASSERT_NE(spot, nullptr);
+    EXPECT_EQ(spot->getTheta(), 0.0f);
+    EXPECT_EQ(spot->getPhi(), 3.1415927f);
+    EXPECT_EQ(spot->getFalloff(), 1.0f);
+    EXPECT_TRUE(spot->getTransform() == CMatrix::identity());
+
+    ASSERT_EQ(callMethod(engine(), L"createSpotLight",
+                         {ambient, diffuse, specular, position, attenuation, 0.25f, 0.5f, 2.0f}, &made),
+              S_OK);
+    spot = objectIn<JSpotLight>(made);
+    ASSERT_NE(spot, nullptr);
+    EXPECT_EQ(spot->getTheta(), 0.25f);
+    EXPECT_EQ(spot->getPhi(), 0.5f);
+    EXPECT_EQ(spot->getFalloff(), 2.0f);
+    EXPECT_TRUE(spot->getPosition() == CVector3f(1, 2, 3));
+
+    EXPECT_EQ(callMethod(engine(), L"createPointLight", {ambient, diffuse, 1.0f, position, attenuation}, &made),
+              DISP_E_BADVARTYPE);
+}
+
 TEST_F(EngineObject, MaterialGivenItsSixValues)
 {
     Var made;
@@ -287,6 +330,4 @@ TEST_F(EngineObject, MembersWithoutTheirEngineSideAnswerNotImplemented)
 {
     Var result;
     EXPECT_EQ(callMethod(engine(), L"openScene", {L"room.scn"}, &result), E_NOTIMPL);
-    EXPECT_EQ(callMethod(engine(), L"createPointLight", {}, &result), E_NOTIMPL);
-    EXPECT_EQ(callMethod(engine(), L"createSpotLight", {}, &result), E_NOTIMPL);
 }
