@@ -98,13 +98,10 @@ void NewtonWorldUnfreezeBody(const NewtonWorld* world, const NewtonBody* body);
 void NewtonWorldRayCast(const NewtonWorld* world, const dFloat* p0, const dFloat* p1,
                         NewtonWorldRayFilterCallback filter, void* userData,
                         NewtonWorldRayPrefilterCallback prefilter);
-void NewtonWorldSetUserData(const NewtonWorld* world, void* userData);
-void* NewtonWorldGetUserData(const NewtonWorld* world);
 
 // ---- Materials --------------------------------------------------------------------------------------
 // Group 0 is the default group of every body. A pair of groups that was never set is collidable with
 // static friction 0.9, kinetic friction 0.5, elasticity 0.4 and no callbacks.
-int NewtonMaterialGetDefaultGroupID(const NewtonWorld* world);
 int NewtonMaterialCreateGroupID(const NewtonWorld* world);
 void NewtonMaterialSetDefaultCollidable(const NewtonWorld* world, int id0, int id1, int state);
 void NewtonMaterialSetDefaultFriction(const NewtonWorld* world, int id0, int id1, dFloat staticFriction,
@@ -124,7 +121,7 @@ dFloat NewtonMaterialGetContactNormalSpeed(const NewtonMaterial* material, const
 // Relative sliding speed along tangent 0 (the direction of sliding, so never negative) and tangent 1.
 dFloat NewtonMaterialGetContactTangentSpeed(const NewtonMaterial* material, const NewtonContact* contact, int index);
 // Of the contact being processed: the point (on the surface of body1) and the normal (pointing from
-// body1 towards body0).
+// body1 towards body0); zeros outside the process callback.
 void NewtonMaterialGetContactPositionAndNormal(const NewtonMaterial* material, dFloat* position, dFloat* normal);
 
 // ---- Collisions -------------------------------------------------------------------------------------
@@ -171,18 +168,15 @@ NewtonCollision* NewtonBodyGetCollision(const NewtonBody* body);
 void NewtonBodySetUserData(const NewtonBody* body, void* userData);
 void* NewtonBodyGetUserData(const NewtonBody* body);
 void NewtonBodySetMaterialGroupID(const NewtonBody* body, int id);
-int NewtonBodyGetMaterialGroupID(const NewtonBody* body);
 // Mass 0 makes the body static. The inertias are about the body's local axes. Only sphere bodies can
 // have mass; a tree body stays static.
 void NewtonBodySetMassMatrix(const NewtonBody* body, dFloat mass, dFloat Ixx, dFloat Iyy, dFloat Izz);
 void NewtonBodyGetMassMatrix(const NewtonBody* body, dFloat* mass, dFloat* Ixx, dFloat* Iyy, dFloat* Izz);
 void NewtonBodySetForceAndTorqueCallback(const NewtonBody* body, NewtonApplyForceAndTorque callback);
-// Inside the force callback: the step's force and torque (set replaces, add accumulates). Outside a
-// step nothing is kept: forces act only through the callback.
+// Inside the force callback: the step's force and torque. Outside a step nothing is kept: forces act
+// only through the callback.
 void NewtonBodySetForce(const NewtonBody* body, const dFloat* force);
-void NewtonBodyAddForce(const NewtonBody* body, const dFloat* force);
 void NewtonBodySetTorque(const NewtonBody* body, const dFloat* torque);
-void NewtonBodyAddTorque(const NewtonBody* body, const dFloat* torque);
 // Linear damping d: the velocity is multiplied by max(0, 1 - d * dt) every step; angular damping per
 // world axis likewise. Both 0 by default.
 void NewtonBodySetLinearDamping(const NewtonBody* body, dFloat linearDamp);
@@ -212,8 +206,6 @@ void NewtonDestroyJoint(const NewtonWorld* world, const NewtonJoint* joint);
 void NewtonJointSetUserData(const NewtonJoint* joint, void* userData);
 void* NewtonJointGetUserData(const NewtonJoint* joint);
 void NewtonJointSetDestructor(const NewtonJoint* joint, NewtonConstraintDestructor destructor);
-NewtonBody* NewtonJointGetBody0(const NewtonJoint* joint);
-NewtonBody* NewtonJointGetBody1(const NewtonJoint* joint);
 // Inside the callback: a row constraining the relative rotation about the pin (world space). Its
 // default drives the relative angle to 0 within the step, without force limits.
 void NewtonUserJointAddAngularRow(const NewtonJoint* joint, dFloat relativeAngle, const dFloat* pin);

@@ -60,8 +60,6 @@ void NewtonBodySetMaterialGroupID(const NewtonBody* body, int id)
         mut(body)->group = id;
 }
 
-int NewtonBodyGetMaterialGroupID(const NewtonBody* body) { return body->group; }
-
 void NewtonBodySetMassMatrix(const NewtonBody* body, dFloat mass, dFloat Ixx, dFloat Iyy, dFloat Izz)
 {
     NewtonBody* b = mut(body);
@@ -93,9 +91,7 @@ void NewtonBodySetForceAndTorqueCallback(const NewtonBody* body, NewtonApplyForc
 }
 
 void NewtonBodySetForce(const NewtonBody* body, const dFloat* force) { mut(body)->force = load3(force); }
-void NewtonBodyAddForce(const NewtonBody* body, const dFloat* force) { mut(body)->force += load3(force); }
 void NewtonBodySetTorque(const NewtonBody* body, const dFloat* torque) { mut(body)->torque = load3(torque); }
-void NewtonBodyAddTorque(const NewtonBody* body, const dFloat* torque) { mut(body)->torque += load3(torque); }
 
 void NewtonBodySetLinearDamping(const NewtonBody* body, dFloat linearDamp)
 {

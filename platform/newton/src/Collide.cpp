@@ -135,7 +135,6 @@ int sphereTree(TreeShape& tree, const Vec3& c, const Vec3& v, float radius, floa
     };
     // First the faces the sphere rests on or touches squarely: they settle every other triangle of
     // their plane without a closer look.
-    int faces = 0;
     for (int k = 0; k < scratch.size() && count < max; ++k) {
         const Triangle& tri = tree.triangles[scratch[k]];
         const float planeDistance = dot(tri.normal, c) - tri.offset;
@@ -160,7 +159,7 @@ int sphereTree(TreeShape& tree, const Vec3& c, const Vec3& v, float radius, floa
         f.planeOffset = tri.offset;
         scratch[k] = -1;
     }
-    faces = count;
+    const int faces = count;
     for (int k = 0; k < scratch.size(); ++k) {
         if (scratch[k] < 0)
             continue;
@@ -257,8 +256,6 @@ void findContacts(NewtonWorld& world, float dt)
         c.normal = place && place->rotated ? place->rotation * f.normal : f.normal;
         c.point = (place && place->rotated ? place->rotation * f.point : f.point) + other->position;
         c.separation = f.separation;
-        c.timeOfImpact = f.timeOfImpact;
-        c.face = f.face;
         c.pair = pair;
         fillContact(world, c, world.solverBodies[i], other, otherV0, otherW0, other->position);
     };

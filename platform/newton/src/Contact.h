@@ -13,11 +13,9 @@ struct Contact {
     Vec3 point; // on the surface of body1
     Vec3 r0, r1; // from each body's position to its contact point
     float separation = 0; // along the normal at the start of the step; negative when overlapping
-    float timeOfImpact = -1; // within the step, -1 when the contact is not an approach closing in it
     float normalSpeed = 0; // approach speed at the start of the step
     float tangentSpeed = 0; // sliding speed at the start of the step
     float elasticity = 0, staticFriction = 0, kineticFriction = 0;
-    int face = -1; // triangle of a tree
 };
 
 } // namespace Tk3D::Physics

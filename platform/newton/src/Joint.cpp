@@ -59,8 +59,6 @@ void NewtonJointSetDestructor(const NewtonJoint* joint, NewtonConstraintDestruct
 {
     mut(joint)->destructor = destructor;
 }
-NewtonBody* NewtonJointGetBody0(const NewtonJoint* joint) { return joint->child; }
-NewtonBody* NewtonJointGetBody1(const NewtonJoint* joint) { return joint->parent; }
 
 void NewtonUserJointAddAngularRow(const NewtonJoint* joint, dFloat relativeAngle, const dFloat* pin)
 {

@@ -86,8 +86,6 @@ const Contact* contactOf(const NewtonMaterial* material, const NewtonContact* co
 
 extern "C" {
 
-int NewtonMaterialGetDefaultGroupID(const NewtonWorld*) { return 0; }
-
 int NewtonMaterialCreateGroupID(const NewtonWorld* world) { return mut(world)->materials.createGroup(); }
 
 void NewtonMaterialSetDefaultCollidable(const NewtonWorld* world, int id0, int id1, int state)

@@ -188,7 +188,5 @@ void NewtonUpdate(const NewtonWorld* world, dFloat timestep)
 }
 
 dFloat NewtonGetTimeStep(const NewtonWorld* world) { return world->timestep; }
-void NewtonWorldSetUserData(const NewtonWorld* world, void* userData) { mut(world)->userData = userData; }
-void* NewtonWorldGetUserData(const NewtonWorld* world) { return world->userData; }
 
 } // extern "C"

@@ -74,7 +74,6 @@ struct NewtonWorld {
     float timestep = 0;
     bool stepping = false;
     NewtonJoint* submittingJoint = nullptr;
-    void* userData = nullptr;
 
     // The step's arrays.
     Tk3D::Physics::Array<Tk3D::Physics::SolverBody> solverBodies;
@@ -84,7 +83,7 @@ struct NewtonWorld {
     Tk3D::Physics::Array<NewtonBody*> dynamicBodies;
     Tk3D::Physics::Array<Tk3D::Physics::StaticBody> staticBodies;
     Tk3D::Physics::Array<int> candidates;
-    Tk3D::Physics::Array<int> islandOf; // per solver body, then per island lists below
+    Tk3D::Physics::Array<int> islandOf; // island of each solver body; the lists below per island
     Tk3D::Physics::Array<int> islandStart;
     Tk3D::Physics::Array<int> islandConstraints;
     Tk3D::Physics::Array<int> islandRows;
