@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/device/Device.h"
+#include "engine/light/LightMembers.h"
 #include "engine/light/LightScopes.h"
 #include "engine/light/LightState.h"
 #include "engine/scene/EngineFrame.h"
@@ -192,6 +193,11 @@ void JLight::fillEffectLights(EffectLightRecord& record)
                      this);
 }
 
+const CDispatchTable* JLight::dispatchTable() const
+{
+    return &lightTable();
+}
+
 void JLight::addLitNode(JNode* node)
 {
     if (m_litNodes->add(node))
@@ -225,6 +231,11 @@ JDirectionalLight::JDirectionalLight(const CVector3f& ambient, const CVector3f& 
 {
 }
 
+const CDispatchTable* JDirectionalLight::dispatchTable() const
+{
+    return &emptyLightTable();
+}
+
 // ---- JPointLight ----
 
 JPointLight::JPointLight(const CVector3f& ambient, const CVector3f& diffuse, const CVector3f& specular,
@@ -246,6 +257,11 @@ void JPointLight::validate()
         position->validateIfChanged();
     if (JAbstractValue<CVector3f>* attenuation = m_attenuation.object())
         attenuation->validateIfChanged();
+}
+
+const CDispatchTable* JPointLight::dispatchTable() const
+{
+    return &pointLightTable();
 }
 
 LightValues JPointLight::currentValues()
@@ -270,6 +286,11 @@ JSpotLight::JSpotLight(const JSpotLight& source, CloneMap* map) : JPointLight(so
     m_theta.cloneFrom(source.m_theta, map);
     m_phi.cloneFrom(source.m_phi, map);
     m_falloff.cloneFrom(source.m_falloff, map);
+}
+
+const CDispatchTable* JSpotLight::dispatchTable() const
+{
+    return &emptyLightTable();
 }
 
 LightValues JSpotLight::currentValues()

@@ -71,6 +71,8 @@ public:
     void updateDeviceLight();
 
 protected:
+    const CDispatchTable* dispatchTable() const override;
+
     JLight(const CVector3f& ambient, const CVector3f& diffuse, const CVector3f& specular);
     // Clone copy: values shared through the clone rule or copied as private values; no lit nodes
     // (cloned nodes add themselves) and no device slot.
@@ -105,6 +107,9 @@ public:
     TK3D_SCENE_CLONE(JDirectionalLight)
 
     LightKind kind() const override { return LightKind::Directional; }
+
+protected:
+    const CDispatchTable* dispatchTable() const override;
 };
 
 class JPointLight : public JLight {
@@ -127,6 +132,9 @@ public:
     void setAttenuationValue(JAbstractValue<CVector3f>* value) { m_attenuation.bind(*this, value); }
     JAbstractValue<CVector3f>* getPositionValue() const { return m_position.object(); }
     JAbstractValue<CVector3f>* getAttenuationValue() const { return m_attenuation.object(); }
+
+protected:
+    const CDispatchTable* dispatchTable() const override;
 
 private:
     CValueProperty<CVector3f> m_position;
@@ -152,6 +160,9 @@ public:
     void setThetaValue(JAbstractValue<float>* value) { m_theta.bind(*this, value); }
     void setPhiValue(JAbstractValue<float>* value) { m_phi.bind(*this, value); }
     void setFalloffValue(JAbstractValue<float>* value) { m_falloff.bind(*this, value); }
+
+protected:
+    const CDispatchTable* dispatchTable() const override;
 
 private:
     CValueProperty<float> m_theta;
