@@ -2,6 +2,7 @@
 #include <functional>
 #include <limits>
 
+#include "engine/material/Material.h"
 #include "engine/script/ScriptTables.h"
 #include "engine/script/tests/ScriptTestSupport.h"
 
@@ -381,4 +382,20 @@ TEST_F(ValueMembers, FailedConversionsComeBackAsExceptionInformation)
     EXPECT_EQ(invokeName(m.face(), L"getItem", M, {0, 4}, nullptr, nullptr, &argErr), DISP_E_BADINDEX);
     EXPECT_EQ(argErr, 0u); // the column, last in rgvarg order
     EXPECT_TRUE(m.value().isIdentity());
+}
+
+// A material bound to a vector value reads it again after a script changes the value: the change
+// went through the value's setter, which told the material.
+TEST_F(ValueMembers, AChangeReachesAMaterialBoundToTheValue)
+{
+    Held<CVector3f> diffuse(CVector3f(0.5f, 0.5f, 0.5f));
+    const JPtr<JMaterial> material(new JMaterial);
+    material->setDiffuseValue(diffuse.object);
+    EXPECT_EQ(material->getValue().Diffuse.r, 0.5f);
+
+    EXPECT_EQ(putProperty(diffuse.face(), L"x", 1.0f), S_OK);
+    EXPECT_EQ(material->getValue().Diffuse.r, 1.0f);
+    EXPECT_EQ(callMethod(diffuse.face(), L"scale", {0.5f}), S_OK);
+    EXPECT_EQ(material->getValue().Diffuse.r, 0.5f);
+    EXPECT_EQ(material->getValue().Diffuse.g, 0.25f);
 }
