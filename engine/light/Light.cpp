@@ -141,7 +141,7 @@ void JLight::onLostDevice()
         return;
     if (m_deviceEnabled) {
         toggleDeviceLight(this);
-        removeFromDeviceScope(this);
+        flipInDeviceScope(this);
     }
     if (m_hasDeviceIndex) {
         std::vector<JLight*>& lights = table();

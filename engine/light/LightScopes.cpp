@@ -78,11 +78,17 @@ CLightScopeGlobals& lightScopeState()
     return *globals;
 }
 
-void removeFromDeviceScope(JLight* light)
+void flipInDeviceScope(JLight* light)
 {
     CLightScopeGlobals& s = state();
-    if (s.hasDeviceScope)
-        erase(s.deviceScopeLights, light);
+    if (!s.hasDeviceScope)
+        return;
+    std::vector<JLight*>& lights = s.deviceScopeLights;
+    auto it = std::find(lights.begin(), lights.end(), light);
+    if (it != lights.end())
+        lights.erase(it);
+    else
+        lights.push_back(light);
     ++s.serial;
 }
 

@@ -35,9 +35,10 @@ struct CLightScopeGlobals {
 // find it.
 CLightScopeGlobals& lightScopeState();
 
-// A light leaves the device: it was switched off, and it no longer counts as switched on by the
-// device scope.
-void removeFromDeviceScope(JLight* light);
+// A light that was switched on leaves the device and has just been switched off: its membership
+// in the device scope's set is flipped, so that the toggles still to come when scopes are left
+// switch it an even number of times and it stays off.
+void flipInDeviceScope(JLight* light);
 // A light is destroyed: it leaves every engine-wide list.
 void forgetLight(JLight* light);
 

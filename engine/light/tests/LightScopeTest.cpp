@@ -206,6 +206,32 @@ TEST_F(LightScopes, LostDeviceSwitchesLightsOffAndTheScopeStaysConsistent)
     popLightScope(node.get());
 }
 
+TEST_F(LightScopes, LightLostInsideAFixedFunctionScopeStaysOffAfterIt)
+{
+    // An effect scope {A} is in the device, then a fixed-function scope switches L on as well.
+    JPtr<JPointLight> a = pointLight(), l = pointLight();
+    JPtr<JNode> scope = litNode({a.get()});
+    JPtr<JNode> fixed = litNode({l.get()});
+    pushLightScope(scope.get());
+    applyDeviceLightScope(scope.get());
+    popLightScope(scope.get());
+    enableDeviceLights(fixed.get());
+    ASSERT_EQ(enabledDeviceLights(), lights({a.get(), l.get()}));
+
+    // L is moved: it leaves the device and goes off.
+    l->setTransform(CMatrix::translation(0, 1, 0));
+    EXPECT_FALSE(l->isDeviceEnabled());
+
+    // Leaving the fixed-function scope toggles the device scope's lights and then the node's own:
+    // L is switched twice and stays off.
+    disableDeviceLights(fixed.get());
+    EXPECT_TRUE(enabledDeviceLights().empty());
+    EXPECT_FALSE(l->isDeviceEnabled());
+    EXPECT_FALSE(isOnInDevice(*l));
+    EXPECT_FALSE(isOnInDevice(*a));
+    EXPECT_EQ(currentDeviceScope(), nullptr);
+}
+
 TEST_F(LightScopes, DestroyedDeviceScopeNodeIsNotMistakenForANewOne)
 {
     JPtr<JPointLight> a = pointLight(), b = pointLight();
