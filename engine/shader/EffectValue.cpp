@@ -27,10 +27,17 @@ JAbstractValue<ID3DXEffect>::~JAbstractValue()
     m_techniques.clear();
 }
 
+// Registration with a device present compiles at once. A compile that fails leaves the value
+// unregistered and changed, so the next reader validates again and meets the error again.
 void JAbstractValue<ID3DXEffect>::validate()
 {
+    try {
+        registerDeviceNotify(this, DeviceGroupEffects);
+    } catch (...) {
+        markChangedQuietly();
+        throw;
+    }
     m_registered = true;
-    registerDeviceNotify(this, DeviceGroupEffects);
 }
 
 void JAbstractValue<ID3DXEffect>::onInvalidate()

@@ -234,6 +234,10 @@ TEST_F(EffectValues, anIncludeTheSearchCannotFindFailsTheCompileWithTheQuotedNam
         EXPECT_EQ(std::string(e.what()).rfind(expected, 0), 0u) << e.what();
     }
     EXPECT_EQ(shaderInclude().openCount(), 0u);
+    EXPECT_FALSE(value->isRegistered());
+    EXPECT_THROW(value->getInterface(), CShaderException); // every reader meets the error
+    media.write("shaders\\missing.fxh", "float b;\n"); // once the include exists, the next read compiles
+    EXPECT_NE(value->getInterface(), nullptr);
 }
 
 TEST_F(EffectValues, aMissingEffectFileRaisesTheSearchError)
