@@ -1,0 +1,18 @@
+#include "engine/material2/FrameStateSorter.h"
+#include "engine/material2/RenderPhase.h"
+
+namespace Tk3D {
+
+int& renderPhase()
+{
+    static int phase = 0;
+    return phase;
+}
+
+CStateSorter& frameStateSorter()
+{
+    static CStateSorter sorter;
+    return sorter;
+}
+
+} // namespace Tk3D
