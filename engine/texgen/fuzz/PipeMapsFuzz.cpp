@@ -1,13 +1,16 @@
-// Arbitrary annotation texts through the texture-map list reader.
+// Arbitrary texts through the texture-map list reader and the texture-shader source reduction.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "engine/texgen/PipeMaps.h"
+#include "engine/texgen/TexgenSource.h"
 #include "engine/text/StructuredDataText.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    if (Tk3D::texgenCompilerSource(text).size() != size) __builtin_trap();
     try {
         for (const Tk3D::CPipeMap& map : Tk3D::readPipeMaps(std::string(reinterpret_cast<const char*>(data), size)))
             if (map.stage > uint32_t(Tk3D::kMaxPipeMapStage)) __builtin_trap();
