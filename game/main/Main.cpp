@@ -13,6 +13,8 @@
 #include "engine/app/Application.h"
 #include "engine/device/Device.h"
 #include "engine/resource/ResourceSearch.h"
+#include "engine/core/JClass.h"
+#include "engine/scene/DeviceCamera.h"
 #include "engine/scene/EngineFrame.h"
 #include "engine/scene/Group.h"
 #include "engine/text/StructuredDataText.h"
@@ -93,6 +95,7 @@ int playGame(HINSTANCE instance)
     if (isSmokeRun())
         startSmokeRun(app);
 
+    installDeviceCameraLink();
     if (app.create(LoadCursorA(instance, MAKEINTRESOURCEA(kCursorResource))) != 0)
         return 0; // the frame has shown its error box
     if (HICON icon = LoadIconA(instance, MAKEINTRESOURCEA(kIconResource)))
@@ -120,9 +123,14 @@ int runGame(HINSTANCE instance)
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
 {
+    int code = 2;
     try {
-        return Tk3D::runGame(instance);
+        code = Tk3D::runGame(instance);
     } catch (const std::runtime_error&) {
-        return 2; // no Storage folder: there is no error log to write to
+        // no Storage folder: there is no error log to write to
     }
+    // From here on objects released by static destruction no longer unlink themselves from
+    // containers that may already be gone.
+    Tk3D::beginExit();
+    return code;
 }
