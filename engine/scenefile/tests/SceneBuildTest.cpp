@@ -1,0 +1,213 @@
+// Building engine objects from scene records on the host: values bound and set, the tail of every
+// node, groups and cameras, name lists with their precedence, external scenes merged, collision
+// data on its block, and the kind registry that other modules fill.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <span>
+
+#include "engine/animation/Alpha.h"
+#include "engine/animation/MatrixValues.h"
+#include "engine/animation/PathInterpolator.h"
+#include "engine/collision/CollisionObject.h"
+#include "engine/scene/Camera.h"
+#include "engine/scene/Path3D.h"
+#include "engine/scenefile/SceneBuild.h"
+#include "engine/scenefile/SceneRecordReader.h"
+#include "engine/scenefile/tests/SceneFixtures.h"
+#include "engine/scenefile/tests/SceneWriter.h"
+
+using namespace Tk3D;
+using namespace Tk3D::SceneFile;
+using namespace Tk3D::SceneFile::Testing;
+
+namespace {
+
+// A block of the file's bytes, kept as a view.
+class CTestBlock : public JClass {
+public:
+    explicit CTestBlock(std::span<const uint8_t> bytes) : bytes(bytes) {}
+    std::span<const uint8_t> bytes;
+};
+
+class CTestResource : public JClass {
+public:
+    explicit CTestResource(std::string name) : name(std::move(name)) {}
+    std::string name;
+};
+
+class CTestResources : public ISceneResources {
+public:
+    const uint8_t* file = nullptr;
+    std::map<std::string, JPtr<JScene>> scenes;
+    std::vector<std::string> opened;
+
+    JPtr<JClass> dataBlock(uint32_t offset, uint32_t size) override
+    {
+        return JPtr<JClass>(new CTestBlock({file + offset, size}));
+    }
+    BlockBytes blockBytes() const override
+    {
+        return [](JClass& block) { return static_cast<CTestBlock&>(block).bytes; };
+    }
+    JPtr<JClass> texture(const std::string& name) override { return open("texture " + name); }
+    JPtr<JClass> effect(const std::string& name) override { return open("effect " + name); }
+    JPtr<JClass> sound(const std::string& name) override { return open("sound " + name); }
+    JPtr<JScene> externalScene(const std::string& name) override
+    {
+        opened.push_back("scene " + name);
+        return scenes.at(name);
+    }
+
+private:
+    JPtr<JClass> open(const std::string& what)
+    {
+        opened.push_back(what);
+        return JPtr<JClass>(new CTestResource(what));
+    }
+};
+
+class SceneBuild : public ::testing::Test {
+protected:
+    void SetUp() override { resetKindRegistry(); }
+    void TearDown() override { resetKindRegistry(); }
+
+    JPtr<JScene> build(const std::vector<uint8_t>& bytes)
+    {
+        m_bytes = bytes;
+        m_records = readSceneRecords(m_bytes.data(), m_bytes.size());
+        resources.file = m_bytes.data();
+        return buildScene(m_records, resources);
+    }
+
+    // A scene holding named node "Door" and "Extra" and the node set "balls" with one node.
+    static JPtr<JScene> externalScene()
+    {
+        JPtr<JScene> scene(new JScene());
+        JPtr<JNode> door(new JNode()), extra(new JNode());
+        door->setName("external door");
+        scene->addChild(door.get());
+        scene->addChild(extra.get());
+        scene->namedNodes["DOOR"] = door;
+        scene->namedNodes["Extra"] = extra;
+        scene->nodeSets["balls"].insert(extra.get());
+        return scene;
+    }
+
+    CTestResources resources;
+    std::vector<uint8_t> m_bytes;
+    SceneRecords m_records;
+};
+
+} // namespace
+
+TEST_F(SceneBuild, FullFixtureBuildsTheTree)
+{
+    resources.scenes["room.scn"] = externalScene();
+    JPtr<JScene> scene = build(writeFullScene(19));
+
+    ASSERT_EQ(scene->getNumChildren(), 7u);
+    auto* root = dynamic_cast<JGroup*>(scene->getChild(0));
+    ASSERT_TRUE(root);
+    EXPECT_EQ(root->name(), "Root");
+    EXPECT_FALSE(root->isVisible());
+    EXPECT_EQ(root->getMask(2), 1u);
+    EXPECT_TRUE(dynamic_cast<JPRSTransform*>(root->getTransformValue()));
+    EXPECT_TRUE(root->hasBounds());
+    EXPECT_EQ(root->getBounds().max.x, 1.0f);
+
+    auto* camera = dynamic_cast<JCamera*>(root->getChild(0));
+    ASSERT_TRUE(camera);
+    EXPECT_EQ(camera->getFOVMode(), 1u);
+    EXPECT_EQ(camera->getNearPlane(), 1.0f);
+    auto* fov = dynamic_cast<JPathInterpolator<float>*>(camera->getFOVValue());
+    ASSERT_TRUE(fov);
+    ASSERT_TRUE(fov->getPath());
+    EXPECT_EQ(fov->getPath()->keys().size(), 2u);
+    EXPECT_EQ(camera->getParent(), root);
+
+    // Modules not registered: the model group stays a group, lights, sounds and skins plain nodes.
+    EXPECT_TRUE(dynamic_cast<JGroup*>(scene->getChild(1)));
+    auto* rail = dynamic_cast<J3DPath*>(scene->getChild(4));
+    ASSERT_TRUE(rail);
+    ASSERT_EQ(rail->getPolylines().size(), 2u);
+    EXPECT_TRUE(rail->getPolylines()[0].closed);
+    EXPECT_EQ(rail->getPolylines()[0].points.size(), 1u);
+
+    // "Door" then "DOOR": the later node under the first spelling; own names win over merged ones.
+    EXPECT_EQ(scene->getNamedNode("door"), camera);
+    EXPECT_EQ(scene->namedNodes.begin()->first, "Door");
+    ASSERT_TRUE(scene->getNamedNode("extra"));
+    // The own set "balls" comes after the external scene's set of that name: it holds both.
+    EXPECT_EQ(scene->nodeSets.at("balls").size(), 2u);
+    EXPECT_EQ(scene->nodeSets.at("Balls").size(), 1u);
+    EXPECT_TRUE(dynamic_cast<JAlpha*>(scene->time.get()));
+    EXPECT_EQ(scene->namedAnimations.at("BREAK").end, 2.5f);
+    EXPECT_EQ(scene->text, "hello");
+
+    // The external scene is a clone: its nodes are new objects.
+    auto* xref = dynamic_cast<JScene*>(scene->getChild(6));
+    ASSERT_TRUE(xref);
+    EXPECT_NE(xref, resources.scenes["room.scn"].get());
+    EXPECT_EQ(xref->name(), "Other");
+    EXPECT_EQ(resources.opened.front(), "texture wood.dds");
+}
+
+TEST_F(SceneBuild, NoValueLeavesTheDefault)
+{
+    CSceneWriter w(19);
+    w.sceneHead().i32(1);
+    w.beginNode("c", "CAME");
+    w.null().u32(0).null().backRef(0); // far plane: a back reference to the scene, not a float value
+    w.null().null().null().null().null().null();
+    w.i32(0).i32(0).i32(0).null().u32(0).i32(0).i32(0).string("");
+    JPtr<JScene> scene = build(w.bytes());
+    auto* camera = dynamic_cast<JCamera*>(scene->getChild(0));
+    ASSERT_TRUE(camera);
+    EXPECT_NEAR(camera->getFOV(), 0.5235988f, 1e-6f);
+    EXPECT_EQ(camera->getNearPlane(), 3.0f);
+    EXPECT_EQ(camera->getFarPlane(), 2000000.0f);
+    EXPECT_FALSE(camera->hasTransform());
+    EXPECT_TRUE(camera->isVisible());
+}
+
+TEST_F(SceneBuild, CollisionDataReadsItsBlock)
+{
+    resources.scenes["room.scn"] = externalScene();
+    m_bytes = writeFullScene(15);
+    m_records = readSceneRecords(m_bytes.data(), m_bytes.size());
+    resources.file = m_bytes.data();
+    const int32_t collisionEntry = 10;
+    ASSERT_EQ(m_records.table[collisionEntry].kind, EntryKind::CollisionData);
+    CSceneBuild build(m_records, resources);
+    JPtr<JScene> scene = build.build();
+    auto* data = build.objectAs<JCollisionObject::JData>(collisionEntry);
+    ASSERT_TRUE(data);
+    auto* block = dynamic_cast<CTestBlock*>(data->getDataBlock());
+    ASSERT_TRUE(block);
+    EXPECT_EQ(block->bytes.size(), 3u);
+    EXPECT_EQ(block->bytes[0], 1);
+}
+
+TEST_F(SceneBuild, RegisteredKindsCreateAndConfigure)
+{
+    static std::vector<std::string> calls;
+    calls.clear();
+    registerNodeKind(Tag::Sound3D, {[](const NodeRecord&) { return JPtr<JNode>(new JGroup()); },
+                                    [](CSceneBuild& build, JNode&, const NodeRecord& record) {
+                                        const auto& sound = std::get<SoundBody>(record.body);
+                                        calls.push_back("sound " + std::to_string(sound.looping) + " " +
+                                                        (build.object(sound.sound) ? "data" : "none"));
+                                    }});
+    registerObjectKind(EntryKind::TextureMap,
+                       {[](CSceneBuild&, uint32_t record) {
+                            calls.push_back("map " + std::to_string(record));
+                            return JPtr<JClass>(new JNode());
+                        },
+                        nullptr});
+    resources.scenes["room.scn"] = externalScene();
+    JPtr<JScene> scene = build(writeFullScene(19));
+    EXPECT_EQ(calls, (std::vector<std::string>{"map 0", "sound 0 data"}));
+    EXPECT_TRUE(dynamic_cast<JGroup*>(scene->getChild(2)));
+    EXPECT_TRUE(scene->namedTextureMaps.at("wood"));
+}
