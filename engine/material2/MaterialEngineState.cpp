@@ -9,6 +9,12 @@ int& renderPhase()
     return phase;
 }
 
+LightSetKey& materialLightSetKey()
+{
+    static LightSetKey key;
+    return key;
+}
+
 CStateSorter& frameStateSorter()
 {
     static CStateSorter sorter;

@@ -3,26 +3,13 @@
 // undone. Main thread only.
 #pragma once
 
+#include "engine/light/LightScopes.h"
+
 namespace Tk3D {
 
 int& renderPhase();
 
-// Adds to the render phase and takes the addition back when it goes out of scope without
-// keep() - so an exception that passes leaves the counter as it found it.
-class CRenderPhaseStep {
-public:
-    explicit CRenderPhaseStep(int delta = 1) : m_delta(delta) { renderPhase() += delta; }
-    ~CRenderPhaseStep()
-    {
-        if (m_delta)
-            renderPhase() -= m_delta;
-    }
-    CRenderPhaseStep(const CRenderPhaseStep&) = delete;
-    CRenderPhaseStep& operator=(const CRenderPhaseStep&) = delete;
-    void keep() { m_delta = 0; }
-
-private:
-    int m_delta;
-};
+// The light set the effect light arrays were last filled from; beginning a material forgets it.
+LightSetKey& materialLightSetKey();
 
 } // namespace Tk3D
