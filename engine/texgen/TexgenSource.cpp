@@ -98,7 +98,7 @@ private:
         // Words before the first punctuation decide the kind.
         std::string_view first, second;
         size_t i = start;
-        bool sawParen = false, sawAssign = false, isStatic = false, isObject = false;
+        bool sawParen = false, sawAssign = false, sawColon = false, isStatic = false, isObject = false;
         size_t annotationsAt = std::string::npos, assignAt = std::string::npos;
         int depth = 0;
         int words = 0;
@@ -135,7 +135,8 @@ private:
                 sawAssign = true;
                 assignAt = i;
             }
-            if (c == '(' && depth == 0 && !sawAssign && annotationsAt == std::string::npos) sawParen = true;
+            if (c == ':' && depth == 0) sawColon = true; // a semantic or register follows the name
+            if (c == '(' && depth == 0 && !sawAssign && !sawColon && annotationsAt == std::string::npos) sawParen = true;
             if (c == '(' || c == '{' || c == '[') ++depth;
             if (c == ')' || c == '}' || c == ']') {
                 --depth;

@@ -55,6 +55,8 @@ INSTANTIATE_TEST_SUITE_P(
         SourceCase{"parameter with annotation and value", "float4 k : COLOR0 < string ui = \"a;b\"; > = {1, 2, 3, 4};",
                    "float4 k : COLOR0 ;"},
         SourceCase{"parameter with value", "float time = 0.5;\nint n[2] = {1, 2};", "float time ;\nint n[2] ;"},
+        SourceCase{"parameter with register and value", "float4 c : register(c4) = {1, 2, 3, 4};",
+                   "float4 c : register(c4) ;"},
         SourceCase{"technique",
                    "technique T < string _pipe_maps = \"m 0\"; int a = {1}; > { pass P { Texture[0] = <t>; } }\nfloat z;",
                    "\nfloat z;"},
