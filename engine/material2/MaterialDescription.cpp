@@ -14,7 +14,7 @@ const char* const kSectionInsteadOfData = "Opening section while data is expecte
 
 bool atKeyword(const Text& text, const char* keyword)
 {
-    return text.state() == Text::kElement && equalsIgnoringCase(text.token(), keyword);
+    return text.state() == Text::kElement && sameNameIgnoringCase(text.token(), keyword);
 }
 
 void readFixedFunctionMaterial(Text& text, IMaterialDescriptionTarget& target)

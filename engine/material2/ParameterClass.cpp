@@ -33,14 +33,14 @@ bool isMatrix4x4(const ParamShape& s)
 std::optional<EngineSemantic> firstOf(std::string_view semantic, std::initializer_list<EngineSemantic> candidates)
 {
     for (EngineSemantic c : candidates)
-        if (equalsIgnoringCase(semantic, engineSemanticName(c)))
+        if (sameNameIgnoringCase(semantic, engineSemanticName(c)))
             return c;
     return std::nullopt;
 }
 
 } // namespace
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b)
+bool sameNameIgnoringCase(std::string_view a, std::string_view b)
 {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));

@@ -103,7 +103,7 @@ struct PassStep {
 };
 PassStep stepPass(int count, int& index);
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b);
+bool sameNameIgnoringCase(std::string_view a, std::string_view b);
 
 // Orders names without regard to case (the material's tables and maps).
 struct NoCaseLess {

@@ -150,8 +150,8 @@ TEST(PassWalk, nothingHappensOutsideABegunEffect)
 
 TEST(Names, compareWithoutRegardToCase)
 {
-    EXPECT_TRUE(equalsIgnoringCase("mainMap", "MAINMAP"));
-    EXPECT_FALSE(equalsIgnoringCase("mainMap", "mainMaps"));
+    EXPECT_TRUE(sameNameIgnoringCase("mainMap", "MAINMAP"));
+    EXPECT_FALSE(sameNameIgnoringCase("mainMap", "mainMaps"));
     NoCaseLess less;
     EXPECT_FALSE(less("Tint", "tint"));
     EXPECT_FALSE(less("tint", "Tint"));

@@ -1,0 +1,9 @@
+float2 offset : mtlDiffuse;
+
+technique T
+{
+    pass P0
+    {
+        VertexShaderConstantF[0] = <offset>;
+    }
+}
