@@ -171,11 +171,13 @@ TEST_F(TextureGenerators, techniqueRecordsListTheirMapsAndResetTheirStages)
     EXPECT_EQ(flags, DWORD(D3DTTFF_DISABLE));
 }
 
-TEST_F(TextureGenerators, aTimeDrivenGeneratorIsRefilledAsTheClockAdvances)
+class TimeDriven : public TextureGenerators, public testing::WithParamInterface<const char*> {};
+
+TEST_P(TimeDriven, generatorsAreRefilledAsTheClockAdvances)
 {
     JPtr<GeneratorEffect> value(new GeneratorEffect(
-        "texture genTex : tex2DGen < string _function = \"f\"; int2 _size = {2, 2}; int _d3dFormat = 116; >;\n"
-        "float time;\n"
+        "texture genTex : tex2DGen < string _function = \"f\"; int2 _size = {2, 2}; int _d3dFormat = 116; >;\n" +
+        std::string(GetParam()) + " time;\n"
         "float4 f(float2 uv : POSITION) : COLOR { return float4(time, uv.y, 0, 1); }\n"
         "technique T { pass P0 { Texture[0] = <genTex>; } }\n"));
     ASSERT_NE(value->getInterface(), nullptr);
@@ -197,6 +199,8 @@ TEST_F(TextureGenerators, aTimeDrivenGeneratorIsRefilledAsTheClockAdvances)
     frameClock().advance(17);
     EXPECT_FLOAT_EQ(red(), float(frameClock().time));
 }
+
+INSTANTIATE_TEST_SUITE_P(TimeTypes, TimeDriven, testing::Values("float", "int"));
 
 TEST_F(TextureGenerators, onlyValidTechniquesAndTheirGeneratorParametersCount)
 {
