@@ -6,11 +6,14 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/collision/CollisionObject.h"
 #include "engine/light/Light.h"
 #include "engine/resource/ResourceSearch.h"
+#include "engine/scenefile/SceneBuild.h"
 #include "engine/scenefile/SceneCache.h"
 #include "engine/scenefile/SceneFormat.h"
 #include "engine/scenefile/tests/SceneWriter.h"
+#include "engine/sound/Sound3D.h"
 
 using namespace Tk3D;
 using namespace Tk3D::SceneFile;
@@ -197,4 +200,77 @@ TEST_F(SceneCacheTest, LightsAreBuiltWithTheirValuesAndLitNodes)
     EXPECT_EQ(lamp->getPosition().y, 5.0f);
     EXPECT_EQ(lamp->getAttenuation().x, 1.0f); // null leaves the constructor's value
     EXPECT_EQ(lamp->name(), "Lamp");
+}
+
+TEST_F(SceneCacheTest, SoundsGetTheirOwnDataOverTheWaveResource)
+{
+    write("click.wav", {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'});
+    CSceneWriter w(13, {"click.wav"});
+    w.sceneHead().i32(2);
+    for (int i = 0; i < 2; ++i) {
+        w.beginNode("Click", "SND3");
+        w.newRef();
+        w.i32(w.nameOffset(0));
+        w.u8(0).literalFloat(0.5f).literalFloat(2).null(); // obsolete field of version 13
+        w.literalFloat(1).literalFloat(2).literalFloat(0.25f);
+        w.plainTail();
+    }
+    w.i32(0).i32(0).null().u32(0).i32(0);
+    write("sounds.scn", w.bytes());
+    JPtr<JScene> scene = openScene("sounds.scn");
+    auto* first = dynamic_cast<JSound3D*>(scene->getChild(0));
+    auto* second = dynamic_cast<JSound3D*>(scene->getChild(1));
+    ASSERT_TRUE(first && second);
+    EXPECT_TRUE(dynamic_cast<JMappedSoundData*>(first->getSoundData()));
+    EXPECT_NE(first->getSoundData(), second->getSoundData());
+}
+
+TEST_F(SceneCacheTest, MissingTextureFailsWithTheResourceError)
+{
+    CSceneWriter w(19, {"nothing.dds"});
+    w.sceneHead().i32(0).i32(0);
+    w.i32(1).string("map");
+    w.newRef();
+    w.u32(0).u32(0).u32(0).u32(0).u32(0).u32(0).null().u32(0);
+    w.newRef();
+    w.i32(w.nameOffset(0));
+    w.i32(0).null().u32(0).i32(0).i32(0).string("");
+    write("textured.scn", w.bytes());
+    EXPECT_THROW(openScene("textured.scn"), std::runtime_error);
+    EXPECT_EQ(sceneCacheSize(), 0u);
+
+    write("nothing.dds", {1, 2, 3, 4});
+    EXPECT_TRUE(openScene("textured.scn")); // no image class yet: the texture stays null
+}
+
+TEST_F(SceneCacheTest, DataBlocksAreWindowsOfTheMappedFile)
+{
+    static JPtr<JCollisionObject::JData> captured;
+    registerNodeKind(Tag::ModelGroup, {[](const NodeRecord&) { return JPtr<JNode>(new JGroup()); },
+                                       [](CSceneBuild& build, JNode&, const NodeRecord& record) {
+                                           const auto& body = std::get<ModelGroupBody>(record.body);
+                                           captured = build.objectAs<JCollisionObject::JData>(body.collisionData);
+                                       }});
+    CSceneWriter w(19);
+    const uint8_t block[6] = {9, 8, 7, 6, 5, 4};
+    w.sceneHead().i32(1);
+    w.beginNode("Table", "MGRO");
+    w.null();
+    w.newRef(); // collision data
+    w.newRef(); // its block
+    w.dataBlock(block, 6);
+    w.u32(0).i32(0);
+    w.plainTail();
+    finishScene(w, {});
+    write("table.scn", w.bytes());
+    JPtr<JScene> scene = openScene("table.scn");
+    ASSERT_TRUE(captured);
+    auto* window = dynamic_cast<JMappedMemory*>(captured->getDataBlock());
+    ASSERT_TRUE(window);
+    ASSERT_EQ(window->getSize(), 6u);
+    const JMappedMemory& bytes = *window;
+    EXPECT_EQ(bytes.getData()[0], 9);
+    EXPECT_EQ(bytes.getData()[5], 4);
+    captured = nullptr;
+    registerNodeKind(Tag::ModelGroup, {});
 }
