@@ -1,5 +1,5 @@
-// A quad lit by the first directional light: material diffuse times light diffuse times N.L, placed
-// by the camera-relative transform and the projection.
+// A quad lit by the first directional light: material diffuse times light diffuse times N.L (alpha
+// from the material), placed by the camera-relative transform and the projection.
 float4x4 toCamera : xformToCamera : register(c0);
 float4x4 projection : xformProjection : register(c4);
 float4 diffuse : mtlDiffuse : register(c8);
@@ -22,8 +22,10 @@ technique Lit
             m4x4 oPos, r0, c4
             dp3 r1.x, v1, -c11
             max r1.x, r1.x, c13.x
-            mul r2, c8, c9
-            mul oD0, r2, r1.x
+            mul r2.xyz, c8, c9
+            mul r2.xyz, r2, r1.x
+            mov r2.w, c8.w
+            mov oD0, r2
         };
         PixelShader = asm {
             ps_1_1
