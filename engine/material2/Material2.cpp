@@ -132,7 +132,12 @@ void JMaterial2::setChanged(bool changed)
 
 void JMaterial2::onResetDevice()
 {
-    bindParameters();
+    // A material whose effect cannot be bound must not stop the restore of every other object:
+    // its error is raised again when it is first drawn.
+    try {
+        bindParameters();
+    } catch (const CShaderException&) {
+    }
 }
 
 void JMaterial2::onLostDevice()

@@ -107,6 +107,8 @@ void JMaterial2::bindParameters()
         return;
     m_technique = nullptr;
     m_techniqueIndex = -1;
+    m_stages.clear();
+    m_fixedFunctionLighting = false;
     ID3DXEffect* fx = effectInterface(); // evaluates the effect value when not valid
     if (fx) {
         const auto& records = m_effect->techniqueRecords();
@@ -118,8 +120,6 @@ void JMaterial2::bindParameters()
             }
         }
     }
-    m_stages.clear();
-    m_fixedFunctionLighting = false;
     if (m_technique) {
         for (const auto& use : m_technique->maps)
             m_stages.push_back({use.stage, m_textureMaps.find(use.name)->second.get()});
@@ -192,10 +192,10 @@ bool JMaterial2::bindParameter(ID3DXEffect* fx, D3DXHANDLE parameter, const D3DX
                 m_totalNumberElements = desc.Elements;
             return true;
         }
+        // Nothing is bound: the material stays unbound with no technique.
         std::fill(std::begin(m_semantics), std::end(m_semantics), nullptr);
-        m_binding.setValid(true); // bound, with no technique: begin fails until something changes
-        m_technique = nullptr;
-        m_stages.clear();
+        m_lightCapacity = 0;
+        m_generated.clear();
         throw CShaderException(m_effect.get(), std::string("Unknown semantic \"") + desc.Semantic + "\" on parameter \"" +
                                                    name + "\"");
     }

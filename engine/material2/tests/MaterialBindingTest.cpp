@@ -107,6 +107,12 @@ TEST_F(MaterialBinding, aSemanticOfTheWrongShapeIsAnError)
             << e.what();
     }
     EXPECT_FALSE(mtl->hasTechnique());
+    EXPECT_FALSE(mtl->isBound());
+    EXPECT_THROW(mtl->begin(nullptr, 0), CShaderException) << "the error comes again when drawn";
+    EXPECT_EQ(renderPhase(), 0);
+    // A device restore is not stopped by it.
+    setDeviceRestored(false);
+    EXPECT_NO_THROW(setDeviceRestored(true));
 }
 
 TEST_F(MaterialBinding, anExternalSemanticWinsOverTheEngineSemantics)
@@ -219,4 +225,38 @@ TEST_F(MaterialBinding, aClonedMaterialCopiesPrivateValuesAndSharesBoundOnes)
     mtl->setFloat("shine", 0.75f); // the source's private value changes; the copy keeps its own
     copy->setFloat("shine", 0.25f);
     copy->setVectorValue("colour", shared.get()); // already held: nothing changes
+}
+
+TEST_F(MaterialBinding, fixedFunctionPassesGetTheMaterialAtHalfIntensityAndFlattenedLighting)
+{
+    JPtr<JMaterial2> mtl = material("flat.fx");
+    D3DMATERIAL9 colours{};
+    colours.Diffuse = {1, 1, 1, 0.5f};
+    colours.Ambient = {0.4f, 0.4f, 0.4f, 1};
+    colours.Specular = {0.3f, 0.3f, 0.3f, 1};
+    colours.Power = 8;
+    mtl->setMaterial(colours);
+    JPtr<JNode> node = makeJ<JNode>();
+    JPtr<JDirectionalLight> sun = makeJ<JDirectionalLight>(CVector3f(), CVector3f(1, 1, 1), CVector3f());
+    sun->addLitNode(node.get());
+    pushLightScope(node.get());
+
+    ::D3DMATERIAL9 m{};
+    mtl->begin(node.get(), 0);
+    d3d()->GetMaterial(&m);
+    EXPECT_FLOAT_EQ(m.Diffuse.r, 0.5f);
+    EXPECT_FLOAT_EQ(m.Diffuse.a, 0.5f);
+    EXPECT_FLOAT_EQ(m.Ambient.r, 0.2f);
+    EXPECT_FLOAT_EQ(m.Ambient.a, 0.5f);
+    EXPECT_FLOAT_EQ(m.Specular.r, 0.3f);
+    EXPECT_FLOAT_EQ(m.Power, 8.0f);
+    mtl->end();
+
+    mtl->setLightingFlatness(0.5f);
+    mtl->begin(node.get(), 0);
+    d3d()->GetMaterial(&m);
+    EXPECT_NEAR(m.Diffuse.r, 0.25f, 1e-6f);
+    EXPECT_NEAR(m.Emissive.r, 0.33f * 0.5f * 0.5f, 1e-6f);
+    mtl->end();
+    popLightScope(node.get());
 }
