@@ -1,6 +1,7 @@
 // Reading a large generated scene: about 10,000 nodes and values and 50 MB of data blocks. Reports
-// records per second and MB per second of the record reader beside a plain pass over the same
-// bytes; the data blocks are handed on as offsets, so their size costs the reader nothing.
+// records per second and bytes per second of the record reader, and of reading and building the
+// engine objects, beside a plain pass over the same bytes; the data blocks are handed on as views,
+// so their size costs the reader nothing.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "engine/scenefile/SceneRecordReader.h"
+#include "engine/scenefile/tests/MemorySceneResources.h"
 #include "engine/scenefile/tests/SceneWriter.h"
 
 using namespace Tk3D::SceneFile;
@@ -68,6 +70,25 @@ void readRecords(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
 }
 BENCHMARK(readRecords)->Unit(benchmark::kMillisecond);
+
+// Records and then engine objects: nodes, PRST transforms, path interpolators with their paths,
+// model groups standing in as groups, data blocks as views.
+void readAndBuild(benchmark::State& state)
+{
+    const std::vector<uint8_t>& bytes = bigScene();
+    std::size_t records = 0;
+    for (auto _ : state) {
+        const SceneRecords r = readSceneRecords(bytes.data(), bytes.size());
+        Testing::CMemorySceneResources resources;
+        resources.file = bytes.data();
+        Tk3D::JPtr<Tk3D::JScene> scene = buildScene(r, resources);
+        records = r.table.size();
+        benchmark::DoNotOptimize(scene.get());
+    }
+    state.counters["records/s"] = benchmark::Counter(double(records), benchmark::Counter::kIsIterationInvariantRate);
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
+}
+BENCHMARK(readAndBuild)->Unit(benchmark::kMillisecond);
 
 // The same bytes summed word by word: what touching every byte of the file once costs.
 void plainPass(benchmark::State& state)

@@ -3,9 +3,6 @@
 // data on its block, and the kind registry that other modules fill.
 #include <gtest/gtest.h>
 
-#include <map>
-#include <span>
-
 #include "engine/animation/Alpha.h"
 #include "engine/animation/MatrixValues.h"
 #include "engine/animation/PathInterpolator.h"
@@ -14,6 +11,7 @@
 #include "engine/scene/Path3D.h"
 #include "engine/scenefile/SceneBuild.h"
 #include "engine/scenefile/SceneRecordReader.h"
+#include "engine/scenefile/tests/MemorySceneResources.h"
 #include "engine/scenefile/tests/SceneFixtures.h"
 #include "engine/scenefile/tests/SceneWriter.h"
 
@@ -23,49 +21,8 @@ using namespace Tk3D::SceneFile::Testing;
 
 namespace {
 
-// A block of the file's bytes, kept as a view.
-class CTestBlock : public JClass {
-public:
-    explicit CTestBlock(std::span<const uint8_t> bytes) : bytes(bytes) {}
-    std::span<const uint8_t> bytes;
-};
-
-class CTestResource : public JClass {
-public:
-    explicit CTestResource(std::string name) : name(std::move(name)) {}
-    std::string name;
-};
-
-class CTestResources : public ISceneResources {
-public:
-    const uint8_t* file = nullptr;
-    std::map<std::string, JPtr<JScene>> scenes;
-    std::vector<std::string> opened;
-
-    JPtr<JClass> dataBlock(uint32_t offset, uint32_t size) override
-    {
-        return JPtr<JClass>(new CTestBlock({file + offset, size}));
-    }
-    BlockBytes blockBytes() const override
-    {
-        return [](JClass& block) { return static_cast<CTestBlock&>(block).bytes; };
-    }
-    JPtr<JClass> texture(const std::string& name) override { return open("texture " + name); }
-    JPtr<JClass> effect(const std::string& name) override { return open("effect " + name); }
-    JPtr<JClass> sound(const std::string& name) override { return open("sound " + name); }
-    JPtr<JScene> externalScene(const std::string& name) override
-    {
-        opened.push_back("scene " + name);
-        return scenes.at(name);
-    }
-
-private:
-    JPtr<JClass> open(const std::string& what)
-    {
-        opened.push_back(what);
-        return JPtr<JClass>(new CTestResource(what));
-    }
-};
+using CTestBlock = CMemoryBlock;
+using CTestResources = CMemorySceneResources;
 
 class SceneBuild : public ::testing::Test {
 protected:
