@@ -24,6 +24,7 @@ JAbstractValue<ID3DXEffect>::~JAbstractValue()
     if (m_registered && !isExiting()) unregisterDeviceNotify(this, DeviceGroupEffects);
     m_registered = false;
     m_source = nullptr;
+    m_generatorData = nullptr;
     m_techniques.clear();
 }
 
@@ -55,11 +56,11 @@ void JAbstractValue<ID3DXEffect>::evaluate()
 {
     validateIfChanged();
     m_techniques.clear();
+    setValid(true);
     if (ID3DXEffect* effect = m_value.get()) {
         effect->GetDesc(&m_desc);
         if (g_evaluateHook) g_evaluateHook(*this, effect);
     }
-    setValid(true);
 }
 
 void JAbstractValue<ID3DXEffect>::onDestroyDevice()

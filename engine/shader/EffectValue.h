@@ -49,6 +49,9 @@ public:
     // The memory the effect is compiled from; null in the plain value.
     const JPtr<JMappedMemory>& source() const { return m_source; }
     bool isRegistered() const { return m_registered; }
+    // What the texture generators keep with this value (its generated textures); owned here,
+    // known only to them.
+    JPtr<JClass>& generatorData() { return m_generatorData; }
 
 protected:
     JAbstractValue() = default;
@@ -57,6 +60,7 @@ protected:
     std::vector<TechniqueRecord> m_techniques;
     D3DXEFFECT_DESC m_desc{};
     JPtr<JMappedMemory> m_source;
+    JPtr<JClass> m_generatorData;
 
 private:
     bool m_registered = false;
@@ -66,6 +70,7 @@ using JEffectValue = JAbstractValue<ID3DXEffect>;
 
 // The texture generators complete every evaluation of an effect value that holds an effect (its
 // technique records and generated textures); the value itself only reads the effect description.
+// The hook runs after the value has marked itself valid; on a failure it marks it not valid again.
 using EffectEvaluateHook = void (*)(JAbstractValue<ID3DXEffect>& value, ID3DXEffect* effect);
 void setEffectEvaluateHook(EffectEvaluateHook hook);
 

@@ -197,4 +197,26 @@ void evaluateTextureGenerators(JEffectValue& value, ID3DXEffect* effect, CGenera
     generated = std::move(made);
 }
 
+namespace {
+
+// The generated textures of one effect value, kept in the value's generator slot.
+struct CGeneratedTextureSet : JClass {
+    CGeneratedTextures textures;
+};
+
+void runGenerators(JEffectValue& value, ID3DXEffect* effect)
+{
+    JPtr<JClass>& slot = value.generatorData();
+    if (!slot)
+        slot = makeJ<CGeneratedTextureSet>();
+    evaluateTextureGenerators(value, effect, static_cast<CGeneratedTextureSet*>(slot.get())->textures);
+}
+
+} // namespace
+
+void installTextureGenerators()
+{
+    setEffectEvaluateHook(&runGenerators);
+}
+
 } // namespace Tk3D

@@ -29,4 +29,8 @@ using CGeneratedTextures = std::unordered_map<D3DXHANDLE, JPtr<JTextureValue>>;
 // the value stays valid with no records.
 void evaluateTextureGenerators(JEffectValue& value, ID3DXEffect* effect, CGeneratedTextures& generated);
 
+// Makes every effect value run its texture generators when it is evaluated, keeping its generated
+// textures with the value. Programs call it once at start-up.
+void installTextureGenerators();
+
 } // namespace Tk3D

@@ -18,6 +18,7 @@
 #include "engine/scene/EngineFrame.h"
 #include "engine/scene/Group.h"
 #include "engine/text/StructuredDataText.h"
+#include "engine/texgen/TextureGenerators.h"
 #include "game/main/GuardedRun.h"
 #include "game/main/SmokeRun.h"
 #include "game/main/StartupTexts.h"
@@ -96,6 +97,7 @@ int playGame(HINSTANCE instance)
         startSmokeRun(app);
 
     installDeviceCameraLink();
+    installTextureGenerators();
     if (app.create(LoadCursorA(instance, MAKEINTRESOURCEA(kCursorResource))) != 0)
         return 0; // the frame has shown its error box
     if (HICON icon = LoadIconA(instance, MAKEINTRESOURCEA(kIconResource)))

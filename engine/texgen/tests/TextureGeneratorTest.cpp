@@ -317,3 +317,24 @@ TEST_F(TextureGenerators, aNewEffectObjectDropsTheTexturesOfTheOldOne)
     EXPECT_TRUE(value->generated.empty());
     EXPECT_TRUE(value->techniqueRecords().empty());
 }
+
+namespace {
+
+// An effect value whose evaluation is the engine's own: the generators run only when installed.
+class InstalledGeneratorEffect : public GeneratorEffect {
+public:
+    using GeneratorEffect::GeneratorEffect;
+    void evaluate() override { JEffectValue::evaluate(); }
+};
+
+} // namespace
+
+TEST_F(TextureGenerators, installedGeneratorsRunInEveryEffectValueAndKeepTheirTexturesThere)
+{
+    installTextureGenerators();
+    JPtr<InstalledGeneratorEffect> value(new InstalledGeneratorEffect(planeAndCube(kPlaneAnnotations, kCubeAnnotations)));
+    ASSERT_NE(value->getInterface(), nullptr);
+    EXPECT_EQ(value->techniqueRecords().size(), 1u);
+    EXPECT_TRUE(value->generatorData());
+    setEffectEvaluateHook(nullptr);
+}
