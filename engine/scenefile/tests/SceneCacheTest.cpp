@@ -274,3 +274,30 @@ TEST_F(SceneCacheTest, DataBlocksAreWindowsOfTheMappedFile)
     captured = nullptr;
     registerNodeKind(Tag::ModelGroup, {});
 }
+
+TEST_F(SceneCacheTest, ImageCacheGivesOneTextureValuePerFile)
+{
+    setMappedImageFactory([](JMappedMemory*) { return JPtr<JClass>(new JNode()); });
+    write("wood.dds", {1, 2, 3, 4});
+    JPtr<JClass> first = loadTextureValue("wood.dds", nullptr);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(loadTextureValue("WOOD.DDS", nullptr).get(), first.get());
+    EXPECT_EQ(imageCacheSize(), 1u);
+    clearResourceCaches();
+    EXPECT_EQ(imageCacheSize(), 1u); // still held here
+    first = nullptr;
+    clearResourceCaches();
+    EXPECT_EQ(imageCacheSize(), 0u);
+    setMappedImageFactory(nullptr);
+}
+
+TEST_F(SceneCacheTest, LayeredImagesGoToTheirReader)
+{
+    write("menu.psd", {'8', 'B', 'P', 'S', 0, 1});
+    EXPECT_THROW(openScene("menu.psd"), std::runtime_error);
+    setLayeredImageSceneLoader([](JMappedMemory*) { return JPtr<JScene>(new JScene()); });
+    JPtr<JScene> scene = openScene("menu.psd");
+    EXPECT_TRUE(scene);
+    EXPECT_EQ(openScene("menu.psd").get(), scene.get());
+    setLayeredImageSceneLoader(nullptr);
+}
