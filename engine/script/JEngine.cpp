@@ -8,6 +8,7 @@
 #include "engine/scene/Camera.h"
 #include "engine/scene/EngineFrame.h"
 #include "engine/scene/Scene.h"
+#include "engine/scenefile/SceneCache.h"
 #include "engine/script/D3DXMath.h"
 #include "engine/script/MathFactories.h"
 #include "engine/script/ScriptTables.h"
@@ -18,16 +19,6 @@ namespace Tk3D {
 namespace {
 
 constexpr float kPi = 3.1415927f;
-
-// Members whose engine side is not part of this build yet: the call is checked as usual and then
-// answered E_NOTIMPL.
-template <UINT... Counts>
-HRESULT notAvailable(JEngine&, const DispatchCall& call)
-{
-    if (const HRESULT hr = checkMethod(call, {Counts...}, true); FAILED(hr))
-        return hr;
-    return E_NOTIMPL;
-}
 
 template <class Factory>
 HRESULT createFactory(JEngine&, const DispatchCall& call)
@@ -44,6 +35,16 @@ HRESULT addResourceComponent(JEngine&, const DispatchCall& call)
     if (const HRESULT hr = checkMethod(call, {1}, false); FAILED(hr))
         return hr;
     mountResources(argString(call, 0).c_str());
+    return S_OK;
+}
+
+// A scene that cannot be found or read raises its error, which Invoke hands back as an error result.
+HRESULT openSceneByName(JEngine& self, const DispatchCall& call)
+{
+    if (const HRESULT hr = checkMethod(call, {1}, true); FAILED(hr))
+        return hr;
+    const JPtr<JScene> scene = self.loadScene(argString(call, 0));
+    resultObject(call, scene.get());
     return S_OK;
 }
 
@@ -258,7 +259,7 @@ HRESULT createViewMatrix(JEngine&, const DispatchCall& call)
 
 const DispatchEntry kEntries[] = {
     {-1, L"addResourceComponent", member<&addResourceComponent>},
-    {-1, L"openScene", member<&notAvailable<1>>},
+    {-1, L"openScene", member<&openSceneByName>},
     {-1, L"setRoot", member<&setRoot>},
     {-1, L"getRoot", member<&getRoot>},
     {-1, L"createMatrixFactory", member<&createFactory<JMatrixFactory>>},
@@ -295,6 +296,11 @@ JEngine::~JEngine()
 {
     setRootScene(nullptr);
     CoUninitialize();
+}
+
+JPtr<JScene> JEngine::loadScene(const std::string& name)
+{
+    return Tk3D::openScene(name, nullptr);
 }
 
 const CDispatchTable* JEngine::dispatchTable() const

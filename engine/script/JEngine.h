@@ -4,14 +4,22 @@
 // entry, where it also initialises COM for the main thread, and is destroyed at exit.
 #pragma once
 
+#include <string>
+
 #include "engine/core/JComClass.h"
 
 namespace Tk3D {
+
+class JScene;
 
 class JEngine : public JDispatchClass {
 public:
     JEngine();
     ~JEngine() override;
+
+    // The scene of a resource, through the scene cache (no referring folder). Raises the errors
+    // of the resource search and of the scene reader.
+    JPtr<JScene> loadScene(const std::string& name);
 
 protected:
     const CDispatchTable* dispatchTable() const override;

@@ -11,6 +11,7 @@
 #include "engine/scene/Camera.h"
 #include "engine/scene/EngineFrame.h"
 #include "engine/scene/Scene.h"
+#include "engine/scenefile/tests/SceneFixtures.h"
 #include "engine/script/MathFactories.h"
 #include "engine/script/tests/ScriptTestSupport.h"
 
@@ -32,7 +33,8 @@ bool sameColour(const D3DCOLORVALUE& a, const D3DCOLORVALUE& b)
     return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
 }
 
-// A folder of its own under the temporary folder, with one file, removed afterwards.
+// A folder of its own under the temporary folder, with the files written into it; everything is
+// removed afterwards.
 class TempFolder {
 public:
     TempFolder()
@@ -41,21 +43,27 @@ public:
         GetTempPathA(MAX_PATH, base);
         m_path = std::string(base) + "tk_script_mount_" + std::to_string(GetCurrentProcessId());
         CreateDirectoryA(m_path.c_str(), nullptr);
-        m_file = m_path + "\\probe.txt";
-        if (FILE* f = std::fopen(m_file.c_str(), "wb")) {
-            std::fputs("probe", f);
-            std::fclose(f);
-        }
     }
     ~TempFolder()
     {
-        DeleteFileA(m_file.c_str());
+        for (const std::string& file : m_files)
+            DeleteFileA(file.c_str());
         RemoveDirectoryA(m_path.c_str());
     }
+    void write(const std::string& name, const std::vector<uint8_t>& bytes)
+    {
+        m_files.push_back(m_path + "\\" + name);
+        if (FILE* f = std::fopen(m_files.back().c_str(), "wb")) {
+            std::fwrite(bytes.data(), 1, bytes.size(), f);
+            std::fclose(f);
+        }
+    }
     const std::string& path() const { return m_path; }
+    std::wstring widePath() const { return std::wstring(m_path.begin(), m_path.end()); }
 
 private:
-    std::string m_path, m_file;
+    std::string m_path;
+    std::vector<std::string> m_files;
 };
 
 } // namespace
@@ -289,9 +297,8 @@ TEST_F(EngineObject, MountingAddsAResourceSource)
 {
     resetResourceSearch();
     TempFolder folder;
-    EXPECT_EQ(callMethod(engine(), L"addResourceComponent", {Var(std::wstring(folder.path().begin(),
-                                                                               folder.path().end()).c_str())}),
-              S_OK);
+    folder.write("probe.txt", {'p', 'r', 'o', 'b', 'e'});
+    EXPECT_EQ(callMethod(engine(), L"addResourceComponent", {Var(folder.widePath().c_str())}), S_OK);
     EXPECT_EQ(resourceComponents().size(), 1u);
     EXPECT_TRUE(resourceExists("PROBE.TXT"));
     EXPECT_EQ(callMethod(engine(), L"addResourceComponent", {L"no_such_folder_here_*"}), S_OK);
@@ -326,8 +333,47 @@ TEST_F(EngineObject, RootIsSetOnlyToAScene)
     EXPECT_EQ(notAScene.punkVal, nullptr);
 }
 
-TEST_F(EngineObject, MembersWithoutTheirEngineSideAnswerNotImplemented)
+TEST_F(EngineObject, OpeningAScene)
 {
-    Var result;
-    EXPECT_EQ(callMethod(engine(), L"openScene", {L"room.scn"}, &result), E_NOTIMPL);
+    resetResourceSearch();
+    TempFolder folder;
+    folder.write("room.scn", SceneFile::Testing::writeEmptyScene(19));
+    folder.write("broken.scn", {'n', 'o', 't', ' ', 'a', ' ', 's', 'c', 'e', 'n', 'e'});
+    ASSERT_EQ(callMethod(engine(), L"addResourceComponent", {Var(folder.widePath().c_str())}), S_OK);
+
+    Var first, second;
+    ASSERT_EQ(callMethod(engine(), L"openScene", {L"ROOM.scn"}, &first), S_OK);
+    JScene* scene = objectIn<JScene>(first);
+    ASSERT_NE(scene, nullptr);
+    EXPECT_EQ(callMethod(engine(), L"openScene", {L"room.scn"}, &second), S_OK);
+    EXPECT_EQ(objectIn<JScene>(second), scene); // the scene cache hands out the same scene
+
+    // The opened scene becomes the root, and a script reads it back.
+    EXPECT_EQ(callMethod(engine(), L"setRoot", {first}), S_OK);
+    Var root;
+    EXPECT_EQ(callMethod(engine(), L"getRoot", {}, &root), S_OK);
+    EXPECT_EQ(objectIn<JScene>(root), scene);
+    Var none;
+    EXPECT_EQ(invokeName(dispatchIn(root), L"getNamedNode", DISPATCH_PROPERTYGET, {L"cue"}, &none), S_OK);
+    EXPECT_EQ(none.vt, VT_UINT);
+
+    // A missing or unreadable scene comes back as an error with its message, never as an exception.
+    for (const wchar_t* name : {L"missing.scn", L"broken.scn"}) {
+        EXCEPINFO info{};
+        Var nothing;
+        EXPECT_EQ(invokeName(engine(), L"openScene", DISPATCH_METHOD, {name}, &nothing, &info), DISP_E_EXCEPTION);
+        EXPECT_TRUE(FAILED(info.scode));
+        EXPECT_NE(info.bstrDescription, nullptr);
+        SysFreeString(info.bstrSource);
+        SysFreeString(info.bstrDescription);
+        EXPECT_EQ(nothing.vt, VT_EMPTY);
+    }
+    EXPECT_EQ(callMethod(engine(), L"openScene", {}, &first), DISP_E_BADPARAMCOUNT);
+
+    setRootScene(nullptr);
+    first = Var();
+    second = Var();
+    root = Var();
+    clearResourceCaches();
+    resetResourceSearch();
 }
