@@ -1,0 +1,235 @@
+// Model groups on a real Direct3D 9 device: a block made here with an opaque box and two
+// transparent panes, drawn through the state sorter and the order sorter, pixels read back.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "engine/buffers/DynamicBuffers.h"
+#include "engine/device/Device.h"
+#include "engine/device/tests/TestDevice.h"
+#include "engine/modelgroup/ModelGroup.h"
+#include "engine/modelgroup/tests/BlockBuilder.h"
+#include "engine/scene/EngineFrame.h"
+#include "engine/scene/SceneQueries.h"
+
+using namespace Tk3D;
+
+namespace {
+
+// A fixed-function stand-in for an effect material: one pass that draws vertex colours.
+class CColourMaterial : public JModelGroupMaterial {
+public:
+    TK3D_SCENE_CLONE(CColourMaterial)
+    CColourMaterial() = default;
+    CColourMaterial(const CColourMaterial& source, CloneMap* map) : JModelGroupMaterial(source, map) {}
+
+    void addBatchWithState(CStateSorter::IBatch* batch, CStateSorter::CState* state, int) override
+    {
+        modelGroupStateSorter()->addState(state);
+        modelGroupStateSorter()->addBatch(batch);
+        ++filed;
+    }
+    void begin(JNode*) override
+    {
+        m_pass = 0;
+        setStates();
+    }
+    bool nextPass() override { return m_pass++ == 0; }
+    void end() override {}
+    void bindObject(JNode*) override
+    {
+        m_pass = 0;
+        setStates();
+    }
+    void restoreObjectStates() override {}
+
+    int filed = 0;
+
+private:
+    static void setStates()
+    {
+        IDirect3DDevice9* d = getDevice();
+        d->SetTexture(0, nullptr);
+        d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+        d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+        d->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+        d->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
+    }
+    int m_pass = 0;
+};
+
+constexpr uint32_t kColourFVF = 0x042; // position and diffuse colour
+
+void appendColouredVertex(test::TestMesh& m, float x, float y, float z, uint32_t colour)
+{
+    const float p[3] = {x, y, z};
+    const auto* b = reinterpret_cast<const uint8_t*>(p);
+    m.vertexBytes.insert(m.vertexBytes.end(), b, b + 12);
+    const auto* c = reinterpret_cast<const uint8_t*>(&colour);
+    m.vertexBytes.insert(m.vertexBytes.end(), c, c + 4);
+}
+
+void appendQuad(test::TestMesh& m, float z, float half, uint32_t colour, uint32_t attributeId)
+{
+    const uint16_t base = uint16_t(m.vertexBytes.size() / 16);
+    appendColouredVertex(m, -half, -half, z, colour);
+    appendColouredVertex(m, -half, half, z, colour);
+    appendColouredVertex(m, half, half, z, colour);
+    appendColouredVertex(m, half, -half, z, colour);
+    for (uint16_t i : {0, 1, 2, 0, 2, 3})
+        m.indices.push_back(uint16_t(base + i));
+    m.attributeIds.push_back(attributeId);
+    m.attributeIds.push_back(attributeId);
+}
+
+// An opaque green square (half size 1) at z = 6 (attribute 0, material 0), and two half-transparent panes that
+// cover it: red at z = 2 (sorted triangles 0, 1) and blue at z = 3 (triangles 2, 3), attribute 1
+// with material 1. The sort tree splits them at z = 2.5.
+std::vector<uint8_t> sceneBlock()
+{
+    test::TestBlock b;
+    b.meshes.resize(1);
+    b.meshes[0].fvf = kColourFVF;
+    appendQuad(b.meshes[0], 6, 1, 0xFF00FF00, 0);
+    b.sorted.fvf = kColourFVF;
+    appendQuad(b.sorted, 2, 4, 0x80FF0000, 1);
+    appendQuad(b.sorted, 3, 4, 0x800000FF, 1);
+    b.sortNodes = {{1, 2, 0, 0, 1, -2.5f, {}, {}}, {-1, -1, 0, 0, 0, 1, {2, 3}, {}},
+                   {-1, -1, 0, 0, 0, 1, {0, 1}, {}}};
+    b.solidNodes = test::boxSolidTree({-1, -1, 5}, {1, 1, 7});
+    b.attributes = {{0, 0, -1}, {0, 1, -2}};
+    b.lightmaps = {{2, 2, {0x00FF0000, 0x0000FF00, 0x000000FF, 0x00FFFFFF}}};
+    return b.build();
+}
+
+// Counted bytes standing in for a mapped view of a scene file.
+class CBytes : public JMappedMemory {
+public:
+    explicit CBytes(std::vector<uint8_t> bytes) : m_bytes(std::move(bytes)) {}
+    uint32_t getSize() const override { return uint32_t(m_bytes.size()); }
+    JPtr<JMappedMemory> createChild(uint32_t, uint32_t) override { return nullptr; }
+    std::string getName() const override { return "block"; }
+    const uint8_t* getData() const override { return m_bytes.data(); }
+    uint8_t* getData() override { return m_bytes.data(); }
+
+private:
+    std::vector<uint8_t> m_bytes;
+};
+
+class ModelGroupOnDevice : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dev.ok()) << "no Direct3D device";
+        setDevice(dev.get());
+        setDeviceRestored(true);
+        IDirect3DDevice9* d = dev.get();
+        const CMatrix identity;
+        const CMatrix projection = CMatrix::perspectiveFovLH(1.2f, 1.0f, 0.5f, 50.0f);
+        d->SetTransform(D3DTS_WORLD, reinterpret_cast<const D3DMATRIX*>(&identity));
+        d->SetTransform(D3DTS_VIEW, reinterpret_cast<const D3DMATRIX*>(&identity));
+        d->SetTransform(D3DTS_PROJECTION, reinterpret_cast<const D3DMATRIX*>(&projection));
+        d->SetRenderState(D3DRS_LIGHTING, FALSE);
+        d->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+        materials = {makeJ<CColourMaterial>(), makeJ<CColourMaterial>()};
+        // No camera is active: the view volume in world space is a large box around the scene.
+        // Without a camera, world space is the camera's space.
+        savedView = viewState().cameraSpacePolytope;
+        viewState().cameraSpacePolytope = makeJ<JBoundingPolytope>(CBoundingBoxf({-100, -100, -100}, {100, 100, 100}));
+    }
+    void TearDown() override
+    {
+        endScene();
+        setDevice(nullptr);
+        viewState().cameraSpacePolytope = savedView;
+        sceneQueries().pickMask = 0;
+    }
+    JPtr<JBoundingPolytope> savedView;
+    test::TestDevice dev{64, 64};
+    JModelGroup::MaterialVector materials;
+};
+
+void expectColour(uint32_t pixel, int r, int g, int b)
+{
+    EXPECT_NEAR(int((pixel >> 16) & 0xFF), r, 3) << std::hex << pixel;
+    EXPECT_NEAR(int((pixel >> 8) & 0xFF), g, 3) << std::hex << pixel;
+    EXPECT_NEAR(int(pixel & 0xFF), b, 3) << std::hex << pixel;
+}
+
+} // namespace
+
+TEST_F(ModelGroupOnDevice, OpaqueBoxAndPanesDrawBackToFront)
+{
+    auto group = makeJ<JModelGroup>(JPtr<JMappedMemory>(makeJ<CBytes>(sceneBlock())), materials);
+    group->addChild(makeJ<JGroup>().get()); // children: the sorted block goes through the order sorter
+    dev.get()->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+    group->render(false, nullptr);
+    endScene();
+    ASSERT_TRUE(group->getData()->lastError().empty()) << group->getData()->lastError();
+    EXPECT_EQ(static_cast<CColourMaterial*>(materials[0].get())->filed, 1);
+    EXPECT_EQ(group->getData()->emittedTriangleCount(), 4u);
+    // Green, then blue over it at half strength, then red over that: (128, 64, 64).
+    expectColour(dev.readBackBufferPixel(32, 32), 128, 64, 64);
+    // Outside the opaque square only the panes: (128, 0, 64).
+    expectColour(dev.readBackBufferPixel(2, 2), 128, 0, 64);
+
+    DWORD blend = 0, zwrite = 0;
+    dev.get()->GetRenderState(D3DRS_ALPHABLENDENABLE, &blend);
+    dev.get()->GetRenderState(D3DRS_ZWRITEENABLE, &zwrite);
+    EXPECT_EQ(blend, TRUE);  // the baseline, restored after the sorted block
+    EXPECT_EQ(zwrite, TRUE);
+}
+
+TEST_F(ModelGroupOnDevice, MaterialIndexOutsideTheVectorSkipsTheBatch)
+{
+    materials.resize(1); // attribute 1 names material 1, which does not exist
+    auto group = makeJ<JModelGroup>(JPtr<JMappedMemory>(makeJ<CBytes>(sceneBlock())), materials);
+    group->addChild(makeJ<JGroup>().get());
+    dev.get()->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+    group->render(false, nullptr);
+    endScene();
+    expectColour(dev.readBackBufferPixel(32, 32), 0, 255, 0);
+    expectColour(dev.readBackBufferPixel(2, 2), 0, 0, 0);
+}
+
+TEST_F(ModelGroupOnDevice, MalformedBlockBuildsNothing)
+{
+    std::vector<uint8_t> bytes = sceneBlock();
+    bytes.resize(bytes.size() / 2);
+    auto group = makeJ<JModelGroup>(JPtr<JMappedMemory>(makeJ<CBytes>(bytes)), materials);
+    group->render(false, nullptr);
+    endScene();
+    EXPECT_FALSE(group->getData()->lastError().empty());
+    EXPECT_TRUE(group->getData()->meshes().empty());
+    EXPECT_TRUE(modelGroupStateSorter()->isEmpty());
+}
+
+TEST_F(ModelGroupOnDevice, PickAndPointQueriesUseTheSolidTree)
+{
+    auto group = makeJ<JModelGroup>(JPtr<JMappedMemory>(makeJ<CBytes>(sceneBlock())), materials);
+    group->setMask(2, 1, 0, 1);
+    sceneQueries().pickMask = 1;
+    group->pick({0, 0, 0}, {0, 0, 10}, true);
+    EXPECT_EQ(sceneQueries().pickResult, group.get());
+    EXPECT_NEAR(modelGroupPickHitPoint().z, 5.0f, 1e-4f);
+    group->pick({3, 3, 0}, {3, 3, 10}, true);
+    EXPECT_EQ(sceneQueries().pickResult, nullptr);
+    EXPECT_NE(group->containsPoint({0, 0, 6}), 0);
+    EXPECT_EQ(group->containsPoint({0, 0, 4}), 0);
+    sceneQueries().pickMask = 0;
+    EXPECT_EQ(group->containsPoint({0, 0, 6}), 0);
+}
+
+TEST_F(ModelGroupOnDevice, CloneSharesTheDataAndRebuildsItsBatches)
+{
+    auto group = makeJ<JModelGroup>(JPtr<JMappedMemory>(makeJ<CBytes>(sceneBlock())), materials);
+    group->validateIfChanged();
+    JPtr<JSceneGraphObject> copy = group->clone();
+    auto* clone = static_cast<JModelGroup*>(copy.get());
+    EXPECT_EQ(clone->getData(), group->getData());
+    EXPECT_EQ(clone->materials().size(), 2u);
+    EXPECT_EQ(clone->materials()[1], materials[1]);
+    clone->validateIfChanged();
+    ASSERT_EQ(clone->subsets().size(), 2u);
+    EXPECT_EQ(clone->subsets()[1].group, clone);
+}
