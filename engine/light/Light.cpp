@@ -87,6 +87,19 @@ JLight::JLight(const JLight& source, CloneMap* map) : JNode(source, map), m_litN
     m_ambient.cloneFrom(source.m_ambient, map);
     m_diffuse.cloneFrom(source.m_diffuse, map);
     m_specular.cloneFrom(source.m_specular, map);
+    m_flares.reserve(source.m_flares.size());
+    for (const CFlareEntry& entry : source.m_flares)
+        m_flares.push_back({cloneComponent(entry.texture.get(), map), entry.angularSize,
+                            cloneComponent(entry.colour.get(), map)});
+}
+
+void JLight::setChanged(bool changed)
+{
+    JNode::setChanged(changed);
+    for (const CFlareEntry& entry : m_flares) {
+        if (entry.texture)
+            entry.texture->setChanged(changed);
+    }
 }
 
 JLight::~JLight()

@@ -12,6 +12,7 @@
 #include "engine/core/Math.h"
 #include "engine/device/DeviceNotify.h"
 #include "engine/light/EffectLightRecord.h"
+#include "engine/light/LensFlareEntry.h"
 #include "engine/light/LightMath.h"
 #include "engine/light/NodeList.h"
 #include "engine/scene/Node.h"
@@ -23,12 +24,16 @@ class JCamera;
 
 class JLight : public JNode, private ID3DDeviceNotify {
 public:
+    class CLensFlareBatch;
+
     ~JLight() override;
 
     // Validation registers the light for device events (and so gives it a device slot);
     // invalidation gives the slot back.
     void validate() override;
     void onInvalidate() override;
+    // The light's own change, then the same on the texture of every flare entry.
+    void setChanged(bool changed) override;
 
     virtual LightKind kind() const = 0;
     // Writes the light into its device slot (SetLight). Nothing without a slot.
@@ -70,6 +75,14 @@ public:
     // active camera and the current render frame.
     void updateDeviceLight();
 
+    // Sun flares (drawn by directional lights while a flare collector is current).
+    const std::vector<CFlareEntry>& flareEntries() const { return m_flares; }
+    void addFlareEntry(const CFlareEntry& entry) { m_flares.push_back(entry); }
+    void clearFlareEntries() { m_flares.clear(); }
+
+    // Draws and empties the current flare collector.
+    static void renderLensFlares();
+
 protected:
     const CDispatchTable* dispatchTable() const override;
 
@@ -98,6 +111,7 @@ private:
     CValueProperty<CVector3f> m_ambient;
     CValueProperty<CVector3f> m_diffuse;
     CValueProperty<CVector3f> m_specular;
+    std::vector<CFlareEntry> m_flares;
 };
 
 class JDirectionalLight : public JLight {
@@ -107,6 +121,8 @@ public:
     TK3D_SCENE_CLONE(JDirectionalLight)
 
     LightKind kind() const override { return LightKind::Directional; }
+    // The sun-flare pass: files one sprite per flare entry with the current flare collector.
+    void render(bool soundFlag, IRenderContext* context) override;
 
 protected:
     const CDispatchTable* dispatchTable() const override;
