@@ -117,11 +117,15 @@ private:
 
     // ---- values ----
 
+    // A back reference to a value. A value of the expected type that is still being read is the
+    // value itself or one that depends on this position: binding it would make it depend on itself.
     ValueRef entryRef(int32_t word, ValueType type) const
     {
         ValueRef ref;
         const TableEntry& e = m_r.table[std::size_t(word)];
         if (e.kind == EntryKind::Value && e.valueType == type) {
+            if (m_open[std::size_t(word)])
+                m_in.fail("a value depends on itself");
             ref.form = ValueRef::Form::Entry;
             ref.entry = word;
         } else {
@@ -236,11 +240,13 @@ private:
         const std::size_t record = m_r.values.size();
         m_r.values.push_back(newValue(tag, type));
         const int32_t index = append(EntryKind::Value, type, record);
+        m_open[std::size_t(index)] = true;
         std::size_t slot = 0;
         for (ValueType input : inputs) {
             const ValueRef ref = valueRef(input);
             m_r.values[record].inputs[slot++] = ref;
         }
+        m_open[std::size_t(index)] = false;
         return appendedValue(index);
     }
 
@@ -249,7 +255,9 @@ private:
         const std::size_t record = m_r.values.size();
         m_r.values.push_back(newValue(Tag::Path, type));
         const int32_t index = append(EntryKind::Value, type, record);
+        m_open[std::size_t(index)] = true;
         const ValueRef input = valueRef(ValueType::Float);
+        m_open[std::size_t(index)] = false;
         m_r.values[record].inputs[0] = input;
         const int32_t path = pathRef(type);
         m_r.values[record].path = path;
@@ -470,12 +478,22 @@ private:
         return children;
     }
 
-    std::vector<int32_t> nodeList(uint32_t count, bool keepNulls)
+    // A node the scene keeps in one of its lists: the scene itself would hold itself.
+    int32_t listedNodeRef()
+    {
+        const uint32_t at = m_in.position();
+        const int32_t node = nodeRef();
+        if (node == 0)
+            throw CMalformedSceneFile("the scene names itself in its lists", at);
+        return node;
+    }
+
+    std::vector<int32_t> nodeList(uint32_t count, bool keepNulls, int32_t (CRecordReader::*readRef)() = &CRecordReader::nodeRef)
     {
         std::vector<int32_t> nodes;
         nodes.reserve(count);
         for (uint32_t i = 0; i < count; ++i) {
-            const int32_t node = nodeRef();
+            const int32_t node = (this->*readRef)();
             if (node != kNoEntry || keepNulls)
                 nodes.push_back(node);
         }
@@ -631,7 +649,7 @@ private:
         for (ValueRef& mask : scene.masks)
             mask = valueRef(ValueType::U32);
         scene.children = childList();
-        scene.namedNodes = namedList(&CRecordReader::nodeRef, "named node");
+        scene.namedNodes = namedList(&CRecordReader::listedNodeRef, "named node");
         scene.namedTextureMaps = namedList(&CRecordReader::textureMapRef, "named texture map");
         if (m_r.version >= 16)
             scene.namedMaterials = namedList(&CRecordReader::material2Ref, "named material");
@@ -653,7 +671,8 @@ private:
             scene.nodeSets.resize(std::size_t(listCount(kNamedEntrySize, "node set")));
             for (NamedNodeSet& set : scene.nodeSets) {
                 set.name = m_in.string();
-                set.nodes = nodeList(uint32_t(listCount(kReferenceSize, "node set entry")), false);
+                set.nodes = nodeList(uint32_t(listCount(kReferenceSize, "node set entry")), false,
+                                     &CRecordReader::listedNodeRef);
                 set.mark = uint32_t(tableSize());
             }
         }

@@ -89,6 +89,27 @@ TEST(MalformedScene, CasesFailCleanly)
              w.i32(1).backRef(0);
          })},
         {"scene names itself", scene([](CSceneWriter& w) { w.i32(1).backRef(0); })},
+        {"scene among its named nodes", scene([](CSceneWriter& w) { w.i32(0).i32(1).string("me").backRef(0); })},
+        {"scene in its node set", scene([](CSceneWriter& w) {
+             w.i32(0).i32(0).i32(0).i32(0).null().u32(0).i32(0).i32(1).string("set").i32(1).backRef(0);
+         })},
+        {"path input is the path value itself", scene([](CSceneWriter& w) {
+             w.i32(1).beginNode("c", "CAME");
+             const int32_t self = w.newRef();
+             w.tag("PATH").backRef(self);
+         })},
+        {"product factor is the product itself", scene([](CSceneWriter& w) {
+             w.i32(1).beginNode("n", "NODE");
+             const int32_t self = w.newRef();
+             w.tag("MULV").backRef(self);
+         })},
+        {"value depends on an enclosing value", scene([](CSceneWriter& w) {
+             w.i32(1).beginNode("n", "NODE");
+             const int32_t outer = w.newRef();
+             w.tag("MULV").literalIdentity();
+             w.newRef();
+             w.tag("CT32").backRef(outer);
+         })},
         {"reference past the table", scene([](CSceneWriter& w) { w.i32(1).backRef(5); })},
         {"negative value reference", scene([](CSceneWriter& w) {
              w.i32(1).beginNode("n", "NODE");
