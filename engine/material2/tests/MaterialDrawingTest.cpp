@@ -87,8 +87,9 @@ TEST_F(MaterialDrawing, passSequencesForZeroOneAndTwoPasses)
         for (size_t k = 0; k < c.results.size(); ++k)
             results.push_back(mtl->nextPass());
         EXPECT_EQ(results, c.results) << c.passes;
-        if (c.passes == 2)
+        if (c.passes == 2) {
             EXPECT_EQ(renderState(D3DRS_TEXTUREFACTOR), 0xFF0000FFu) << "the second pass is begun";
+        }
         mtl->end();
         EXPECT_EQ(mtl->passIndex(), -3);
         EXPECT_EQ(renderPhase(), 0);
@@ -159,7 +160,6 @@ TEST_F(MaterialDrawing, codesOutsideTheTablesAreRefusedAndLeaveNothingBehind)
         JPtr<JMaterial2> mtl = material("flat.fx");
         mtl->settings.blendMode = blend;
         mtl->settings.cullMode = cull;
-        JPtr<JRecordingMap> unused = makeJ<JRecordingMap>();
         try {
             mtl->begin(nullptr, 0);
             ADD_FAILURE() << "accepted blend " << blend << " cull " << cull;
