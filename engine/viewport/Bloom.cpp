@@ -36,7 +36,23 @@ UINT textureWidth(IDirect3DTexture9* t, UINT* height)
     return desc.Width;
 }
 
+HRESULT createTarget(UINT width, UINT height, D3DFORMAT format, bool sceneTarget, IDirect3DTexture9** texture)
+{
+    IDirect3DDevice9* d3d = getDevice();
+    if (sceneTarget)
+        return d3d->CreateTexture(width, height, 1, D3DUSAGE_RENDERTARGET, format, D3DPOOL_DEFAULT, texture, nullptr);
+    return D3DXCreateTexture(d3d, width, height, 1, D3DUSAGE_RENDERTARGET, format, D3DPOOL_DEFAULT, texture);
+}
+
+JViewport::CBloom::TargetFactory& targetFactory()
+{
+    static JViewport::CBloom::TargetFactory factory = &createTarget;
+    return factory;
+}
+
 } // namespace
+
+void JViewport::CBloom::setTargetFactory(TargetFactory factory) { targetFactory() = factory ? factory : &createTarget; }
 
 JViewport::CBloom::CBloom(JEffectValue* effect) : m_effect(effect)
 {
@@ -75,11 +91,9 @@ bool JViewport::CBloom::ensureTargets(UINT viewportWidth, UINT viewportHeight)
             surfaces[i].reset();
             textures[i].reset();
         }
-        d3d->CreateTexture(UINT(width), UINT(height), 1, D3DUSAGE_RENDERTARGET, back.Format, D3DPOOL_DEFAULT,
-                           textures[0].put(), nullptr);
+        targetFactory()(UINT(width), UINT(height), back.Format, true, textures[0].put());
         for (int i = 1; i < 3; ++i)
-            D3DXCreateTexture(d3d, UINT(width / 4 + 1), UINT(height / 4 + 1), 1, D3DUSAGE_RENDERTARGET, back.Format,
-                              D3DPOOL_DEFAULT, textures[i].put());
+            targetFactory()(UINT(width / 4 + 1), UINT(height / 4 + 1), back.Format, false, textures[i].put());
         for (int i = 0; i < 3; ++i) {
             if (textures[i])
                 textures[i]->GetSurfaceLevel(0, surfaces[i].put());

@@ -13,6 +13,12 @@ namespace Tk3D {
 
 class JViewport::CBloom {
 public:
+    // Makes one render-target texture (the scene target, or a quarter-size one); tests put a
+    // failing one in its place. Null restores the device's.
+    using TargetFactory = HRESULT (*)(UINT width, UINT height, D3DFORMAT format, bool sceneTarget,
+                                      IDirect3DTexture9** texture);
+    static void setTargetFactory(TargetFactory factory);
+
     // Takes the semantics from the effect of `effect`.
     explicit CBloom(JEffectValue* effect);
 

@@ -18,6 +18,7 @@
 #include "engine/scene/EngineFrame.h"
 #include "engine/scene/SceneQueries.h"
 #include "engine/shader/EffectValue.h"
+#include "engine/viewport/Bloom.h"
 #include "engine/viewport/FlareImage.h"
 #include "engine/viewport/Viewport.h"
 
@@ -273,6 +274,56 @@ TEST_F(ViewportDevice, bloomMakesBrightPartsGlowIntoTheirSurroundings)
     setDeviceRestored(true);
     EXPECT_TRUE(bloomed->hasBloomState());
     EXPECT_EQ(bloomed->bloomSceneTexture(), nullptr);
+}
+
+TEST_F(ViewportDevice, aBlurTargetThatCannotBeMadeLeavesTheFrameWithoutBloom)
+{
+    JViewport::CBloom::setTargetFactory(
+        [](UINT, UINT, D3DFORMAT, bool sceneTarget, IDirect3DTexture9** texture) -> HRESULT {
+            if (sceneTarget)
+                return getDevice()->CreateTexture(80, kSize, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8,
+                                                  D3DPOOL_DEFAULT, texture, nullptr);
+            *texture = nullptr;
+            return D3DERR_OUTOFVIDEOMEMORY;
+        });
+    JPtr<JViewport> viewport = blackViewport({-1, -1}, {2, 2});
+    viewport->setBloomRequested(true);
+    viewport->addChild(new CSquareNode(0.25f, 0xFFFFFFFF));
+    renderFrame(*viewport);
+    JViewport::CBloom::setTargetFactory(nullptr);
+
+    EXPECT_TRUE(viewport->hasBloomState());
+    EXPECT_EQ(viewport->bloomSceneTexture(), nullptr);
+    EXPECT_EQ(pixel(64, 64), 0xFFFFFFu);
+    EXPECT_EQ(pixel(44, 64), 0u) << "no glow";
+    ComPtr<IDirect3DSurface9> target, back;
+    dev.get()->GetRenderTarget(0, target.put());
+    dev.get()->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, back.put());
+    EXPECT_EQ(target.get(), back.get());
+
+    // With its targets back, the next frame blooms again.
+    renderFrame(*viewport);
+    EXPECT_NE(viewport->bloomSceneTexture(), nullptr);
+    EXPECT_GT(brightest(pixel(44, 64)), 0x20) << std::hex << pixel(44, 64);
+}
+
+TEST_F(ViewportDevice, lightsPassChangesToTheirFlareTexturesAndClonesShareThem)
+{
+    JPtr<JDirectionalLight> sun = sunAhead();
+    JFlareTexture* texture = sun->flareEntries().at(0).texture.get();
+    sun->validateIfChanged();
+    texture->validateIfChanged();
+    ASSERT_FALSE(texture->isChanged());
+    sun->setChanged(true);
+    EXPECT_TRUE(texture->isChanged());
+    sun->setChanged(false);
+    EXPECT_FALSE(texture->isChanged());
+
+    JPtr<JSceneGraphObject> copy = sun->clone();
+    auto* copied = static_cast<JDirectionalLight*>(copy.get());
+    ASSERT_EQ(copied->flareEntries().size(), 1u);
+    EXPECT_EQ(copied->flareEntries()[0].texture.get(), texture);
+    EXPECT_FLOAT_EQ(copied->flareEntries()[0].angularSize, 0.1f);
 }
 
 TEST_F(ViewportDevice, withoutABloomEffectFramesRenderStraightIntoTheTarget)
