@@ -15,6 +15,7 @@
 #include "engine/resource/ResourceSearch.h"
 #include "engine/core/JClass.h"
 #include "engine/scene/DeviceCamera.h"
+#include "engine/script/JEngine.h"
 #include "engine/scene/EngineFrame.h"
 #include "engine/scene/Group.h"
 #include "engine/text/StructuredDataText.h"
@@ -82,6 +83,7 @@ int playGame(HINSTANCE instance)
 {
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     CoInitialize(nullptr);
+    engineObject(); // the script-visible engine object, with every class's script table bound
 
     mountResources("Media");
     mountResources("data*.tpk");
