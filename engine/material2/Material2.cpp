@@ -7,30 +7,12 @@
 #include "engine/device/Device.h"
 #include "engine/device/DirectXException.h"
 #include "engine/material2/FrameStateSorter.h"
+#include "engine/material2/MaterialColours.h"
 #include "engine/material2/RenderPhase.h"
 #include "engine/scene/Node.h"
 #include "engine/shader/ShaderException.h"
 
 namespace Tk3D {
-
-namespace {
-
-D3DCOLORVALUE scaled(const D3DCOLORVALUE& c, float f, bool alphaToo)
-{
-    return {c.r * f, c.g * f, c.b * f, alphaToo ? c.a * f : c.a};
-}
-
-} // namespace
-
-// The device material of a material value: diffuse, ambient and emissive at half intensity.
-D3DMATERIAL9 halfIntensity(const D3DMATERIAL9& m)
-{
-    D3DMATERIAL9 r = m;
-    r.Diffuse = scaled(m.Diffuse, 0.5f, false);
-    r.Ambient = scaled(m.Ambient, 0.5f, true);
-    r.Emissive = scaled(m.Emissive, 0.5f, true);
-    return r;
-}
 
 // ---- construction ------------------------------------------------------------------------------
 

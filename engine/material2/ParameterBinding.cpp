@@ -8,6 +8,7 @@
 #include "engine/light/Light.h"
 #include "engine/light/LightScopes.h"
 #include "engine/material2/Material2.h"
+#include "engine/material2/MaterialColours.h"
 #include "engine/material2/RenderPhase.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/EngineFrame.h"
@@ -15,8 +16,6 @@
 #include "engine/shader/ShaderException.h"
 
 namespace Tk3D {
-
-D3DMATERIAL9 halfIntensity(const D3DMATERIAL9& m);
 
 namespace {
 
