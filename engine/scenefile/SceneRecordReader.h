@@ -5,7 +5,8 @@
 // Errors: CVersionError for a version outside 11..19; std::runtime_error with the exact
 // "Unsupported ID" texts for unknown tags; CMalformedSceneFile for everything else that breaks the
 // format (truncation, counts past the end, names outside the name block, invalid references, a group
-// that names itself, an ancestor or the scene as its child, records nested too deeply).
+// that names itself, an ancestor or the scene as its child, a value bound to itself or to a value it
+// is part of, the scene among its own named nodes or node sets, records nested too deeply).
 #pragma once
 
 #include <cstddef>
