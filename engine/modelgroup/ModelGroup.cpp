@@ -2,6 +2,7 @@
 
 #include "engine/core/RenderStats.h"
 #include "engine/device/Device.h"
+#include "engine/material2/FrameStateSorter.h"
 #include "engine/render/OrderSorter.h"
 #include "engine/scene/EngineFrame.h"
 #include "engine/scene/SceneQueries.h"
@@ -93,7 +94,7 @@ JModelGroup::JModelGroup(const JModelGroup& source, CloneMap* map) : JGroup(sour
         m_collision = makeJ<JCollisionObject>(collision->getData(), this);
     }
     m_materials.reserve(source.m_materials.size());
-    for (const JPtr<JModelGroupMaterial>& material : source.m_materials)
+    for (const JPtr<JMaterial2>& material : source.m_materials)
         m_materials.push_back(cloneComponent(material.get(), map));
 }
 
@@ -167,7 +168,7 @@ void JModelGroup::setChanged(bool changed)
     JGroup::setChanged(changed);
     if (m_data)
         m_data->setChanged(changed);
-    for (const JPtr<JModelGroupMaterial>& material : m_materials)
+    for (const JPtr<JMaterial2>& material : m_materials)
         if (material)
             material->setChanged(changed);
 }
@@ -197,7 +198,7 @@ void JModelGroup::render(bool soundFlag, IRenderContext* context)
             if (record.material < 0 || size_t(record.material) >= m_materials.size() ||
                 !m_materials[size_t(record.material)])
                 continue; // no material for this attribute: the batch is skipped
-            m_materials[size_t(record.material)]->addBatchWithState(&batch, &mesh, 0);
+            m_materials[size_t(record.material)]->addBatchWithState(&batch, &mesh, false);
         }
         RenderStats& stats = renderStats();
         for (const JModelGroupData::CLiveMesh& mesh : meshes) {
@@ -213,12 +214,12 @@ void JModelGroup::render(bool soundFlag, IRenderContext* context)
     JGroup::render(soundFlag, sorter);
 
     setRenderState(D3DRS_ZENABLE, TRUE);
-    CStateSorter* frameSorter = modelGroupStateSorter();
-    if (!context && frameSorter && !frameSorter->isEmpty()) {
+    CStateSorter& frameSorter = frameStateSorter();
+    if (!context && !frameSorter.isEmpty()) {
         setRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
         setRenderState(D3DRS_ALPHATESTENABLE, TRUE);
         setRenderState(D3DRS_ZWRITEENABLE, TRUE);
-        frameSorter->flush();
+        frameSorter.flush();
     }
 
     if (data && data->sortedTriangleCount() > 0 && visible(data->boxSorted())) {
@@ -247,7 +248,7 @@ void JModelGroup::CSubset::draw()
         return;
     if (attribute->material < 0 || size_t(attribute->material) >= group->m_materials.size())
         return;
-    JModelGroupMaterial* material = group->m_materials[size_t(attribute->material)].get();
+    JMaterial2* material = group->m_materials[size_t(attribute->material)].get();
     const JModelGroupData::CLiveMesh& mesh = data->meshes()[size_t(attribute->mesh)];
     const D3DXATTRIBUTERANGE* range = mesh.range(attribute->id);
     IDirect3DDevice9* d = getDevice();
@@ -255,7 +256,7 @@ void JModelGroup::CSubset::draw()
         return;
     d->SetRenderState(D3DRS_COLORVERTEX, FALSE);
     beginScene();
-    material->bindObject(group);
+    material->bindObject(group, 0);
     while (material->nextPass())
         d->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, range->VertexStart, range->VertexCount, range->FaceStart * 3,
                                 range->FaceCount);

@@ -9,7 +9,7 @@
 #include "engine/collision/CollisionObject.h"
 #include "engine/device/DeviceNotify.h"
 #include "engine/modelgroup/ModelGroupData.h"
-#include "engine/modelgroup/ModelGroupMaterial.h"
+#include "engine/material2/Material2.h"
 #include "engine/render/RenderContext.h"
 #include "engine/scene/Group.h"
 
@@ -19,7 +19,7 @@ class JModelGroup : public JGroup, public ID3DDeviceNotify, public IRenderContex
 public:
     TK3D_ALIGNED_NEW
 
-    using MaterialVector = std::vector<JPtr<JModelGroupMaterial>>;
+    using MaterialVector = std::vector<JPtr<JMaterial2>>;
 
     // One opaque batch: the attribute record it draws and its group.
     class CSubset : public CStateSorter::IBatch {

@@ -7,6 +7,7 @@
 #include "engine/buffers/DynamicBuffers.h"
 #include "engine/core/RenderStats.h"
 #include "engine/device/Device.h"
+#include "engine/material2/Material2.h"
 #include "engine/modelgroup/FvfLayout.h"
 #include "engine/modelgroup/SortedOrder.h"
 #include "engine/modelgroup/SubsetMerge.h"
@@ -66,13 +67,6 @@ CSubsetBlock readSubsetBlock(const JModelGroupData::CSubsetData& subset, std::st
 }
 
 } // namespace
-
-CStateSorter*& modelGroupStateSorter()
-{
-    static CStateSorter own;
-    static CStateSorter* current = &own;
-    return current;
-}
 
 void JModelGroupData::CLiveMesh::apply()
 {
@@ -437,7 +431,7 @@ void JModelGroupData::buildSortedIndices(const CVector3f& eye)
     m_emitFirstIndex = unlockDynamicIB();
 }
 
-void JModelGroupData::drawSorted(JNode* group, const std::vector<JPtr<JModelGroupMaterial>>& materials)
+void JModelGroupData::drawSorted(JNode* group, const std::vector<JPtr<JMaterial2>>& materials)
 {
     if (!m_sortedVertices || m_emitCount == 0 || m_emitFirstIndex < 0)
         return;
@@ -454,8 +448,8 @@ void JModelGroupData::drawSorted(JNode* group, const std::vector<JPtr<JModelGrou
         const CAttribute& record = m_attributes[run.attributeId];
         if (record.material < 0 || size_t(record.material) >= materials.size() || !materials[size_t(record.material)])
             continue;
-        JModelGroupMaterial& material = *materials[size_t(record.material)];
-        material.begin(group);
+        JMaterial2& material = *materials[size_t(record.material)];
+        material.begin(group, 0);
         const bool noVertexColour = record.lightmap == -2;
         if (noVertexColour)
             d->SetRenderState(D3DRS_COLORVERTEX, FALSE);

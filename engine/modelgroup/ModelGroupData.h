@@ -13,7 +13,6 @@
 #include "engine/core/ComPtr.h"
 #include "engine/device/DeviceNotify.h"
 #include "engine/modelgroup/ModelGroupFormat.h"
-#include "engine/modelgroup/ModelGroupMaterial.h"
 #include "engine/modelgroup/SolidTree.h"
 #include "engine/render/StateSorter.h"
 #include "engine/resource/MappedMemory.h"
@@ -22,6 +21,7 @@
 
 namespace Tk3D {
 
+class JMaterial2;
 class JNode;
 
 class JModelGroupData : public JNodeComponent, public ID3DDeviceNotify {
@@ -80,7 +80,7 @@ public:
 
     // The sorted block's per-frame sort (eye in the data's space) and draw with the group's materials.
     void buildSortedIndices(const CVector3f& eye);
-    void drawSorted(JNode* group, const std::vector<JPtr<JModelGroupMaterial>>& materials);
+    void drawSorted(JNode* group, const std::vector<JPtr<JMaterial2>>& materials);
 
     std::vector<CLiveMesh>& meshes() { return m_meshes; }
     const std::vector<CAttribute>& attributes() const { return m_attributes; }

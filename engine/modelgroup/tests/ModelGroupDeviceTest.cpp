@@ -7,7 +7,10 @@
 #include "engine/buffers/DynamicBuffers.h"
 #include "engine/device/Device.h"
 #include "engine/device/tests/TestDevice.h"
+#include "engine/material2/FrameStateSorter.h"
+#include "engine/material2/RenderPhase.h"
 #include "engine/modelgroup/ModelGroup.h"
+#include "engine/shader/EffectValue.h"
 #include "engine/modelgroup/tests/BlockBuilder.h"
 #include "engine/scene/EngineFrame.h"
 #include "engine/scene/SceneQueries.h"
@@ -16,47 +19,33 @@ using namespace Tk3D;
 
 namespace {
 
-// A fixed-function stand-in for an effect material: one pass that draws vertex colours.
-class CColourMaterial : public JModelGroupMaterial {
-public:
-    TK3D_SCENE_CLONE(CColourMaterial)
-    CColourMaterial() = default;
-    CColourMaterial(const CColourMaterial& source, CloneMap* map) : JModelGroupMaterial(source, map) {}
+// One fixed-function pass that draws the vertex colours.
+const char kVertexColourEffect[] = R"(
+technique VertexColour
+{
+    pass P0
+    {
+        Lighting = FALSE;
+        ColorOp[0] = SELECTARG1;
+        ColorArg1[0] = DIFFUSE;
+        AlphaOp[0] = SELECTARG1;
+        AlphaArg1[0] = DIFFUSE;
+    }
+}
+)";
 
-    void addBatchWithState(CStateSorter::IBatch* batch, CStateSorter::CState* state, int) override
-    {
-        modelGroupStateSorter()->addState(state);
-        modelGroupStateSorter()->addBatch(batch);
-        ++filed;
-    }
-    void begin(JNode*) override
-    {
-        m_pass = 0;
-        setStates();
-    }
-    bool nextPass() override { return m_pass++ == 0; }
-    void end() override {}
-    void bindObject(JNode*) override
-    {
-        m_pass = 0;
-        setStates();
-    }
-    void restoreObjectStates() override {}
-
-    int filed = 0;
-
-private:
-    static void setStates()
-    {
-        IDirect3DDevice9* d = getDevice();
-        d->SetTexture(0, nullptr);
-        d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
-        d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
-        d->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
-        d->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
-    }
-    int m_pass = 0;
-};
+// What the texture generators do for materials: one technique record per technique (no maps here).
+void recordTechniques(JEffectValue& value, ID3DXEffect* effect)
+{
+    auto& records = value.techniqueRecords();
+    records.clear();
+    if (!effect)
+        return;
+    D3DXEFFECT_DESC desc{};
+    effect->GetDesc(&desc);
+    for (UINT t = 0; t < desc.Techniques; ++t)
+        records.push_back({effect->GetTechnique(t), {}});
+}
 
 constexpr uint32_t kColourFVF = 0x042; // position and diffuse colour
 
@@ -131,7 +120,11 @@ protected:
         d->SetTransform(D3DTS_PROJECTION, reinterpret_cast<const D3DMATRIX*>(&projection));
         d->SetRenderState(D3DRS_LIGHTING, FALSE);
         d->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-        materials = {makeJ<CColourMaterial>(), makeJ<CColourMaterial>()};
+        setEffectEvaluateHook(&recordTechniques);
+        renderPhase() = 0;
+        std::vector<uint8_t> text(kVertexColourEffect, kVertexColourEffect + sizeof kVertexColourEffect - 1);
+        effect = makeJ<JMappedShader>(makeJ<CBytes>(text).get());
+        materials = {makeJ<JMaterial2>(effect.get()), makeJ<JMaterial2>(effect.get())};
         // No camera is active: the view volume in world space is a large box around the scene.
         // Without a camera, world space is the camera's space.
         savedView = viewState().cameraSpacePolytope;
@@ -140,11 +133,16 @@ protected:
     void TearDown() override
     {
         endScene();
+        EXPECT_EQ(renderPhase(), 0);
+        materials.clear();
+        effect = nullptr;
         setDevice(nullptr);
+        setEffectEvaluateHook(nullptr);
         viewState().cameraSpacePolytope = savedView;
         sceneQueries().pickMask = 0;
     }
     JPtr<JBoundingPolytope> savedView;
+    JPtr<JMappedShader> effect;
     test::TestDevice dev{64, 64};
     JModelGroup::MaterialVector materials;
 };
@@ -166,7 +164,6 @@ TEST_F(ModelGroupOnDevice, OpaqueBoxAndPanesDrawBackToFront)
     group->render(false, nullptr);
     endScene();
     ASSERT_TRUE(group->getData()->lastError().empty()) << group->getData()->lastError();
-    EXPECT_EQ(static_cast<CColourMaterial*>(materials[0].get())->filed, 1);
     EXPECT_EQ(group->getData()->emittedTriangleCount(), 4u);
     // Green, then blue over it at half strength, then red over that: (128, 64, 64).
     expectColour(dev.readBackBufferPixel(32, 32), 128, 64, 64);
@@ -201,7 +198,7 @@ TEST_F(ModelGroupOnDevice, MalformedBlockBuildsNothing)
     endScene();
     EXPECT_FALSE(group->getData()->lastError().empty());
     EXPECT_TRUE(group->getData()->meshes().empty());
-    EXPECT_TRUE(modelGroupStateSorter()->isEmpty());
+    EXPECT_TRUE(frameStateSorter().isEmpty());
 }
 
 TEST_F(ModelGroupOnDevice, PickAndPointQueriesUseTheSolidTree)
@@ -232,4 +229,36 @@ TEST_F(ModelGroupOnDevice, CloneSharesTheDataAndRebuildsItsBatches)
     clone->validateIfChanged();
     ASSERT_EQ(clone->subsets().size(), 2u);
     EXPECT_EQ(clone->subsets()[1].group, clone);
+}
+
+TEST_F(ModelGroupOnDevice, WithoutChildrenThePanesDrawAtOnceWithTheOpaqueStates)
+{
+    auto group = makeJ<JModelGroup>(JPtr<JMappedMemory>(makeJ<CBytes>(sceneBlock())), materials);
+    dev.get()->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+    group->render(false, nullptr);
+    endScene();
+    // No blending after the opaque flush: the nearest pane, drawn last, covers everything.
+    expectColour(dev.readBackBufferPixel(32, 32), 255, 0, 0);
+}
+
+TEST_F(ModelGroupOnDevice, InsideAnotherSortersContextTheSortedBlockIsHandedOn)
+{
+    struct CCollecting : IRenderContext {
+        void add(const CVector3f& point, COrderedBatch* batch) override
+        {
+            points.push_back(point);
+            batches.push_back(batch);
+        }
+        std::vector<CVector3f> points;
+        std::vector<COrderedBatch*> batches;
+    } context;
+    auto group = makeJ<JModelGroup>(JPtr<JMappedMemory>(makeJ<CBytes>(sceneBlock())), materials);
+    group->render(false, &context);
+    EXPECT_FALSE(frameStateSorter().isEmpty()); // the opaque batch waits for the owner's flush
+    ASSERT_EQ(context.batches.size(), 1u);
+    EXPECT_EQ(context.batches[0], static_cast<IRenderContext::COrderedBatch*>(group.get()));
+    EXPECT_FLOAT_EQ(context.points[0].z, 2.5f); // the centre of the panes' box
+    EXPECT_EQ(group->getData()->emittedTriangleCount(), 0u);
+    frameStateSorter().flush();
+    endScene();
 }
