@@ -214,6 +214,15 @@ void runGenerators(JEffectValue& value, ID3DXEffect* effect)
 
 } // namespace
 
+JAbstractComValue<IDirect3DBaseTexture9>* findGeneratedTexture(JEffectValue& value, D3DXHANDLE parameter)
+{
+    const auto* set = static_cast<const CGeneratedTextureSet*>(value.generatorData().get());
+    if (!set)
+        return nullptr;
+    const auto it = set->textures.find(parameter);
+    return it == set->textures.end() ? nullptr : it->second.get();
+}
+
 void installTextureGenerators()
 {
     setEffectEvaluateHook(&runGenerators);

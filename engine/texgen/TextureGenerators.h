@@ -33,4 +33,7 @@ void evaluateTextureGenerators(JEffectValue& value, ID3DXEffect* effect, CGenera
 // textures with the value. Programs call it once at start-up.
 void installTextureGenerators();
 
+// The texture generated for an effect parameter of an effect value whose generators ran, or null.
+JAbstractComValue<IDirect3DBaseTexture9>* findGeneratedTexture(JEffectValue& value, D3DXHANDLE parameter);
+
 } // namespace Tk3D

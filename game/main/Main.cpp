@@ -14,6 +14,7 @@
 #include "engine/device/Device.h"
 #include "engine/resource/ResourceSearch.h"
 #include "engine/core/JClass.h"
+#include "engine/material2/Material2.h"
 #include "engine/scene/DeviceCamera.h"
 #include "engine/script/JEngine.h"
 #include "engine/scene/EngineFrame.h"
@@ -100,6 +101,7 @@ int playGame(HINSTANCE instance)
 
     installDeviceCameraLink();
     installTextureGenerators();
+    setGeneratedTextureLookup(&findGeneratedTexture);
     if (app.create(LoadCursorA(instance, MAKEINTRESOURCEA(kCursorResource))) != 0)
         return 0; // the frame has shown its error box
     if (HICON icon = LoadIconA(instance, MAKEINTRESOURCEA(kIconResource)))

@@ -336,5 +336,8 @@ TEST_F(TextureGenerators, installedGeneratorsRunInEveryEffectValueAndKeepTheirTe
     ASSERT_NE(value->getInterface(), nullptr);
     EXPECT_EQ(value->techniqueRecords().size(), 1u);
     EXPECT_TRUE(value->generatorData());
+    ID3DXEffect* effect = static_cast<ID3DXEffect*>(value->getInterface());
+    EXPECT_NE(findGeneratedTexture(*value, effect->GetParameterByName(nullptr, "genTex")), nullptr);
+    EXPECT_EQ(findGeneratedTexture(*value, effect->GetParameterByName(nullptr, "scale")), nullptr);
     setEffectEvaluateHook(nullptr);
 }
