@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/core/WorldTransform.h"
 #include "engine/device/Device.h"
 #include "engine/device/tests/TestDevice.h"
 #include "engine/frame/Frame.h"
@@ -56,7 +57,7 @@ TEST_F(EngineRender, RendersTheRootAndClosesTheScene)
     EXPECT_EQ(root->lastContext, nullptr);
     EXPECT_FALSE(isInScene());
     EXPECT_EQ(renderFrameNumber(), frame + 1);
-    EXPECT_EQ(worldTransformOwner(), kNoWorldTransformOwner);
+    EXPECT_EQ(getWorldTransformOwner(), kNoWorldTransformOwner);
 }
 
 TEST_F(EngineRender, NoRootStillEndsTheFrame)
