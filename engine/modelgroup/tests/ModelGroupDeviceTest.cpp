@@ -262,3 +262,60 @@ TEST_F(ModelGroupOnDevice, InsideAnotherSortersContextTheSortedBlockIsHandedOn)
     frameStateSorter().flush();
     endScene();
 }
+
+namespace {
+
+// A unit box of subset vertices (position, normal, colour, two texture pairs) with attribute
+// `id`, and its solid tree.
+std::vector<uint8_t> subsetBoxBlock(uint32_t id)
+{
+    test::TestMesh box;
+    test::appendBox(box, {0, 0, 0}, {1, 1, 1}, id);
+    test::TestBlock b;
+    b.withTables = false;
+    b.meshes.resize(1);
+    b.meshes[0].fvf = 0x252;
+    for (const CVector3f& p : box.positions) {
+        const float f[11] = {p.x, p.y, p.z, 0, 0, 1, 0, 0, 0, 0, 0};
+        const auto* bytes = reinterpret_cast<const uint8_t*>(f);
+        b.meshes[0].vertexBytes.insert(b.meshes[0].vertexBytes.end(), bytes, bytes + 44);
+    }
+    b.meshes[0].indices = box.indices;
+    b.meshes[0].attributeIds = box.attributeIds;
+    b.solidNodes = test::boxSolidTree({0, 0, 0}, {1, 1, 1});
+    return b.build();
+}
+
+} // namespace
+
+TEST_F(ModelGroupOnDevice, PlacedSubsetsMergeIntoOneMesh)
+{
+    auto data = makeJ<JModelGroupData>();
+    auto& subsets = data->editSubsets();
+    subsets.resize(3);
+    subsets[0].data = makeJ<CBytes>(subsetBoxBlock(0));
+    subsets[0].materialMap = {0};
+    subsets[1].data = makeJ<CBytes>(subsetBoxBlock(1));
+    subsets[1].placement = CMatrix::scaling(-1, 1, 1) * CMatrix::translation(5, 0, 0); // mirrored
+    subsets[1].materialMap = {3, 1};
+    subsets[2].data = makeJ<CBytes>(subsetBoxBlock(0)); // an empty map: left out
+    data->validateIfChanged();
+
+    ASSERT_EQ(data->meshes().size(), 1u);
+    ASSERT_TRUE(data->meshes()[0].mesh);
+    EXPECT_EQ(data->meshes()[0].mesh->GetNumFaces(), 24u);
+    ASSERT_EQ(data->attributes().size(), 4u);
+    EXPECT_EQ(data->attributes()[3].material, 3);
+    EXPECT_NE(data->meshes()[0].range(0), nullptr);
+    EXPECT_NE(data->meshes()[0].range(1), nullptr); // 1 modulo 2 maps to 1
+    EXPECT_FLOAT_EQ(data->boxMeshes().min.x, 0.0f);
+    EXPECT_FLOAT_EQ(data->boxMeshes().max.x, 5.0f);
+
+    EXPECT_EQ(data->queryPoint({4.5f, 0.5f, 0.5f}), 1u); // inside the mirrored copy
+    EXPECT_EQ(data->queryPoint({2.5f, 0.5f, 0.5f}), 0u);
+
+    data->setDuplicateOnClone(true);
+    JPtr<JSceneGraphObject> copy = data->clone();
+    auto* cloned = static_cast<JModelGroupData*>(copy.get());
+    EXPECT_TRUE(cloned->editSubsets().empty());
+}
