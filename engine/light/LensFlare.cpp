@@ -159,6 +159,9 @@ void JDirectionalLight::render(bool, IRenderContext*)
     const std::vector<CVector4f>& planes = polytope ? polytope->planes() : noPlanes;
     const CVector3f specular = getSpecular();
     for (const CFlareEntry& entry : flareEntries()) {
+        // An entry without texture draws nothing.
+        if (!entry.texture)
+            continue;
         const std::optional<CFlareSprite> sprite = computeFlareSprite(d, entry.angularSize, planes);
         if (!sprite)
             continue;
