@@ -74,14 +74,14 @@ void appendQuad(test::TestMesh& m, float z, float half, uint32_t colour, uint32_
 // An opaque green square (half size 1) at z = 6 (attribute 0, material 0), and two half-transparent panes that
 // cover it: red at z = 2 (sorted triangles 0, 1) and blue at z = 3 (triangles 2, 3), attribute 1
 // with material 1. The sort tree splits them at z = 2.5.
-std::vector<uint8_t> sceneBlock()
+std::vector<uint8_t> sceneBlock(uint32_t redPaneAttribute = 1)
 {
     test::TestBlock b;
     b.meshes.resize(1);
     b.meshes[0].fvf = kColourFVF;
     appendQuad(b.meshes[0], 6, 1, 0xFF00FF00, 0);
     b.sorted.fvf = kColourFVF;
-    appendQuad(b.sorted, 2, 4, 0x80FF0000, 1);
+    appendQuad(b.sorted, 2, 4, 0x80FF0000, redPaneAttribute);
     appendQuad(b.sorted, 3, 4, 0x800000FF, 1);
     b.sortNodes = {{1, 2, 0, 0, 1, -2.5f, {}, {}}, {-1, -1, 0, 0, 0, 1, {2, 3}, {}},
                    {-1, -1, 0, 0, 0, 1, {0, 1}, {}}};
@@ -318,4 +318,14 @@ TEST_F(ModelGroupOnDevice, PlacedSubsetsMergeIntoOneMesh)
     JPtr<JSceneGraphObject> copy = data->clone();
     auto* cloned = static_cast<JModelGroupData*>(copy.get());
     EXPECT_TRUE(cloned->editSubsets().empty());
+}
+
+TEST_F(ModelGroupOnDevice, SortedTrianglesWithoutAnAttributeEntryAreNotDrawn)
+{
+    auto group = makeJ<JModelGroup>(JPtr<JMappedMemory>(makeJ<CBytes>(sceneBlock(9))), materials);
+    group->addChild(makeJ<JGroup>().get());
+    dev.get()->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+    group->render(false, nullptr);
+    endScene();
+    expectColour(dev.readBackBufferPixel(32, 32), 0, 128, 128); // green under the blue pane only
 }
