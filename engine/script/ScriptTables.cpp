@@ -1,5 +1,8 @@
 #include "engine/script/ScriptTables.h"
 
+#include "engine/animation/Alpha.h"
+#include "engine/animation/MatrixValues.h"
+#include "engine/material/Material.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Value.h"
@@ -11,6 +14,10 @@ void bindScriptTables()
     // Bases before the classes derived from them: the class bound last answers.
     CDispatchTable::bindToClass<JSceneGraphObject>(&sceneGraphObjectTable());
     CDispatchTable::bindToClass<JNodeComponent>(&nodeComponentTable());
+    CDispatchTable::bindToClass<JAlpha>(&alphaTable());
+    CDispatchTable::bindToClass<JPRSTransform>(&prsTransformTable());
+    CDispatchTable::bindToClass<JConvertTransform3D2D>(&convertTransform3D2DTable());
+    CDispatchTable::bindToClass<JMaterial>(&fixedMaterialTable());
     CDispatchTable::bindToClass<JNode>(&nodeTable());
     CDispatchTable::bindToClass<JGroup>(&groupTable());
     CDispatchTable::bindToClass<JCamera>(&cameraTable());

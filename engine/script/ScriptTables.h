@@ -1,6 +1,7 @@
-// The script tables of the scene-graph classes and of the constant values of the math and Direct3D
-// record types. The classes live in the scene library; their members live here and are bound to
-// the classes by bindScriptTables(), which the engine object runs when it is made.
+// The script tables of the scene-graph classes, the animated values, the fixed-function material and
+// the constant values of the math and Direct3D record types. The classes live in their own
+// libraries; their members live here and are bound to the classes by bindScriptTables(), which the
+// engine object runs when it is made.
 #pragma once
 
 #include "engine/core/JComClass.h"
@@ -13,6 +14,11 @@ const CDispatchTable& nodeTable();             // JNode: Transform
 const CDispatchTable& groupTable();            // JGroup: addChild
 const CDispatchTable& cameraTable();           // JCamera
 const CDispatchTable& sceneTable();            // JScene: getNamedNode
+
+const CDispatchTable& alphaTable();                // JAlpha: its five parameters
+const CDispatchTable& prsTransformTable();         // JPRSTransform: Position, Rotation, Scale, Shear
+const CDispatchTable& convertTransform3D2DTable(); // JConvertTransform3D2D: Source
+const CDispatchTable& fixedMaterialTable();        // JMaterial: its colours, Glossiness, Opacity
 
 const CDispatchTable& matrixValueTable();           // JValue<CMatrix>
 const CDispatchTable& vector3ValueTable();          // JValue<CVector3<float>>
