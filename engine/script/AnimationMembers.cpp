@@ -33,31 +33,6 @@ HRESULT alphaParameter(JAlpha& self, const DispatchCall& call)
     return S_OK;
 }
 
-// A value property of a composed value: a constant value of the property's type is copied through
-// the copy-on-write setter, any other value of that type is bound (shared); get gives a new constant
-// holding the property's current value.
-template <class C, class T, const CValueProperty<T>& (C::*Property)() const, void (C::*Set)(const T&),
-          void (C::*Bind)(JAbstractValue<T>*)>
-HRESULT valueProperty(C& self, const DispatchCall& call)
-{
-    PropertyAccess access;
-    if (const HRESULT hr = checkProperty(call, access); FAILED(hr))
-        return hr;
-    if (access == PropertyAccess::Get) {
-        resultObject(call, makeValue((self.*Property)().get()).get());
-        return S_OK;
-    }
-    if (const JPtr<JValue<T>> constant = castDispatchArg<JValue<T>>(call.arg(0))) {
-        (self.*Set)(constant->getValue());
-        return S_OK;
-    }
-    const JPtr<JAbstractValue<T>> value = argObject<JAbstractValue<T>>(call, 0);
-    if (!value)
-        return DISP_E_BADVARTYPE;
-    (self.*Bind)(value);
-    return S_OK;
-}
-
 template <const CValueProperty<CVector3f>& (JPRSTransform::*Property)() const,
           void (JPRSTransform::*Set)(const CVector3f&), void (JPRSTransform::*Bind)(JAbstractValue<CVector3f>*)>
 constexpr DispatchMember prsVector = member<&valueProperty<JPRSTransform, CVector3f, Property, Set, Bind>>;

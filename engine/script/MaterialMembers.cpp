@@ -7,29 +7,10 @@ namespace Tk3D {
 
 namespace {
 
-// A colour: a constant 3-vector value is copied through the copy-on-write setter, any other
-// 3-vector value is bound (shared); get gives a new constant holding the current colour.
+// A colour: a constant 3-vector value is copied, any other 3-vector value is bound.
 template <const CValueProperty<CVector3f>& (JMaterial::*Property)() const, void (JMaterial::*Set)(const CVector3f&),
           void (JMaterial::*Bind)(JAbstractValue<CVector3f>*)>
-HRESULT colour(JMaterial& self, const DispatchCall& call)
-{
-    PropertyAccess access;
-    if (const HRESULT hr = checkProperty(call, access); FAILED(hr))
-        return hr;
-    if (access == PropertyAccess::Get) {
-        resultObject(call, makeValue((self.*Property)().get()).get());
-        return S_OK;
-    }
-    if (const JPtr<JValue<CVector3f>> constant = castDispatchArg<JValue<CVector3f>>(call.arg(0))) {
-        (self.*Set)(constant->getValue());
-        return S_OK;
-    }
-    const JPtr<JAbstractValue<CVector3f>> value = argObject<JAbstractValue<CVector3f>>(call, 0);
-    if (!value)
-        return DISP_E_BADVARTYPE;
-    (self.*Bind)(value);
-    return S_OK;
-}
+constexpr DispatchMember colour = member<&valueProperty<JMaterial, CVector3f, Property, Set, Bind>>;
 
 // A number: a number (0 included) is assigned through the copy-on-write setter, a float value
 // object is bound; get gives the current value.
@@ -56,12 +37,12 @@ HRESULT number(JMaterial& self, const DispatchCall& call)
 }
 
 const DispatchEntry kMaterialEntries[] = {
-    {-1, L"Ambient", member<&colour<&JMaterial::ambient, &JMaterial::setAmbient, &JMaterial::setAmbientValue>>},
-    {-1, L"Diffuse", member<&colour<&JMaterial::diffuse, &JMaterial::setDiffuse, &JMaterial::setDiffuseValue>>},
-    {-1, L"Specular", member<&colour<&JMaterial::specular, &JMaterial::setSpecular, &JMaterial::setSpecularValue>>},
+    {-1, L"Ambient", colour<&JMaterial::ambient, &JMaterial::setAmbient, &JMaterial::setAmbientValue>},
+    {-1, L"Diffuse", colour<&JMaterial::diffuse, &JMaterial::setDiffuse, &JMaterial::setDiffuseValue>},
+    {-1, L"Specular", colour<&JMaterial::specular, &JMaterial::setSpecular, &JMaterial::setSpecularValue>},
     {-1, L"Glossiness",
      member<&number<&JMaterial::glossiness, &JMaterial::setGlossiness, &JMaterial::setGlossinessValue>>},
-    {-1, L"Emissive", member<&colour<&JMaterial::emissive, &JMaterial::setEmissive, &JMaterial::setEmissiveValue>>},
+    {-1, L"Emissive", colour<&JMaterial::emissive, &JMaterial::setEmissive, &JMaterial::setEmissiveValue>},
     {-1, L"Opacity", member<&number<&JMaterial::opacity, &JMaterial::setOpacity, &JMaterial::setOpacityValue>>},
     {-1, nullptr, nullptr},
 };
