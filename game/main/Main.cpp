@@ -19,6 +19,7 @@
 #include "engine/script/JEngine.h"
 #include "engine/scene/EngineFrame.h"
 #include "engine/scene/Group.h"
+#include "engine/scenefile/SceneKindsRender.h"
 #include "engine/text/StructuredDataText.h"
 #include "engine/texgen/TextureGenerators.h"
 #include "game/main/GuardedRun.h"
@@ -101,6 +102,7 @@ int playGame(HINSTANCE instance)
 
     installDeviceCameraLink();
     installTextureGenerators();
+    installRenderSceneKinds();
     setGeneratedTextureLookup(&findGeneratedTexture);
     if (app.create(LoadCursorA(instance, MAKEINTRESOURCEA(kCursorResource))) != 0)
         return 0; // the frame has shown its error box
