@@ -1,5 +1,6 @@
 #include "engine/modelgroup/ModelGroupData.h"
 
+#include <utility>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -56,7 +57,7 @@ CSubsetBlock readSubsetBlock(const JModelGroupData::CSubsetData& subset, std::st
         if (id > kMaxMappedAttribute)
             return r;
     try {
-        r.block = readModelGroupBlock(subset.data->getData(), subset.data->getSize(), BlockScope::SubsetOnly);
+        r.block = readModelGroupBlock(std::as_const(*subset.data).getData(), subset.data->getSize(), BlockScope::SubsetOnly);
     } catch (const CModelGroupFormatError& e) {
         error = e.what();
         return r;
@@ -197,7 +198,7 @@ void JModelGroupData::updateSourceBounds()
 {
     m_blockRead = false;
     try {
-        m_block = readModelGroupBlock(m_source->getData(), m_source->getSize(), BlockScope::Whole);
+        m_block = readModelGroupBlock(std::as_const(*m_source).getData(), m_source->getSize(), BlockScope::Whole);
     } catch (const CModelGroupFormatError& e) {
         fail(e.what());
         m_block = CModelGroupBlock();

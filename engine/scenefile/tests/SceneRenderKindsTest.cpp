@@ -377,10 +377,7 @@ TEST_F(SceneRenderKinds, ModelGroupSubsetsGetTheirBlocksPlacementsAndMaterialMap
     EXPECT_EQ(subset.materialMap, std::vector<uint32_t>({2, 0, 1}));
 }
 
-// Disabled until model-group data reads its blocks through the read-only overload of getData: the
-// windows of a scene file are read-only, and the writable overload refuses them. With that change
-// made, this test passes.
-TEST_F(SceneRenderKinds, DISABLED_ModelGroupSceneDrawsThroughItsCamera)
+TEST_F(SceneRenderKinds, ModelGroupSceneDrawsThroughItsCamera)
 {
     write("model.scn", modelScene(squareBlock(0xFF00FF00)));
     JPtr<JScene> scene = openScene("model.scn");
