@@ -1,51 +1,11 @@
 // The script members of the fixed-function material, called through IDispatch alone.
 #include "engine/material/Material.h"
-#include "engine/script/tests/ScriptTestSupport.h"
+#include "engine/script/tests/MemberTestSupport.h"
 
 using namespace Tk3D;
 using namespace Tk3D::test;
 
 namespace {
-
-constexpr WORD M = DISPATCH_METHOD;
-constexpr WORD GET = DISPATCH_PROPERTYGET;
-constexpr WORD PUT = DISPATCH_PROPERTYPUT;
-
-// A value that is not a constant: it computes `value` when read.
-template <class T>
-struct Computed : JAbstractValue<T> {
-    explicit Computed(const T& value) : result(value) {}
-    Computed(const Computed& source, CloneMap* map) : JAbstractValue<T>(source, map), result(source.result) {}
-    void evaluate() override
-    {
-        JAbstractValue<T>::evaluate();
-        this->m_value = result;
-    }
-    TK3D_SCENE_CLONE(Computed)
-    T result;
-};
-
-template <class T>
-Var objectArg(const JPtr<T>& object)
-{
-    return Var(static_cast<IUnknown*>(object->comInterface()));
-}
-
-IDispatch* face(JDispatchClass* object) { return object->comInterface(); }
-
-struct Listener {
-    explicit Listener(CDependentObject& value) : source(&value) { CDependentObject::addDependant(*source, &dependant); }
-    ~Listener() { CDependentObject::removeDependant(*source, &dependant); }
-    bool notified() const { return !dependant.isValid(); }
-    CDependentObject* source;
-    CDependentObject dependant{true};
-};
-
-struct Refusal {
-    WORD flags;
-    std::vector<Var> args;
-    HRESULT expected;
-};
 
 bool sameColour(const D3DCOLORVALUE& c, float r, float g, float b, float a)
 {
