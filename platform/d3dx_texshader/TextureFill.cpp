@@ -73,7 +73,11 @@ struct CubeLevel {
 
 } // namespace
 
-HRESULT fillTexture(IDirect3DTexture9* texture, ID3DXTextureShader* shader)
+namespace {
+
+// Runs the shader over every level of a texture: `fillLevel` fills one level (all its faces).
+template <class Texture, class FillLevel>
+HRESULT fillLevels(Texture* texture, ID3DXTextureShader* shader, FillLevel fillLevel)
 {
     if (!texture || !shader) return D3DERR_INVALIDCALL;
     Program program;
@@ -85,30 +89,30 @@ HRESULT fillTexture(IDirect3DTexture9* texture, ID3DXTextureShader* shader)
         hr = texture->GetLevelDesc(level, &desc);
         if (FAILED(hr)) return hr;
         if (texelBytes(uint32_t(desc.Format)) == 0) return D3DERR_INVALIDCALL;
-        hr = fillSurface(PlaneLevel{texture, level}, desc, -1, evaluator);
+        hr = fillLevel(level, desc, evaluator);
         if (FAILED(hr)) return hr;
     }
     return D3D_OK;
 }
 
+} // namespace
+
+HRESULT fillTexture(IDirect3DTexture9* texture, ID3DXTextureShader* shader)
+{
+    return fillLevels(texture, shader, [texture](UINT level, const D3DSURFACE_DESC& desc, Evaluator& evaluator) {
+        return fillSurface(PlaneLevel{texture, level}, desc, -1, evaluator);
+    });
+}
+
 HRESULT fillCubeTexture(IDirect3DCubeTexture9* texture, ID3DXTextureShader* shader)
 {
-    if (!texture || !shader) return D3DERR_INVALIDCALL;
-    Program program;
-    HRESULT hr = readProgram(shader, program);
-    if (FAILED(hr)) return hr;
-    Evaluator evaluator(program.code, program.registers);
-    for (UINT level = 0; level < texture->GetLevelCount(); ++level) {
-        D3DSURFACE_DESC desc{};
-        hr = texture->GetLevelDesc(level, &desc);
-        if (FAILED(hr)) return hr;
-        if (texelBytes(uint32_t(desc.Format)) == 0) return D3DERR_INVALIDCALL;
+    return fillLevels(texture, shader, [texture](UINT level, const D3DSURFACE_DESC& desc, Evaluator& evaluator) {
         for (int face = 0; face < 6; ++face) {
-            hr = fillSurface(CubeLevel{texture, D3DCUBEMAP_FACES(face), level}, desc, face, evaluator);
+            const HRESULT hr = fillSurface(CubeLevel{texture, D3DCUBEMAP_FACES(face), level}, desc, face, evaluator);
             if (FAILED(hr)) return hr;
         }
-    }
-    return D3D_OK;
+        return HRESULT(D3D_OK);
+    });
 }
 
 } // namespace Tk3D::Tx
