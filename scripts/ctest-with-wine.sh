@@ -12,7 +12,7 @@ export TK_BUILD_DIR
 
 wineserver -p >/dev/null 2>&1 </dev/null
 wine wineboot >/dev/null 2>&1 </dev/null
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)" "$@"
+ctest --test-dir "$build" --output-on-failure -j "${TK_JOBS:-$(nproc)}" "$@"
 rc=$?
 wineserver -k >/dev/null 2>&1 </dev/null || true
 exit $rc

@@ -10,7 +10,7 @@ cd "$root"
 "$root/scripts/install-deps.sh"
 
 build="${TK_BUILD_DIR_ROOT:-$root/build}"
-jobs=$(nproc)
+jobs="${TK_JOBS:-$(nproc)}"
 
 cmake -S . -B "$build/host" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake -S . -B "$build/windows" -G Ninja -DCMAKE_BUILD_TYPE=Release \
