@@ -11,7 +11,7 @@
 #include "engine/device/Device.h"
 #include "engine/device/DirectXException.h"
 #include "engine/frame/Frame.h"
-#include "engine/scene/EngineFrame.h"
+#include "engine/frame/EngineFrame.h"
 #include "engine/sound/SoundSystem.h"
 
 namespace Tk3D {

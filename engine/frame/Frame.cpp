@@ -1,7 +1,7 @@
 #include "engine/frame/Frame.h"
 
 #include "engine/device/Device.h"
-#include "engine/scene/EngineFrame.h"
+#include "engine/frame/EngineFrame.h"
 #include "engine/scene/Node.h"
 #include "engine/sound/SoundSystem.h"
 

@@ -5,7 +5,7 @@
 #include "engine/core/WorldTransform.h"
 #include "engine/device/Device.h"
 #include "engine/scene/Camera.h"
-#include "engine/scene/EngineFrame.h"
+#include "engine/scene/ViewState.h"
 #include "engine/scene/Group.h"
 #include "engine/scene/SceneQueries.h"
 #include "engine/viewport/FlareMath.h"

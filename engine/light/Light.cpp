@@ -7,7 +7,7 @@
 #include "engine/light/LightMembers.h"
 #include "engine/light/LightScopes.h"
 #include "engine/light/LightState.h"
-#include "engine/scene/EngineFrame.h"
+#include "engine/scene/ViewState.h"
 
 namespace Tk3D {
 

@@ -7,7 +7,7 @@
 #include "engine/light/Light.h"
 #include "engine/light/LightSets.h"
 #include "engine/light/LightState.h"
-#include "engine/scene/EngineFrame.h"
+#include "engine/scene/ViewState.h"
 #include "engine/scene/SceneQueries.h"
 
 namespace Tk3D {

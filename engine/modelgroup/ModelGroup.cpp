@@ -2,9 +2,9 @@
 
 #include "engine/core/RenderStats.h"
 #include "engine/device/Device.h"
-#include "engine/material2/FrameStateSorter.h"
+#include "engine/effectmaterial/FrameStateSorter.h"
 #include "engine/render/OrderSorter.h"
-#include "engine/scene/EngineFrame.h"
+#include "engine/scene/ViewState.h"
 #include "engine/scene/SceneQueries.h"
 
 namespace Tk3D {

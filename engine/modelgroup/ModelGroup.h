@@ -9,7 +9,7 @@
 #include "engine/collision/CollisionObject.h"
 #include "engine/device/DeviceNotify.h"
 #include "engine/modelgroup/ModelGroupData.h"
-#include "engine/material2/Material2.h"
+#include "engine/effectmaterial/Material2.h"
 #include "engine/render/RenderContext.h"
 #include "engine/scene/Group.h"
 

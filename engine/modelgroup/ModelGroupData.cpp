@@ -8,7 +8,7 @@
 #include "engine/buffers/DynamicBuffers.h"
 #include "engine/core/RenderStats.h"
 #include "engine/device/Device.h"
-#include "engine/material2/Material2.h"
+#include "engine/effectmaterial/Material2.h"
 #include "engine/modelgroup/FvfLayout.h"
 #include "engine/modelgroup/SortedOrder.h"
 #include "engine/modelgroup/SubsetMerge.h"

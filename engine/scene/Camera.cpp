@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "engine/scene/EngineFrame.h"
+#include "engine/scene/ViewState.h"
 #include "engine/scene/MatrixUtil.h"
 
 namespace Tk3D {

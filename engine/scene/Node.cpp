@@ -4,7 +4,7 @@
 #include <string>
 
 #include "engine/scene/Camera.h"
-#include "engine/scene/EngineFrame.h"
+#include "engine/scene/ViewState.h"
 #include "engine/scene/MatrixUtil.h"
 #include "engine/scene/SceneQueries.h"
 

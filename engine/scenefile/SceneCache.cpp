@@ -10,7 +10,7 @@
 #include "engine/scenefile/SceneBuild.h"
 #include "engine/scenefile/SceneKindsWin.h"
 #include "engine/scenefile/SceneRecordReader.h"
-#include "engine/shader/EffectValue.h"
+#include "engine/effect/EffectValue.h"
 #include "engine/sound/MappedSoundData.h"
 
 namespace Tk3D {

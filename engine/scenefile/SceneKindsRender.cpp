@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/material2/Material2.h"
+#include "engine/effectmaterial/Material2.h"
 #include "engine/modelgroup/ModelGroup.h"
 #include "engine/modelgroup/ModelGroupData.h"
 #include "engine/scenefile/SceneBuild.h"

@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "engine/core/JClass.h"
-#include "engine/scene/EngineFrame.h"
+#include "engine/scene/ViewState.h"
 #include "engine/sound/SoundSystem.h"
 
 namespace Tk3D {

@@ -6,7 +6,7 @@
 #include <d3dx9.h>
 
 #include "engine/core/ComPtr.h"
-#include "engine/shader/EffectValue.h"
+#include "engine/effect/EffectValue.h"
 #include "engine/viewport/Viewport.h"
 
 namespace Tk3D {

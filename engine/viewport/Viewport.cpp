@@ -4,7 +4,7 @@
 
 #include "engine/device/Device.h"
 #include "engine/light/LensFlare.h"
-#include "engine/scene/EngineFrame.h"
+#include "engine/scene/ViewState.h"
 #include "engine/viewport/Bloom.h"
 #include "engine/viewport/ViewportRect.h"
 

@@ -4,7 +4,7 @@
 #include "engine/device/Device.h"
 #include "engine/device/tests/TestDevice.h"
 #include "engine/frame/Frame.h"
-#include "engine/scene/EngineFrame.h"
+#include "engine/frame/EngineFrame.h"
 #include "engine/scene/Node.h"
 
 using namespace Tk3D;

@@ -11,7 +11,7 @@
 #include "engine/light/Light.h"
 #include "engine/light/LightScopes.h"
 #include "engine/scene/Camera.h"
-#include "engine/scene/EngineFrame.h"
+#include "engine/scene/ViewState.h"
 
 namespace Tk3D::test {
 

@@ -7,12 +7,12 @@
 #include "engine/buffers/DynamicBuffers.h"
 #include "engine/device/Device.h"
 #include "engine/device/tests/TestDevice.h"
-#include "engine/material2/FrameStateSorter.h"
-#include "engine/material2/RenderPhase.h"
+#include "engine/effectmaterial/FrameStateSorter.h"
+#include "engine/effectmaterial/RenderPhase.h"
 #include "engine/modelgroup/ModelGroup.h"
-#include "engine/shader/EffectValue.h"
+#include "engine/effect/EffectValue.h"
 #include "engine/modelgroup/tests/BlockBuilder.h"
-#include "engine/scene/EngineFrame.h"
+#include "engine/scene/ViewState.h"
 #include "engine/scene/SceneQueries.h"
 
 using namespace Tk3D;

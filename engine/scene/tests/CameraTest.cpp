@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "engine/scene/EngineFrame.h"
+#include "engine/scene/ViewState.h"
 #include "engine/scene/Group.h"
 
 using namespace Tk3D;

@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "engine/scene/Camera.h"
-#include "engine/scene/EngineFrame.h"
+#include "engine/scene/ViewState.h"
 #include "engine/scene/SceneQueries.h"
 #include "engine/scene/tests/Probes.h"
 

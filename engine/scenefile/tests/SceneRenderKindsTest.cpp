@@ -14,20 +14,20 @@
 
 #include "engine/device/Device.h"
 #include "engine/device/tests/TestDevice.h"
-#include "engine/material2/Material2.h"
-#include "engine/material2/RenderPhase.h"
+#include "engine/effectmaterial/Material2.h"
+#include "engine/effectmaterial/RenderPhase.h"
 #include "engine/modelgroup/ModelGroup.h"
 #include "engine/modelgroup/tests/BlockBuilder.h"
 #include "engine/resource/ResourceSearch.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/ComValue.h"
 #include "engine/scene/DeviceCamera.h"
-#include "engine/scene/EngineFrame.h"
+#include "engine/scene/ViewState.h"
 #include "engine/scenefile/SceneCache.h"
 #include "engine/scenefile/SceneKindsRender.h"
 #include "engine/scenefile/tests/SceneWriter.h"
-#include "engine/shader/EffectValue.h"
-#include "engine/texgen/TextureGenerators.h"
+#include "engine/effect/EffectValue.h"
+#include "engine/texture/TextureGenerators.h"
 
 using namespace Tk3D;
 using namespace Tk3D::SceneFile::Testing;

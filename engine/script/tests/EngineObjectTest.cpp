@@ -9,7 +9,7 @@
 #include "engine/material/Material.h"
 #include "engine/resource/ResourceSearch.h"
 #include "engine/scene/Camera.h"
-#include "engine/scene/EngineFrame.h"
+#include "engine/frame/EngineFrame.h"
 #include "engine/scene/Scene.h"
 #include "engine/scenefile/tests/SceneFixtures.h"
 #include "engine/script/MathFactories.h"

@@ -1,0 +1,62 @@
+// The texture-map list of a technique: entries, stage syntax and the errors of the text.
+#include <gtest/gtest.h>
+
+#include "engine/texture/PipeMaps.h"
+#include "engine/text/StructuredDataText.h"
+
+using namespace Tk3D;
+
+namespace {
+
+struct GoodCase {
+    const char* text;
+    std::vector<CPipeMap> maps;
+};
+
+struct BadCase {
+    const char* text;
+    const char* message; // the end of the error text
+};
+
+bool endsWith(const std::string& s, const std::string& tail)
+{
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+} // namespace
+
+class PipeMapsRead : public testing::TestWithParam<GoodCase> {};
+
+TEST_P(PipeMapsRead, givesTheEntriesInListOrder)
+{
+    EXPECT_EQ(readPipeMaps(GetParam().text), GetParam().maps) << GetParam().text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, PipeMapsRead,
+    testing::Values(GoodCase{"mainMap 0 detailMap 1", {{"mainMap", 0}, {"detailMap", 1}}},
+                    GoodCase{"  mainMap\t0\r\n\"detail map\" 0x1 ", {{"mainMap", 0}, {"detail map", 1}}},
+                    GoodCase{"a 07 b 0x7", {{"a", 7}, {"b", 7}}}, GoodCase{"a 01", {{"a", 1}}},
+                    GoodCase{"", {}}, GoodCase{"   \t\r\n ", {}}));
+
+class PipeMapsRefused : public testing::TestWithParam<BadCase> {};
+
+TEST_P(PipeMapsRefused, withTheReadersMessage)
+{
+    try {
+        readPipeMaps(GetParam().text);
+        ADD_FAILURE() << "no error for " << GetParam().text;
+    } catch (const CStructuredDataText::exception& e) {
+        EXPECT_TRUE(endsWith(e.what(), GetParam().message)) << e.what();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, PipeMapsRefused,
+    testing::Values(BadCase{"{ mainMap 0 }", "Opening section while data is expected"},
+                    BadCase{"mainMap 0 { }", "Opening section while data is expected"},
+                    BadCase{"mainMap", "Attempt to read element past the end of text"},
+                    BadCase{"mainMap zero", "Integer expected"}, BadCase{"mainMap 8", "Texture stage out of range"},
+                    BadCase{"mainMap -1", "Texture stage out of range"},
+                    BadCase{"mainMap 0x100000000", "Integer expected"},
+                    BadCase{"mainMap 4294967296", "Integer expected"}, BadCase{"a 2 }", "Unmatched }"}));
