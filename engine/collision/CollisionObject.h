@@ -14,7 +14,7 @@
 #include "engine/scene/SceneGraphObject.h"
 
 #ifdef _WIN32
-#include "engine/resource/MappedMemory.h"
+#include "engine/resource/MappedMemory_win.h"
 #endif
 
 namespace Tk3D {

@@ -4,7 +4,7 @@
 #pragma once
 
 #ifdef _WIN32
-#include "engine/core/JComClass.h"
+#include "engine/core/JComClass_win.h"
 namespace Tk3D {
 using JSceneGraphBase = JDispatchClass;
 }

@@ -1,5 +1,5 @@
 // Effect descriptions, portable part: reads effect text (.fx) and the compiled form into EffectData
-// and writes the compiled form. The device layer (D3DXEffect.h) builds ID3DXEffect objects on it.
+// and writes the compiled form. The device layer (D3DXEffect_win.h) builds ID3DXEffect objects on it.
 //
 // Supported effect text:
 //   - parameters of type bool/int/float/half/double (scalars, vectors N, matrices RxC, vector,

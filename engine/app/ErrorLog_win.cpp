@@ -1,0 +1,34 @@
+#include "engine/app/ErrorLog_win.h"
+
+#include <windows.h>
+
+#include <cxxabi.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <typeinfo>
+
+namespace Tk3D {
+
+void appendErrorLogLine(const std::string& kind, const std::string& message)
+{
+    char date[32] = "";
+    char time[32] = "";
+    GetDateFormatA(LOCALE_USER_DEFAULT, 0, nullptr, "MM'/'dd'/'yy", date, sizeof date);
+    GetTimeFormatA(LOCALE_USER_DEFAULT, 0, nullptr, "HH':'mm':'ss", time, sizeof time);
+    // The stream is in text mode: its line feed is written as carriage return and line feed.
+    std::fprintf(stderr, "## %s # %s ## %s # %s\n", date, time, kind.c_str(), message.c_str());
+    std::fflush(stderr);
+}
+
+std::string exceptionTypeName(const std::exception& e)
+{
+    const char* mangled = typeid(e).name();
+    int status = 0;
+    char* readable = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+    std::string name = (status == 0 && readable) ? readable : mangled;
+    std::free(readable);
+    return name;
+}
+
+} // namespace Tk3D

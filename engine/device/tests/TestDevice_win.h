@@ -1,0 +1,39 @@
+// A hidden window with a real Direct3D 9 device, for the Windows tests of every module.
+#pragma once
+
+#include <d3d9.h>
+
+#include <cstdint>
+
+#include "engine/core/ComPtr_win.h"
+
+namespace Tk3D::test {
+
+class TestDevice {
+public:
+    // Creates a windowed HAL device with a `width` x `height` X8R8G8B8 back buffer and a D24S8
+    // depth buffer. ok() tells whether it worked; creation failures are reported by the caller.
+    explicit TestDevice(UINT width = 64, UINT height = 64);
+    ~TestDevice();
+    TestDevice(const TestDevice&) = delete;
+    TestDevice& operator=(const TestDevice&) = delete;
+
+    bool ok() const { return m_device != nullptr; }
+    IDirect3DDevice9* get() const { return m_device.get(); }
+    HWND window() const { return m_window; }
+    const D3DPRESENT_PARAMETERS& presentParameters() const { return m_params; }
+
+    // Resets the device with its own present parameters (the engine must have dropped its
+    // default-pool resources first).
+    HRESULT reset();
+    // The colour of one pixel of the back buffer, as 0x00RRGGBB.
+    uint32_t readBackBufferPixel(UINT x, UINT y);
+
+private:
+    HWND m_window = nullptr;
+    ComPtr<IDirect3D9> m_d3d;
+    ComPtr<IDirect3DDevice9> m_device;
+    D3DPRESENT_PARAMETERS m_params{};
+};
+
+} // namespace Tk3D::test

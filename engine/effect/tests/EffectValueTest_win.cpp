@@ -1,0 +1,260 @@
+// Effect values over the resource search and the engine device: the compiled-form precedence, the
+// shared cached value, compile on device creation, device loss and destruction, the definition
+// list, system and local includes, and the messages of compile errors.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/device/Device_win.h"
+#include "engine/device/tests/TestDevice_win.h"
+#include "engine/resource/ResourceSearch_win.h"
+#include "engine/effect/EffectValue_win.h"
+#include "platform/d3dx_effect/D3DXEffect_win.h"
+
+using namespace Tk3D;
+
+namespace {
+
+// A private media folder under the temporary folder, removed afterwards.
+class MediaFolder {
+public:
+    MediaFolder()
+    {
+        char temp[MAX_PATH];
+        GetTempPathA(MAX_PATH, temp);
+        m_root = std::string(temp) + "tk_shader_test_" + std::to_string(GetCurrentProcessId());
+        CreateDirectoryA(m_root.c_str(), nullptr);
+        CreateDirectoryA((m_root + "\\shaders").c_str(), nullptr);
+    }
+    ~MediaFolder()
+    {
+        for (auto it = m_files.rbegin(); it != m_files.rend(); ++it) DeleteFileA(it->c_str());
+        RemoveDirectoryA((m_root + "\\shaders").c_str());
+        RemoveDirectoryA(m_root.c_str());
+    }
+    void write(const std::string& relative, const std::string& bytes)
+    {
+        std::string path = m_root + "\\" + relative;
+        std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+        m_files.push_back(path);
+    }
+    const std::string& root() const { return m_root; }
+
+private:
+    std::string m_root;
+    std::vector<std::string> m_files;
+};
+
+std::string flatEffect(const std::string& technique, const std::string& extra = "")
+{
+    return extra + "float4 color = {1, 0, 0, 1};\ntechnique " + technique +
+           " { pass P0 { Lighting = FALSE; TextureFactor = <color>; ColorOp[0] = SelectArg1; ColorArg1[0] = TFactor; } }\n";
+}
+
+std::string compiledForm(const std::string& text)
+{
+    ID3DXBuffer* compiled = nullptr;
+    ID3DXBuffer* errors = nullptr;
+    if (FAILED(Fx::compileEffect(text.data(), UINT(text.size()), nullptr, nullptr, 0, &compiled, &errors))) return {};
+    std::string bytes(static_cast<const char*>(compiled->GetBufferPointer()), compiled->GetBufferSize());
+    compiled->Release();
+    return bytes;
+}
+
+std::string firstTechniqueName(ID3DXEffect* effect)
+{
+    D3DXTECHNIQUE_DESC desc{};
+    if (!effect || FAILED(effect->GetTechniqueDesc(effect->GetTechnique(0), &desc)) || !desc.Name) return {};
+    return desc.Name;
+}
+
+class EffectValues : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dev.ok()) << "no Direct3D device";
+        resetResourceSearch();
+        media.write("shaders\\plain.fx", flatEffect("FromText"));
+        media.write("shaders\\both.fx", flatEffect("FromText"));
+        media.write("shaders\\both.fxo", compiledForm(flatEffect("FromCompiledForm")));
+        ASSERT_EQ(mountResources(media.root().c_str()), 1);
+    }
+    void TearDown() override
+    {
+        setDevice(nullptr);
+        clearEffectCache();
+        resetResourceSearch();
+    }
+    void startDevice()
+    {
+        setDevice(dev.get());
+        setDeviceRestored(true);
+    }
+
+    test::TestDevice dev;
+    MediaFolder media;
+};
+
+} // namespace
+
+TEST_F(EffectValues, theCompiledFormTakesPrecedenceOverTheText)
+{
+    startDevice();
+    JPtr<JMappedShader> both = loadEffectValue("both.fx", "shaders");
+    JPtr<JMappedShader> plain = loadEffectValue("plain.fx", "shaders");
+    EXPECT_EQ(firstTechniqueName(both->getInterface()), "FromCompiledForm");
+    EXPECT_EQ(firstTechniqueName(plain->getInterface()), "FromText");
+}
+
+TEST_F(EffectValues, theSameFileGivesTheSameValue)
+{
+    JPtr<JMappedShader> a = loadEffectValue("plain.fx", "shaders");
+    JPtr<JMappedShader> b = loadEffectValue("PLAIN.FX", "shaders");
+    EXPECT_EQ(a.get(), b.get());
+    EXPECT_EQ(getMappedShader(a->mappedFile()).get(), a.get());
+}
+
+TEST_F(EffectValues, aValueValidatedWithoutDeviceCompilesWhenTheDeviceComes)
+{
+    JPtr<JMappedShader> value = loadEffectValue("plain.fx", "shaders");
+    EXPECT_EQ(value->getInterface(), nullptr);
+    EXPECT_TRUE(value->isRegistered());
+    startDevice();
+    ID3DXEffect* effect = value->getInterface();
+    ASSERT_NE(effect, nullptr);
+    EXPECT_EQ(value->effectDesc().Techniques, 1u);
+    EXPECT_EQ(value->getName(), value->mappedFile()->getName());
+}
+
+TEST_F(EffectValues, lossAndResetKeepTheEffectWhileDestroyingTheDeviceDropsIt)
+{
+    startDevice();
+    JPtr<JMappedShader> value = loadEffectValue("plain.fx", "shaders");
+    ID3DXEffect* effect = value->getInterface();
+    ASSERT_NE(effect, nullptr);
+    setDeviceRestored(false);
+    ASSERT_EQ(dev.reset(), D3D_OK);
+    setDeviceRestored(true);
+    EXPECT_EQ(value->getInterface(), effect);
+    setDevice(nullptr);
+    EXPECT_EQ(value->getInterface(), nullptr);
+    startDevice();
+    EXPECT_NE(value->getInterface(), nullptr);
+}
+
+TEST_F(EffectValues, invalidatingTheValueReleasesTheEffectAndTheNextReadCompilesAgain)
+{
+    startDevice();
+    JPtr<JMappedShader> value = loadEffectValue("plain.fx", "shaders");
+    ASSERT_NE(value->getInterface(), nullptr);
+    const std::string name = value->getName();
+    value->invalidate();
+    EXPECT_FALSE(value->isRegistered());
+    EXPECT_TRUE(value->getName().empty()); // the name taken from the file goes with the validation
+    EXPECT_NE(value->getInterface(), nullptr);
+    EXPECT_EQ(value->getName(), name);
+}
+
+TEST_F(EffectValues, evaluationHandsTheEffectToTheGeneratorHook)
+{
+    static int calls;
+    calls = 0;
+    setEffectEvaluateHook([](JEffectValue& value, ID3DXEffect* effect) {
+        ++calls;
+        value.techniqueRecords().push_back({effect->GetTechnique(0), {{"mainMap", 0}}});
+    });
+    startDevice();
+    JPtr<JMappedShader> value = loadEffectValue("plain.fx", "shaders");
+    value->getInterface();
+    setEffectEvaluateHook(nullptr);
+    EXPECT_EQ(calls, 1);
+    ASSERT_EQ(value->techniqueRecords().size(), 1u);
+    EXPECT_EQ(value->techniqueRecords()[0].maps[0].name, "mainMap");
+}
+
+TEST_F(EffectValues, theDefinitionListHoldsOnlyItsTerminator)
+{
+    startDevice();
+    ASSERT_EQ(JMappedShader::defines().size(), 1u);
+    JMappedShader::clearDefines();
+    JMappedShader::initDefines();
+    ASSERT_EQ(JMappedShader::defines().size(), 1u);
+    EXPECT_EQ(JMappedShader::defines()[0].Name, nullptr);
+    EXPECT_EQ(JMappedShader::defines()[0].Definition, nullptr);
+    setDevice(nullptr);
+    EXPECT_TRUE(JMappedShader::defines().empty());
+}
+
+TEST_F(EffectValues, systemIncludesComeFromTheShaderFolderAndLocalOnesFromTheRoot)
+{
+    media.write("shaders\\common.fxh", "float fromShaders = 1;\n");
+    media.write("common.fxh", "float fromRoot = 2;\n");
+    media.write("shaders\\guarded.fxh", "#ifndef GUARDED\n#define GUARDED\nfloat guarded;\n#include <guarded.fxh>\n#endif\n");
+    media.write("shaders\\includes.fx", flatEffect("T", "#include <common.fxh>\n#include \"common.fxh\"\n#include <guarded.fxh>\n"));
+    startDevice();
+    JPtr<JMappedShader> value = loadEffectValue("includes.fx", "shaders");
+    ID3DXEffect* effect = value->getInterface();
+    ASSERT_NE(effect, nullptr);
+    EXPECT_NE(effect->GetParameterByName(nullptr, "fromShaders"), nullptr);
+    EXPECT_NE(effect->GetParameterByName(nullptr, "fromRoot"), nullptr);
+    EXPECT_NE(effect->GetParameterByName(nullptr, "guarded"), nullptr);
+    EXPECT_EQ(shaderInclude().openCount(), 0u);
+}
+
+TEST_F(EffectValues, aFileIncludedAgainWhileOpenStaysMappedUntilItsLastClose)
+{
+    media.write("shaders\\twice.fxh", "float twice;\n");
+    const void* first = nullptr;
+    const void* second = nullptr;
+    UINT size = 0;
+    ASSERT_EQ(shaderInclude().Open(D3DXINC_SYSTEM, "twice.fxh", nullptr, &first, &size), S_OK);
+    ASSERT_EQ(shaderInclude().Open(D3DXINC_SYSTEM, "twice.fxh", first, &second, &size), S_OK);
+    ASSERT_EQ(first, second);
+    EXPECT_EQ(shaderInclude().Close(second), S_OK);
+    EXPECT_EQ(std::string(static_cast<const char*>(first), size), "float twice;\n"); // still mapped
+    EXPECT_EQ(shaderInclude().Close(first), S_OK);
+    EXPECT_EQ(shaderInclude().Close(first), E_FAIL);
+    EXPECT_EQ(shaderInclude().openCount(), 0u);
+}
+
+TEST_F(EffectValues, anIncludeTheSearchCannotFindFailsTheCompileWithTheQuotedName)
+{
+    media.write("shaders\\broken.fx", "float a;\n#include <missing.fxh>\n");
+    startDevice();
+    JPtr<JMappedShader> value = loadEffectValue("broken.fx", "shaders");
+    try {
+        value->getInterface();
+        FAIL() << "no exception";
+    } catch (const CShaderException& e) {
+        const std::string expected = "\"" + value->mappedFile()->getName() + "\" memory(2): error: cannot open include file 'missing.fxh'";
+        EXPECT_EQ(std::string(e.what()).rfind(expected, 0), 0u) << e.what();
+    }
+    EXPECT_EQ(shaderInclude().openCount(), 0u);
+    EXPECT_FALSE(value->isRegistered());
+    EXPECT_THROW(value->getInterface(), CShaderException); // every reader meets the error
+    media.write("shaders\\missing.fxh", "float b;\n"); // once the include exists, the next read compiles
+    EXPECT_NE(value->getInterface(), nullptr);
+}
+
+TEST_F(EffectValues, aMissingEffectFileRaisesTheSearchError)
+{
+    EXPECT_THROW(loadEffectValue("nothing.fx", "shaders"), std::runtime_error);
+}
+
+TEST(ShaderException, quotesTheNameOnlyWhenThereIsOne)
+{
+    JPtr<JMappedShader> unnamed(new JMappedShader(nullptr));
+    EXPECT_STREQ(CShaderException(unnamed.get(), "Shader compile error").what(), "Shader compile error");
+    unnamed->setName("water.fx");
+    EXPECT_STREQ(CShaderException(unnamed.get(), "Shader compile error").what(), "\"water.fx\" Shader compile error");
+}
+
+TEST(ShaderInclude, closingAPointerNeverHandedOutFails)
+{
+    int data = 0;
+    EXPECT_EQ(shaderInclude().Close(&data), E_FAIL);
+}

@@ -1,0 +1,163 @@
+// A real device with the test effects mounted as resources, technique records read from the
+// techniques' "_pipe_maps" annotations, and small stand-ins for texture maps and batches.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <d3d9.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/device/Device_win.h"
+#include "engine/device/tests/TestDevice_win.h"
+#include "engine/effectmaterial/Material2_win.h"
+#include "engine/effectmaterial/RenderPhase.h"
+#include "engine/resource/ResourceSearch_win.h"
+#include "engine/scene/Camera.h"
+#include "engine/scene/ViewState.h"
+#include "engine/texture/PipeMaps.h"
+
+namespace Tk3D::test {
+
+// What the texture generators do for the technique records: one record per technique, with the
+// maps its "_pipe_maps" annotation names.
+inline void recordTechniques(JEffectValue& value, ID3DXEffect* effect)
+{
+    auto& records = value.techniqueRecords();
+    records.clear();
+    if (!effect)
+        return;
+    D3DXEFFECT_DESC desc{};
+    effect->GetDesc(&desc);
+    for (UINT t = 0; t < desc.Techniques; ++t) {
+        JEffectValue::TechniqueRecord record;
+        record.technique = effect->GetTechnique(t);
+        LPCSTR text = nullptr;
+        if (D3DXHANDLE a = effect->GetAnnotationByName(record.technique, "_pipe_maps"))
+            effect->GetString(a, &text);
+        if (text)
+            for (const CPipeMap& m : readPipeMaps(text))
+                record.maps.push_back({m.name, m.stage});
+        records.push_back(record);
+    }
+}
+
+// A texture map that writes down what the material asks of it.
+class JRecordingMap : public JTextureMapInput {
+public:
+    JRecordingMap() = default;
+    JRecordingMap(const JRecordingMap& source, CloneMap* map) : JTextureMapInput(source, map) {}
+    TK3D_SCENE_CLONE(JRecordingMap)
+
+    void applyStage(uint32_t stage, bool withTexture) override
+    {
+        calls.push_back("apply " + std::to_string(stage) + (withTexture ? " texture" : ""));
+    }
+    void restoreStage(uint32_t stage) override { calls.push_back("restore " + std::to_string(stage)); }
+    void applyObjectTransform(uint32_t stage, JNode*) override { calls.push_back("transform " + std::to_string(stage)); }
+    bool hasTexture() override { return true; }
+    CStateSorter::CState* stageState(uint32_t) override { return &state; }
+    void updateTransform() override { calls.push_back("update"); }
+
+    struct State : CStateSorter::CState {
+        std::vector<std::string>* log = nullptr;
+        void apply() override
+        {
+            if (log)
+                log->push_back("map state");
+        }
+    } state;
+    std::vector<std::string> calls;
+};
+
+// A batch that draws by writing its name into a shared log, walking the material's passes when
+// told to.
+class CLogBatch : public CStateSorter::IBatch {
+public:
+    CLogBatch(std::vector<std::string>& log, std::string name, JMaterial2* walk = nullptr)
+        : m_log(log), m_name(std::move(name)), m_walk(walk)
+    {
+    }
+    void draw() override
+    {
+        if (!m_walk) {
+            m_log.push_back(m_name);
+            return;
+        }
+        while (m_walk->nextPass())
+            m_log.push_back(m_name + " pass " + std::to_string(m_walk->passIndex()));
+    }
+
+private:
+    std::vector<std::string>& m_log;
+    std::string m_name;
+    JMaterial2* m_walk;
+};
+
+class CLogState : public CStateSorter::CState {
+public:
+    CLogState(std::vector<std::string>& log, std::string name) : m_log(log), m_name(std::move(name)) {}
+    void apply() override { m_log.push_back(m_name); }
+
+private:
+    std::vector<std::string>& m_log;
+    std::string m_name;
+};
+
+class MaterialDeviceTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dev.ok()) << "no Direct3D device";
+        setEffectEvaluateHook(&recordTechniques);
+        resetResourceSearch();
+        std::string root = std::string("Z:") + TK_TEST_DATA_DIR;
+        for (char& c : root)
+            if (c == '/')
+                c = '\\';
+        ASSERT_EQ(mountResources(root.c_str()), 1) << root;
+        JCamera::applyViewProjection(nullptr);
+        viewState().view = CMatrix();
+        viewState().cameraToWorld = CMatrix();
+        viewState().viewDeterminant = 1.0f;
+        setDevice(dev.get());
+        setDeviceRestored(true);
+        renderPhase() = 0;
+    }
+    void TearDown() override
+    {
+        EXPECT_EQ(renderPhase(), 0);
+        setDevice(nullptr);
+        clearEffectCache();
+        resetResourceSearch();
+        setEffectEvaluateHook(nullptr);
+    }
+
+    static JPtr<JMaterial2> material(const char* effectFile)
+    {
+        JPtr<JMappedShader> effect = loadEffectValue(effectFile, "shaders");
+        return makeJ<JMaterial2>(effect.get());
+    }
+    IDirect3DDevice9* d3d() const { return dev.get(); }
+    DWORD renderState(D3DRENDERSTATETYPE state) const
+    {
+        DWORD value = 0;
+        dev.get()->GetRenderState(state, &value);
+        return value;
+    }
+
+    TestDevice dev{64, 48};
+};
+
+inline bool closeTo(uint32_t a, uint32_t b, int tolerance = 3)
+{
+    for (int shift = 0; shift < 24; shift += 8) {
+        const int x = int((a >> shift) & 0xFF), y = int((b >> shift) & 0xFF);
+        if (x - y > tolerance || y - x > tolerance)
+            return false;
+    }
+    return true;
+}
+
+} // namespace Tk3D::test

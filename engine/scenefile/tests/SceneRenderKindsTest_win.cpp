@@ -1,0 +1,394 @@
+// Scenes with effect materials and model groups under Windows: a material record becomes a
+// JMaterial2 with its settings, parameters of every kind and its effect; a model-group record with
+// its data block becomes a JModelGroup; and a scene with a camera and a model group draws the
+// model on a real device.
+#include <gtest/gtest.h>
+
+#include <d3d9.h>
+
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/device/Device_win.h"
+#include "engine/device/tests/TestDevice_win.h"
+#include "engine/effectmaterial/Material2_win.h"
+#include "engine/effectmaterial/RenderPhase.h"
+#include "engine/modelgroup/ModelGroup_win.h"
+#include "engine/modelgroup/tests/BlockBuilder.h"
+#include "engine/resource/ResourceSearch_win.h"
+#include "engine/scene/Camera.h"
+#include "engine/scene/ComValue.h"
+#include "engine/scene/DeviceCamera_win.h"
+#include "engine/scene/ViewState.h"
+#include "engine/scenefile/SceneCache_win.h"
+#include "engine/scenefile/SceneKindsRender_win.h"
+#include "engine/scenefile/tests/SceneWriter.h"
+#include "engine/effect/EffectValue_win.h"
+#include "engine/texture/TextureGenerators_win.h"
+
+using namespace Tk3D;
+using namespace Tk3D::SceneFile::Testing;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr UINT kSize = 64;
+
+// The end of a version 19 scene body after its named texture maps: the named materials, no time,
+// animations or node sets, empty text.
+void finishScene(CSceneWriter& w, const std::string& materialName = "", int32_t material = -1)
+{
+    if (materialName.empty())
+        w.i32(0);
+    else
+        w.i32(1).string(materialName).backRef(material);
+    w.null().u32(0).i32(0).i32(0).string("");
+}
+
+// A material record naming `effectName` (index into the name block, or -1 for none).
+void plainMaterialBody(CSceneWriter& w, int32_t effectName)
+{
+    w.i32(0).null().null();
+    w.u32(0).u32(3).u32(3).u32(0);
+    w.i32(0).i32(0).i32(0).i32(0).i32(0);
+    if (effectName < 0) {
+        w.null();
+    } else {
+        w.newRef();
+        w.i32(effectName);
+    }
+}
+
+// One opaque square of colour `argb`, half size 1, at z = 6, drawn with material 0.
+std::vector<uint8_t> squareBlock(uint32_t argb)
+{
+    test::TestBlock b;
+    b.meshes.resize(1);
+    test::TestMesh& m = b.meshes[0];
+    m.fvf = 0x042; // position and diffuse colour
+    const float corners[4][2] = {{-1, -1}, {-1, 1}, {1, 1}, {1, -1}};
+    for (const auto& c : corners) {
+        const float p[3] = {c[0], c[1], 6};
+        const auto* bytes = reinterpret_cast<const uint8_t*>(p);
+        m.vertexBytes.insert(m.vertexBytes.end(), bytes, bytes + 12);
+        const auto* colour = reinterpret_cast<const uint8_t*>(&argb);
+        m.vertexBytes.insert(m.vertexBytes.end(), colour, colour + 4);
+    }
+    m.indices = {0, 1, 2, 0, 2, 3};
+    m.attributeIds = {0, 0};
+    b.sorted.fvf = 0x042;
+    b.solidNodes = test::boxSolidTree({-1, -1, 5}, {1, 1, 7});
+    b.attributes = {{0, 0, -1}};
+    return b.build();
+}
+
+// A scene of a camera "Eye" at the origin looking along +z and a model group "Table" holding the
+// square block, with one material of "colour.fx".
+std::vector<uint8_t> modelScene(const std::vector<uint8_t>& block)
+{
+    CSceneWriter w(19, {"colour.fx"});
+    w.sceneHead().i32(2);
+    w.beginNode("Eye", "CAME");
+    w.literalFloat(1.2f).u32(0).literalFloat(0.5f).literalFloat(50);
+    w.plainTail();
+    w.beginNode("Table", "MGRO");
+    w.newRef(); // model-group data
+    w.newRef(); // its source block
+    w.dataBlock(block.data(), uint32_t(block.size()));
+    w.u32(0);   // no subsets
+    w.null();   // no collision data
+    w.u32(1);
+    w.newRef();
+    plainMaterialBody(w, w.nameOffset(0));
+    w.i32(0); // no children
+    w.plainTail();
+    w.i32(0).i32(0); // named nodes, texture maps
+    finishScene(w);
+    return w.bytes();
+}
+
+class SceneRenderKinds : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dev.ok()) << "no Direct3D device";
+        installRenderSceneKinds();
+        installTextureGenerators();
+        installDeviceCameraLink();
+        m_root = fs::temp_directory_path() / ("tk-scene-render-" + std::to_string(testing::UnitTest::GetInstance()->random_seed()));
+        fs::remove_all(m_root);
+        fs::create_directories(m_root / "Media");
+        std::string data = std::string("Z:") + TK_TEST_DATA_DIR;
+        for (char& c : data)
+            if (c == '/')
+                c = '\\';
+        fs::copy(fs::path(data) / "shaders", m_root / "Media" / "shaders", fs::copy_options::recursive);
+        resetResourceSearch();
+        ASSERT_EQ(mountResources((m_root / "Media").string().c_str()), 1);
+        JCamera::applyViewProjection(nullptr);
+        setDevice(dev.get());
+        setDeviceRestored(true);
+        renderPhase() = 0;
+        viewportRecord().viewport = {0, 0, kSize, kSize, 0.0f, 1.0f};
+        setViewport();
+    }
+    void TearDown() override
+    {
+        JCamera::applyViewProjection(nullptr);
+        EXPECT_EQ(renderPhase(), 0);
+        setMappedImageFactory(nullptr);
+        clearResourceCaches();
+        setDevice(nullptr);
+        clearEffectCache();
+        resetResourceSearch();
+        setEffectEvaluateHook(nullptr);
+        setCameraDevice(nullptr);
+        std::error_code ignored;
+        fs::remove_all(m_root, ignored);
+    }
+    void write(const std::string& name, const std::vector<uint8_t>& bytes)
+    {
+        std::ofstream out(m_root / "Media" / name, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+
+    test::TestDevice dev{kSize, kSize};
+    fs::path m_root;
+};
+
+CVector4f vectorOf(ID3DXEffect* fx, const char* name)
+{
+    D3DXVECTOR4 v{};
+    fx->GetVector(fx->GetParameterByName(nullptr, name), &v);
+    return CVector4f(v.x, v.y, v.z, v.w);
+}
+
+float floatOf(ID3DXEffect* fx, const char* name)
+{
+    float f = 0;
+    fx->GetFloat(fx->GetParameterByName(nullptr, name), &f);
+    return f;
+}
+
+// The file name of a material's effect, in lower case.
+std::string effectFileOf(const JMaterial2& material)
+{
+    auto* shader = dynamic_cast<JMappedShader*>(material.getEffect());
+    if (!shader || !shader->mappedFile())
+        return "";
+    std::string name = fs::path(shader->mappedFile()->getName()).filename().string();
+    for (char& c : name)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return name;
+}
+
+// The bytes of a read-only window.
+std::vector<uint8_t> bytesOf(const JMappedMemory& memory)
+{
+    return std::vector<uint8_t>(memory.getData(), memory.getData() + memory.getSize());
+}
+
+void expectColour(uint32_t pixel, int r, int g, int b)
+{
+    EXPECT_NEAR(int((pixel >> 16) & 0xFF), r, 3) << std::hex << pixel;
+    EXPECT_NEAR(int((pixel >> 8) & 0xFF), g, 3) << std::hex << pixel;
+    EXPECT_NEAR(int(pixel & 0xFF), b, 3) << std::hex << pixel;
+}
+
+} // namespace
+
+TEST_F(SceneRenderKinds, MaterialGetsItsSettingsParametersAndEffect)
+{
+    static IDirect3DTexture9* texture = nullptr;
+    ASSERT_EQ(dev.get()->CreateTexture(4, 4, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
+    setMappedImageFactory([](JMappedMemory*) { return JPtr<JClass>(new JComValue<IDirect3DBaseTexture9>(texture)); });
+    write("felt.dds", {1, 2, 3, 4});
+
+    CSceneWriter w(19, {"params.fx", "felt.dds"});
+    w.sceneHead().i32(0).i32(0).i32(0);
+    w.i32(1).string("Cloth");
+    const int32_t cloth = w.newRef();
+    w.i32(1).string("mainMap").null(); // a null map: no map of that name
+    w.literal().floats({0.8f, 0.6f, 0.4f, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 12});
+    w.literalFloat(0.25f);
+    w.u32(2).u32(3).u32(kCullByHandedness + 1).u32(1);
+    w.i32(2).string("TINT").literal().floats({1, 2, 3, 4}).string("gone").null();
+    w.i32(1).string("direction");
+    w.newRef(); // a bound CVector3 path, read at time 0
+    w.tag("PATH").literalFloat(0);
+    w.newRef();
+    w.u32(2).floats({0, 0, 1, 0, 1, 1, 0, 0});
+    w.i32(1).string("placement").unindexedRef().tag("VALU");
+    w.floats({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 7, 8, 9, 1});
+    w.i32(2).string("shine").literalFloat(2.5f).string("glow");
+    w.newRef(); // a bound float path, read at time 0.5
+    w.tag("PATH").literalFloat(0.5f);
+    w.newRef();
+    w.u32(2).floats({0, 0, 1, 1});
+    w.i32(2).string("detailTexture");
+    w.newRef();
+    w.i32(w.nameOffset(1));
+    w.string("none").null();
+    w.newRef();
+    w.i32(w.nameOffset(0));
+    w.null().u32(0).i32(0).i32(0).string("");
+    write("cloth.scn", w.bytes());
+    ASSERT_EQ(cloth, 1);
+
+    JPtr<JScene> scene = openScene("cloth.scn");
+    auto* material = scene->getNamedMaterial<JMaterial2>("cloth");
+    ASSERT_TRUE(material);
+    EXPECT_EQ(effectFileOf(*material), "params.fx");
+    EXPECT_EQ(material->settings.blendMode, 2u);
+    EXPECT_EQ(material->settings.fillMode, 3u);
+    EXPECT_EQ(material->settings.cullMode, kCullByHandedness + 1);
+    EXPECT_EQ(material->settings.normalizeMode, 3u) << "the fourth word read was 1";
+    ASSERT_TRUE(material->getMaterialValue());
+    EXPECT_FLOAT_EQ(material->getMaterialValue()->getValue().Diffuse.g, 0.6f);
+    EXPECT_FLOAT_EQ(material->getMaterialValue()->getValue().Power, 12.0f);
+    ASSERT_TRUE(material->getLightingFlatnessValue());
+    EXPECT_FLOAT_EQ(material->getLightingFlatnessValue()->getValue(), 0.25f);
+
+    material->bindParameters();
+    ASSERT_TRUE(material->hasTechnique());
+    EXPECT_EQ(material->techniqueIndex(), 1) << "\"gone\" was removed, so the first technique cannot run";
+    material->begin(nullptr, 0);
+    ID3DXEffect* fx = material->getEffect()->getInterface();
+    EXPECT_EQ(vectorOf(fx, "tint"), CVector4f(1, 2, 3, 4));
+    const CVector4f direction = vectorOf(fx, "direction");
+    EXPECT_FLOAT_EQ(direction.x, 0);
+    EXPECT_FLOAT_EQ(direction.y, 1);
+    EXPECT_FLOAT_EQ(direction.z, 0);
+    D3DXMATRIX placement{};
+    fx->GetMatrix(fx->GetParameterByName(nullptr, "placement"), &placement);
+    EXPECT_FLOAT_EQ(placement._41, 7);
+    EXPECT_FLOAT_EQ(placement._43, 9);
+    EXPECT_FLOAT_EQ(floatOf(fx, "shine"), 2.5f);
+    EXPECT_FLOAT_EQ(floatOf(fx, "glow"), 0.5f);
+    IDirect3DBaseTexture9* bound = nullptr;
+    fx->GetTexture(fx->GetParameterByName(nullptr, "detailTexture"), &bound);
+    EXPECT_EQ(bound, texture);
+    if (bound)
+        bound->Release();
+    material->end();
+
+    scene = nullptr;
+    clearResourceCaches();
+    texture->Release();
+    texture = nullptr;
+}
+
+TEST_F(SceneRenderKinds, MaterialWithoutEffectKeepsTheDefault)
+{
+    // Version 11 materials have no effect field; later ones may name none.
+    for (int32_t version : {11, 12, 19}) {
+        SCOPED_TRACE(version);
+        CSceneWriter w(version);
+        w.sceneHead().i32(1);
+        w.beginNode("Plain", "MGRO");
+        w.null(); // no data
+        if (version >= 15)
+            w.null();
+        w.u32(1);
+        w.newRef();
+        w.i32(0).null().null().u32(0).u32(3).u32(3).u32(1);
+        if (version >= 12)
+            w.i32(0).i32(0).i32(0);
+        if (version >= 13)
+            w.i32(0).i32(0);
+        if (version >= 12)
+            w.null(); // no effect
+        w.i32(0);
+        w.plainTail();
+        w.i32(0).i32(0);
+        if (version >= 16)
+            w.i32(0);
+        w.null().u32(0).i32(0);
+        if (version >= 17)
+            w.i32(0);
+        if (version >= 19)
+            w.string("");
+        const std::string file = "plain" + std::to_string(version) + ".scn";
+        write(file, w.bytes());
+        JPtr<JScene> scene = openScene(file);
+        auto* group = dynamic_cast<JModelGroup*>(scene->getChild(0));
+        ASSERT_TRUE(group);
+        EXPECT_FALSE(group->getData());
+        ASSERT_EQ(group->materials().size(), 1u);
+        ASSERT_TRUE(group->materials()[0]);
+        EXPECT_EQ(effectFileOf(*group->materials()[0]), "default.fx");
+        EXPECT_EQ(group->materials()[0]->settings.normalizeMode, 3u);
+    }
+}
+
+TEST_F(SceneRenderKinds, ModelGroupGetsItsDataAndMaterials)
+{
+    const std::vector<uint8_t> block = squareBlock(0xFF00FF00);
+    write("model.scn", modelScene(block));
+    JPtr<JScene> scene = openScene("model.scn");
+    ASSERT_EQ(scene->getNumChildren(), 2u);
+    auto* group = dynamic_cast<JModelGroup*>(scene->getChild(1));
+    ASSERT_TRUE(group);
+    EXPECT_EQ(group->name(), "Table");
+    ASSERT_TRUE(group->getData());
+    EXPECT_EQ(group->getData()->getVersion(), 19u);
+    ASSERT_TRUE(group->getData()->getSource());
+    EXPECT_EQ(bytesOf(*group->getData()->getSource()), block);
+    ASSERT_EQ(group->materials().size(), 1u);
+    ASSERT_TRUE(group->materials()[0]);
+    EXPECT_EQ(effectFileOf(*group->materials()[0]), "colour.fx");
+    EXPECT_FALSE(group->getCollisionObject());
+}
+
+TEST_F(SceneRenderKinds, ModelGroupSubsetsGetTheirBlocksPlacementsAndMaterialMaps)
+{
+    const uint8_t subsetBytes[6] = {1, 2, 3, 4, 5, 6};
+    CSceneWriter w(14);
+    w.sceneHead().i32(1);
+    w.beginNode("Pieces", "MGRO");
+    w.newRef();
+    w.null(); // no source block
+    w.u32(1);
+    w.newRef();
+    w.dataBlock(subsetBytes, 6);
+    w.floats({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 3, 4, 5, 1});
+    w.u32(3).u32(2).u32(0).u32(1);
+    w.u32(0); // no materials (version 14: no collision field)
+    w.i32(0);
+    w.plainTail();
+    w.i32(0).i32(0).null().u32(0).i32(0);
+    write("pieces.scn", w.bytes());
+    JPtr<JScene> scene = openScene("pieces.scn");
+    auto* group = dynamic_cast<JModelGroup*>(scene->getChild(0));
+    ASSERT_TRUE(group && group->getData());
+    JModelGroupData& data = *group->getData();
+    EXPECT_EQ(data.getVersion(), 14u);
+    EXPECT_FALSE(data.getSource());
+    ASSERT_EQ(data.editSubsets().size(), 1u);
+    const JModelGroupData::CSubsetData& subset = data.editSubsets()[0];
+    ASSERT_TRUE(subset.data);
+    EXPECT_EQ(bytesOf(*subset.data), std::vector<uint8_t>(subsetBytes, subsetBytes + 6));
+    EXPECT_FLOAT_EQ(subset.placement._41, 3);
+    EXPECT_FLOAT_EQ(subset.placement._43, 5);
+    EXPECT_EQ(subset.materialMap, std::vector<uint32_t>({2, 0, 1}));
+}
+
+TEST_F(SceneRenderKinds, ModelGroupSceneDrawsThroughItsCamera)
+{
+    write("model.scn", modelScene(squareBlock(0xFF00FF00)));
+    JPtr<JScene> scene = openScene("model.scn");
+    auto* camera = dynamic_cast<JCamera*>(scene->getChild(0));
+    ASSERT_TRUE(camera);
+    dev.get()->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0x00000040, 1.0f, 0);
+    camera->activate();
+    scene->render(false, nullptr);
+    endScene();
+    auto* group = static_cast<JModelGroup*>(scene->getChild(1));
+    ASSERT_TRUE(group->getData()->lastError().empty()) << group->getData()->lastError();
+    expectColour(dev.readBackBufferPixel(kSize / 2, kSize / 2), 0, 255, 0); // the square, ahead
+    expectColour(dev.readBackBufferPixel(2, 2), 0, 0, 0x40);               // beside it: the clear colour
+}

@@ -1,0 +1,33 @@
+#include "engine/script/ScriptTables_win.h"
+
+#include "engine/animation/Alpha.h"
+#include "engine/animation/MatrixValues.h"
+#include "engine/material/Material.h"
+#include "engine/scene/Camera.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/Value.h"
+
+namespace Tk3D {
+
+void bindScriptTables()
+{
+    // Bases before the classes derived from them: the class bound last answers.
+    CDispatchTable::bindToClass<JSceneGraphObject>(&sceneGraphObjectTable());
+    CDispatchTable::bindToClass<JNodeComponent>(&nodeComponentTable());
+    CDispatchTable::bindToClass<JAlpha>(&alphaTable());
+    CDispatchTable::bindToClass<JPRSTransform>(&prsTransformTable());
+    CDispatchTable::bindToClass<JConvertTransform3D2D>(&convertTransform3D2DTable());
+    CDispatchTable::bindToClass<JMaterial>(&fixedMaterialTable());
+    CDispatchTable::bindToClass<JNode>(&nodeTable());
+    CDispatchTable::bindToClass<JGroup>(&groupTable());
+    CDispatchTable::bindToClass<JCamera>(&cameraTable());
+    CDispatchTable::bindToClass<JScene>(&sceneTable());
+    CDispatchTable::bindToClass<JValue<CMatrix>>(&matrixValueTable());
+    CDispatchTable::bindToClass<JValue<CVector3f>>(&vector3ValueTable());
+    CDispatchTable::bindToClass<JValue<CQuaternionf>>(&quaternionValueTable());
+    CDispatchTable::bindToClass<JValue<D3DCOLORVALUE>>(&colourValueTable());
+    CDispatchTable::bindToClass<JValue<D3DMATERIAL9>>(&materialValueTable());
+    CDispatchTable::bindToClass<JValue<D3DVERTEXBUFFER_DESC>>(&vertexBufferDescValueTable());
+}
+
+} // namespace Tk3D

@@ -1,0 +1,144 @@
+// The game's entry: prepares the process, mounts the data, shows the loading screen, creates the
+// window and devices and runs the main loop. An exception that escapes the game ends in
+// runGuarded: it is written to the error log and shown.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <map>
+#include <stdexcept>
+#include <string>
+
+#include "engine/app/Application_win.h"
+#include "engine/device/Device_win.h"
+#include "engine/resource/ResourceSearch_win.h"
+#include "engine/core/JClass.h"
+#include "engine/effectmaterial/Material2_win.h"
+#include "engine/scene/DeviceCamera_win.h"
+#include "engine/script/JEngine_win.h"
+#include "engine/frame/EngineFrame.h"
+#include "engine/scene/Group.h"
+#include "engine/scenefile/SceneKindsRender_win.h"
+#include "engine/text/StructuredDataText.h"
+#include "engine/texture/TextureGenerators_win.h"
+#include "game/main/GuardedRun_win.h"
+#include "game/main/SmokeRun_win.h"
+#include "game/main/StartupTexts.h"
+
+namespace Tk3D {
+
+namespace {
+
+const int kCursorResource = 129;
+const int kIconResource = 107;
+
+// The program's folder becomes the current directory, so that its data are found from anywhere.
+void enterProgramFolder()
+{
+    char path[MAX_PATH] = "";
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    char drive[_MAX_DRIVE] = "", folder[_MAX_DIR] = "";
+    _splitpath(path, drive, folder, nullptr, nullptr);
+    SetCurrentDirectoryA((std::string(drive) + folder).c_str());
+}
+
+void createStorageFolder()
+{
+    if (!CreateDirectoryA("Storage", nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+        throw std::runtime_error("Cannot create \"Storage\" directory");
+}
+
+std::map<std::string, std::string> readLocale()
+{
+    {
+        CStructuredDataText settings(openResource("locale/settings.txt"), true);
+        if (const std::optional<uint32_t> charset = readLocaleCharset(settings))
+            setEngineCharset(*charset);
+    }
+    CStructuredDataText strings(openResource("locale/strings.txt"), true);
+    return readTopLevelTexts(strings);
+}
+
+// The engine section ("Tk3D") of the settings file, when there is one; other sections belong to
+// the game and are passed over.
+void readEngineSettings(CApplication& app)
+{
+    if (!resourceExists("global.txt"))
+        return;
+    CStructuredDataText r(openResource("global.txt"), true);
+    while (r.state() != CStructuredDataText::kNone) {
+        if (r.enterSection("Tk3D")) {
+            app.readConfig(r);
+            r.endSection();
+        } else if (r.state() == CStructuredDataText::kSection) {
+            r.beginSection();
+            r.skipSection();
+            r.endSection();
+        } else {
+            r.nextToken();
+        }
+    }
+}
+
+int playGame(HINSTANCE instance)
+{
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    CoInitialize(nullptr);
+    engineObject(); // the script-visible engine object, with every class's script table bound
+
+    mountResources("Media");
+    mountResources("data*.tpk");
+    mountResources("Storage");
+
+    const std::map<std::string, std::string> texts = readLocale();
+    CApplication& app = application();
+    app.loadSplash("ui", "splash.txt");
+    app.setLoadingText(textOf(texts, "loadingText"));
+    readEngineSettings(app);
+    app.setWindowTitle(textOf(texts, "windowTitle").c_str());
+    if (isSmokeRun())
+        startSmokeRun(app);
+
+    installDeviceCameraLink();
+    installTextureGenerators();
+    installRenderSceneKinds();
+    setGeneratedTextureLookup(&findGeneratedTexture);
+    if (app.create(LoadCursorA(instance, MAKEINTRESOURCEA(kCursorResource))) != 0)
+        return 0; // the frame has shown its error box
+    if (HICON icon = LoadIconA(instance, MAKEINTRESOURCEA(kIconResource)))
+        SetClassLongPtrA(app.mainWindow(), GCLP_HICON, reinterpret_cast<LONG_PTR>(icon));
+
+    // Until the game world exists, the scene root is an empty group.
+    setRootScene(makeJ<JGroup>().get());
+    app.run();
+    setRootScene(nullptr);
+    CoUninitialize();
+    return 0;
+}
+
+} // namespace
+
+int runGame(HINSTANCE instance)
+{
+    enterProgramFolder();
+    createStorageFolder();
+    std::freopen("storage\\errorlog.txt", "a", stderr);
+    return runGuarded([instance] { return playGame(instance); }, !isSmokeRun());
+}
+
+} // namespace Tk3D
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
+{
+    int code = 2;
+    try {
+        code = Tk3D::runGame(instance);
+    } catch (const std::runtime_error&) {
+        // no Storage folder: there is no error log to write to
+    }
+    // From here on objects released by static destruction no longer unlink themselves from
+    // containers that may already be gone.
+    Tk3D::beginExit();
+    return code;
+}
