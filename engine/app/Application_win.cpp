@@ -10,8 +10,8 @@
 #include "engine/app/ErrorTexts.h"
 #include "engine/device/Device_win.h"
 #include "engine/device/DirectXException_win.h"
-#include "engine/frame/Frame_win.h"
 #include "engine/frame/EngineFrame.h"
+#include "engine/frame/Frame_win.h"
 #include "engine/sound/SoundSystem_win.h"
 
 namespace Tk3D {

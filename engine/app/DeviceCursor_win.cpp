@@ -83,7 +83,8 @@ HRESULT setDeviceCursor(IDirect3DDevice9* device, HCURSOR cursor)
     if (FAILED(hr))
         return hr;
     for (uint32_t y = 0; y < image.height; ++y) {
-        auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.pBits) + y * static_cast<size_t>(locked.Pitch));
+        auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.pBits) +
+                                                y * static_cast<size_t>(locked.Pitch));
         for (uint32_t x = 0; x < image.width; ++x)
             row[x] = image.pixels[y * image.width + x];
     }

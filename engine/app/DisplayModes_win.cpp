@@ -67,7 +67,8 @@ void checkFormat(IDirect3D9* d3d, UINT adapter, D3DDEVTYPE type, const D3DCAPS9&
     if (FAILED(d3d->CheckDeviceType(adapter, type, u.format, u.format, FALSE)))
         return;
     for (D3DFORMAT depth : kDepthFormats) {
-        if (SUCCEEDED(d3d->CheckDeviceFormat(adapter, type, u.format, D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE, depth)) &&
+        if (SUCCEEDED(
+                d3d->CheckDeviceFormat(adapter, type, u.format, D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE, depth)) &&
             SUCCEEDED(d3d->CheckDepthStencilMatch(adapter, type, u.format, u.format, depth))) {
             u.usable = true;
             u.behavior = behaviorFor(caps);
@@ -145,7 +146,8 @@ UINT chooseMode(const D3DAdapterInfo& adapter, const D3DDeviceInfo& dev, const A
         return index;
     const D3DDISPLAYMODE& desk = adapter.desktopMode;
     for (UINT i = 0; i < dev.modes.size(); ++i)
-        if (dev.modes[i].width == desk.Width && dev.modes[i].height == desk.Height && dev.modes[i].format == desk.Format)
+        if (dev.modes[i].width == desk.Width && dev.modes[i].height == desk.Height &&
+            dev.modes[i].format == desk.Format)
             return i;
     for (UINT i = 0; i < dev.modes.size(); ++i)
         if (dev.modes[i].width == desk.Width && dev.modes[i].height == desk.Height)

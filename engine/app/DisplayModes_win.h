@@ -14,16 +14,16 @@ struct D3DModeInfo {
     UINT width = 0;
     UINT height = 0;
     D3DFORMAT format = D3DFMT_UNKNOWN;
-    DWORD behavior = 0;                           // D3DCREATE_ vertex-processing flags
+    DWORD behavior = 0; // D3DCREATE_ vertex-processing flags
     D3DFORMAT depthStencilFormat = D3DFMT_UNKNOWN;
 };
 
 struct D3DDeviceInfo {
     D3DDEVTYPE deviceType = D3DDEVTYPE_HAL;
     D3DCAPS9 caps{};
-    const char* description = "";                 // "HAL" or "REF"
-    BOOL canDoWindowed = FALSE;                   // the desktop format is usable
-    std::vector<D3DModeInfo> modes;               // sorted: format descending, width, height
+    const char* description = "";   // "HAL" or "REF"
+    BOOL canDoWindowed = FALSE;     // the desktop format is usable
+    std::vector<D3DModeInfo> modes; // sorted: format descending, width, height
     UINT currentMode = 0;
     BOOL windowed = FALSE;
     D3DMULTISAMPLE_TYPE multiSampleType = D3DMULTISAMPLE_NONE;

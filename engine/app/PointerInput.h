@@ -7,10 +7,10 @@
 namespace Tk3D {
 
 struct PointerState {
-    float x = 0;        // -1 at the left edge of the back buffer, +1 at the right
-    float y = 0;        // +1 at the top, -1 at the bottom
-    int32_t wheel = 0;  // whole wheel notches in the frame, positive away from the user
-    bool left = false;  // held, or pressed and released since the last frame
+    float x = 0;       // -1 at the left edge of the back buffer, +1 at the right
+    float y = 0;       // +1 at the top, -1 at the bottom
+    int32_t wheel = 0; // whole wheel notches in the frame, positive away from the user
+    bool left = false; // held, or pressed and released since the last frame
     bool right = false;
     bool middle = false;
 };
@@ -36,9 +36,9 @@ public:
     int32_t wheelAccumulator() const { return m_wheel; }
 
     struct Sample {
-        int32_t cursorX, cursorY;         // client coordinates
-        uint32_t width, height;           // back-buffer size
-        bool left, right, middle;         // buttons held now
+        int32_t cursorX, cursorY; // client coordinates
+        uint32_t width, height;   // back-buffer size
+        bool left, right, middle; // buttons held now
     };
     // The frame's pointer state. Whole notches leave the wheel accumulator; movement of less
     // than a notch stays for the next frame. The sticky presses are cleared.

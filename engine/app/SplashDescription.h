@@ -12,8 +12,8 @@ class CStructuredDataText;
 
 struct SplashTextStyle {
     std::string faceName = "Courier";
-    int32_t size = 10;     // font height in base-resolution units
-    int32_t weight = 400;  // 700 for bold
+    int32_t size = 10;    // font height in base-resolution units
+    int32_t weight = 400; // 700 for bold
     bool italic = false;
     uint32_t color = 0xFFFFFFFF;
     int32_t alignment = 0; // 0 left, 1 centre, 2 right of the text position

@@ -18,8 +18,8 @@ struct CAppendBlock {
 
 class CAppendCursor {
 public:
-    static constexpr int32_t kNoBlock = -1;      // no block is open
-    static constexpr int32_t kFreshBuffer = -2;  // nothing was appended since the buffer was made
+    static constexpr int32_t kNoBlock = -1;     // no block is open
+    static constexpr int32_t kFreshBuffer = -2; // nothing was appended since the buffer was made
 
     explicit CAppendCursor(uint32_t capacity) : m_capacity(capacity) {}
 

@@ -33,12 +33,14 @@ SharedBuffers& buffers()
 
 [[noreturn]] void throwTooLarge(const char* what, uint32_t count, uint32_t stride, uint32_t capacity)
 {
-    throw std::length_error(std::string(what) + " block of " + std::to_string(count) + " x " +
-                            std::to_string(stride) + " bytes does not fit the " + std::to_string(capacity) +
-                            "-byte shared buffer");
+    throw std::length_error(std::string(what) + " block of " + std::to_string(count) + " x " + std::to_string(stride) +
+                            " bytes does not fit the " + std::to_string(capacity) + "-byte shared buffer");
 }
 
-DWORD lockFlags(const CAppendBlock& block) { return block.discard ? D3DLOCK_DISCARD : D3DLOCK_NOOVERWRITE; }
+DWORD lockFlags(const CAppendBlock& block)
+{
+    return block.discard ? D3DLOCK_DISCARD : D3DLOCK_NOOVERWRITE;
+}
 
 // Installed before main by linking this file; see installDynamicBuffers.
 [[maybe_unused]] const bool g_installed = (installDynamicBuffers(), true);
@@ -84,7 +86,10 @@ int32_t unlockDynamicVB()
     return b.vertexCursor.close();
 }
 
-void setDynamicIB() { device()->SetIndices(buffers().indices.get()); }
+void setDynamicIB()
+{
+    device()->SetIndices(buffers().indices.get());
+}
 
 uint16_t* lockDynamicIB(uint32_t indexCount)
 {
@@ -140,7 +145,10 @@ void setQuadIndices(uint32_t quads)
     device()->SetIndices(b.quads.get());
 }
 
-uint32_t quadIndexCapacity() { return buffers().quadCapacity; }
+uint32_t quadIndexCapacity()
+{
+    return buffers().quadCapacity;
+}
 
 void createDynamicBuffers()
 {

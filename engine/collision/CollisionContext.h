@@ -22,10 +22,10 @@ struct CCollisionContact {
     JCollisionObject* objectB = nullptr;
     const CCollisionConvex* hullA = nullptr;
     const CCollisionConvex* hullB = nullptr;
-    float depth = -1.0f;   // distance between the contact points in world units
-    CVector3f pointA;      // on hull A, in A's model coordinates
-    CVector3f pointB;      // on hull B, in B's model coordinates
-    CVector3f normal;      // unit, in A's model coordinates, from A's point towards B's
+    float depth = -1.0f; // distance between the contact points in world units
+    CVector3f pointA;    // on hull A, in A's model coordinates
+    CVector3f pointB;    // on hull B, in B's model coordinates
+    CVector3f normal;    // unit, in A's model coordinates, from A's point towards B's
 };
 
 // What a hull pair keeps from one query to the next: the warm-start direction of the hull test,
@@ -45,8 +45,7 @@ struct CContactKey {
     CContactKey(const void* hullA, const void* hullB, const void* objectA, const void* objectB);
     bool operator==(const CContactKey& o) const
     {
-        return words[0] == o.words[0] && words[1] == o.words[1] && words[2] == o.words[2] &&
-               words[3] == o.words[3];
+        return words[0] == o.words[0] && words[1] == o.words[1] && words[2] == o.words[2] && words[3] == o.words[3];
     }
     bool operator<(const CContactKey& o) const;
 };

@@ -120,8 +120,8 @@ CCollisionGeometry& CCollisionGeometry::operator=(const CCollisionGeometry& othe
 }
 
 CCollisionGeometry::CCollisionGeometry(CCollisionGeometry&& other) noexcept
-    : m_hulls(std::move(other.m_hulls)), m_leaves(std::move(other.m_leaves)),
-      m_inner(std::move(other.m_inner)), m_root(std::exchange(other.m_root, nullptr))
+    : m_hulls(std::move(other.m_hulls)), m_leaves(std::move(other.m_leaves)), m_inner(std::move(other.m_inner)),
+      m_root(std::exchange(other.m_root, nullptr))
 {
     other.clear();
 }

@@ -91,8 +91,7 @@ uint32_t JCollisionObject::collide(JCollisionObject* a, JCollisionObject* b)
 JCollisionObject::JData::JData(JClass* block, BlockReader reader) : m_block(block), m_reader(reader) {}
 
 JCollisionObject::JData::JData(const JData& source, CloneMap* map)
-    : JNodeComponent(source, map), m_geometry(source.m_geometry), m_block(source.m_block),
-      m_reader(source.m_reader)
+    : JNodeComponent(source, map), m_geometry(source.m_geometry), m_block(source.m_block), m_reader(source.m_reader)
 {
 }
 

@@ -71,7 +71,10 @@ public:
     void setDataBlock(JClass* block, BlockReader reader);
 #ifdef _WIN32
     explicit JData(JMappedMemory* block) : JData(block, &mappedBytes) {}
-    void setDataBlock(JMappedMemory* block) { setDataBlock(block, &mappedBytes); }
+    void setDataBlock(JMappedMemory* block)
+    {
+        setDataBlock(block, &mappedBytes);
+    }
 #endif
 
     // Rebuilds the hulls and the tree from the block. A block that does not hold a well-formed
@@ -81,10 +84,22 @@ public:
     void onInvalidate() override;
     TK3D_SCENE_CLONE(JData)
 
-    const CCollisionGeometry& geometry() const { return m_geometry; }
-    const std::vector<Convex>& hulls() const { return m_geometry.hulls(); }
-    const BBoxNode* root() const { return m_geometry.root(); }
-    JClass* getDataBlock() const { return m_block.get(); }
+    const CCollisionGeometry& geometry() const
+    {
+        return m_geometry;
+    }
+    const std::vector<Convex>& hulls() const
+    {
+        return m_geometry.hulls();
+    }
+    const BBoxNode* root() const
+    {
+        return m_geometry.root();
+    }
+    JClass* getDataBlock() const
+    {
+        return m_block.get();
+    }
 
 private:
 #ifdef _WIN32

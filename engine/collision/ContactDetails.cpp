@@ -29,7 +29,7 @@ struct SimplexSlot {
 struct SubSimplex {
     uint32_t mask = 0;
     float weight[4] = {0, 0, 0, 0};
-    CVector3f closest; // the point of the sub-simplex nearest the origin
+    CVector3f closest;  // the point of the sub-simplex nearest the origin
     bool exact = false; // false: no sub-simplex met every condition; the nearest fair one was taken
 };
 

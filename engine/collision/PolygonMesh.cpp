@@ -91,8 +91,8 @@ void makeBoxPolygonMesh(const CVector3f& boxMin, const CVector3f& boxMax, Polygo
 {
     out.points.clear();
     for (int k = 0; k < 8; ++k)
-        out.points.push_back({(k & 1) ? boxMax.x : boxMin.x, (k & 2) ? boxMax.y : boxMin.y,
-                              (k & 4) ? boxMax.z : boxMin.z});
+        out.points.push_back(
+            {(k & 1) ? boxMax.x : boxMin.x, (k & 2) ? boxMax.y : boxMin.y, (k & 4) ? boxMax.z : boxMin.z});
     constexpr uint32_t T = PolygonMesh::kTerminator;
     out.indices = {0, 4, 6, 2, T, 1, 3, 7, 5, T, 0, 1, 5, 4, T, 6, 7, 3, 2, T, 2, 3, 1, 0, T, 4, 5, 7, 6, T};
 }

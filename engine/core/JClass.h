@@ -12,7 +12,7 @@ namespace Tk3D {
 class JClass {
 public:
     JClass() = default;
-    JClass(const JClass&) : m_refCount(0) {}          // a copy is a new object: it starts unowned
+    JClass(const JClass&) : m_refCount(0) {}           // a copy is a new object: it starts unowned
     JClass& operator=(const JClass&) { return *this; } // the count belongs to the object, not its value
     virtual ~JClass() = default;
 
@@ -47,7 +47,10 @@ public:
     JPtr(const JPtr& other) : m_p(other.m_p) { retain(); }
     JPtr(JPtr&& other) noexcept : m_p(std::exchange(other.m_p, nullptr)) {}
     template <class U>
-    JPtr(const JPtr<U>& other) : m_p(other.get()) { retain(); }
+    JPtr(const JPtr<U>& other) : m_p(other.get())
+    {
+        retain();
+    }
     ~JPtr() { reset(); }
 
     JPtr& operator=(const JPtr& other) { return assign(other.m_p); }
@@ -62,7 +65,10 @@ public:
         return *this;
     }
     template <class U>
-    JPtr& operator=(const JPtr<U>& other) { return assign(other.get()); }
+    JPtr& operator=(const JPtr<U>& other)
+    {
+        return assign(other.get());
+    }
 
     void reset()
     {
@@ -117,10 +123,19 @@ JPtr<T> makeJ(Args&&... args)
 }
 
 // Class-level allocation on 16-byte boundaries, for classes that embed aligned matrices.
-#define TK3D_ALIGNED_NEW                                                                          \
-    static void* operator new(std::size_t size) { return ::operator new(size, std::align_val_t(16)); } \
-    static void operator delete(void* p) noexcept { ::operator delete(p, std::align_val_t(16)); }  \
-    static void* operator new(std::size_t, void* where) noexcept { return where; }                 \
+#define TK3D_ALIGNED_NEW                                                                                               \
+    static void* operator new(std::size_t size)                                                                        \
+    {                                                                                                                  \
+        return ::operator new(size, std::align_val_t(16));                                                             \
+    }                                                                                                                  \
+    static void operator delete(void* p) noexcept                                                                      \
+    {                                                                                                                  \
+        ::operator delete(p, std::align_val_t(16));                                                                    \
+    }                                                                                                                  \
+    static void* operator new(std::size_t, void* where) noexcept                                                       \
+    {                                                                                                                  \
+        return where;                                                                                                  \
+    }                                                                                                                  \
     static void operator delete(void*, void*) noexcept {}
 
 // The program's exit processing has begun: objects no longer unlink themselves from dependant

@@ -109,8 +109,8 @@ public:
     template <class T>
     static void bindToClass(const CDispatchTable* table)
     {
-        bindToClass(typeid(T), [](const JDispatchClass& object) { return dynamic_cast<const T*>(&object) != nullptr; },
-                    table);
+        bindToClass(
+            typeid(T), [](const JDispatchClass& object) { return dynamic_cast<const T*>(&object) != nullptr; }, table);
     }
     using InstanceTest = bool (*)(const JDispatchClass& object);
     static void bindToClass(const std::type_info& type, InstanceTest isInstance, const CDispatchTable* table);

@@ -1,6 +1,5 @@
 #include "engine/core/Math.h"
 
-
 namespace Tk3D {
 
 bool CMatrix::operator==(const CMatrix& o) const
@@ -53,10 +52,22 @@ CMatrix CMatrix::rotationQuaternion(const CQuaternionf& q)
     const float xx = q.x * q.x, yy = q.y * q.y, zz = q.z * q.z;
     const float xy = q.x * q.y, xz = q.x * q.z, yz = q.y * q.z;
     const float wx = q.w * q.x, wy = q.w * q.y, wz = q.w * q.z;
-    return {1 - 2 * (yy + zz), 2 * (xy + wz),     2 * (xz - wy),     0,
-            2 * (xy - wz),     1 - 2 * (xx + zz), 2 * (yz + wx),     0,
-            2 * (xz + wy),     2 * (yz - wx),     1 - 2 * (xx + yy), 0,
-            0,                 0,                 0,                 1};
+    return {1 - 2 * (yy + zz),
+            2 * (xy + wz),
+            2 * (xz - wy),
+            0,
+            2 * (xy - wz),
+            1 - 2 * (xx + zz),
+            2 * (yz + wx),
+            0,
+            2 * (xz + wy),
+            2 * (yz - wx),
+            1 - 2 * (xx + yy),
+            0,
+            0,
+            0,
+            0,
+            1};
 }
 
 CMatrix CMatrix::lookAtLH(const CVector3f& eye, const CVector3f& at, const CVector3f& up)

@@ -22,9 +22,27 @@ struct CVector3 {
     constexpr CVector3 operator-() const { return {-x, -y, -z}; }
     constexpr CVector3 operator*(T s) const { return {x * s, y * s, z * s}; }
     constexpr CVector3 operator/(T s) const { return {x / s, y / s, z / s}; }
-    CVector3& operator+=(const CVector3& o) { x += o.x; y += o.y; z += o.z; return *this; }
-    CVector3& operator-=(const CVector3& o) { x -= o.x; y -= o.y; z -= o.z; return *this; }
-    CVector3& operator*=(T s) { x *= s; y *= s; z *= s; return *this; }
+    CVector3& operator+=(const CVector3& o)
+    {
+        x += o.x;
+        y += o.y;
+        z += o.z;
+        return *this;
+    }
+    CVector3& operator-=(const CVector3& o)
+    {
+        x -= o.x;
+        y -= o.y;
+        z -= o.z;
+        return *this;
+    }
+    CVector3& operator*=(T s)
+    {
+        x *= s;
+        y *= s;
+        z *= s;
+        return *this;
+    }
     constexpr bool operator==(const CVector3& o) const { return x == o.x && y == o.y && z == o.z; }
 
     constexpr T lengthSquared() const { return x * x + y * y + z * z; }
@@ -43,7 +61,10 @@ struct CVector3 {
 };
 
 template <class T>
-constexpr CVector3<T> operator*(T s, const CVector3<T>& v) { return v * s; }
+constexpr CVector3<T> operator*(T s, const CVector3<T>& v)
+{
+    return v * s;
+}
 
 template <class T>
 struct CVector4 {
@@ -114,8 +135,8 @@ struct alignas(16) CMatrix {
     };
 
     constexpr CMatrix() : m{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}} {}
-    constexpr CMatrix(float a11, float a12, float a13, float a14, float a21, float a22, float a23, float a24,
-                      float a31, float a32, float a33, float a34, float a41, float a42, float a43, float a44)
+    constexpr CMatrix(float a11, float a12, float a13, float a14, float a21, float a22, float a23, float a24, float a31,
+                      float a32, float a33, float a34, float a41, float a42, float a43, float a44)
         : m{{a11, a12, a13, a14}, {a21, a22, a23, a24}, {a31, a32, a33, a34}, {a41, a42, a43, a44}}
     {
     }

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "engine/core/JClass.h"
-#include "engine/device/DeviceGroups.h"
 #include "engine/core/WorldTransform.h"
+#include "engine/device/DeviceGroups.h"
 
 namespace Tk3D {
 
@@ -103,22 +103,70 @@ void applyBaselineStates(DeviceState& s)
 
 } // namespace
 
-DeviceHooks& deviceHooks() { return state().hooks; }
-IDirect3DDevice9* getDevice() { return state().device.get(); }
-const ComPtr<IDirect3DDevice9>& device() { return state().device; }
-const ComPtr<IDirect3D9>& direct3D() { return state().direct3D; }
-const D3DCAPS9& getDeviceCaps() { return state().caps; }
-const D3DDEVICE_CREATION_PARAMETERS& getCreationParameters() { return state().creation; }
-const D3DSURFACE_DESC& getBackBufferDesc() { return state().backBuffer; }
-const DefaultFilters& getDefaultFilters() { return state().filters; }
-const DeviceCullModes& getDeviceCullModes() { return state().cullModes; }
-TextureSettings& textureSettings() { return state().textures; }
-uint32_t getEngineCharset() { return state().charset; }
-void setEngineCharset(uint32_t charset) { state().charset = charset; }
-bool isDeviceRestored() { return state().restored; }
-bool isInScene() { return state().inScene; }
-float getFogDensity() { return state().fogDensity; }
-CD3DViewport& viewportRecord() { return state().viewport; }
+DeviceHooks& deviceHooks()
+{
+    return state().hooks;
+}
+IDirect3DDevice9* getDevice()
+{
+    return state().device.get();
+}
+const ComPtr<IDirect3DDevice9>& device()
+{
+    return state().device;
+}
+const ComPtr<IDirect3D9>& direct3D()
+{
+    return state().direct3D;
+}
+const D3DCAPS9& getDeviceCaps()
+{
+    return state().caps;
+}
+const D3DDEVICE_CREATION_PARAMETERS& getCreationParameters()
+{
+    return state().creation;
+}
+const D3DSURFACE_DESC& getBackBufferDesc()
+{
+    return state().backBuffer;
+}
+const DefaultFilters& getDefaultFilters()
+{
+    return state().filters;
+}
+const DeviceCullModes& getDeviceCullModes()
+{
+    return state().cullModes;
+}
+TextureSettings& textureSettings()
+{
+    return state().textures;
+}
+uint32_t getEngineCharset()
+{
+    return state().charset;
+}
+void setEngineCharset(uint32_t charset)
+{
+    state().charset = charset;
+}
+bool isDeviceRestored()
+{
+    return state().restored;
+}
+bool isInScene()
+{
+    return state().inScene;
+}
+float getFogDensity()
+{
+    return state().fogDensity;
+}
+CD3DViewport& viewportRecord()
+{
+    return state().viewport;
+}
 
 void registerDeviceNotify(ID3DDeviceNotify* notify, int group)
 {

@@ -21,7 +21,8 @@ JAbstractValue<ID3DXEffect>::JAbstractValue(const JAbstractValue& source, CloneM
 // A value destroyed while registered leaves its device group, so the group holds no dangling entry.
 JAbstractValue<ID3DXEffect>::~JAbstractValue()
 {
-    if (m_registered && !isExiting()) unregisterDeviceNotify(this, DeviceGroupEffects);
+    if (m_registered && !isExiting())
+        unregisterDeviceNotify(this, DeviceGroupEffects);
     m_registered = false;
     m_source = nullptr;
     m_generatorData = nullptr;
@@ -59,23 +60,27 @@ void JAbstractValue<ID3DXEffect>::evaluate()
     setValid(true);
     if (ID3DXEffect* effect = m_value.get()) {
         effect->GetDesc(&m_desc);
-        if (g_evaluateHook) g_evaluateHook(*this, effect);
+        if (g_evaluateHook)
+            g_evaluateHook(*this, effect);
     }
 }
 
 void JAbstractValue<ID3DXEffect>::onDestroyDevice()
 {
-    if (m_value) setValue(nullptr);
+    if (m_value)
+        setValue(nullptr);
 }
 
 void JAbstractValue<ID3DXEffect>::onLostDevice()
 {
-    if (m_value) m_value->OnLostDevice();
+    if (m_value)
+        m_value->OnLostDevice();
 }
 
 void JAbstractValue<ID3DXEffect>::onResetDevice()
 {
-    if (m_value) m_value->OnResetDevice();
+    if (m_value)
+        m_value->OnResetDevice();
 }
 
 } // namespace Tk3D

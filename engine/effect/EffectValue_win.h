@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "engine/device/DeviceNotify.h"
+#include "engine/effect/ShaderException.h"
 #include "engine/resource/MappedMemory_win.h"
 #include "engine/scene/ComValue.h"
-#include "engine/effect/ShaderException.h"
 
 namespace Tk3D {
 
@@ -112,7 +112,8 @@ void clearEffectCache();
 // counted, so a file included again while still open stays mapped until its last close.
 class CD3DXInclude : public ID3DXInclude {
 public:
-    STDMETHOD(Open)(D3DXINCLUDE_TYPE type, const char* name, const void* parent, const void** data, UINT* bytes) override;
+    STDMETHOD(Open)
+    (D3DXINCLUDE_TYPE type, const char* name, const void* parent, const void** data, UINT* bytes) override;
     STDMETHOD(Close)(const void* data) override;
 
     // Number of data pointers handed out and not yet closed.

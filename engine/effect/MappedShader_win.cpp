@@ -1,6 +1,6 @@
 #include "engine/device/Device_win.h"
-#include "engine/resource/ResourceSearch_win.h"
 #include "engine/effect/EffectValue_win.h"
+#include "engine/resource/ResourceSearch_win.h"
 #include "platform/d3dx_effect/D3DXEffect_win.h"
 
 #include <unordered_map>
@@ -48,14 +48,16 @@ JMappedShader::~JMappedShader()
 void JMappedShader::validate()
 {
     m_source = m_mapped;
-    if (name().empty() && m_mapped) setName(m_mapped->getName());
+    if (name().empty() && m_mapped)
+        setName(m_mapped->getName());
     JAbstractValue<ID3DXEffect>::validate();
 }
 
 void JMappedShader::onInvalidate()
 {
     JAbstractValue<ID3DXEffect>::onInvalidate();
-    if (m_mapped && name() == m_mapped->getName()) setName(std::string());
+    if (m_mapped && name() == m_mapped->getName())
+        setName(std::string());
 }
 
 void JMappedShader::onCreateDevice()
@@ -72,13 +74,16 @@ void JMappedShader::onCreateDevice()
         if (errors) {
             // The whole buffer, without the terminating zero our compiler adds.
             message.assign(static_cast<const char*>(errors->GetBufferPointer()), errors->GetBufferSize());
-            while (!message.empty() && message.back() == '\0') message.pop_back();
+            while (!message.empty() && message.back() == '\0')
+                message.pop_back();
             errors->Release();
         }
-        if (effect) effect->Release();
+        if (effect)
+            effect->Release();
         throw CShaderException(this, message);
     }
-    if (errors) errors->Release();
+    if (errors)
+        errors->Release();
     m_mapped->unmap();
     setValue(effect);
     effect->Release(); // the value holds its own reference
@@ -108,7 +113,8 @@ JPtr<JMappedShader> getMappedShader(JMappedMemory* mapped)
 {
     auto& cache = effectCache();
     auto it = cache.find(mapped);
-    if (it != cache.end()) return it->second;
+    if (it != cache.end())
+        return it->second;
     JPtr<JMappedShader> shader(new JMappedShader(mapped));
     cache.emplace(mapped, shader);
     return shader;
@@ -117,7 +123,8 @@ JPtr<JMappedShader> getMappedShader(JMappedMemory* mapped)
 JPtr<JMappedShader> loadEffectValue(const std::string& name, const char* folder)
 {
     const std::string compiled = name + "o";
-    JPtr<JMappedMemory> mapped = resourceExists(compiled, folder) ? openResource(compiled, folder) : openResource(name, folder);
+    JPtr<JMappedMemory> mapped = resourceExists(compiled, folder) ? openResource(compiled, folder)
+                                                                  : openResource(name, folder);
     return getMappedShader(mapped.get());
 }
 

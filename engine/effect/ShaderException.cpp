@@ -6,7 +6,8 @@ namespace Tk3D {
 
 std::string CShaderException::compose(const JSceneGraphObject* object, const std::string& message)
 {
-    if (!object || object->name().empty()) return message;
+    if (!object || object->name().empty())
+        return message;
     return "\"" + object->name() + "\" " + message;
 }
 

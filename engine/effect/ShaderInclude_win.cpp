@@ -1,5 +1,5 @@
-#include "engine/resource/ResourceSearch_win.h"
 #include "engine/effect/EffectValue_win.h"
+#include "engine/resource/ResourceSearch_win.h"
 
 #include <exception>
 #include <unordered_map>
@@ -30,7 +30,8 @@ CD3DXInclude& shaderInclude()
 // exception leaves the callback.
 HRESULT CD3DXInclude::Open(D3DXINCLUDE_TYPE type, const char* name, const void*, const void** data, UINT* bytes)
 {
-    if (!name || !data || !bytes) return E_INVALIDARG;
+    if (!name || !data || !bytes)
+        return E_INVALIDARG;
     JPtr<JMappedMemory> mapped;
     try {
         mapped = type != D3DXINC_LOCAL ? openResource(name, "shaders") : openResource(name);
@@ -50,8 +51,10 @@ HRESULT CD3DXInclude::Close(const void* data)
 {
     auto& table = includeTable();
     auto it = table.find(data);
-    if (it == table.end()) return E_FAIL;
-    if (--it->second.opens > 0) return S_OK; // still open further up the include chain
+    if (it == table.end())
+        return E_FAIL;
+    if (--it->second.opens > 0)
+        return S_OK; // still open further up the include chain
     JPtr<JMappedMemory> mapped = it->second.mapped;
     table.erase(it);
     mapped->unmap();
@@ -61,7 +64,8 @@ HRESULT CD3DXInclude::Close(const void* data)
 size_t CD3DXInclude::openCount() const
 {
     size_t n = 0;
-    for (const auto& [pointer, entry] : includeTable()) n += size_t(entry.opens);
+    for (const auto& [pointer, entry] : includeTable())
+        n += size_t(entry.opens);
     return n;
 }
 

@@ -6,11 +6,11 @@
 #include "engine/core/RenderStats.h"
 #include "engine/device/Device_win.h"
 #include "engine/device/DirectXException_win.h"
+#include "engine/effect/ShaderException.h"
 #include "engine/effectmaterial/FrameStateSorter.h"
 #include "engine/effectmaterial/MaterialColours.h"
 #include "engine/effectmaterial/RenderPhase.h"
 #include "engine/scene/Node.h"
-#include "engine/effect/ShaderException.h"
 
 namespace Tk3D {
 

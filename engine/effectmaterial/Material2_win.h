@@ -24,12 +24,12 @@
 #include "engine/core/D3DTypes.h"
 #include "engine/core/DependentObject.h"
 #include "engine/device/DeviceNotify.h"
+#include "engine/effect/EffectValue_win.h"
 #include "engine/effectmaterial/ParameterClass.h"
 #include "engine/effectmaterial/RenderSettings.h"
 #include "engine/effectmaterial/TextureMapInput.h"
 #include "engine/render/StateSorter.h"
 #include "engine/scene/ComValue.h"
-#include "engine/effect/EffectValue_win.h"
 
 namespace Tk3D {
 
@@ -63,8 +63,8 @@ public:
 
     // Flags of begin.
     enum BeginFlags : uint8_t {
-        TexturesOnStages = 1, // the sorter has put the maps' textures on their stages already
-        SkipObjectBinding = 2, // the batches bind their objects themselves
+        TexturesOnStages = 1,   // the sorter has put the maps' textures on their stages already
+        SkipObjectBinding = 2,  // the batches bind their objects themselves
         KeepWorldTransform = 4, // the object binding leaves the device world transform alone
     };
 
@@ -210,7 +210,10 @@ private:
 // device states stay balanced when drawing throws.
 class CEffectDraw {
 public:
-    CEffectDraw(JMaterial2& material, JNode* node, uint8_t flags) : m_material(material) { material.begin(node, flags); }
+    CEffectDraw(JMaterial2& material, JNode* node, uint8_t flags) : m_material(material)
+    {
+        material.begin(node, flags);
+    }
     ~CEffectDraw();
     CEffectDraw(const CEffectDraw&) = delete;
     CEffectDraw& operator=(const CEffectDraw&) = delete;

@@ -1,7 +1,7 @@
 #include "engine/effectmaterial/MaterialDescription.h"
 
-#include "engine/material/Material.h"
 #include "engine/effectmaterial/ParameterClass.h"
+#include "engine/material/Material.h"
 #include "engine/text/StructuredDataText.h"
 
 namespace Tk3D {
@@ -108,7 +108,10 @@ void readMaterialDescription(Text& text, IMaterialDescriptionTarget& target)
     static const struct {
         const char* keyword;
         Group group;
-    } kGroups[] = {{"texture", Group::Texture}, {"float", Group::Float}, {"float3", Group::Float3}, {"float4", Group::Float4}};
+    } kGroups[] = {{"texture", Group::Texture},
+                   {"float", Group::Float},
+                   {"float3", Group::Float3},
+                   {"float4", Group::Float4}};
 
     while (text.state() != Text::kNone) {
         bool taken = false;

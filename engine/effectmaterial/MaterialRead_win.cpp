@@ -3,11 +3,11 @@
 #include <stdexcept>
 #include <unordered_map>
 
-#include "engine/material/Material.h"
+#include "engine/effect/ShaderException.h"
 #include "engine/effectmaterial/Material2_win.h"
 #include "engine/effectmaterial/MaterialDescription.h"
+#include "engine/material/Material.h"
 #include "engine/resource/ResourceSearch_win.h"
-#include "engine/effect/ShaderException.h"
 #include "engine/text/StructuredDataText.h"
 
 namespace Tk3D {

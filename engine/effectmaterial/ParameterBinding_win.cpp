@@ -5,15 +5,15 @@
 #include "engine/core/RenderStats.h"
 #include "engine/core/WorldTransform.h"
 #include "engine/device/Device_win.h"
-#include "engine/light/Light_win.h"
-#include "engine/light/LightScopes.h"
+#include "engine/effect/ShaderException.h"
 #include "engine/effectmaterial/Material2_win.h"
 #include "engine/effectmaterial/MaterialColours.h"
 #include "engine/effectmaterial/RenderPhase.h"
+#include "engine/light/LightScopes.h"
+#include "engine/light/Light_win.h"
 #include "engine/scene/Camera.h"
-#include "engine/scene/ViewState.h"
 #include "engine/scene/Node.h"
-#include "engine/effect/ShaderException.h"
+#include "engine/scene/ViewState.h"
 
 namespace Tk3D {
 
@@ -24,21 +24,36 @@ GeneratedTextureLookup g_generatedLookup = nullptr;
 ParamType typeOf(D3DXPARAMETER_TYPE t)
 {
     switch (t) {
-    case D3DXPT_FLOAT: return ParamType::Float;
-    case D3DXPT_INT: return ParamType::Int;
-    case D3DXPT_BOOL: return ParamType::Bool;
-    case D3DXPT_STRING: return ParamType::String;
-    case D3DXPT_TEXTURE: return ParamType::Texture;
-    case D3DXPT_TEXTURE1D: return ParamType::Texture1D;
-    case D3DXPT_TEXTURE2D: return ParamType::Texture2D;
-    case D3DXPT_TEXTURE3D: return ParamType::Texture3D;
-    case D3DXPT_TEXTURECUBE: return ParamType::TextureCube;
-    case D3DXPT_SAMPLER: return ParamType::Sampler;
-    case D3DXPT_SAMPLER1D: return ParamType::Sampler1D;
-    case D3DXPT_SAMPLER2D: return ParamType::Sampler2D;
-    case D3DXPT_SAMPLER3D: return ParamType::Sampler3D;
-    case D3DXPT_SAMPLERCUBE: return ParamType::SamplerCube;
-    default: return ParamType::Other;
+    case D3DXPT_FLOAT:
+        return ParamType::Float;
+    case D3DXPT_INT:
+        return ParamType::Int;
+    case D3DXPT_BOOL:
+        return ParamType::Bool;
+    case D3DXPT_STRING:
+        return ParamType::String;
+    case D3DXPT_TEXTURE:
+        return ParamType::Texture;
+    case D3DXPT_TEXTURE1D:
+        return ParamType::Texture1D;
+    case D3DXPT_TEXTURE2D:
+        return ParamType::Texture2D;
+    case D3DXPT_TEXTURE3D:
+        return ParamType::Texture3D;
+    case D3DXPT_TEXTURECUBE:
+        return ParamType::TextureCube;
+    case D3DXPT_SAMPLER:
+        return ParamType::Sampler;
+    case D3DXPT_SAMPLER1D:
+        return ParamType::Sampler1D;
+    case D3DXPT_SAMPLER2D:
+        return ParamType::Sampler2D;
+    case D3DXPT_SAMPLER3D:
+        return ParamType::Sampler3D;
+    case D3DXPT_SAMPLERCUBE:
+        return ParamType::SamplerCube;
+    default:
+        return ParamType::Other;
     }
 }
 
@@ -195,17 +210,24 @@ bool JMaterial2::bindParameter(ID3DXEffect* fx, D3DXHANDLE parameter, const D3DX
         std::fill(std::begin(m_semantics), std::end(m_semantics), nullptr);
         m_lightCapacity = 0;
         m_generated.clear();
-        throw CShaderException(m_effect.get(), std::string("Unknown semantic \"") + desc.Semantic + "\" on parameter \"" +
-                                                   name + "\"");
+        throw CShaderException(m_effect.get(),
+                               std::string("Unknown semantic \"") + desc.Semantic + "\" on parameter \"" + name + "\"");
     }
     switch (classifyByName(shape)) {
-    case NamedBinding::Float: return bindNamed(m_floats, name, parameter);
-    case NamedBinding::Float3: return bindNamed(m_float3s, name, parameter);
-    case NamedBinding::Float4: return bindNamed(m_float4s, name, parameter);
-    case NamedBinding::Matrix: return bindNamed(m_matrices, name, parameter);
-    case NamedBinding::Texture: return bindNamed(m_textures, name, parameter);
-    case NamedBinding::Nothing: return true;
-    case NamedBinding::Rejected: break;
+    case NamedBinding::Float:
+        return bindNamed(m_floats, name, parameter);
+    case NamedBinding::Float3:
+        return bindNamed(m_float3s, name, parameter);
+    case NamedBinding::Float4:
+        return bindNamed(m_float4s, name, parameter);
+    case NamedBinding::Matrix:
+        return bindNamed(m_matrices, name, parameter);
+    case NamedBinding::Texture:
+        return bindNamed(m_textures, name, parameter);
+    case NamedBinding::Nothing:
+        return true;
+    case NamedBinding::Rejected:
+        break;
     }
     return false;
 }
@@ -328,7 +350,8 @@ bool JMaterial2::writeLights(ID3DXEffect* fx, JNode* node)
     stats.effectLights = std::max(stats.effectLights, total);
     total = std::min(total, int(m_lightCapacity));
     if (D3DXHANDLE h = semanticHandle(E::LightsTotalNumber)) {
-        const std::vector<int> values = totalNumberValues({counts[0], counts[1], counts[2]}, total, m_totalNumberElements);
+        const std::vector<int> values = totalNumberValues({counts[0], counts[1], counts[2]}, total,
+                                                          m_totalNumberElements);
         if (m_totalNumberElements > 0)
             fx->SetIntArray(h, values.data(), UINT(values.size()));
         else
@@ -354,12 +377,13 @@ bool JMaterial2::writeLights(ID3DXEffect* fx, JNode* node)
         fill.limit = total;
         fillEffectLightArrays(node, materialLightSetKey(), fill);
 
-        const E vectorSemantics[7] = {E::LightsAmbient,   E::LightsDiffuse,     E::LightsSpecular, E::LightsDirection,
+        const E vectorSemantics[7] = {E::LightsAmbient,  E::LightsDiffuse,     E::LightsSpecular, E::LightsDirection,
                                       E::LightsPosition, E::LightsAttenuation, E::LightsCone};
         for (int k = 0; k < 7; ++k) {
             if (D3DXHANDLE h = semanticHandle(vectorSemantics[k])) {
                 fx->SetArrayRange(h, 0, UINT(total));
-                fx->SetVectorArray(h, reinterpret_cast<const D3DXVECTOR4*>(scratch.block(std::size_t(k), n)), UINT(total));
+                fx->SetVectorArray(h, reinterpret_cast<const D3DXVECTOR4*>(scratch.block(std::size_t(k), n)),
+                                   UINT(total));
             }
         }
         if (D3DXHANDLE h = semanticHandle(E::LightsDeviceID)) {

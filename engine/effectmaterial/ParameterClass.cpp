@@ -8,10 +8,11 @@ namespace Tk3D {
 namespace {
 
 constexpr std::string_view kNames[kEngineSemanticCount] = {
-    "xformFromCamera",   "xformToCamera",     "xformProjection",     "fogDensity",          "mtlDiffuse",
-    "mtlAmbient",        "mtlEmissive",       "mtlSpecular",         "mtlPower",            "lightsNumber",
-    "lightsTotalNumber", "lightsAmbient",     "lightsDiffuse",       "lightsSpecular",      "lightsDirection",
-    "lightsPosition",    "lightsAttenuation", "lightsCone",          "lightsXFormToCamera", "lightsXFormFromCamera",
+    "xformFromCamera",   "xformToCamera",      "xformProjection",     "fogDensity",
+    "mtlDiffuse",        "mtlAmbient",         "mtlEmissive",         "mtlSpecular",
+    "mtlPower",          "lightsNumber",       "lightsTotalNumber",   "lightsAmbient",
+    "lightsDiffuse",     "lightsSpecular",     "lightsDirection",     "lightsPosition",
+    "lightsAttenuation", "lightsCone",         "lightsXFormToCamera", "lightsXFormFromCamera",
     "lightsDeviceID",    "lightsTotalDiffuse", "lightsTotalAmbient",
 };
 
@@ -70,9 +71,8 @@ std::optional<EngineSemantic> matchEngineSemantic(std::string_view semantic, con
     if (s.type != ParamType::Float)
         return std::nullopt;
     if (isMatrix4x4(s))
-        return firstOf(semantic,
-                       {E::XformFromCamera, E::XformToCamera, E::XformProjection, E::LightsXFormToCamera,
-                        E::LightsXFormFromCamera});
+        return firstOf(semantic, {E::XformFromCamera, E::XformToCamera, E::XformProjection, E::LightsXFormToCamera,
+                                  E::LightsXFormFromCamera});
     if (isScalar(s))
         return firstOf(semantic, {E::FogDensity, E::MtlPower});
     if (isVector(s, 4)) {

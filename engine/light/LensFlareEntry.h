@@ -21,7 +21,7 @@ public:
 
 struct CFlareEntry {
     JPtr<JFlareTexture> texture;
-    float angularSize = 0.0f; // radians
+    float angularSize = 0.0f;               // radians
     JPtr<JAbstractValue<CVector3f>> colour; // may be null: the light's specular colour at half
 };
 

@@ -5,9 +5,9 @@
 #include "engine/core/WorldTransform.h"
 #include "engine/device/Device_win.h"
 #include "engine/scene/Camera.h"
-#include "engine/scene/ViewState.h"
 #include "engine/scene/Group.h"
 #include "engine/scene/SceneQueries.h"
+#include "engine/scene/ViewState.h"
 #include "engine/viewport/FlareMath.h"
 
 namespace Tk3D {
@@ -36,8 +36,14 @@ CFlareState& flareState()
 
 } // namespace
 
-CLensFlareCollector* currentFlareCollector() { return flareState().collector; }
-JGroup* currentFlareViewport() { return flareState().viewport; }
+CLensFlareCollector* currentFlareCollector()
+{
+    return flareState().collector;
+}
+JGroup* currentFlareViewport()
+{
+    return flareState().viewport;
+}
 
 void setCurrentFlareCollector(CLensFlareCollector* collector, JGroup* viewport)
 {

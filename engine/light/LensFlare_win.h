@@ -20,10 +20,10 @@ class JLight::CLensFlareBatch : public CStateSorter::IBatch {
 public:
     void draw() override;
 
-    CVector3f position;      // centre; z is the flare depth
-    float halfSize = 0.0f;   // half the side of the quad
-    float rotation = 0.0f;   // about the view axis, radians
-    D3DCOLOR colour = 0;     // vertex colour of the four corners
+    CVector3f position;    // centre; z is the flare depth
+    float halfSize = 0.0f; // half the side of the quad
+    float rotation = 0.0f; // about the view axis, radians
+    D3DCOLOR colour = 0;   // vertex colour of the four corners
 };
 
 // The sprites of one viewport render and the state sorter that groups them by texture. Sprites

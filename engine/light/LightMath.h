@@ -18,8 +18,8 @@ constexpr float kFarAway = 1e9f;
 struct LightValues {
     LightKind kind = LightKind::Directional;
     CVector3f ambient, diffuse, specular;
-    CVector3f position;                     // point and spot
-    CVector3f attenuation{1.0f, 0.0f, 0.0f}; // constant, linear, quadratic; point and spot
+    CVector3f position;                             // point and spot
+    CVector3f attenuation{1.0f, 0.0f, 0.0f};        // constant, linear, quadratic; point and spot
     float theta = 0.0f, phi = 0.0f, falloff = 0.0f; // spot
 };
 

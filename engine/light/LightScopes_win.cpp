@@ -4,11 +4,11 @@
 
 #include "engine/core/RenderStats.h"
 #include "engine/device/Device_win.h"
-#include "engine/light/Light_win.h"
 #include "engine/light/LightSets.h"
 #include "engine/light/LightState.h"
-#include "engine/scene/ViewState.h"
+#include "engine/light/Light_win.h"
 #include "engine/scene/SceneQueries.h"
+#include "engine/scene/ViewState.h"
 
 namespace Tk3D {
 

@@ -89,8 +89,8 @@ JLight::JLight(const JLight& source, CloneMap* map) : JNode(source, map), m_litN
     m_specular.cloneFrom(source.m_specular, map);
     m_flares.reserve(source.m_flares.size());
     for (const CFlareEntry& entry : source.m_flares)
-        m_flares.push_back({cloneComponent(entry.texture.get(), map), entry.angularSize,
-                            cloneComponent(entry.colour.get(), map)});
+        m_flares.push_back(
+            {cloneComponent(entry.texture.get(), map), entry.angularSize, cloneComponent(entry.colour.get(), map)});
 }
 
 void JLight::setChanged(bool changed)
@@ -202,8 +202,8 @@ void JLight::fillEffectLights(EffectLightRecord& record)
         return;
     const LightValues values = currentValues();
     const CMatrix* toCamera = toCameraMatrix();
-    writeEffectLight(record, values.kind, effectLightEntry(values, placeInCamera(values, toCamera, toCameraDeterminant())),
-                     this);
+    writeEffectLight(record, values.kind,
+                     effectLightEntry(values, placeInCamera(values, toCamera, toCameraDeterminant())), this);
 }
 
 const CDispatchTable* JLight::dispatchTable() const
@@ -288,8 +288,7 @@ LightValues JPointLight::currentValues()
 // ---- JSpotLight ----
 
 JSpotLight::JSpotLight(const CVector3f& ambient, const CVector3f& diffuse, const CVector3f& specular,
-                       const CVector3f& position, const CVector3f& attenuation, float theta, float phi,
-                       float falloff)
+                       const CVector3f& position, const CVector3f& attenuation, float theta, float phi, float falloff)
     : JPointLight(ambient, diffuse, specular, position, attenuation), m_theta(theta), m_phi(phi), m_falloff(falloff)
 {
 }

@@ -159,8 +159,8 @@ private:
 
 class JSpotLight : public JPointLight {
 public:
-    JSpotLight(const CVector3f& ambient, const CVector3f& diffuse, const CVector3f& specular,
-               const CVector3f& position, const CVector3f& attenuation, float theta, float phi, float falloff);
+    JSpotLight(const CVector3f& ambient, const CVector3f& diffuse, const CVector3f& specular, const CVector3f& position,
+               const CVector3f& attenuation, float theta, float phi, float falloff);
     JSpotLight(const JSpotLight& source, CloneMap* map);
     TK3D_SCENE_CLONE(JSpotLight)
 

@@ -22,8 +22,8 @@ CVector3f vectorOf(const float (&v)[3])
 } // namespace
 
 JMaterial::JMaterial()
-    : m_ambient(CVector3f(1, 1, 1)), m_diffuse(CVector3f(1, 1, 1)), m_specular(CVector3f(0, 0, 0)),
-      m_glossiness(0.0f), m_emissive(CVector3f(0, 0, 0)), m_opacity(1.0f)
+    : m_ambient(CVector3f(1, 1, 1)), m_diffuse(CVector3f(1, 1, 1)), m_specular(CVector3f(0, 0, 0)), m_glossiness(0.0f),
+      m_emissive(CVector3f(0, 0, 0)), m_opacity(1.0f)
 {
 }
 

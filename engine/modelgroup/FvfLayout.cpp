@@ -13,19 +13,31 @@ constexpr uint32_t kSpecular = 0x080;
 uint32_t positionSize(uint32_t fvf)
 {
     switch (fvf & kPositionMask) {
-    case 0x002: return 12; // xyz
-    case 0x004: return 16; // transformed xyzw
-    case 0x006: return 16; // xyz + 1 blend weight
-    case 0x008: return 20;
-    case 0x00A: return 24;
-    case 0x00C: return 28;
-    case 0x00E: return 32;
-    case 0x4002: return 16; // xyzw
-    default: return 0;
+    case 0x002:
+        return 12; // xyz
+    case 0x004:
+        return 16; // transformed xyzw
+    case 0x006:
+        return 16; // xyz + 1 blend weight
+    case 0x008:
+        return 20;
+    case 0x00A:
+        return 24;
+    case 0x00C:
+        return 28;
+    case 0x00E:
+        return 32;
+    case 0x4002:
+        return 16; // xyzw
+    default:
+        return 0;
     }
 }
 
-uint32_t texCount(uint32_t fvf) { return (fvf >> 8) & 0xF; }
+uint32_t texCount(uint32_t fvf)
+{
+    return (fvf >> 8) & 0xF;
+}
 
 } // namespace
 
@@ -52,8 +64,8 @@ uint32_t fvfVertexSize(uint32_t fvf)
 
 bool hasSubsetVertexPrefix(uint32_t fvf)
 {
-    return (fvf & kPositionMask) == kXYZ && (fvf & kNormal) && !(fvf & kPointSize) && (fvf & kDiffuse) && !(fvf & kSpecular) &&
-           texCount(fvf) >= 1 && ((fvf >> 16) & 3) == 0;
+    return (fvf & kPositionMask) == kXYZ && (fvf & kNormal) && !(fvf & kPointSize) && (fvf & kDiffuse) &&
+           !(fvf & kSpecular) && texCount(fvf) >= 1 && ((fvf >> 16) & 3) == 0;
 }
 
 } // namespace Tk3D

@@ -1,9 +1,9 @@
 #include "engine/modelgroup/ModelGroupData_win.h"
 
-#include <utility>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "engine/buffers/DynamicBuffers_win.h"
 #include "engine/core/RenderStats.h"
@@ -57,13 +57,13 @@ CSubsetBlock readSubsetBlock(const JModelGroupData::CSubsetData& subset, std::st
         if (id > kMaxMappedAttribute)
             return r;
     try {
-        r.block = readModelGroupBlock(std::as_const(*subset.data).getData(), subset.data->getSize(), BlockScope::SubsetOnly);
+        r.block = readModelGroupBlock(std::as_const(*subset.data).getData(), subset.data->getSize(),
+                                      BlockScope::SubsetOnly);
     } catch (const CModelGroupFormatError& e) {
         error = e.what();
         return r;
     }
-    r.usable = !r.block.meshes.empty() && !r.block.meshes[0].isEmpty() &&
-               hasSubsetVertexPrefix(r.block.meshes[0].fvf);
+    r.usable = !r.block.meshes.empty() && !r.block.meshes[0].isEmpty() && hasSubsetVertexPrefix(r.block.meshes[0].fvf);
     return r;
 }
 
@@ -273,8 +273,8 @@ void JModelGroupData::createFromSource()
         const UINT bytes = block.sorted.vertexCount * block.sorted.vertexSize;
         ComPtr<IDirect3DVertexBuffer9> vb;
         void* data = nullptr;
-        if (SUCCEEDED(d->CreateVertexBuffer(bytes, D3DUSAGE_WRITEONLY, 0, D3DPOOL_MANAGED, vb.put(), nullptr)) &&
-            vb && SUCCEEDED(vb->Lock(0, bytes, &data, 0)) && data) {
+        if (SUCCEEDED(d->CreateVertexBuffer(bytes, D3DUSAGE_WRITEONLY, 0, D3DPOOL_MANAGED, vb.put(), nullptr)) && vb &&
+            SUCCEEDED(vb->Lock(0, bytes, &data, 0)) && data) {
             std::memcpy(data, block.sorted.vertices, bytes);
             vb->Unlock();
             m_sortedVertices = std::move(vb);
@@ -293,8 +293,8 @@ void JModelGroupData::createFromSource()
         if (src.width == 0 || src.height == 0)
             continue;
         ComPtr<IDirect3DTexture9> texture;
-        if (FAILED(D3DXCreateTexture(d, src.width, src.height, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED,
-                                     texture.put())) ||
+        if (FAILED(
+                D3DXCreateTexture(d, src.width, src.height, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, texture.put())) ||
             !texture)
             continue;
         ComPtr<IDirect3DSurface9> surface;
@@ -369,8 +369,8 @@ void JModelGroupData::optimiseMeshes()
             // Vertex-cache ordering only speeds drawing up; where the platform lacks it, sorting by
             // attribute alone still gives each attribute one contiguous face range.
             if (FAILED(live.mesh->OptimizeInplace(kOptimiseFlags, adjacency.data(), nullptr, nullptr, nullptr)))
-                live.mesh->OptimizeInplace(kOptimiseFlags & ~DWORD(D3DXMESHOPT_VERTEXCACHE), adjacency.data(),
-                                           nullptr, nullptr, nullptr);
+                live.mesh->OptimizeInplace(kOptimiseFlags & ~DWORD(D3DXMESHOPT_VERTEXCACHE), adjacency.data(), nullptr,
+                                           nullptr, nullptr);
         }
         DWORD count = 0;
         if (FAILED(live.mesh->GetAttributeTable(nullptr, &count)) || count == 0)

@@ -7,7 +7,10 @@
 namespace Tk3D {
 namespace {
 
-[[noreturn]] void fail(const std::string& what) { throw CModelGroupFormatError("Model group data: " + what); }
+[[noreturn]] void fail(const std::string& what)
+{
+    throw CModelGroupFormatError("Model group data: " + what);
+}
 
 class CBlockCursor {
 public:
@@ -52,7 +55,8 @@ CMeshBlock readMeshBlock(CBlockCursor& in, uint32_t version, bool sortedBlock)
     mesh.fvf = in.u32(what);
     mesh.vertexSize = fvfVertexSize(mesh.fvf);
     if (mesh.vertexCount > kMaxMeshVertices)
-        fail(std::string(what) + " has " + std::to_string(mesh.vertexCount) + " vertices, more than 16-bit indices address");
+        fail(std::string(what) + " has " + std::to_string(mesh.vertexCount) +
+             " vertices, more than 16-bit indices address");
     if (mesh.vertexCount > 0 && mesh.vertexSize == 0)
         fail(std::string(what) + " vertex format has no position");
     mesh.vertices = in.take(mesh.vertexCount, mesh.vertexSize, "vertices");

@@ -46,7 +46,7 @@ struct CMeshBlock {
     uint32_t vertexSize = 0;
     const uint8_t* vertices = nullptr; // vertexCount x vertexSize bytes
     uint32_t triangleCount = 0;
-    const uint8_t* indices = nullptr;  // triangleCount x 3 u16, each below vertexCount
+    const uint8_t* indices = nullptr;      // triangleCount x 3 u16, each below vertexCount
     const uint8_t* attributeIds = nullptr; // triangleCount x u32
 
     bool isEmpty() const { return vertexCount == 0 || triangleCount == 0; }
@@ -91,8 +91,8 @@ struct CLightmapRecord {
 struct CModelGroupBlock {
     uint32_t version = 0;
     std::vector<CMeshBlock> meshes;
-    CMeshBlock sorted; // its attribute ids index the attribute table
-    std::vector<CSortNodeRecord> sortNodes; // node 0 is the root
+    CMeshBlock sorted;                        // its attribute ids index the attribute table
+    std::vector<CSortNodeRecord> sortNodes;   // node 0 is the root
     std::vector<CSolidNodeRecord> solidNodes; // node 0 is the root
     std::vector<CAttributeRecord> attributes; // entry n has id n
     std::vector<CLightmapRecord> lightmaps;

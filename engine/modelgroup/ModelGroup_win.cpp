@@ -4,8 +4,8 @@
 #include "engine/device/Device_win.h"
 #include "engine/effectmaterial/FrameStateSorter.h"
 #include "engine/render/OrderSorter.h"
-#include "engine/scene/ViewState.h"
 #include "engine/scene/SceneQueries.h"
+#include "engine/scene/ViewState.h"
 
 namespace Tk3D {
 namespace {
@@ -66,7 +66,10 @@ private:
     JNode* m_node;
 };
 
-CVector3f centre(const CBoundingBoxf& box) { return (box.min + box.max) * 0.5f; }
+CVector3f centre(const CBoundingBoxf& box)
+{
+    return (box.min + box.max) * 0.5f;
+}
 
 } // namespace
 

@@ -8,8 +8,8 @@
 
 #include "engine/collision/CollisionObject.h"
 #include "engine/device/DeviceNotify.h"
-#include "engine/modelgroup/ModelGroupData_win.h"
 #include "engine/effectmaterial/Material2_win.h"
+#include "engine/modelgroup/ModelGroupData_win.h"
 #include "engine/render/RenderContext.h"
 #include "engine/scene/Group.h"
 

@@ -5,7 +5,10 @@
 namespace Tk3D {
 namespace {
 
-float planeValue(const CSolidNodeRecord& n, const CVector3f& p) { return n.nx * p.x + n.ny * p.y + n.nz * p.z + n.d; }
+float planeValue(const CSolidNodeRecord& n, const CVector3f& p)
+{
+    return n.nx * p.x + n.ny * p.y + n.nz * p.z + n.d;
+}
 
 struct CTrace {
     const CSolidTree& tree;

@@ -86,8 +86,8 @@ std::unordered_map<int32_t, CRecord> readDirectory(const uint8_t* data, std::siz
         record.time = static_cast<uint64_t>(readU32(p + 12)) | static_cast<uint64_t>(readU32(p + 16)) << 32;
         if (record.size < CRecord::kAlias)
             damaged(formatString("directory record %u (entry %d) has the invalid size %d", i, id, record.size));
-        if (record.size > 0 && (record.offset > fileSize ||
-                                static_cast<uint32_t>(record.size) > fileSize - record.offset))
+        if (record.size > 0 &&
+            (record.offset > fileSize || static_cast<uint32_t>(record.size) > fileSize - record.offset))
             damaged(formatString("entry %d (%d bytes at offset %u) reaches past the end of the file (%u bytes)", id,
                                  record.size, record.offset, fileSize));
         records[id] = record;

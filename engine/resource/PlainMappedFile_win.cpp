@@ -79,8 +79,7 @@ JPlainMappedFile::JPlainMappedFile(const char* fileName, DWORD access, DWORD sha
     protection |= SEC_COMMIT;
     m_name = fullPathOf(fileName);
 
-    m_file = CreateFileA(fileName, desiredAccess, shareMode, nullptr, creationDisposition, flagsAndAttributes,
-                         nullptr);
+    m_file = CreateFileA(fileName, desiredAccess, shareMode, nullptr, creationDisposition, flagsAndAttributes, nullptr);
     if (m_file == INVALID_HANDLE_VALUE)
         failOpen(fileName, lastError());
     try {
@@ -90,9 +89,9 @@ JPlainMappedFile::JPlainMappedFile(const char* fileName, DWORD access, DWORD sha
             DWORD high = 0;
             const DWORD low = GetFileSize(m_file, &high);
             if (low == INVALID_FILE_SIZE && GetLastError() != NO_ERROR)
-                throw std::runtime_error(formatString(
-                    "JPlainMappedFile::JPlainMappedFile: can't read the size of file '%s' (error %lu)", fileName,
-                    lastError()));
+                throw std::runtime_error(
+                    formatString("JPlainMappedFile::JPlainMappedFile: can't read the size of file '%s' (error %lu)",
+                                 fileName, lastError()));
             if (high != 0)
                 throw std::runtime_error(formatString(
                     "JPlainMappedFile::JPlainMappedFile: file '%s' is 4 GB or larger, which is not supported",
@@ -102,9 +101,9 @@ JPlainMappedFile::JPlainMappedFile(const char* fileName, DWORD access, DWORD sha
         if (m_size != 0) {
             m_mapping = CreateFileMappingA(m_file, nullptr, protection, 0, maximumSize, nullptr);
             if (!m_mapping)
-                throw std::runtime_error(formatString(
-                    "JPlainMappedFile::JPlainMappedFile: can't create mapping for file '%s' (error %lu)", fileName,
-                    lastError()));
+                throw std::runtime_error(
+                    formatString("JPlainMappedFile::JPlainMappedFile: can't create mapping for file '%s' (error %lu)",
+                                 fileName, lastError()));
         }
     } catch (...) {
         CloseHandle(m_file);
@@ -134,8 +133,8 @@ uint8_t* JPlainMappedFile::mapView() const
     if (!m_view) {
         void* view = MapViewOfFile(m_mapping, m_access, 0, 0, 0);
         if (!view)
-            throw std::runtime_error(formatString("JPlainMappedFile: can't map view of file '%s' (error %lu)",
-                                                  m_name.c_str(), lastError()));
+            throw std::runtime_error(
+                formatString("JPlainMappedFile: can't map view of file '%s' (error %lu)", m_name.c_str(), lastError()));
         m_view = static_cast<uint8_t*>(view);
     }
     return m_view;
@@ -149,8 +148,9 @@ const uint8_t* JPlainMappedFile::getData() const
 uint8_t* JPlainMappedFile::getData()
 {
     if (m_access == FILE_MAP_READ)
-        throw std::runtime_error(formatString(
-            "JPlainMappedFile: file '%s' is opened read-only; it has no view for writing", m_name.c_str()));
+        throw std::runtime_error(
+            formatString("JPlainMappedFile: file '%s' is opened read-only; it has no view for writing",
+                         m_name.c_str()));
     return mapView();
 }
 
@@ -160,8 +160,8 @@ void JPlainMappedFile::mapAt(void* base)
         return;
     void* view = MapViewOfFileEx(m_mapping, m_access, 0, 0, 0, base);
     if (!view)
-        throw std::runtime_error(formatString("JPlainMappedFile: can't map view of file '%s' (error %lu)",
-                                              m_name.c_str(), lastError()));
+        throw std::runtime_error(
+            formatString("JPlainMappedFile: can't map view of file '%s' (error %lu)", m_name.c_str(), lastError()));
     m_view = static_cast<uint8_t*>(view);
 }
 
@@ -170,8 +170,8 @@ void JPlainMappedFile::unmap()
     if (!m_view)
         return;
     if (!UnmapViewOfFile(m_view))
-        throw std::runtime_error(formatString("JPlainMappedFile: can't unmap view of file '%s' (error %lu)",
-                                              m_name.c_str(), lastError()));
+        throw std::runtime_error(
+            formatString("JPlainMappedFile: can't unmap view of file '%s' (error %lu)", m_name.c_str(), lastError()));
     m_view = nullptr;
 }
 
@@ -243,9 +243,9 @@ const uint8_t* JPlainMappedFile::JChild::getData() const
 uint8_t* JPlainMappedFile::JChild::getData()
 {
     if (m_parent->m_access == FILE_MAP_READ)
-        throw std::runtime_error(formatString(
-            "JPlainMappedFile::JChild: file '%s' is opened read-only; it has no view for writing",
-            m_parent->m_name.c_str()));
+        throw std::runtime_error(
+            formatString("JPlainMappedFile::JChild: file '%s' is opened read-only; it has no view for writing",
+                         m_parent->m_name.c_str()));
     return mapView();
 }
 

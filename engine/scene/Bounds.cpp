@@ -23,12 +23,18 @@ float axisOf(const CVector3f& v, int axis)
 template <>
 void CBoundingBox<float>::extend(const CVector3f& p)
 {
-    if (p.x < min.x) min.x = p.x;
-    if (p.x > max.x) max.x = p.x;
-    if (p.y < min.y) min.y = p.y;
-    if (p.y > max.y) max.y = p.y;
-    if (p.z < min.z) min.z = p.z;
-    if (p.z > max.z) max.z = p.z;
+    if (p.x < min.x)
+        min.x = p.x;
+    if (p.x > max.x)
+        max.x = p.x;
+    if (p.y < min.y)
+        min.y = p.y;
+    if (p.y > max.y)
+        max.y = p.y;
+    if (p.z < min.z)
+        min.z = p.z;
+    if (p.z > max.z)
+        max.z = p.z;
 }
 
 template <>
@@ -158,8 +164,8 @@ bool JBoundingPolytope::testBox(const CBoundingBoxf& box, unsigned planeMask, un
         if (farValue <= 0)
             return false;
         if (outputMask) {
-            const float nearValue =
-                p.x * box.component(c[3]) + p.y * box.component(c[4]) + p.z * box.component(c[5]) + p.w;
+            const float nearValue = p.x * box.component(c[3]) + p.y * box.component(c[4]) + p.z * box.component(c[5]) +
+                                    p.w;
             if (nearValue >= 0)
                 *outputMask &= ~(1u << i);
         }

@@ -50,12 +50,17 @@ struct CBoundingBox {
 };
 
 using CBoundingBoxf = CBoundingBox<float>;
-template <> void CBoundingBox<float>::extend(const CVector3<float>& p);
-template <> void CBoundingBox<float>::merge(const CBoundingBox<float>& other);
-template <> bool CBoundingBox<float>::contains(const CVector3<float>& p) const;
-template <> bool CBoundingBox<float>::intersectSegment(const CVector3<float>& a, const CVector3<float>& b, float* t,
-                                                       CVector3<float>* normal) const;
-template <> void CBoundingBox<float>::extendByTransformedBox(const CBoundingBox<float>& other, const CMatrix& m);
+template <>
+void CBoundingBox<float>::extend(const CVector3<float>& p);
+template <>
+void CBoundingBox<float>::merge(const CBoundingBox<float>& other);
+template <>
+bool CBoundingBox<float>::contains(const CVector3<float>& p) const;
+template <>
+bool CBoundingBox<float>::intersectSegment(const CVector3<float>& a, const CVector3<float>& b, float* t,
+                                           CVector3<float>* normal) const;
+template <>
+void CBoundingBox<float>::extendByTransformedBox(const CBoundingBox<float>& other, const CMatrix& m);
 static_assert(sizeof(CBoundingBoxf) == 24);
 
 // A box value's cache starts as (-1, -1, -1)..(1, 1, 1).
@@ -65,9 +70,18 @@ struct CValueDefault<CBoundingBoxf> {
 };
 
 // Free-function forms of the box operations.
-inline void extend(CBoundingBoxf& box, const CVector3f& p) { box.extend(p); }
-inline void merge(CBoundingBoxf& box, const CBoundingBoxf& other) { box.merge(other); }
-inline bool contains(const CBoundingBoxf& box, const CVector3f& p) { return box.contains(p); }
+inline void extend(CBoundingBoxf& box, const CVector3f& p)
+{
+    box.extend(p);
+}
+inline void merge(CBoundingBoxf& box, const CBoundingBoxf& other)
+{
+    box.merge(other);
+}
+inline bool contains(const CBoundingBoxf& box, const CVector3f& p)
+{
+    return box.contains(p);
+}
 inline bool intersectSegment(const CBoundingBoxf& box, const CVector3f& a, const CVector3f& b, float* t,
                              CVector3f* normal)
 {

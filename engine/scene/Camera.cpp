@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "engine/scene/ViewState.h"
 #include "engine/scene/MatrixUtil.h"
+#include "engine/scene/ViewState.h"
 
 namespace Tk3D {
 

@@ -239,8 +239,7 @@ int JGroup::collide(JNode* other, bool subtreeDispatch)
             CQueryPolytopeScope scope(box.get());
             const std::size_t planes = box->planes().size();
             const unsigned all = planes >= 32 ? 0xFFFFFFFFu : (1u << planes) - 1;
-            passes = other && other != q.excludedNode && (other->getMask(2) & q.eventMask) != 0 &&
-                     other->cullTest(all);
+            passes = other && other != q.excludedNode && (other->getMask(2) & q.eventMask) != 0 && other->cullTest(all);
         }
         if (!passes)
             return 0;

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "engine/scene/Camera.h"
-#include "engine/scene/ViewState.h"
 #include "engine/scene/MatrixUtil.h"
 #include "engine/scene/SceneQueries.h"
+#include "engine/scene/ViewState.h"
 
 namespace Tk3D {
 
@@ -151,11 +151,20 @@ void JNode::setMaskOnThis(int index, unsigned long value, int op)
     const unsigned long current = m_masks[index].get();
     unsigned long mask;
     switch (op) {
-    case 0: mask = value; break;
-    case 1: mask = current | value; break;
-    case 2: mask = current & value; break;
-    case 3: mask = current ^ value; break;
-    default: return;
+    case 0:
+        mask = value;
+        break;
+    case 1:
+        mask = current | value;
+        break;
+    case 2:
+        mask = current & value;
+        break;
+    case 3:
+        mask = current ^ value;
+        break;
+    default:
+        return;
     }
     m_masks[index].set(*this, mask);
 }

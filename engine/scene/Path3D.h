@@ -11,7 +11,7 @@ namespace Tk3D {
 class J3DPath : public JNode {
 public:
     struct CPolyline {
-        bool closed = false; // the last point connects back to the first
+        bool closed = false;           // the last point connects back to the first
         std::vector<CVector3f> points; // in the node's own space
     };
 

@@ -57,9 +57,15 @@ public:
     // Texture maps and materials are effect-side classes; they are held through their scene-graph
     // base and read back with their own type.
     template <class T>
-    T* getNamedTextureMap(const std::string& name) const { return findAs<T>(namedTextureMaps, name); }
+    T* getNamedTextureMap(const std::string& name) const
+    {
+        return findAs<T>(namedTextureMaps, name);
+    }
     template <class T>
-    T* getNamedMaterial(const std::string& name) const { return findAs<T>(namedMaterials, name); }
+    T* getNamedMaterial(const std::string& name) const
+    {
+        return findAs<T>(namedMaterials, name);
+    }
 
     std::vector<CAnimationObject> animationObjects;
     std::map<std::string, JPtr<JNode>, CNameLess> namedNodes;

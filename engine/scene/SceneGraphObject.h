@@ -103,11 +103,11 @@ void cloneAs(T& source, JPtr<JSceneGraphObject>& result, CloneMap* map)
 
 // Declares the clone of a concrete scene-graph class and keeps the one-argument convenience form
 // visible next to it.
-#define TK3D_SCENE_CLONE(Class)                                                                   \
-    using JSceneGraphObject::clone;                                                               \
-    void clone(JPtr<JSceneGraphObject>& result, CloneMap* map) override                           \
-    {                                                                                             \
-        cloneAs<Class>(*this, result, map);                                                       \
+#define TK3D_SCENE_CLONE(Class)                                                                                        \
+    using JSceneGraphObject::clone;                                                                                    \
+    void clone(JPtr<JSceneGraphObject>& result, CloneMap* map) override                                                \
+    {                                                                                                                  \
+        cloneAs<Class>(*this, result, map);                                                                            \
     }
 
 class JNodeComponent : public JSceneGraphObject {

@@ -12,13 +12,13 @@ class JCollisionObject;
 class JNode;
 
 struct CSceneQueries {
-    unsigned long pickMask = 0;      // picking visits nodes whose mask 2 shares a bit with it
-    JNode* pickResult = nullptr;     // the first node hit by the last pick
-    unsigned long eventMask = 0;     // non-zero only while an event is being dispatched
-    CVector3f eventFrom, eventTo;    // the event segment in world space
+    unsigned long pickMask = 0;            // picking visits nodes whose mask 2 shares a bit with it
+    JNode* pickResult = nullptr;           // the first node hit by the last pick
+    unsigned long eventMask = 0;           // non-zero only while an event is being dispatched
+    CVector3f eventFrom, eventTo;          // the event segment in world space
     JPtr<JBoundingPolytope> queryPolytope; // set by collision queries for their duration
-    JNode* excludedNode = nullptr;   // never set by the engine
-    unsigned long childFilterMask = 0; // never set by the engine
+    JNode* excludedNode = nullptr;         // never set by the engine
+    unsigned long childFilterMask = 0;     // never set by the engine
 };
 
 CSceneQueries& sceneQueries();

@@ -77,13 +77,26 @@ protected:
 
 // Types whose constant values carry script members.
 template <class T>
-struct CHasValueScript : std::false_type {};
-template <> struct CHasValueScript<CVector3<float>> : std::true_type {};
-template <> struct CHasValueScript<CQuaternion<float>> : std::true_type {};
-template <> struct CHasValueScript<CMatrix> : std::true_type {};
-template <> struct CHasValueScript<D3DCOLORVALUE> : std::true_type {};
-template <> struct CHasValueScript<D3DMATERIAL9> : std::true_type {};
-template <> struct CHasValueScript<D3DVERTEXBUFFER_DESC> : std::true_type {};
+struct CHasValueScript : std::false_type {
+};
+template <>
+struct CHasValueScript<CVector3<float>> : std::true_type {
+};
+template <>
+struct CHasValueScript<CQuaternion<float>> : std::true_type {
+};
+template <>
+struct CHasValueScript<CMatrix> : std::true_type {
+};
+template <>
+struct CHasValueScript<D3DCOLORVALUE> : std::true_type {
+};
+template <>
+struct CHasValueScript<D3DMATERIAL9> : std::true_type {
+};
+template <>
+struct CHasValueScript<D3DVERTEXBUFFER_DESC> : std::true_type {
+};
 
 // The script-visible level of constant values; the script members are added here.
 template <class T>

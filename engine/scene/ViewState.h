@@ -24,8 +24,8 @@ void advanceRenderFrame();
 // What camera activation publishes.
 struct CViewState {
     JCamera* activeCamera = nullptr;
-    CMatrix view;             // world to camera
-    CMatrix cameraToWorld;    // camera to world
+    CMatrix view;          // world to camera
+    CMatrix cameraToWorld; // camera to world
     float viewDeterminant = 1.0f;
     CVector3f listenerVelocity;
     JPtr<JBoundingPolytope> cameraSpacePolytope;
@@ -33,6 +33,9 @@ struct CViewState {
 };
 
 CViewState& viewState();
-inline JCamera* activeCamera() { return viewState().activeCamera; }
+inline JCamera* activeCamera()
+{
+    return viewState().activeCamera;
+}
 
 } // namespace Tk3D

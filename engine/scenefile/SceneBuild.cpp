@@ -418,9 +418,11 @@ void CSceneBuild::fillScene()
     for (const NamedRef& entry : body.namedNodes)
         scene.namedNodes[std::string(entry.name)] = JPtr<JNode>(objectAs<JNode>(entry.entry));
     for (const NamedRef& entry : body.namedTextureMaps)
-        scene.namedTextureMaps[std::string(entry.name)] = JPtr<JSceneGraphObject>(objectAs<JSceneGraphObject>(entry.entry));
+        scene.namedTextureMaps[std::string(entry.name)] = JPtr<JSceneGraphObject>(
+            objectAs<JSceneGraphObject>(entry.entry));
     for (const NamedRef& entry : body.namedMaterials)
-        scene.namedMaterials[std::string(entry.name)] = JPtr<JSceneGraphObject>(objectAs<JSceneGraphObject>(entry.entry));
+        scene.namedMaterials[std::string(entry.name)] = JPtr<JSceneGraphObject>(
+            objectAs<JSceneGraphObject>(entry.entry));
     for (const NamedAnimation& animation : body.namedAnimations)
         scene.namedAnimations[std::string(animation.name)] = JScene::CAnimation{animation.begin, animation.end};
 

@@ -6,11 +6,11 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/effect/EffectValue_win.h"
 #include "engine/resource/ResourceSearch_win.h"
 #include "engine/scenefile/SceneBuild.h"
 #include "engine/scenefile/SceneKinds_win.h"
 #include "engine/scenefile/SceneRecordReader.h"
-#include "engine/effect/EffectValue_win.h"
 #include "engine/sound/MappedSoundData_win.h"
 
 namespace Tk3D {
@@ -125,9 +125,8 @@ public:
             std::string chain;
             for (JMappedMemory* f : files)
                 chain += "\"" + f->getName() + "\" -> ";
-            throw std::runtime_error("Scene file \"" + file->getName() +
-                                     "\" includes itself through XREF records: " + chain + "\"" + file->getName() +
-                                     "\"");
+            throw std::runtime_error("Scene file \"" + file->getName() + "\" includes itself through XREF records: " +
+                                     chain + "\"" + file->getName() + "\"");
         }
         files.push_back(file);
     }

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "engine/effectmaterial/Material2_win.h"
-#include "engine/modelgroup/ModelGroup_win.h"
 #include "engine/modelgroup/ModelGroupData_win.h"
+#include "engine/modelgroup/ModelGroup_win.h"
 #include "engine/scenefile/SceneBuild.h"
 #include "engine/scenefile/SceneFormat.h"
 

@@ -45,7 +45,8 @@ void configureLight(CSceneBuild& build, JNode& node, const NodeRecord& record)
     }
     if (auto* spot = dynamic_cast<JSpotLight*>(&light)) {
         build.apply<float>(
-            body.values[5], [&](float v) { spot->setTheta(v); }, [&](JAbstractValue<float>* v) { spot->setThetaValue(v); });
+            body.values[5], [&](float v) { spot->setTheta(v); },
+            [&](JAbstractValue<float>* v) { spot->setThetaValue(v); });
         build.apply<float>(
             body.values[6], [&](float v) { spot->setPhi(v); }, [&](JAbstractValue<float>* v) { spot->setPhiValue(v); });
         build.apply<float>(

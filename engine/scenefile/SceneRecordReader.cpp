@@ -13,7 +13,8 @@ namespace Tk3D::SceneFile {
 
 const char* valueTypeName(ValueType type)
 {
-    constexpr const char* names[] = {"float", "u32", "bool", "vector3", "vector4", "quaternion", "matrix", "material", "box"};
+    constexpr const char* names[] = {"float",      "u32",    "bool",     "vector3", "vector4",
+                                     "quaternion", "matrix", "material", "box"};
     return names[unsigned(type)];
 }
 
@@ -488,7 +489,8 @@ private:
         return node;
     }
 
-    std::vector<int32_t> nodeList(uint32_t count, bool keepNulls, int32_t (CRecordReader::*readRef)() = &CRecordReader::nodeRef)
+    std::vector<int32_t> nodeList(uint32_t count, bool keepNulls,
+                                  int32_t (CRecordReader::*readRef)() = &CRecordReader::nodeRef)
     {
         std::vector<int32_t> nodes;
         nodes.reserve(count);

@@ -38,7 +38,7 @@ constexpr int32_t kNoEntry = -1;
 struct ValueRef {
     enum class Form : uint8_t { None, Mismatch, Literal, Entry, MatrixConstant };
     Form form = Form::None;
-    int32_t entry = kNoEntry;  // Entry
+    int32_t entry = kNoEntry;   // Entry
     uint32_t literalOffset = 0; // Literal and MatrixConstant: file offset of the bytes
 
     bool isNone() const { return form == Form::None || form == Form::Mismatch; }
@@ -61,8 +61,8 @@ struct NamedValue {
 struct ValueRecord {
     uint32_t tag = 0;
     ValueType type = ValueType::Float;
-    int32_t duration = 0;      // ALPH
-    int32_t path = kNoEntry;   // PATH: the path entry
+    int32_t duration = 0;           // ALPH
+    int32_t path = kNoEntry;        // PATH: the path entry
     std::array<ValueRef, 6> inputs; // PATH input; CT32 source; PRST P,R,S,Sh; MULV left,right; MATE six
 };
 
@@ -167,8 +167,8 @@ struct ExternalSceneBody {
 struct NodeRecord {
     uint32_t tag = 0;
     std::string_view name;
-    std::variant<std::monostate, GroupBody, ModelGroupBody, SkinBody, CameraBody, LightBody, SoundBody,
-                 PolylineBody, ExternalSceneBody>
+    std::variant<std::monostate, GroupBody, ModelGroupBody, SkinBody, CameraBody, LightBody, SoundBody, PolylineBody,
+                 ExternalSceneBody>
         body;
     ValueRef transform;
     std::array<ValueRef, 4> masks;

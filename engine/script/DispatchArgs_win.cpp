@@ -186,8 +186,7 @@ void resultString(const DispatchCall& call, const std::string& value)
     if (!r)
         return;
     const int narrowLength = static_cast<int>(value.size());
-    const int length =
-        narrowLength ? MultiByteToWideChar(CP_ACP, 0, value.data(), narrowLength, nullptr, 0) : 0;
+    const int length = narrowLength ? MultiByteToWideChar(CP_ACP, 0, value.data(), narrowLength, nullptr, 0) : 0;
     const BSTR text = SysAllocStringLen(nullptr, static_cast<UINT>(std::max(length, 0)));
     if (!text)
         throw _com_error(E_OUTOFMEMORY);

@@ -30,12 +30,12 @@ HRESULT checkProperty(const DispatchCall& call, PropertyAccess& access);
 
 // ---- Arguments (index in call order) ----------------------------------------------------------------
 
-float argFloat(const DispatchCall& call, UINT index);          // VT_R4
-bool argBool(const DispatchCall& call, UINT index);            // VT_BOOL: true when not VARIANT_FALSE
-uint32_t argUI4(const DispatchCall& call, UINT index);         // VT_UI4
-unsigned argUInt(const DispatchCall& call, UINT index);        // VT_UINT
-int32_t argInt(const DispatchCall& call, UINT index);          // VT_I4
-std::string argString(const DispatchCall& call, UINT index);   // VT_BSTR, narrowed with the system code page
+float argFloat(const DispatchCall& call, UINT index);        // VT_R4
+bool argBool(const DispatchCall& call, UINT index);          // VT_BOOL: true when not VARIANT_FALSE
+uint32_t argUI4(const DispatchCall& call, UINT index);       // VT_UI4
+unsigned argUInt(const DispatchCall& call, UINT index);      // VT_UINT
+int32_t argInt(const DispatchCall& call, UINT index);        // VT_I4
+std::string argString(const DispatchCall& call, UINT index); // VT_BSTR, narrowed with the system code page
 
 // Whether the argument is an object (an interface pointer, also when passed by reference).
 bool isObjectArg(const VARIANT& arg);
@@ -79,11 +79,11 @@ JPtr<T> argObject(const DispatchCall& call, UINT index)
 
 // ---- Results (each writes only when the caller passed a result pointer) -------------------------------
 
-void resultFloat(const DispatchCall& call, float value);           // VT_R4
-void resultBool(const DispatchCall& call, bool value);             // VT_BOOL
-void resultUInt(const DispatchCall& call, unsigned value);         // VT_UINT
-void resultUI4(const DispatchCall& call, uint32_t value);          // VT_UI4
-void resultInt(const DispatchCall& call, int32_t value);           // VT_I4
+void resultFloat(const DispatchCall& call, float value);               // VT_R4
+void resultBool(const DispatchCall& call, bool value);                 // VT_BOOL
+void resultUInt(const DispatchCall& call, unsigned value);             // VT_UINT
+void resultUI4(const DispatchCall& call, uint32_t value);              // VT_UI4
+void resultInt(const DispatchCall& call, int32_t value);               // VT_I4
 void resultString(const DispatchCall& call, const std::string& value); // VT_BSTR
 
 // Stores an object as VT_UNKNOWN holding its IDispatch face with one added reference (a null

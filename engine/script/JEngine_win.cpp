@@ -2,11 +2,11 @@
 
 #include <objbase.h>
 
+#include "engine/frame/EngineFrame.h"
 #include "engine/light/Light_win.h"
 #include "engine/material/Material.h"
 #include "engine/resource/ResourceSearch_win.h"
 #include "engine/scene/Camera.h"
-#include "engine/frame/EngineFrame.h"
 #include "engine/scene/Scene.h"
 #include "engine/scenefile/SceneCache_win.h"
 #include "engine/script/D3DXMath_win.h"

@@ -50,7 +50,7 @@ HRESULT matrixCreateInit(JMatrixFactory&, const DispatchCall& call)
     return S_OK;
 }
 
-template <D3DXMATRIX* (WINAPI* Make)(D3DXMATRIX*, FLOAT, FLOAT, FLOAT, FLOAT)>
+template <D3DXMATRIX*(WINAPI* Make)(D3DXMATRIX*, FLOAT, FLOAT, FLOAT, FLOAT)>
 HRESULT matrixFromFour(JMatrixFactory&, const DispatchCall& call)
 {
     if (const HRESULT hr = checkMethod(call, {4}, true); FAILED(hr))
@@ -76,7 +76,7 @@ HRESULT matrixCreateLookAt(JMatrixFactory&, const DispatchCall& call)
     return handOut(call, m);
 }
 
-template <D3DXMATRIX* (WINAPI* Make)(D3DXMATRIX*, FLOAT, FLOAT, FLOAT)>
+template <D3DXMATRIX*(WINAPI* Make)(D3DXMATRIX*, FLOAT, FLOAT, FLOAT)>
 HRESULT matrixFromVector(JMatrixFactory&, const DispatchCall& call)
 {
     if (const HRESULT hr = checkMethod(call, {1}, true); FAILED(hr))
@@ -101,7 +101,7 @@ HRESULT matrixCreateRotation(JMatrixFactory&, const DispatchCall& call)
     return handOut(call, m);
 }
 
-template <D3DXMATRIX* (WINAPI* Make)(D3DXMATRIX*, FLOAT)>
+template <D3DXMATRIX*(WINAPI* Make)(D3DXMATRIX*, FLOAT)>
 HRESULT matrixFromAngle(JMatrixFactory&, const DispatchCall& call)
 {
     if (const HRESULT hr = checkMethod(call, {1}, true); FAILED(hr))

@@ -70,8 +70,14 @@ HRESULT equal(Value& self, const DispatchCall& call)
     return S_OK;
 }
 
-void setIdentity(CMatrix& m) { m = CMatrix::identity(); }
-void transpose(CMatrix& m) { D3DXMatrixTranspose(dx(m), dx(CMatrix(m))); }
+void setIdentity(CMatrix& m)
+{
+    m = CMatrix::identity();
+}
+void transpose(CMatrix& m)
+{
+    D3DXMatrixTranspose(dx(m), dx(CMatrix(m)));
+}
 // A singular matrix has no inverse and stays as it is.
 void invert(CMatrix& m)
 {

@@ -10,7 +10,10 @@ namespace {
 
 using Value = JValue<CQuaternionf>;
 
-float lengthSquared(const CQuaternionf& q) { return q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w; }
+float lengthSquared(const CQuaternionf& q)
+{
+    return q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
+}
 
 HRESULT asMatrix(Value& self, const DispatchCall& call)
 {
@@ -47,8 +50,14 @@ void normalize(CQuaternionf& q)
         q = {0, 0, 0, 0};
 }
 
-void multiply(CQuaternionf& q, const CQuaternionf& o) { D3DXQuaternionMultiply(dx(q), dx(CQuaternionf(q)), dx(o)); }
-void mulVal(CQuaternionf& q, float s) { q = {q.x * s, q.y * s, q.z * s, q.w * s}; }
+void multiply(CQuaternionf& q, const CQuaternionf& o)
+{
+    D3DXQuaternionMultiply(dx(q), dx(CQuaternionf(q)), dx(o));
+}
+void mulVal(CQuaternionf& q, float s)
+{
+    q = {q.x * s, q.y * s, q.z * s, q.w * s};
+}
 
 HRESULT interpolate(Value& self, const DispatchCall& call)
 {

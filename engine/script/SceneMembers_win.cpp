@@ -152,11 +152,11 @@ const DispatchEntry kSceneEntries[] = {{-1, L"getNamedNode", member<&getNamedNod
 
 } // namespace
 
-#define TK3D_TABLE(function, entries)                                                             \
-    const CDispatchTable& function()                                                              \
-    {                                                                                             \
-        static const CDispatchTable table(entries);                                               \
-        return table;                                                                             \
+#define TK3D_TABLE(function, entries)                                                                                  \
+    const CDispatchTable& function()                                                                                   \
+    {                                                                                                                  \
+        static const CDispatchTable table(entries);                                                                    \
+        return table;                                                                                                  \
     }
 
 TK3D_TABLE(sceneGraphObjectTable, kSceneGraphObjectEntries)

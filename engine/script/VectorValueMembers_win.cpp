@@ -8,17 +8,47 @@ namespace {
 
 using Value = JValue<CVector3f>;
 
-void transformPoint(CVector3f& v, const CMatrix& m) { D3DXVec3TransformCoord(dx(v), dx(CVector3f(v)), dx(m)); }
-void transformDirection(CVector3f& v, const CMatrix& m) { D3DXVec3TransformNormal(dx(v), dx(CVector3f(v)), dx(m)); }
-void scale(CVector3f& v, float s) { v *= s; }
-void cross(CVector3f& v, const CVector3f& o) { v = v.cross(o); }
-void add(CVector3f& v, const CVector3f& o) { v += o; }
-void minus(CVector3f& v, const CVector3f& o) { v -= o; }
-void addVal(CVector3f& v, float s) { v = {v.x + s, v.y + s, v.z + s}; }
-void minusVal(CVector3f& v, float s) { v = {v.x - s, v.y - s, v.z - s}; }
-void negative(CVector3f& v) { v = -v; }
+void transformPoint(CVector3f& v, const CMatrix& m)
+{
+    D3DXVec3TransformCoord(dx(v), dx(CVector3f(v)), dx(m));
+}
+void transformDirection(CVector3f& v, const CMatrix& m)
+{
+    D3DXVec3TransformNormal(dx(v), dx(CVector3f(v)), dx(m));
+}
+void scale(CVector3f& v, float s)
+{
+    v *= s;
+}
+void cross(CVector3f& v, const CVector3f& o)
+{
+    v = v.cross(o);
+}
+void add(CVector3f& v, const CVector3f& o)
+{
+    v += o;
+}
+void minus(CVector3f& v, const CVector3f& o)
+{
+    v -= o;
+}
+void addVal(CVector3f& v, float s)
+{
+    v = {v.x + s, v.y + s, v.z + s};
+}
+void minusVal(CVector3f& v, float s)
+{
+    v = {v.x - s, v.y - s, v.z - s};
+}
+void negative(CVector3f& v)
+{
+    v = -v;
+}
 // A zero vector has no direction and stays zero.
-void normalize(CVector3f& v) { v = v.normalized(); }
+void normalize(CVector3f& v)
+{
+    v = v.normalized();
+}
 
 HRESULT dot(Value& self, const DispatchCall& call)
 {

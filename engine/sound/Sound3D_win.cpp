@@ -28,8 +28,7 @@ JSound3D::JSound3D(JSoundBufferValue* soundData, bool looping)
 }
 
 JSound3D::JSound3D(const JSound3D& source, CloneMap* map)
-    : JNode(source, map), m_playing(new JValue<bool>(false)), m_looping(source.m_looping),
-      m_priority(source.m_priority)
+    : JNode(source, map), m_playing(new JValue<bool>(false)), m_looping(source.m_looping), m_priority(source.m_priority)
 {
     oneShot = source.oneShot;
     if (source.m_soundDataShared) {
@@ -150,16 +149,46 @@ void JSound3D::bindFloat(CValueProperty<float>& property, JAbstractValue<float>*
     property.bind(*this, value);
 }
 
-void JSound3D::setVolume(JAbstractValue<float>* value) { bindFloat(m_volume, value); }
-void JSound3D::setVolume(float gain) { setFloat(m_volume, gain); }
-void JSound3D::setMinDistance(JAbstractValue<float>* value) { bindFloat(m_minDistance, value); }
-void JSound3D::setMinDistance(float distance) { setFloat(m_minDistance, distance); }
-void JSound3D::setConeInsideAngle(JAbstractValue<float>* value) { bindFloat(m_coneInsideAngle, value); }
-void JSound3D::setConeInsideAngle(float radians) { setFloat(m_coneInsideAngle, radians); }
-void JSound3D::setConeOutsideAngle(JAbstractValue<float>* value) { bindFloat(m_coneOutsideAngle, value); }
-void JSound3D::setConeOutsideAngle(float radians) { setFloat(m_coneOutsideAngle, radians); }
-void JSound3D::setConeOutsideVolume(JAbstractValue<float>* value) { bindFloat(m_coneOutsideVolume, value); }
-void JSound3D::setConeOutsideVolume(float gain) { setFloat(m_coneOutsideVolume, gain); }
+void JSound3D::setVolume(JAbstractValue<float>* value)
+{
+    bindFloat(m_volume, value);
+}
+void JSound3D::setVolume(float gain)
+{
+    setFloat(m_volume, gain);
+}
+void JSound3D::setMinDistance(JAbstractValue<float>* value)
+{
+    bindFloat(m_minDistance, value);
+}
+void JSound3D::setMinDistance(float distance)
+{
+    setFloat(m_minDistance, distance);
+}
+void JSound3D::setConeInsideAngle(JAbstractValue<float>* value)
+{
+    bindFloat(m_coneInsideAngle, value);
+}
+void JSound3D::setConeInsideAngle(float radians)
+{
+    setFloat(m_coneInsideAngle, radians);
+}
+void JSound3D::setConeOutsideAngle(JAbstractValue<float>* value)
+{
+    bindFloat(m_coneOutsideAngle, value);
+}
+void JSound3D::setConeOutsideAngle(float radians)
+{
+    setFloat(m_coneOutsideAngle, radians);
+}
+void JSound3D::setConeOutsideVolume(JAbstractValue<float>* value)
+{
+    bindFloat(m_coneOutsideVolume, value);
+}
+void JSound3D::setConeOutsideVolume(float gain)
+{
+    setFloat(m_coneOutsideVolume, gain);
+}
 
 const CMatrix* JSound3D::voiceToCamera()
 {

@@ -91,7 +91,6 @@ JGroup* getOneShotSoundGroup();
 // until the voice budget removes it after it has finished. Nothing happens without a sound group.
 void playSoundAt(const CMatrix* transform, JSoundBufferValue* soundData, float minDistance);
 // playSoundAt with an element of `choices` picked by rand(); nothing for a null or empty list.
-void playRandomSound(const CMatrix* transform, const std::vector<JPtr<JMappedSoundData>>* choices,
-                     float minDistance);
+void playRandomSound(const CMatrix* transform, const std::vector<JPtr<JMappedSoundData>>* choices, float minDistance);
 
 } // namespace Tk3D

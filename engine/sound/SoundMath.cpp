@@ -29,8 +29,7 @@ float maxDistanceFor(float minDistance, bool locationDeferred, uint32_t status)
     return minDistance / k;
 }
 
-float coneFactor(float angle, float halfInsideAngle, float halfOutsideAngle, float insideGain,
-                 float outsideGain)
+float coneFactor(float angle, float halfInsideAngle, float halfOutsideAngle, float insideGain, float outsideGain)
 {
     if (angle <= halfInsideAngle)
         return insideGain;

@@ -14,8 +14,8 @@ int32_t gainToDirectSoundVolume(float gain);
 uint32_t coneAngleToDegrees(float radians);
 
 // DirectSound buffer status bits that decide the maximum distance.
-constexpr uint32_t kStatusPlaying = 0x1;      // DSBSTATUS_PLAYING
-constexpr uint32_t kStatusLocHardware = 0x8;  // DSBSTATUS_LOCHARDWARE
+constexpr uint32_t kStatusPlaying = 0x1;     // DSBSTATUS_PLAYING
+constexpr uint32_t kStatusLocHardware = 0x8; // DSBSTATUS_LOCHARDWARE
 
 // The maximum distance of a sound with minimum distance `minDistance`: 50 times the minimum for a
 // buffer whose location is deferred (created with DSBCAPS_LOCDEFER) while it is not playing or
@@ -24,15 +24,14 @@ float maxDistanceFor(float minDistance, bool locationDeferred, uint32_t status);
 
 // Gain of the sound cone at angle `angle` off the cone axis: `inside` within half the inside angle,
 // `outside` beyond half the outside angle, linear in between. All angles in radians.
-float coneFactor(float angle, float halfInsideAngle, float halfOutsideAngle, float insideGain,
-                 float outsideGain);
+float coneFactor(float angle, float halfInsideAngle, float halfOutsideAngle, float insideGain, float outsideGain);
 
 // Distance attenuation: 1 up to the minimum distance, min / d up to the maximum, min / max beyond.
 float distanceFactor(float distance, float minDistance, float maxDistance);
 
 // What the listener at the camera hears of a sound, as a linear gain for ranking.
 struct AudibilityInput {
-    bool hasPosition = false; // false: the sound sits at the listener (its frame is the camera's)
+    bool hasPosition = false;  // false: the sound sits at the listener (its frame is the camera's)
     float x = 0, y = 0, z = 0; // position in camera space
     float volume = 1;          // the sound's own gain
     float coneInsideAngle = 6.2831855f;

@@ -50,7 +50,8 @@ bool CSoundVoice::createBuffers(IDirectSound8* device, IDirectSoundBuffer8* data
     if (device && data) {
         IDirectSoundBuffer* duplicate = nullptr;
         // IDirectSoundBuffer8 extends IDirectSoundBuffer; the platform headers declare them apart.
-        if (SUCCEEDED(device->DuplicateSoundBuffer(reinterpret_cast<IDirectSoundBuffer*>(data), &duplicate)) && duplicate) {
+        if (SUCCEEDED(device->DuplicateSoundBuffer(reinterpret_cast<IDirectSoundBuffer*>(data), &duplicate)) &&
+            duplicate) {
             const ComPtr<IDirectSoundBuffer> owned = ComPtr<IDirectSoundBuffer>::attach(duplicate);
             queryOrNull(owned.get(), IID_IDirectSoundBuffer8, m_soundBuffer);
             queryOrNull(owned.get(), IID_IDirectSound3DBuffer8, m_buffer3D);

@@ -15,8 +15,8 @@ namespace Tk3D {
 
 // The parameter values of a sound for one frame.
 struct SoundParameters {
-    std::optional<float> volume;        // linear gain; absent counts as 1
-    std::optional<uint32_t> frequency;  // playback rate in Hz; absent leaves the buffer's own
+    std::optional<float> volume;       // linear gain; absent counts as 1
+    std::optional<uint32_t> frequency; // playback rate in Hz; absent leaves the buffer's own
     float minDistance = 1.0f;
     float coneInsideAngle = 6.2831855f;  // radians
     float coneOutsideAngle = 6.2831855f; // radians

@@ -35,8 +35,7 @@ DWORD waveBufferFlags(uint16_t channels, bool hardwareAcceleration, const DSCAPS
 }
 
 ComPtr<IDirectSoundBuffer> createWaveSoundBuffer(IDirectSound8* device, const uint8_t* data, std::size_t size,
-                                                 bool hardwareAcceleration, const DSCAPS& caps,
-                                                 DSBUFFERDESC& desc)
+                                                 bool hardwareAcceleration, const DSCAPS& caps, DSBUFFERDESC& desc)
 {
     desc = DSBUFFERDESC{};
     desc.dwSize = sizeof desc;

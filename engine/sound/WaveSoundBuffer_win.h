@@ -20,7 +20,6 @@ DWORD waveBufferFlags(uint16_t channels, bool hardwareAcceleration, const DSCAPS
 // is malformed or DirectSound refuses to create or lock the buffer. `desc` receives the description
 // that was used; its format pointer is cleared, since the format does not outlive the call.
 ComPtr<IDirectSoundBuffer> createWaveSoundBuffer(IDirectSound8* device, const uint8_t* wave, std::size_t size,
-                                                 bool hardwareAcceleration, const DSCAPS& caps,
-                                                 DSBUFFERDESC& desc);
+                                                 bool hardwareAcceleration, const DSCAPS& caps, DSBUFFERDESC& desc);
 
 } // namespace Tk3D

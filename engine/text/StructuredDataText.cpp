@@ -20,8 +20,8 @@ bool g_escapeTablesBuilt = false;
 } // namespace
 
 CStructuredDataText::exception::exception(const CStructuredDataText& reader, const std::string& message)
-    : m_text(formatString("File \"%s\", line %u, column %u - %s", reader.sourceName().c_str(),
-                          reader.line() + 1, reader.column() + 1, message.c_str()))
+    : m_text(formatString("File \"%s\", line %u, column %u - %s", reader.sourceName().c_str(), reader.line() + 1,
+                          reader.column() + 1, message.c_str()))
 {
 }
 

@@ -22,7 +22,8 @@ JAbstractValue<ID3DXFont>::JAbstractValue(const JAbstractValue& source, CloneMap
 // A value destroyed while registered leaves its device group, so the group holds no dangling entry.
 JAbstractValue<ID3DXFont>::~JAbstractValue()
 {
-    if (m_registered && !isExiting()) unregisterDeviceNotify(this, DeviceGroupResources);
+    if (m_registered && !isExiting())
+        unregisterDeviceNotify(this, DeviceGroupResources);
     m_registered = false;
 }
 
@@ -58,7 +59,8 @@ void JAbstractValue<ID3DXFont>::onCreateDevice()
     desc.FaceName[length] = '\0';
 
     ID3DXFont* font = nullptr;
-    if (FAILED(D3DXCreateFontIndirectA(getDevice(), &desc, &font)) || !font) return;
+    if (FAILED(D3DXCreateFontIndirectA(getDevice(), &desc, &font)) || !font)
+        return;
     font->GetTextMetricsA(&m_metrics);
     setValue(font); // the value takes its own reference
     font->Release();
@@ -71,12 +73,14 @@ void JAbstractValue<ID3DXFont>::onDestroyDevice()
 
 void JAbstractValue<ID3DXFont>::onResetDevice()
 {
-    if (ID3DXFont* font = m_value.get()) font->OnResetDevice();
+    if (ID3DXFont* font = m_value.get())
+        font->OnResetDevice();
 }
 
 void JAbstractValue<ID3DXFont>::onLostDevice()
 {
-    if (ID3DXFont* font = m_value.get()) font->OnLostDevice();
+    if (ID3DXFont* font = m_value.get())
+        font->OnLostDevice();
 }
 
 } // namespace Tk3D

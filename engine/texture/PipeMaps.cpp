@@ -16,7 +16,8 @@ std::vector<CPipeMap> readPipeMaps(const std::string& text)
         map.name = reader.token();
         reader.nextToken();
         const int32_t stage = reader.readInt();
-        if (stage < 0 || stage > kMaxPipeMapStage) throw CStructuredDataText::exception(reader, "Texture stage out of range");
+        if (stage < 0 || stage > kMaxPipeMapStage)
+            throw CStructuredDataText::exception(reader, "Texture stage out of range");
         map.stage = uint32_t(stage);
         maps.push_back(std::move(map));
     }

@@ -19,7 +19,8 @@ JProceduralImage::~JProceduralImage()
 
 void JProceduralImage::leaveClock()
 {
-    if (m_onClock && !isExiting()) CDependentObject::removeDependant(frameClock(), this);
+    if (m_onClock && !isExiting())
+        CDependentObject::removeDependant(frameClock(), this);
     m_onClock = false;
 }
 
@@ -35,7 +36,8 @@ void JProceduralImage::validate()
 
 void JProceduralImage::onInvalidate()
 {
-    if (m_timeConstant) leaveClock();
+    if (m_timeConstant)
+        leaveClock();
     JAbstractValue<IDirect3DBaseTexture9>::onInvalidate();
 }
 
@@ -52,20 +54,26 @@ void JProceduralImage::onCreateDevice()
         created = plane;
     }
     setValue(created); // the value takes its own reference
-    if (created) created->Release();
+    if (created)
+        created->Release();
 }
 
 void JProceduralImage::evaluate()
 {
     validateIfChanged();
     setValid(true);
-    if (m_timeConstant) m_shader->SetInt(m_timeConstant, INT(frameClock().time));
+    if (m_timeConstant)
+        m_shader->SetInt(m_timeConstant, INT(frameClock().time));
     IDirect3DBaseTexture9* texture = m_value.get();
-    if (!texture || !m_shader) return;
+    if (!texture || !m_shader)
+        return;
     // The texture is the one onCreateDevice made, so its kind follows from the height.
-    if (m_height < 0) Tx::fillCubeTexture(static_cast<IDirect3DCubeTexture9*>(texture), m_shader.get());
-    else Tx::fillTexture(static_cast<IDirect3DTexture9*>(texture), m_shader.get());
-    if (m_mipLevels != 1) D3DXFilterTexture(texture, nullptr, D3DX_DEFAULT, D3DX_DEFAULT);
+    if (m_height < 0)
+        Tx::fillCubeTexture(static_cast<IDirect3DCubeTexture9*>(texture), m_shader.get());
+    else
+        Tx::fillTexture(static_cast<IDirect3DTexture9*>(texture), m_shader.get());
+    if (m_mipLevels != 1)
+        D3DXFilterTexture(texture, nullptr, D3DX_DEFAULT, D3DX_DEFAULT);
 }
 
 } // namespace Tk3D

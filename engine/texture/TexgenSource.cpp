@@ -9,24 +9,33 @@ namespace Tk3D {
 
 namespace {
 
-bool identStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
-bool identChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+bool identStart(char c)
+{
+    return std::isalpha(static_cast<unsigned char>(c)) || c == '_';
+}
+bool identChar(char c)
+{
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+}
 
 bool equalsNoCase(std::string_view a, std::string_view b)
 {
-    if (a.size() != b.size()) return false;
+    if (a.size() != b.size())
+        return false;
     for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
     return true;
 }
 
 bool isObjectType(std::string_view word)
 {
-    static const char* const kinds[] = {"texture", "texture1D", "texture2D", "texture3D", "textureCUBE", "sampler",
-                                        "sampler1D", "sampler2D", "sampler3D", "samplerCUBE", "sampler_state",
-                                        "VertexShader", "PixelShader", "string"};
+    static const char* const kinds[] = {"texture",       "texture1D",    "texture2D",   "texture3D", "textureCUBE",
+                                        "sampler",       "sampler1D",    "sampler2D",   "sampler3D", "samplerCUBE",
+                                        "sampler_state", "VertexShader", "PixelShader", "string"};
     for (const char* k : kinds)
-        if (equalsNoCase(word, k)) return true;
+        if (equalsNoCase(word, k))
+            return true;
     return false;
 }
 
@@ -39,7 +48,8 @@ public:
         size_t i = 0;
         while (i < m_in.size()) {
             i = skipBlank(i);
-            if (i >= m_in.size()) break;
+            if (i >= m_in.size())
+                break;
             if (m_in[i] == '#') {
                 i = lineEnd(i);
                 continue;
@@ -54,12 +64,15 @@ private:
     size_t skipBlank(size_t i) const
     {
         while (i < m_in.size()) {
-            if (std::isspace(static_cast<unsigned char>(m_in[i]))) ++i;
-            else if (m_in.compare(i, 2, "//") == 0) i = lineEnd(i);
+            if (std::isspace(static_cast<unsigned char>(m_in[i])))
+                ++i;
+            else if (m_in.compare(i, 2, "//") == 0)
+                i = lineEnd(i);
             else if (m_in.compare(i, 2, "/*") == 0) {
                 size_t end = m_in.find("*/", i + 2);
                 i = end == std::string::npos ? m_in.size() : end + 2;
-            } else break;
+            } else
+                break;
         }
         return i;
     }
@@ -67,7 +80,8 @@ private:
     size_t lineEnd(size_t i) const
     {
         while (i < m_in.size() && m_in[i] != '\n') {
-            if (m_in[i] == '\\' && i + 1 < m_in.size() && m_in[i + 1] == '\n') ++i;
+            if (m_in[i] == '\\' && i + 1 < m_in.size() && m_in[i + 1] == '\n')
+                ++i;
             ++i;
         }
         return i;
@@ -76,20 +90,23 @@ private:
     size_t skipQuoted(size_t i) const
     {
         const char quote = m_in[i++];
-        while (i < m_in.size() && m_in[i] != quote) i += m_in[i] == '\\' ? 2 : 1;
+        while (i < m_in.size() && m_in[i] != quote)
+            i += m_in[i] == '\\' ? 2 : 1;
         return i < m_in.size() ? i + 1 : m_in.size();
     }
     // Past an annotation block "<...>" starting at i.
     size_t skipAnnotations(size_t i) const
     {
         ++i;
-        while (i < m_in.size() && m_in[i] != '>') i = (m_in[i] == '"') ? skipQuoted(i) : i + 1;
+        while (i < m_in.size() && m_in[i] != '>')
+            i = (m_in[i] == '"') ? skipQuoted(i) : i + 1;
         return i < m_in.size() ? i + 1 : m_in.size();
     }
     void blank(size_t from, size_t to)
     {
         for (size_t k = from; k < to && k < m_out.size(); ++k)
-            if (m_out[k] != '\n' && m_out[k] != '\r') m_out[k] = ' ';
+            if (m_out[k] != '\n' && m_out[k] != '\r')
+                m_out[k] = ' ';
     }
 
     // One top-level item starting at i; returns where the next one may start.
@@ -106,14 +123,19 @@ private:
             const char c = m_in[i];
             if (depth == 0 && identStart(c)) {
                 size_t e = i;
-                while (e < m_in.size() && identChar(m_in[e])) ++e;
+                while (e < m_in.size() && identChar(m_in[e]))
+                    ++e;
                 std::string_view w(m_in.data() + i, e - i);
                 if (!sawAssign && !sawParen && annotationsAt == std::string::npos) {
-                    if (words == 0) first = w;
-                    else if (words == 1) second = w;
+                    if (words == 0)
+                        first = w;
+                    else if (words == 1)
+                        second = w;
                     ++words;
-                    if (w == "static" || w == "typedef" || w == "struct") isStatic = true;
-                    if (isObjectType(w)) isObject = true;
+                    if (w == "static" || w == "typedef" || w == "struct")
+                        isStatic = true;
+                    if (isObjectType(w))
+                        isObject = true;
                 }
                 i = e;
                 continue;
@@ -127,7 +149,8 @@ private:
                 continue;
             }
             if (depth == 0 && c == '<' && !sawParen && !sawAssign) {
-                if (annotationsAt == std::string::npos) annotationsAt = i;
+                if (annotationsAt == std::string::npos)
+                    annotationsAt = i;
                 i = skipAnnotations(i);
                 continue;
             }
@@ -135,15 +158,19 @@ private:
                 sawAssign = true;
                 assignAt = i;
             }
-            if (c == ':' && depth == 0) sawColon = true; // a semantic or register follows the name
-            if (c == '(' && depth == 0 && !sawAssign && !sawColon && annotationsAt == std::string::npos) sawParen = true;
-            if (c == '(' || c == '{' || c == '[') ++depth;
+            if (c == ':' && depth == 0)
+                sawColon = true; // a semantic or register follows the name
+            if (c == '(' && depth == 0 && !sawAssign && !sawColon && annotationsAt == std::string::npos)
+                sawParen = true;
+            if (c == '(' || c == '{' || c == '[')
+                ++depth;
             if (c == ')' || c == '}' || c == ']') {
                 --depth;
                 // A function body or technique ends with its closing brace.
                 if (depth == 0 && c == '}' && (sawParen || isTechnique(first)) && !isStatic) {
                     ++i;
-                    if (isTechnique(first)) blank(start, i);
+                    if (isTechnique(first))
+                        blank(start, i);
                     return i;
                 }
             }
@@ -168,11 +195,13 @@ private:
             blank(start, end);
             return;
         }
-        if (sawParen || isStatic) return; // prototypes, statics, structures and typedefs stay whole
+        if (sawParen || isStatic)
+            return; // prototypes, statics, structures and typedefs stay whole
         // A parameter: its type, name, array size, semantic and register stay; annotations and the
         // initial value go, the closing semicolon stays.
         size_t cut = std::min(annotationsAt, assignAt);
-        if (cut != std::string::npos) blank(cut, end - 1);
+        if (cut != std::string::npos)
+            blank(cut, end - 1);
     }
 
     const std::string& m_in;

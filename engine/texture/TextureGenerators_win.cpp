@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "engine/device/Device_win.h"
+#include "engine/text/Format.h"
 #include "engine/texture/PipeMaps.h"
 #include "engine/texture/ProceduralImage_win.h"
 #include "engine/texture/TexgenSource.h"
-#include "engine/text/Format.h"
 #include "platform/d3dx_texshader/TextureShader_win.h"
 
 namespace Tk3D {
@@ -25,7 +25,8 @@ public:
     Owned& operator=(const Owned&) = delete;
     ~Owned()
     {
-        if (m_p) m_p->Release();
+        if (m_p)
+            m_p->Release();
     }
     T** put() { return &m_p; }
     T* get() const { return m_p; }
@@ -36,9 +37,11 @@ private:
 
 std::string bufferText(ID3DXBuffer* buffer)
 {
-    if (!buffer) return {};
+    if (!buffer)
+        return {};
     std::string s(static_cast<const char*>(buffer->GetBufferPointer()), buffer->GetBufferSize());
-    while (!s.empty() && (s.back() == '\0' || s.back() == '\n' || s.back() == '\r')) s.pop_back();
+    while (!s.empty() && (s.back() == '\0' || s.back() == '\n' || s.back() == '\r'))
+        s.pop_back();
     return s;
 }
 
@@ -47,9 +50,11 @@ bool readInts(ID3DXEffect* effect, D3DXHANDLE object, const char* name, INT* out
 {
     D3DXHANDLE a = effect->GetAnnotationByName(object, name);
     D3DXPARAMETER_DESC desc{};
-    if (!a || FAILED(effect->GetParameterDesc(a, &desc)) || desc.Type != D3DXPT_INT) return false;
+    if (!a || FAILED(effect->GetParameterDesc(a, &desc)) || desc.Type != D3DXPT_INT)
+        return false;
     const UINT components = desc.Rows * desc.Columns * (desc.Elements ? desc.Elements : 1);
-    if (components != count) return false;
+    if (components != count)
+        return false;
     return SUCCEEDED(effect->GetIntArray(a, out, count));
 }
 
@@ -57,7 +62,8 @@ const char* readString(ID3DXEffect* effect, D3DXHANDLE object, const char* name)
 {
     D3DXHANDLE a = effect->GetAnnotationByName(object, name);
     const char* text = nullptr;
-    if (!a || FAILED(effect->GetString(a, &text))) return nullptr;
+    if (!a || FAILED(effect->GetString(a, &text)))
+        return nullptr;
     return text;
 }
 
@@ -66,18 +72,23 @@ const char* readString(ID3DXEffect* effect, D3DXHANDLE object, const char* name)
 void copyParameterValues(ID3DXEffect* effect, ID3DXTextureShader* shader)
 {
     D3DXCONSTANTTABLE_DESC table{};
-    if (FAILED(shader->GetDesc(&table))) return;
+    if (FAILED(shader->GetDesc(&table)))
+        return;
     for (UINT i = 0; i < table.Constants; ++i) {
         D3DXHANDLE c = shader->GetConstant(nullptr, i);
         D3DXCONSTANT_DESC cd{};
         UINT count = 1;
-        if (!c || FAILED(shader->GetConstantDesc(c, &cd, &count)) || !cd.Name) continue;
+        if (!c || FAILED(shader->GetConstantDesc(c, &cd, &count)) || !cd.Name)
+            continue;
         D3DXHANDLE p = effect->GetParameterByName(nullptr, cd.Name);
         D3DXPARAMETER_DESC pd{};
-        if (!p || FAILED(effect->GetParameterDesc(p, &pd))) continue;
-        if (pd.Type != D3DXPT_FLOAT && pd.Type != D3DXPT_INT && pd.Type != D3DXPT_BOOL) continue;
+        if (!p || FAILED(effect->GetParameterDesc(p, &pd)))
+            continue;
+        if (pd.Type != D3DXPT_FLOAT && pd.Type != D3DXPT_INT && pd.Type != D3DXPT_BOOL)
+            continue;
         std::vector<FLOAT> values(pd.Bytes / 4);
-        if (values.empty() || FAILED(effect->GetFloatArray(p, values.data(), UINT(values.size())))) continue;
+        if (values.empty() || FAILED(effect->GetFloatArray(p, values.data(), UINT(values.size()))))
+            continue;
         shader->SetFloatArray(c, values.data(), UINT(values.size()));
     }
 }
@@ -90,9 +101,11 @@ ComPtr<ID3DXTextureShader> compileGenerator(JEffectValue& value, ID3DXEffect* ef
     std::string text;
     if (source) {
         const JMappedMemory& bytes = *source;
-        if (const uint8_t* data = bytes.getData()) text.assign(reinterpret_cast<const char*>(data), bytes.getSize());
+        if (const uint8_t* data = bytes.getData())
+            text.assign(reinterpret_cast<const char*>(data), bytes.getSize());
     }
-    while (!text.empty() && text.back() == '\0') text.pop_back();
+    while (!text.empty() && text.back() == '\0')
+        text.pop_back();
     const std::string reduced = texgenCompilerSource(text);
 
     Owned<ID3DXBuffer> code, errors;
@@ -108,41 +121,48 @@ ComPtr<ID3DXTextureShader> compileGenerator(JEffectValue& value, ID3DXEffect* ef
     ComPtr<ID3DXTextureShader> shader;
     hr = Tx::createTextureShader(code.get()->GetBufferPointer(), UINT(code.get()->GetBufferSize()), shader.put());
     if (FAILED(hr) || !shader)
-        throw CShaderException(&value, formatString("Can't create a texgen texture shader for \"%s\"", parameter.c_str()));
+        throw CShaderException(&value,
+                               formatString("Can't create a texgen texture shader for \"%s\"", parameter.c_str()));
     copyParameterValues(effect, shader.get());
     return shader;
 }
 
 // The procedural texture of one generator parameter.
-JPtr<JTextureValue> makeGenerator(JEffectValue& value, ID3DXEffect* effect, D3DXHANDLE p, const D3DXPARAMETER_DESC& desc,
-                                  bool cube)
+JPtr<JTextureValue> makeGenerator(JEffectValue& value, ID3DXEffect* effect, D3DXHANDLE p,
+                                  const D3DXPARAMETER_DESC& desc, bool cube)
 {
     const std::string name = desc.Name ? desc.Name : "";
     auto fail = [&](const char* format) { throw CShaderException(&value, formatString(format, name.c_str())); };
 
     const char* function = readString(effect, p, "_function");
-    if (!function) fail("Can't get a texgen function name for \"%s\"");
+    if (!function)
+        fail("Can't get a texgen function name for \"%s\"");
     INT size[2] = {0, -1};
     if (cube) {
-        if (!readInts(effect, p, "_size", size, 1) || size[0] <= 0) fail("Can't get a texgen cube texture size for \"%s\"");
+        if (!readInts(effect, p, "_size", size, 1) || size[0] <= 0)
+            fail("Can't get a texgen cube texture size for \"%s\"");
     } else {
         if (!readInts(effect, p, "_size", size, 2) || size[0] <= 0 || size[1] <= 0)
             fail("Can't get a texgen texture size for \"%s\"");
     }
     INT mips = 1;
-    if (!readInts(effect, p, "_mips", &mips, 1)) mips = 1;
+    if (!readInts(effect, p, "_mips", &mips, 1))
+        mips = 1;
     INT format = 0;
-    if (!readInts(effect, p, "_d3dFormat", &format, 1)) fail("Can't get a texgen pixel format for \"%s\"");
+    if (!readInts(effect, p, "_d3dFormat", &format, 1))
+        fail("Can't get a texgen pixel format for \"%s\"");
 
     ComPtr<ID3DXTextureShader> shader = compileGenerator(value, effect, function, name);
-    return JPtr<JTextureValue>(new JProceduralImage(D3DFORMAT(format), uint32_t(size[0]), size[1], uint32_t(mips), shader.get()));
+    return JPtr<JTextureValue>(
+        new JProceduralImage(D3DFORMAT(format), uint32_t(size[0]), size[1], uint32_t(mips), shader.get()));
 }
 
 // The texture maps of technique `h`, with their stages reset on the device.
 void readTechniqueMaps(ID3DXEffect* effect, D3DXHANDLE h, TechniqueRecord& record)
 {
     const char* text = readString(effect, h, "_pipe_maps");
-    if (!text) return;
+    if (!text)
+        return;
     for (CPipeMap& map : readPipeMaps(text)) {
         device()->SetTexture(map.stage, nullptr);
         device()->SetTextureStageState(map.stage, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE);
@@ -155,13 +175,18 @@ void addGenerators(JEffectValue& value, ID3DXEffect* effect, const D3DXEFFECT_DE
 {
     for (UINT j = 0; j < effectDesc.Parameters; ++j) {
         D3DXHANDLE p = effect->GetParameter(nullptr, j);
-        if (!p || !effect->IsParameterUsed(p, technique)) continue;
+        if (!p || !effect->IsParameterUsed(p, technique))
+            continue;
         D3DXPARAMETER_DESC desc{};
-        if (FAILED(effect->GetParameterDesc(p, &desc)) || !desc.Semantic || desc.Type != D3DXPT_TEXTURE) continue;
+        if (FAILED(effect->GetParameterDesc(p, &desc)) || !desc.Semantic || desc.Type != D3DXPT_TEXTURE)
+            continue;
         bool cube;
-        if (_stricmp(desc.Semantic, "tex2DGen") == 0) cube = false;
-        else if (_stricmp(desc.Semantic, "texCubeGen") == 0) cube = true;
-        else continue;
+        if (_stricmp(desc.Semantic, "tex2DGen") == 0)
+            cube = false;
+        else if (_stricmp(desc.Semantic, "texCubeGen") == 0)
+            cube = true;
+        else
+            continue;
         generated[p] = makeGenerator(value, effect, p, desc, cube);
     }
 }
@@ -173,7 +198,8 @@ void evaluateTextureGenerators(JEffectValue& value, ID3DXEffect* effect, CGenera
     std::vector<TechniqueRecord>& records = value.techniqueRecords();
     records.clear();
     generated.clear();
-    if (!effect) return;
+    if (!effect)
+        return;
 
     std::vector<TechniqueRecord> built;
     CGeneratedTextures made;
@@ -184,7 +210,8 @@ void evaluateTextureGenerators(JEffectValue& value, ID3DXEffect* effect, CGenera
             TechniqueRecord record;
             record.technique = effect->GetTechnique(i);
             readTechniqueMaps(effect, record.technique, record);
-            if (effect->ValidateTechnique(record.technique) != S_OK) continue;
+            if (effect->ValidateTechnique(record.technique) != S_OK)
+                continue;
             addGenerators(value, effect, desc, record.technique, made);
             built.push_back(std::move(record));
         }
@@ -192,7 +219,8 @@ void evaluateTextureGenerators(JEffectValue& value, ID3DXEffect* effect, CGenera
         value.setValid(false);
         throw;
     }
-    if (built.empty()) throw CShaderException(&value, "No valid techniques in shader");
+    if (built.empty())
+        throw CShaderException(&value, "No valid techniques in shader");
     records = std::move(built);
     generated = std::move(made);
 }

@@ -27,7 +27,8 @@ JAbstractValue<IDirect3DBaseTexture9>::JAbstractValue(const JAbstractValue& sour
 // A value destroyed while registered leaves its device group, so the group holds no dangling entry.
 JAbstractValue<IDirect3DBaseTexture9>::~JAbstractValue()
 {
-    if (m_registered && !isExiting()) unregisterDeviceNotify(this, DeviceGroupResources);
+    if (m_registered && !isExiting())
+        unregisterDeviceNotify(this, DeviceGroupResources);
     m_registered = false;
 }
 
@@ -56,7 +57,8 @@ void JAbstractValue<IDirect3DBaseTexture9>::onInvalidate()
 
 void JAbstractValue<IDirect3DBaseTexture9>::onDestroyDevice()
 {
-    if (m_value) setValue(nullptr);
+    if (m_value)
+        setValue(nullptr);
 }
 
 void JAbstractValue<IDirect3DBaseTexture9>::addToSorter(CStateSorter& sorter, uint32_t stage)

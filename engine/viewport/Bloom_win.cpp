@@ -52,7 +52,10 @@ JViewport::CBloom::TargetFactory& targetFactory()
 
 } // namespace
 
-void JViewport::CBloom::setTargetFactory(TargetFactory factory) { targetFactory() = factory ? factory : &createTarget; }
+void JViewport::CBloom::setTargetFactory(TargetFactory factory)
+{
+    targetFactory() = factory ? factory : &createTarget;
+}
 
 JViewport::CBloom::CBloom(JEffectValue* effect) : m_effect(effect)
 {
@@ -64,7 +67,10 @@ JViewport::CBloom::CBloom(JEffectValue* effect) : m_effect(effect)
     m_pixelSize[1] = semantic(e, "ppfPixelSizeSrc2");
 }
 
-ID3DXEffect* JViewport::CBloom::effect() const { return m_effect ? m_effect->getInterface() : nullptr; }
+ID3DXEffect* JViewport::CBloom::effect() const
+{
+    return m_effect ? m_effect->getInterface() : nullptr;
+}
 
 bool JViewport::CBloom::bindParameters()
 {
@@ -240,8 +246,7 @@ void JViewport::CBloom::runChain(const D3DVIEWPORT9& current)
                 quadPass(textures[2].get(), quarter, surfaces[1].get(), quarter);
                 RECT dest = whole;
                 OffsetRect(&dest, LONG(savedViewport.X), LONG(savedViewport.Y));
-                composite(textures[0].get(), whole, textures[1].get(), quarter, savedTarget.get(), dest,
-                          savedViewport);
+                composite(textures[0].get(), whole, textures[1].get(), quarter, savedTarget.get(), dest, savedViewport);
             }
         }
     }

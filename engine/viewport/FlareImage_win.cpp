@@ -7,7 +7,10 @@
 
 namespace Tk3D {
 
-JFlareImage::JFlareImage(JMappedMemory* file) : m_file(file) { m_stageZero.owner = this; }
+JFlareImage::JFlareImage(JMappedMemory* file) : m_file(file)
+{
+    m_stageZero.owner = this;
+}
 
 JFlareImage::JFlareImage(const JFlareImage& source, CloneMap* map) : JFlareTexture(source, map), m_file(source.m_file)
 {
@@ -57,7 +60,10 @@ void JFlareImage::onCreateDevice()
                                         nullptr, m_texture.put());
 }
 
-void JFlareImage::onDestroyDevice() { m_texture.reset(); }
+void JFlareImage::onDestroyDevice()
+{
+    m_texture.reset();
+}
 
 void JFlareImage::CStageZero::apply()
 {

@@ -74,8 +74,8 @@ std::optional<CFlareSprite> computeFlareSprite(const CVector3f& d, float angle, 
 
 D3DCOLOR flareColour(const CVector3f& specular, const CVector3f* entryColour, float alpha)
 {
-    const CVector3f factor =
-        entryColour ? *entryColour : CVector3f(kFlareColourFactor, kFlareColourFactor, kFlareColourFactor);
+    const CVector3f factor = entryColour ? *entryColour
+                                         : CVector3f(kFlareColourFactor, kFlareColourFactor, kFlareColourFactor);
     return colourBytes(specular.x * factor.x, specular.y * factor.y, specular.z * factor.z, alpha);
 }
 

@@ -27,7 +27,10 @@ struct CFlareSprite {
 };
 
 // The sun lies behind the viewer when its light travels away from the camera's view (d.z >= 0).
-inline bool sunIsBehindViewer(const CVector3f& d) { return !(d.z < 0.0f); }
+inline bool sunIsBehindViewer(const CVector3f& d)
+{
+    return !(d.z < 0.0f);
+}
 
 // The point where the line from the origin along `direction` meets the plane z = depth; none when
 // the line runs parallel to the plane.

@@ -23,7 +23,10 @@ void renderTargetSize(IDirect3DDevice9* d3d, UINT* width, UINT* height)
     *height = desc.Height;
 }
 
-bool isMultisampled() { return getBackBufferDesc().MultiSampleType != D3DMULTISAMPLE_NONE; }
+bool isMultisampled()
+{
+    return getBackBufferDesc().MultiSampleType != D3DMULTISAMPLE_NONE;
+}
 
 } // namespace
 
@@ -72,7 +75,10 @@ bool JViewport::isPostProcessEnabled()
     return m_bloomAvailable;
 }
 
-IDirect3DTexture9* JViewport::bloomSceneTexture() const { return m_bloom ? m_bloom->textures[0].get() : nullptr; }
+IDirect3DTexture9* JViewport::bloomSceneTexture() const
+{
+    return m_bloom ? m_bloom->textures[0].get() : nullptr;
+}
 
 void JViewport::onResetDevice()
 {

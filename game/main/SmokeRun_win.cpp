@@ -31,8 +31,8 @@ void saveBackBuffer(IDirect3DDevice9* device, const std::string& path)
     ComPtr<IDirect3DSurface9> back, copy;
     D3DSURFACE_DESC desc{};
     if (FAILED(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, back.put())) || FAILED(back->GetDesc(&desc)) ||
-        FAILED(device->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM,
-                                                   copy.put(), nullptr)) ||
+        FAILED(device->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM, copy.put(),
+                                                   nullptr)) ||
         FAILED(device->GetRenderTargetData(back.get(), copy.get())))
         return;
     D3DXSaveSurfaceToFileA(path.c_str(), D3DXIFF_BMP, copy.get(), nullptr, nullptr);
@@ -50,7 +50,7 @@ void startSmokeRun(CApplication& app)
     const std::string dir = smokeDir();
     const int closeAfter = framesBeforeClose();
     app.beforePresent = [&app, dir, closeAfter, frames = 0, loadingSaved = false](IDirect3DDevice9* device,
-                                                                                 const char* what) mutable {
+                                                                                  const char* what) mutable {
         if (std::string(what) == "loading") {
             if (!loadingSaved)
                 saveBackBuffer(device, dir + "\\loading.bmp");

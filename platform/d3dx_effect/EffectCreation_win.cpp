@@ -20,7 +20,8 @@ public:
     IncludeAdapter(ID3DXInclude* include, const void* mainData) : m_include(include), m_main(mainData) {}
     ~IncludeAdapter() override
     {
-        while (!m_open.empty()) close();
+        while (!m_open.empty())
+            close();
     }
 
     bool open(bool system, const std::string& name, std::string& text, std::string& error) override
@@ -44,7 +45,8 @@ public:
 
     void close() override
     {
-        if (m_open.empty()) return;
+        if (m_open.empty())
+            return;
         m_include->Close(m_open.back());
         m_open.pop_back();
     }
@@ -58,23 +60,28 @@ private:
 Definitions definitionsOf(const D3DXMACRO* defines)
 {
     Definitions out;
-    for (const D3DXMACRO* d = defines; d && d->Name; ++d) out.emplace_back(d->Name, d->Definition ? d->Definition : "");
+    for (const D3DXMACRO* d = defines; d && d->Name; ++d)
+        out.emplace_back(d->Name, d->Definition ? d->Definition : "");
     return out;
 }
 
 std::string bufferText(ID3DXBuffer* buffer)
 {
-    if (!buffer) return {};
+    if (!buffer)
+        return {};
     std::string s(static_cast<const char*>(buffer->GetBufferPointer()), buffer->GetBufferSize());
-    while (!s.empty() && (s.back() == '\0' || s.back() == '\n' || s.back() == '\r')) s.pop_back();
+    while (!s.empty() && (s.back() == '\0' || s.back() == '\n' || s.back() == '\r'))
+        s.pop_back();
     return s;
 }
 
 void reportErrors(const std::string& text, ID3DXBuffer** errors)
 {
-    if (!errors) return;
+    if (!errors)
+        return;
     *errors = nullptr;
-    if (text.empty()) return;
+    if (text.empty())
+        return;
     if (SUCCEEDED(D3DXCreateBuffer(DWORD(text.size() + 1), errors)))
         std::memcpy((*errors)->GetBufferPointer(), text.c_str(), text.size() + 1);
 }
@@ -83,7 +90,8 @@ void reportErrors(const std::string& text, ID3DXBuffer** errors)
 bool buildShaders(EffectData& effect, DWORD flags, std::string& error)
 {
     for (Shader& sh : effect.shaders) {
-        if (!sh.code.empty()) continue;
+        if (!sh.code.empty())
+            continue;
         ID3DXBuffer* code = nullptr;
         ID3DXBuffer* messages = nullptr;
         HRESULT hr;
@@ -94,12 +102,15 @@ bool buildShaders(EffectData& effect, DWORD flags, std::string& error)
                                    sh.profile.c_str(), flags, &code, &messages, nullptr);
         }
         std::string text = bufferText(messages);
-        if (messages) messages->Release();
+        if (messages)
+            messages->Release();
         if (FAILED(hr) || !code) {
-            std::string what = sh.kind == ShaderKind::Assembly ? std::string("cannot assemble the ") + (sh.pixel ? "pixel" : "vertex") + " shader"
-                                                              : "cannot compile '" + sh.entry + "' for " + sh.profile;
+            std::string what = sh.kind == ShaderKind::Assembly
+                                   ? std::string("cannot assemble the ") + (sh.pixel ? "pixel" : "vertex") + " shader"
+                                   : "cannot compile '" + sh.entry + "' for " + sh.profile;
             error = formatError(sh.file, sh.line, what + (text.empty() ? std::string() : ": " + text));
-            if (code) code->Release();
+            if (code)
+                code->Release();
             return false;
         }
         const auto* words = static_cast<const uint32_t*>(code->GetBufferPointer());
@@ -118,7 +129,8 @@ bool loadEffect(const void* data, UINT size, const D3DXMACRO* defines, ID3DXIncl
             effect = readCompiledEffect(data, size); // its assembly shaders are built below
         } else {
             std::string text(static_cast<const char*>(data), size);
-            while (!text.empty() && text.back() == '\0') text.pop_back();
+            while (!text.empty() && text.back() == '\0')
+                text.pop_back();
             IncludeAdapter includes(include, data);
             effect = parseEffectText(text, kMainFileName, definitionsOf(defines), &includes);
         }
@@ -139,10 +151,13 @@ HRESULT createEffect(IDirect3DDevice9* device, const void* data, UINT size, cons
                      ID3DXInclude* include, DWORD flags, ID3DXEffectPool* pool, ID3DXEffect** effect,
                      ID3DXBuffer** errors)
 {
-    if (errors) *errors = nullptr;
-    if (!effect) return D3DERR_INVALIDCALL;
+    if (errors)
+        *errors = nullptr;
+    if (!effect)
+        return D3DERR_INVALIDCALL;
     *effect = nullptr;
-    if (!device || !data || size == 0 || pool) return D3DERR_INVALIDCALL;
+    if (!device || !data || size == 0 || pool)
+        return D3DERR_INVALIDCALL;
     EffectData parsed;
     std::string error;
     if (!loadEffect(data, size, defines, include, flags, parsed, error)) {
@@ -162,10 +177,13 @@ HRESULT createEffect(IDirect3DDevice9* device, const void* data, UINT size, cons
 HRESULT compileEffect(const void* data, UINT size, const D3DXMACRO* defines, ID3DXInclude* include, DWORD flags,
                       ID3DXBuffer** compiled, ID3DXBuffer** errors)
 {
-    if (errors) *errors = nullptr;
-    if (!compiled) return D3DERR_INVALIDCALL;
+    if (errors)
+        *errors = nullptr;
+    if (!compiled)
+        return D3DERR_INVALIDCALL;
     *compiled = nullptr;
-    if (!data || size == 0) return D3DERR_INVALIDCALL;
+    if (!data || size == 0)
+        return D3DERR_INVALIDCALL;
     EffectData parsed;
     std::string error;
     if (!loadEffect(data, size, defines, include, flags, parsed, error)) {
@@ -174,7 +192,8 @@ HRESULT compileEffect(const void* data, UINT size, const D3DXMACRO* defines, ID3
     }
     std::vector<uint8_t> bytes = writeCompiledEffect(parsed);
     HRESULT hr = D3DXCreateBuffer(DWORD(bytes.size()), compiled);
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr))
+        return hr;
     std::memcpy((*compiled)->GetBufferPointer(), bytes.data(), bytes.size());
     return D3D_OK;
 }

@@ -8,7 +8,8 @@ namespace Tk3D::Fx {
 bool RegisterUse::uses(char set, uint32_t first, uint32_t count) const
 {
     const std::vector<uint32_t>* list = set == 'c' ? &c : set == 'i' ? &i : set == 'b' ? &b : set == 's' ? &s : nullptr;
-    if (!list) return false;
+    if (!list)
+        return false;
     return std::any_of(list->begin(), list->end(), [&](uint32_t r) { return r >= first && r - first < count; });
 }
 
@@ -20,7 +21,8 @@ RegisterUse scanAssemblyRegisters(const std::string& text)
     while (i < n) {
         char ch = text[i];
         if (ch == ';' || (ch == '/' && i + 1 < n && text[i + 1] == '/')) { // comment to the end of the line
-            while (i < n && text[i] != '\n') ++i;
+            while (i < n && text[i] != '\n')
+                ++i;
             continue;
         }
         if (!std::isalnum(static_cast<unsigned char>(ch)) && ch != '_') {
@@ -28,21 +30,29 @@ RegisterUse scanAssemblyRegisters(const std::string& text)
             continue;
         }
         size_t start = i;
-        while (i < n && (std::isalnum(static_cast<unsigned char>(text[i])) || text[i] == '_')) ++i;
+        while (i < n && (std::isalnum(static_cast<unsigned char>(text[i])) || text[i] == '_'))
+            ++i;
         const size_t len = i - start;
         // preceded by '.' means a swizzle or a version suffix, not a register
-        if (start > 0 && text[start - 1] == '.') continue;
+        if (start > 0 && text[start - 1] == '.')
+            continue;
         char set = text[start];
-        if (len < 2 || len > 5 || (set != 'c' && set != 'i' && set != 'b' && set != 's')) continue;
+        if (len < 2 || len > 5 || (set != 'c' && set != 'i' && set != 'b' && set != 's'))
+            continue;
         bool digits = true;
         uint32_t number = 0;
         for (size_t k = start + 1; k < i; ++k) {
-            if (!std::isdigit(static_cast<unsigned char>(text[k]))) { digits = false; break; }
+            if (!std::isdigit(static_cast<unsigned char>(text[k]))) {
+                digits = false;
+                break;
+            }
             number = number * 10 + uint32_t(text[k] - '0');
         }
-        if (!digits) continue;
+        if (!digits)
+            continue;
         std::vector<uint32_t>& list = set == 'c' ? use.c : set == 'i' ? use.i : set == 'b' ? use.b : use.s;
-        if (std::find(list.begin(), list.end(), number) == list.end()) list.push_back(number);
+        if (std::find(list.begin(), list.end(), number) == list.end())
+            list.push_back(number);
     }
     return use;
 }

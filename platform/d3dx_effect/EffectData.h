@@ -15,30 +15,52 @@ enum class ParamClass : uint32_t { Scalar = 0, Vector, MatrixRows, MatrixColumns
 
 // Same numbering as D3DXPARAMETER_TYPE.
 enum class ParamType : uint32_t {
-    Void = 0, Bool, Int, Float, String,
-    Texture, Texture1D, Texture2D, Texture3D, TextureCube,
-    Sampler, Sampler1D, Sampler2D, Sampler3D, SamplerCube,
-    PixelShader, VertexShader
+    Void = 0,
+    Bool,
+    Int,
+    Float,
+    String,
+    Texture,
+    Texture1D,
+    Texture2D,
+    Texture3D,
+    TextureCube,
+    Sampler,
+    Sampler1D,
+    Sampler2D,
+    Sampler3D,
+    SamplerCube,
+    PixelShader,
+    VertexShader
 };
 
-inline bool isNumeric(ParamType t) { return t == ParamType::Bool || t == ParamType::Int || t == ParamType::Float; }
-inline bool isTexture(ParamType t) { return t >= ParamType::Texture && t <= ParamType::TextureCube; }
-inline bool isSampler(ParamType t) { return t >= ParamType::Sampler && t <= ParamType::SamplerCube; }
+inline bool isNumeric(ParamType t)
+{
+    return t == ParamType::Bool || t == ParamType::Int || t == ParamType::Float;
+}
+inline bool isTexture(ParamType t)
+{
+    return t >= ParamType::Texture && t <= ParamType::TextureCube;
+}
+inline bool isSampler(ParamType t)
+{
+    return t >= ParamType::Sampler && t <= ParamType::SamplerCube;
+}
 
 // What a state assignment sets on the device.
 enum class StateKind : uint32_t {
-    RenderState = 0,   // code: D3DRENDERSTATETYPE
-    SamplerState,      // code: D3DSAMPLERSTATETYPE, index: sampler
-    TextureStage,      // code: D3DTEXTURESTAGESTATETYPE, index: stage
-    Texture,           // index: stage; value: texture parameter
-    Sampler,           // index: sampler; value: sampler parameter (its states are applied)
-    VertexShader,      // value: shader
+    RenderState = 0, // code: D3DRENDERSTATETYPE
+    SamplerState,    // code: D3DSAMPLERSTATETYPE, index: sampler
+    TextureStage,    // code: D3DTEXTURESTAGESTATETYPE, index: stage
+    Texture,         // index: stage; value: texture parameter
+    Sampler,         // index: sampler; value: sampler parameter (its states are applied)
+    VertexShader,    // value: shader
     PixelShader,
-    Transform,         // code: D3DTRANSFORMSTATETYPE (index already added)
-    LightEnable,       // index: light
-    Light,             // code: LightField, index: light
-    Material,          // code: MaterialField
-    VertexConstant,    // index: first float register
+    Transform,      // code: D3DTRANSFORMSTATETYPE (index already added)
+    LightEnable,    // index: light
+    Light,          // code: LightField, index: light
+    Material,       // code: MaterialField
+    VertexConstant, // index: first float register
     PixelConstant,
     Count
 };
@@ -57,8 +79,19 @@ enum class ValueKind : uint32_t {
 };
 
 enum class LightField : uint32_t {
-    Type = 0, Diffuse, Specular, Ambient, Position, Direction, Range, Falloff,
-    Attenuation0, Attenuation1, Attenuation2, Theta, Phi
+    Type = 0,
+    Diffuse,
+    Specular,
+    Ambient,
+    Position,
+    Direction,
+    Range,
+    Falloff,
+    Attenuation0,
+    Attenuation1,
+    Attenuation2,
+    Theta,
+    Phi
 };
 enum class MaterialField : uint32_t { Diffuse = 0, Ambient, Specular, Emissive, Power };
 
@@ -82,12 +115,12 @@ struct Parameter {
     ParamType type = ParamType::Float;
     uint32_t rows = 1;
     uint32_t columns = 1;
-    uint32_t elements = 0;          // 0: not an array
-    uint32_t flags = 0;             // D3DX_PARAMETER_SHARED / LITERAL / ANNOTATION
-    char registerSet = 0;           // 'c', 'i', 'b', 's' when bound with register(...); 0 otherwise
+    uint32_t elements = 0; // 0: not an array
+    uint32_t flags = 0;    // D3DX_PARAMETER_SHARED / LITERAL / ANNOTATION
+    char registerSet = 0;  // 'c', 'i', 'b', 's' when bound with register(...); 0 otherwise
     uint32_t registerIndex = 0;
-    std::vector<uint32_t> value;    // numeric initial value (components of all elements)
-    std::string text;               // string value
+    std::vector<uint32_t> value; // numeric initial value (components of all elements)
+    std::string text;            // string value
     std::vector<Parameter> annotations;
     std::vector<StateAssignment> samplerStates; // sampler_state { ... }
 
@@ -113,12 +146,12 @@ enum class ShaderKind : uint32_t { Assembly = 0, Compiled };
 struct Shader {
     ShaderKind kind = ShaderKind::Assembly;
     bool pixel = false;
-    std::string profile;            // compiled: vs_2_0, ps_1_1 ...
-    std::string entry;              // compiled: function name
-    std::string source;             // assembly text, or the function-only source for the compiler
-    std::string file;               // where it was written, for messages
+    std::string profile; // compiled: vs_2_0, ps_1_1 ...
+    std::string entry;   // compiled: function name
+    std::string source;  // assembly text, or the function-only source for the compiler
+    std::string file;    // where it was written, for messages
     uint32_t line = 0;
-    std::vector<uint32_t> code;     // shader tokens, once assembled or compiled
+    std::vector<uint32_t> code; // shader tokens, once assembled or compiled
 };
 
 struct EffectData {

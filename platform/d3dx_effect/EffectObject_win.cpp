@@ -3,8 +3,8 @@
 
 #include "platform/d3dx_effect/EffectObject_win.h"
 
-#include <cstring>
 #include <strings.h>
+#include <cstring>
 
 namespace Tk3D::Fx {
 
@@ -22,12 +22,15 @@ CEffect::CEffect(IDirect3DDevice9* device, EffectData&& data) : m_device(device)
 
 CEffect::~CEffect()
 {
-    if (m_saved) m_saved->Release();
+    if (m_saved)
+        m_saved->Release();
     for (Storage& s : m_storage)
         for (IDirect3DBaseTexture9* t : s.textures)
-            if (t) t->Release();
+            if (t)
+                t->Release();
     for (ShaderObject& s : m_shaders)
-        if (s.object) s.object->Release();
+        if (s.object)
+            s.object->Release();
     m_device->Release();
 }
 
@@ -57,7 +60,8 @@ HRESULT CEffect::build(std::string& error)
             s.textures.assign(p.elementCount(), nullptr);
         } else if (p.type == ParamType::VertexShader || p.type == ParamType::PixelShader) {
             s.shaders.assign(p.elementCount(), -1);
-            for (size_t k = 0; k < p.value.size() && k < s.shaders.size(); ++k) s.shaders[k] = static_cast<int32_t>(p.value[k]);
+            for (size_t k = 0; k < p.value.size() && k < s.shaders.size(); ++k)
+                s.shaders[k] = static_cast<int32_t>(p.value[k]);
         }
         s.text = p.text;
     }
@@ -66,8 +70,10 @@ HRESULT CEffect::build(std::string& error)
         const Shader& sh = m_data.shaders[i];
         const auto* code = reinterpret_cast<const DWORD*>(sh.code.data());
         HRESULT hr;
-        if (sh.pixel) hr = m_device->CreatePixelShader(code, reinterpret_cast<IDirect3DPixelShader9**>(&m_shaders[i].object));
-        else hr = m_device->CreateVertexShader(code, reinterpret_cast<IDirect3DVertexShader9**>(&m_shaders[i].object));
+        if (sh.pixel)
+            hr = m_device->CreatePixelShader(code, reinterpret_cast<IDirect3DPixelShader9**>(&m_shaders[i].object));
+        else
+            hr = m_device->CreateVertexShader(code, reinterpret_cast<IDirect3DVertexShader9**>(&m_shaders[i].object));
         if (FAILED(hr)) {
             error = sh.file + "(" + std::to_string(sh.line) + "): error: the device refused the " +
                     (sh.pixel ? "pixel" : "vertex") + " shader";
@@ -92,9 +98,11 @@ void CEffect::bindShader(uint32_t index, ShaderObject& shader)
             D3DXHANDLE h = table->GetConstant(nullptr, c);
             D3DXCONSTANT_DESC cd;
             UINT n = 1;
-            if (!h || FAILED(table->GetConstantDesc(h, &cd, &n)) || !cd.Name) continue;
+            if (!h || FAILED(table->GetConstantDesc(h, &cd, &n)) || !cd.Name)
+                continue;
             int32_t p = findParameter(cd.Name);
-            if (p < 0) continue;
+            if (p < 0)
+                continue;
             shader.bindings.push_back({uint32_t(p), uint32_t(cd.RegisterSet), cd.RegisterIndex, cd.RegisterCount});
         }
         table->Release();
@@ -102,19 +110,25 @@ void CEffect::bindShader(uint32_t index, ShaderObject& shader)
         RegisterUse use = scanAssemblyRegisters(sh.source);
         for (size_t p = 0; p < m_data.parameters.size(); ++p) {
             const Parameter& decl = m_data.parameters[p];
-            if (!decl.registerSet) continue;
+            if (!decl.registerSet)
+                continue;
             uint32_t count = isSampler(decl.type) ? decl.elementCount() : registerCount(decl);
-            if (!use.uses(decl.registerSet, decl.registerIndex, count)) continue;
-            uint32_t set = decl.registerSet == 'b' ? D3DXRS_BOOL : decl.registerSet == 'i' ? D3DXRS_INT4
-                         : decl.registerSet == 's' ? D3DXRS_SAMPLER : D3DXRS_FLOAT4;
+            if (!use.uses(decl.registerSet, decl.registerIndex, count))
+                continue;
+            uint32_t set = decl.registerSet == 'b'   ? D3DXRS_BOOL
+                           : decl.registerSet == 'i' ? D3DXRS_INT4
+                           : decl.registerSet == 's' ? D3DXRS_SAMPLER
+                                                     : D3DXRS_FLOAT4;
             shader.bindings.push_back({uint32_t(p), set, decl.registerIndex, count});
         }
     }
     for (const Binding& b : shader.bindings) {
         shader.usedParameters.push_back(b.parameter);
-        if (b.set != D3DXRS_SAMPLER) continue;
+        if (b.set != D3DXRS_SAMPLER)
+            continue;
         for (const StateAssignment& s : m_data.parameters[b.parameter].samplerStates)
-            if (s.parameter >= 0) shader.usedParameters.push_back(uint32_t(s.parameter));
+            if (s.parameter >= 0)
+                shader.usedParameters.push_back(uint32_t(s.parameter));
     }
 }
 
@@ -143,7 +157,8 @@ void CEffect::buildHandles()
         m_handles[m_parameterHandle.back()].annotationStart = start;
         m_handles[m_parameterHandle.back()].annotationCount = uint32_t(p.annotations.size());
         m_elementHandle.push_back(static_cast<uint32_t>(m_handles.size()));
-        for (uint32_t e = 0; e < p.elements; ++e) m_handles.push_back({HandleKind::Element, uint32_t(i), e, 0, 0});
+        for (uint32_t e = 0; e < p.elements; ++e)
+            m_handles.push_back({HandleKind::Element, uint32_t(i), e, 0, 0});
     }
     m_passHandle.resize(m_data.techniques.size());
     for (size_t t = 0; t < m_data.techniques.size(); ++t) {
@@ -170,18 +185,23 @@ void CEffect::collectUsage()
     for (size_t t = 0; t < m_data.techniques.size(); ++t) {
         std::vector<bool>& used = m_usedByTechnique[t];
         auto useShader = [&](int32_t s) {
-            if (s < 0 || size_t(s) >= m_shaders.size()) return;
-            for (uint32_t p : m_shaders[size_t(s)].usedParameters) used[p] = true;
+            if (s < 0 || size_t(s) >= m_shaders.size())
+                return;
+            for (uint32_t p : m_shaders[size_t(s)].usedParameters)
+                used[p] = true;
         };
         for (const Pass& pass : m_data.techniques[t].passes) {
             for (const StateAssignment& s : pass.states) {
                 useShader(s.shader);
-                if (s.parameter < 0) continue;
+                if (s.parameter < 0)
+                    continue;
                 const Parameter& p = m_data.parameters[size_t(s.parameter)];
                 used[size_t(s.parameter)] = true;
                 for (const StateAssignment& ss : p.samplerStates)
-                    if (ss.parameter >= 0) used[size_t(ss.parameter)] = true;
-                for (int32_t shader : m_storage[size_t(s.parameter)].shaders) useShader(shader);
+                    if (ss.parameter >= 0)
+                        used[size_t(ss.parameter)] = true;
+                for (int32_t shader : m_storage[size_t(s.parameter)].shaders)
+                    useShader(shader);
             }
         }
     }
@@ -196,19 +216,23 @@ D3DXHANDLE CEffect::handleOf(uint32_t index) const
 
 const CEffect::HandleRecord* CEffect::record(D3DXHANDLE h) const
 {
-    if (!h || m_handles.empty()) return nullptr;
+    if (!h || m_handles.empty())
+        return nullptr;
     auto p = reinterpret_cast<uintptr_t>(h);
     auto first = reinterpret_cast<uintptr_t>(m_handles.data());
     auto last = reinterpret_cast<uintptr_t>(m_handles.data() + m_handles.size());
-    if (p < first || p >= last || (p - first) % sizeof(HandleRecord) != 0) return nullptr;
+    if (p < first || p >= last || (p - first) % sizeof(HandleRecord) != 0)
+        return nullptr;
     return reinterpret_cast<const HandleRecord*>(h);
 }
 
 int32_t CEffect::findParameter(const char* name) const
 {
-    if (!name) return -1;
+    if (!name)
+        return -1;
     for (size_t i = 0; i < m_data.parameters.size(); ++i)
-        if (m_data.parameters[i].name == name) return static_cast<int32_t>(i);
+        if (m_data.parameters[i].name == name)
+            return static_cast<int32_t>(i);
     return -1;
 }
 
@@ -218,7 +242,8 @@ bool CEffect::variable(D3DXHANDLE h, Variable& out)
     if (!r) {
         // Not one of our handles: a parameter name.
         int32_t p = h ? findParameter(h) : -1;
-        if (p < 0) return false;
+        if (p < 0)
+            return false;
         r = &m_handles[m_parameterHandle[size_t(p)]];
     }
     switch (r->kind) {
@@ -254,10 +279,13 @@ bool CEffect::variable(D3DXHANDLE h, Variable& out)
 int32_t CEffect::techniqueIndex(D3DXHANDLE h) const
 {
     const HandleRecord* r = record(h);
-    if (r) return r->kind == HandleKind::Technique ? int32_t(r->index) : -1;
-    if (!h) return -1;
+    if (r)
+        return r->kind == HandleKind::Technique ? int32_t(r->index) : -1;
+    if (!h)
+        return -1;
     for (size_t t = 0; t < m_data.techniques.size(); ++t)
-        if (m_data.techniques[t].name == h) return int32_t(t);
+        if (m_data.techniques[t].name == h)
+            return int32_t(t);
     return -1;
 }
 
@@ -265,8 +293,10 @@ int32_t CEffect::techniqueIndex(D3DXHANDLE h) const
 
 HRESULT CEffect::QueryInterface(REFIID riid, void** out)
 {
-    if (!out) return E_POINTER;
-    if (IsEqualGUID(riid, IID_IUnknown) || IsEqualGUID(riid, IID_ID3DXEffect) || IsEqualGUID(riid, IID_ID3DXBaseEffect)) {
+    if (!out)
+        return E_POINTER;
+    if (IsEqualGUID(riid, IID_IUnknown) || IsEqualGUID(riid, IID_ID3DXEffect) ||
+        IsEqualGUID(riid, IID_ID3DXBaseEffect)) {
         AddRef();
         *out = static_cast<ID3DXEffect*>(this);
         return S_OK;
@@ -275,12 +305,16 @@ HRESULT CEffect::QueryInterface(REFIID riid, void** out)
     return E_NOINTERFACE;
 }
 
-ULONG CEffect::AddRef() { return ULONG(InterlockedIncrement(&m_refs)); }
+ULONG CEffect::AddRef()
+{
+    return ULONG(InterlockedIncrement(&m_refs));
+}
 
 ULONG CEffect::Release()
 {
     LONG left = InterlockedDecrement(&m_refs);
-    if (left == 0) delete this;
+    if (left == 0)
+        delete this;
     return ULONG(left);
 }
 
@@ -288,7 +322,8 @@ ULONG CEffect::Release()
 
 HRESULT CEffect::GetDesc(D3DXEFFECT_DESC* desc)
 {
-    if (!desc) return D3DERR_INVALIDCALL;
+    if (!desc)
+        return D3DERR_INVALIDCALL;
     desc->Creator = kCreator;
     desc->Parameters = UINT(m_data.parameters.size());
     desc->Techniques = UINT(m_data.techniques.size());
@@ -299,7 +334,8 @@ HRESULT CEffect::GetDesc(D3DXEFFECT_DESC* desc)
 HRESULT CEffect::GetParameterDesc(D3DXHANDLE h, D3DXPARAMETER_DESC* desc)
 {
     Variable v;
-    if (!desc || !variable(h, v)) return D3DERR_INVALIDCALL;
+    if (!desc || !variable(h, v))
+        return D3DERR_INVALIDCALL;
     const Parameter& p = *v.decl;
     desc->Name = p.name.c_str();
     desc->Semantic = p.semantic.empty() ? nullptr : p.semantic.c_str();
@@ -318,7 +354,8 @@ HRESULT CEffect::GetParameterDesc(D3DXHANDLE h, D3DXPARAMETER_DESC* desc)
 HRESULT CEffect::GetTechniqueDesc(D3DXHANDLE h, D3DXTECHNIQUE_DESC* desc)
 {
     int32_t t = techniqueIndex(h);
-    if (!desc || t < 0) return D3DERR_INVALIDCALL;
+    if (!desc || t < 0)
+        return D3DERR_INVALIDCALL;
     const Technique& tech = m_data.techniques[size_t(t)];
     desc->Name = tech.name.empty() ? nullptr : tech.name.c_str();
     desc->Passes = UINT(tech.passes.size());
@@ -329,48 +366,59 @@ HRESULT CEffect::GetTechniqueDesc(D3DXHANDLE h, D3DXTECHNIQUE_DESC* desc)
 HRESULT CEffect::GetPassDesc(D3DXHANDLE h, D3DXPASS_DESC* desc)
 {
     const HandleRecord* r = record(h);
-    if (!desc || !r || r->kind != HandleKind::Pass) return D3DERR_INVALIDCALL;
+    if (!desc || !r || r->kind != HandleKind::Pass)
+        return D3DERR_INVALIDCALL;
     const Pass& pass = m_data.techniques[r->index].passes[r->sub];
     desc->Name = pass.name.empty() ? nullptr : pass.name.c_str();
     desc->Annotations = UINT(pass.annotations.size());
     desc->pVertexShaderFunction = nullptr;
     desc->pPixelShaderFunction = nullptr;
     for (const StateAssignment& s : pass.states) {
-        if (s.kind != StateKind::VertexShader && s.kind != StateKind::PixelShader) continue;
+        if (s.kind != StateKind::VertexShader && s.kind != StateKind::PixelShader)
+            continue;
         int32_t shader = stateShader(s);
-        const DWORD* code = shader >= 0 ? reinterpret_cast<const DWORD*>(m_data.shaders[size_t(shader)].code.data()) : nullptr;
+        const DWORD* code = shader >= 0 ? reinterpret_cast<const DWORD*>(m_data.shaders[size_t(shader)].code.data())
+                                        : nullptr;
         (s.kind == StateKind::VertexShader ? desc->pVertexShaderFunction : desc->pPixelShaderFunction) = code;
     }
     return D3D_OK;
 }
 
-HRESULT CEffect::GetFunctionDesc(D3DXHANDLE, D3DXFUNCTION_DESC*) { return E_NOTIMPL; }
+HRESULT CEffect::GetFunctionDesc(D3DXHANDLE, D3DXFUNCTION_DESC*)
+{
+    return E_NOTIMPL;
+}
 
 D3DXHANDLE CEffect::GetParameter(D3DXHANDLE parent, UINT index)
 {
-    if (parent) return nullptr; // no structures
+    if (parent)
+        return nullptr; // no structures
     return index < m_parameterHandle.size() ? handleOf(m_parameterHandle[index]) : nullptr;
 }
 
 D3DXHANDLE CEffect::GetParameterByName(D3DXHANDLE parent, const char* name)
 {
-    if (parent || !name) return nullptr;
+    if (parent || !name)
+        return nullptr;
     int32_t p = findParameter(name);
     return p >= 0 ? handleOf(m_parameterHandle[size_t(p)]) : nullptr;
 }
 
 D3DXHANDLE CEffect::GetParameterBySemantic(D3DXHANDLE parent, const char* semantic)
 {
-    if (parent || !semantic) return nullptr;
+    if (parent || !semantic)
+        return nullptr;
     for (size_t i = 0; i < m_data.parameters.size(); ++i)
-        if (strcasecmp(m_data.parameters[i].semantic.c_str(), semantic) == 0) return handleOf(m_parameterHandle[i]);
+        if (strcasecmp(m_data.parameters[i].semantic.c_str(), semantic) == 0)
+            return handleOf(m_parameterHandle[i]);
     return nullptr;
 }
 
 D3DXHANDLE CEffect::GetParameterElement(D3DXHANDLE h, UINT index)
 {
     Variable v;
-    if (!variable(h, v) || v.parameter < 0 || !v.whole || index >= v.decl->elements) return nullptr;
+    if (!variable(h, v) || v.parameter < 0 || !v.whole || index >= v.decl->elements)
+        return nullptr;
     return handleOf(m_elementHandle[size_t(v.parameter)] + index);
 }
 
@@ -381,31 +429,42 @@ D3DXHANDLE CEffect::GetTechnique(UINT index)
 
 D3DXHANDLE CEffect::GetTechniqueByName(const char* name)
 {
-    if (!name) return nullptr;
+    if (!name)
+        return nullptr;
     for (size_t t = 0; t < m_data.techniques.size(); ++t)
-        if (m_data.techniques[t].name == name) return handleOf(m_techniqueHandle[t]);
+        if (m_data.techniques[t].name == name)
+            return handleOf(m_techniqueHandle[t]);
     return nullptr;
 }
 
 D3DXHANDLE CEffect::GetPass(D3DXHANDLE technique, UINT index)
 {
     int32_t t = techniqueIndex(technique);
-    if (t < 0 || index >= m_passHandle[size_t(t)].size()) return nullptr;
+    if (t < 0 || index >= m_passHandle[size_t(t)].size())
+        return nullptr;
     return handleOf(m_passHandle[size_t(t)][index]);
 }
 
 D3DXHANDLE CEffect::GetPassByName(D3DXHANDLE technique, const char* name)
 {
     int32_t t = techniqueIndex(technique);
-    if (t < 0 || !name) return nullptr;
+    if (t < 0 || !name)
+        return nullptr;
     const Technique& tech = m_data.techniques[size_t(t)];
     for (size_t p = 0; p < tech.passes.size(); ++p)
-        if (tech.passes[p].name == name) return handleOf(m_passHandle[size_t(t)][p]);
+        if (tech.passes[p].name == name)
+            return handleOf(m_passHandle[size_t(t)][p]);
     return nullptr;
 }
 
-D3DXHANDLE CEffect::GetFunction(UINT) { return nullptr; }
-D3DXHANDLE CEffect::GetFunctionByName(const char*) { return nullptr; }
+D3DXHANDLE CEffect::GetFunction(UINT)
+{
+    return nullptr;
+}
+D3DXHANDLE CEffect::GetFunctionByName(const char*)
+{
+    return nullptr;
+}
 
 D3DXHANDLE CEffect::GetAnnotation(D3DXHANDLE object, UINT index)
 {
@@ -413,21 +472,28 @@ D3DXHANDLE CEffect::GetAnnotation(D3DXHANDLE object, UINT index)
     if (!r) {
         int32_t t = techniqueIndex(object);
         int32_t p = object ? findParameter(object) : -1;
-        if (t >= 0) r = &m_handles[m_techniqueHandle[size_t(t)]];
-        else if (p >= 0) r = &m_handles[m_parameterHandle[size_t(p)]];
-        else return nullptr;
+        if (t >= 0)
+            r = &m_handles[m_techniqueHandle[size_t(t)]];
+        else if (p >= 0)
+            r = &m_handles[m_parameterHandle[size_t(p)]];
+        else
+            return nullptr;
     }
-    if (index >= r->annotationCount) return nullptr;
+    if (index >= r->annotationCount)
+        return nullptr;
     return handleOf(r->annotationStart + index);
 }
 
 D3DXHANDLE CEffect::GetAnnotationByName(D3DXHANDLE object, const char* name)
 {
-    if (!name) return nullptr;
+    if (!name)
+        return nullptr;
     for (UINT i = 0;; ++i) {
         D3DXHANDLE a = GetAnnotation(object, i);
-        if (!a) return nullptr;
-        if (m_annotations[record(a)->index].decl->name == name) return a;
+        if (!a)
+            return nullptr;
+        if (m_annotations[record(a)->index].decl->name == name)
+            return a;
     }
 }
 
@@ -435,31 +501,59 @@ D3DXHANDLE CEffect::GetAnnotationByName(D3DXHANDLE object, const char* name)
 
 HRESULT CEffect::GetPool(ID3DXEffectPool** pool)
 {
-    if (pool) *pool = nullptr;
+    if (pool)
+        *pool = nullptr;
     return E_NOTIMPL;
 }
-HRESULT CEffect::SetStateManager(ID3DXEffectStateManager*) { return E_NOTIMPL; }
+HRESULT CEffect::SetStateManager(ID3DXEffectStateManager*)
+{
+    return E_NOTIMPL;
+}
 HRESULT CEffect::GetStateManager(ID3DXEffectStateManager** manager)
 {
-    if (manager) *manager = nullptr;
+    if (manager)
+        *manager = nullptr;
     return E_NOTIMPL;
 }
-HRESULT CEffect::BeginParameterBlock() { return E_NOTIMPL; }
-D3DXHANDLE CEffect::EndParameterBlock() { return nullptr; }
-HRESULT CEffect::ApplyParameterBlock(D3DXHANDLE) { return E_NOTIMPL; }
-HRESULT CEffect::DeleteParameterBlock(D3DXHANDLE) { return E_NOTIMPL; }
+HRESULT CEffect::BeginParameterBlock()
+{
+    return E_NOTIMPL;
+}
+D3DXHANDLE CEffect::EndParameterBlock()
+{
+    return nullptr;
+}
+HRESULT CEffect::ApplyParameterBlock(D3DXHANDLE)
+{
+    return E_NOTIMPL;
+}
+HRESULT CEffect::DeleteParameterBlock(D3DXHANDLE)
+{
+    return E_NOTIMPL;
+}
 HRESULT CEffect::CloneEffect(IDirect3DDevice9*, ID3DXEffect** effect)
 {
-    if (effect) *effect = nullptr;
+    if (effect)
+        *effect = nullptr;
     return E_NOTIMPL;
 }
-HRESULT CEffect::SetRawValue(D3DXHANDLE, const void*, UINT, UINT) { return E_NOTIMPL; }
-HRESULT CEffect::GetMatrixPointerArray(D3DXHANDLE, D3DXMATRIX**, UINT) { return E_NOTIMPL; }
-HRESULT CEffect::GetMatrixTransposePointerArray(D3DXHANDLE, D3DXMATRIX**, UINT) { return E_NOTIMPL; }
+HRESULT CEffect::SetRawValue(D3DXHANDLE, const void*, UINT, UINT)
+{
+    return E_NOTIMPL;
+}
+HRESULT CEffect::GetMatrixPointerArray(D3DXHANDLE, D3DXMATRIX**, UINT)
+{
+    return E_NOTIMPL;
+}
+HRESULT CEffect::GetMatrixTransposePointerArray(D3DXHANDLE, D3DXMATRIX**, UINT)
+{
+    return E_NOTIMPL;
+}
 
 HRESULT CEffect::GetDevice(IDirect3DDevice9** device)
 {
-    if (!device) return D3DERR_INVALIDCALL;
+    if (!device)
+        return D3DERR_INVALIDCALL;
     m_device->AddRef();
     *device = m_device;
     return D3D_OK;

@@ -109,8 +109,8 @@ private:
 
     struct HandleRecord {
         HandleKind kind;
-        uint32_t index;       // parameter, annotation (into m_annotations), technique
-        uint32_t sub;         // element or pass
+        uint32_t index; // parameter, annotation (into m_annotations), technique
+        uint32_t sub;   // element or pass
         uint32_t annotationStart;
         uint32_t annotationCount;
     };
@@ -134,7 +134,7 @@ private:
         Storage* storage = nullptr;
         uint32_t firstElement = 0;
         uint32_t elementCount = 1;
-        bool whole = true;    // the whole parameter, not one element
+        bool whole = true; // the whole parameter, not one element
         int32_t parameter = -1;
         uint32_t firstComponent() const { return firstElement * decl->componentsPerElement(); }
         uint32_t componentCount() const { return elementCount * decl->componentsPerElement(); }
@@ -143,7 +143,7 @@ private:
     // Where a parameter meets a shader's registers.
     struct Binding {
         uint32_t parameter;
-        uint32_t set;          // D3DXREGISTER_SET
+        uint32_t set; // D3DXREGISTER_SET
         uint32_t reg;
         uint32_t count;
     };
@@ -190,11 +190,11 @@ private:
     LONG m_refs = 1;
     IDirect3DDevice9* m_device;
     EffectData m_data;
-    std::vector<Storage> m_storage;             // one per parameter
+    std::vector<Storage> m_storage; // one per parameter
     std::vector<Annotation> m_annotations;
     std::vector<HandleRecord> m_handles;
-    std::vector<uint32_t> m_parameterHandle;    // first handle of each parameter
-    std::vector<uint32_t> m_elementHandle;      // first element handle of each parameter
+    std::vector<uint32_t> m_parameterHandle; // first handle of each parameter
+    std::vector<uint32_t> m_elementHandle;   // first element handle of each parameter
     std::vector<uint32_t> m_techniqueHandle;
     std::vector<std::vector<uint32_t>> m_passHandle;
     std::vector<ShaderObject> m_shaders;

@@ -2,16 +2,19 @@
 
 #include "platform/d3dx_effect/StateTable.h"
 
+#include <strings.h>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <strings.h>
 
 namespace Tk3D::Fx {
 namespace {
 
-bool equalsNoCase(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
+bool equalsNoCase(const std::string& a, const char* b)
+{
+    return strcasecmp(a.c_str(), b) == 0;
+}
 
 uint32_t floatBits(float f)
 {
@@ -29,14 +32,24 @@ struct TypeInfo {
 // Reads a type name such as float, float3, float4x4, int2, bool, half3, matrix, vector, texture2D.
 bool parseTypeName(const std::string& name, TypeInfo& out)
 {
-    struct Object { const char* name; ParamType type; };
+    struct Object {
+        const char* name;
+        ParamType type;
+    };
     static const Object objects[] = {
-        {"string", ParamType::String}, {"texture", ParamType::Texture}, {"texture1D", ParamType::Texture1D},
-        {"texture2D", ParamType::Texture2D}, {"texture3D", ParamType::Texture3D},
-        {"textureCUBE", ParamType::TextureCube}, {"sampler", ParamType::Sampler},
-        {"sampler1D", ParamType::Sampler1D}, {"sampler2D", ParamType::Sampler2D},
-        {"sampler3D", ParamType::Sampler3D}, {"samplerCUBE", ParamType::SamplerCube},
-        {"PixelShader", ParamType::PixelShader}, {"VertexShader", ParamType::VertexShader},
+        {"string", ParamType::String},
+        {"texture", ParamType::Texture},
+        {"texture1D", ParamType::Texture1D},
+        {"texture2D", ParamType::Texture2D},
+        {"texture3D", ParamType::Texture3D},
+        {"textureCUBE", ParamType::TextureCube},
+        {"sampler", ParamType::Sampler},
+        {"sampler1D", ParamType::Sampler1D},
+        {"sampler2D", ParamType::Sampler2D},
+        {"sampler3D", ParamType::Sampler3D},
+        {"samplerCUBE", ParamType::SamplerCube},
+        {"PixelShader", ParamType::PixelShader},
+        {"VertexShader", ParamType::VertexShader},
     };
     for (const Object& o : objects) {
         if (equalsNoCase(name, o.name)) {
@@ -44,21 +57,38 @@ bool parseTypeName(const std::string& name, TypeInfo& out)
             return true;
         }
     }
-    if (name == "matrix") { out = {ParamClass::MatrixColumns, ParamType::Float, 4, 4}; return true; }
-    if (name == "vector") { out = {ParamClass::Vector, ParamType::Float, 1, 4}; return true; }
-    struct Scalar { const char* name; ParamType type; };
-    static const Scalar scalars[] = {{"float", ParamType::Float}, {"half", ParamType::Float}, {"double", ParamType::Float},
-                                     {"int", ParamType::Int}, {"bool", ParamType::Bool}};
+    if (name == "matrix") {
+        out = {ParamClass::MatrixColumns, ParamType::Float, 4, 4};
+        return true;
+    }
+    if (name == "vector") {
+        out = {ParamClass::Vector, ParamType::Float, 1, 4};
+        return true;
+    }
+    struct Scalar {
+        const char* name;
+        ParamType type;
+    };
+    static const Scalar scalars[] = {{"float", ParamType::Float},
+                                     {"half", ParamType::Float},
+                                     {"double", ParamType::Float},
+                                     {"int", ParamType::Int},
+                                     {"bool", ParamType::Bool}};
     for (const Scalar& s : scalars) {
         size_t len = std::strlen(s.name);
-        if (name.compare(0, len, s.name) != 0) continue;
+        if (name.compare(0, len, s.name) != 0)
+            continue;
         std::string rest = name.substr(len);
-        if (rest.empty()) { out = {ParamClass::Scalar, s.type, 1, 1}; return true; }
+        if (rest.empty()) {
+            out = {ParamClass::Scalar, s.type, 1, 1};
+            return true;
+        }
         if (rest.size() == 1 && rest[0] >= '1' && rest[0] <= '4') {
             out = {ParamClass::Vector, s.type, 1, uint32_t(rest[0] - '0')};
             return true;
         }
-        if (rest.size() == 3 && rest[0] >= '1' && rest[0] <= '4' && rest[1] == 'x' && rest[2] >= '1' && rest[2] <= '4') {
+        if (rest.size() == 3 && rest[0] >= '1' && rest[0] <= '4' && rest[1] == 'x' && rest[2] >= '1' &&
+            rest[2] <= '4') {
             out = {ParamClass::MatrixColumns, s.type, uint32_t(rest[0] - '0'), uint32_t(rest[2] - '0')};
             return true;
         }
@@ -72,9 +102,11 @@ public:
 
     EffectData run()
     {
-        while (!peek().kind_is(TokenKind::End)) topLevel();
+        while (!peek().kind_is(TokenKind::End))
+            topLevel();
         for (Shader& s : m_data.shaders)
-            if (s.kind == ShaderKind::Compiled) s.source = m_hlsl;
+            if (s.kind == ShaderKind::Compiled)
+                s.source = m_hlsl;
         return std::move(m_data);
     }
 
@@ -82,7 +114,7 @@ private:
     const TokenStream& m_ts;
     size_t m_pos = 0;
     EffectData m_data;
-    std::string m_hlsl;       // the effect's functions, structures and parameters for the shader compiler
+    std::string m_hlsl; // the effect's functions, structures and parameters for the shader compiler
     uint32_t m_hlslLine = 1;
 
     struct Peek {
@@ -98,7 +130,8 @@ private:
     const Token& next()
     {
         const Token& t = tok();
-        if (m_pos < m_ts.tokens.size() - 1) ++m_pos;
+        if (m_pos < m_ts.tokens.size() - 1)
+            ++m_pos;
         return t;
     }
     [[noreturn]] void fail(const Token& at, const std::string& message) const
@@ -112,18 +145,21 @@ private:
     }
     void expect(const char* s)
     {
-        if (!tok().is(s)) fail(tok(), std::string("expected '") + s + "' but found " + describe(tok()));
+        if (!tok().is(s))
+            fail(tok(), std::string("expected '") + s + "' but found " + describe(tok()));
         next();
     }
     bool accept(const char* s)
     {
-        if (!tok().is(s)) return false;
+        if (!tok().is(s))
+            return false;
         next();
         return true;
     }
     std::string identifier(const char* what)
     {
-        if (tok().kind != TokenKind::Identifier) fail(tok(), std::string("expected ") + what + " but found " + describe(tok()));
+        if (tok().kind != TokenKind::Identifier)
+            fail(tok(), std::string("expected ") + what + " but found " + describe(tok()));
         return next().text;
     }
 
@@ -131,7 +167,8 @@ private:
 
     void topLevel()
     {
-        if (accept(";")) return;
+        if (accept(";"))
+            return;
         if (tok().is("technique") || tok().is("technique9") || tok().is("Technique")) {
             technique();
             return;
@@ -147,10 +184,14 @@ private:
         bool isStatic = false, rowMajor = false, shared = false;
         while (tok().kind == TokenKind::Identifier) {
             const std::string& m = tok().text;
-            if (m == "static") isStatic = true;
-            else if (m == "row_major") rowMajor = true;
-            else if (m == "shared") shared = true;
-            else if (m != "uniform" && m != "const" && m != "extern" && m != "volatile" && m != "column_major" && m != "inline")
+            if (m == "static")
+                isStatic = true;
+            else if (m == "row_major")
+                rowMajor = true;
+            else if (m == "shared")
+                shared = true;
+            else if (m != "uniform" && m != "const" && m != "extern" && m != "volatile" && m != "column_major" &&
+                     m != "inline")
                 break;
             next();
         }
@@ -168,7 +209,8 @@ private:
             return;
         }
         Parameter p = declaration(false, rowMajor);
-        if (shared) p.flags |= 1;
+        if (shared)
+            p.flags |= 1;
         emitParameterHlsl(p);
         m_data.parameters.push_back(std::move(p));
     }
@@ -179,14 +221,17 @@ private:
         int depth = 0;
         while (!peek().kind_is(TokenKind::End)) {
             const Token& t = next();
-            if (t.is("{")) ++depth;
+            if (t.is("{"))
+                ++depth;
             else if (t.is("}")) {
-                if (--depth == 0 && !tok().is(";")) return m_pos;
+                if (--depth == 0 && !tok().is(";"))
+                    return m_pos;
             } else if (t.is(";") && depth == 0) {
                 return m_pos;
             }
         }
-        if (depth != 0) fail(tok(), "missing '}' at end of file");
+        if (depth != 0)
+            fail(tok(), "missing '}' at end of file");
         return m_pos;
     }
 
@@ -196,36 +241,45 @@ private:
             m_hlsl += '\n';
             ++m_hlslLine;
         }
-        if (!m_hlsl.empty() && m_hlsl.back() != '\n') m_hlsl += ' ';
-        if (t.kind == TokenKind::String) m_hlsl += '"' + t.text + '"';
-        else m_hlsl += t.text;
+        if (!m_hlsl.empty() && m_hlsl.back() != '\n')
+            m_hlsl += ' ';
+        if (t.kind == TokenKind::String)
+            m_hlsl += '"' + t.text + '"';
+        else
+            m_hlsl += t.text;
     }
 
     void copyCode(size_t from, size_t to)
     {
-        for (size_t i = from; i < to; ++i) hlslToken(m_ts.tokens[i]);
+        for (size_t i = from; i < to; ++i)
+            hlslToken(m_ts.tokens[i]);
         m_hlsl += '\n';
         ++m_hlslLine;
     }
 
     void emitParameterHlsl(const Parameter& p)
     {
-        if (!isNumeric(p.type) && !isSampler(p.type)) return;
+        if (!isNumeric(p.type) && !isSampler(p.type))
+            return;
         std::string decl;
-        if (p.cls == ParamClass::MatrixRows) decl += "row_major ";
+        if (p.cls == ParamClass::MatrixRows)
+            decl += "row_major ";
         static const char* const scalarNames[] = {"void", "bool", "int", "float"};
         if (isSampler(p.type)) {
             static const char* const samplerNames[] = {"sampler", "sampler1D", "sampler2D", "sampler3D", "samplerCUBE"};
             decl += samplerNames[uint32_t(p.type) - uint32_t(ParamType::Sampler)];
         } else {
             decl += scalarNames[uint32_t(p.type)];
-            if (p.cls == ParamClass::Vector) decl += std::to_string(p.columns);
+            if (p.cls == ParamClass::Vector)
+                decl += std::to_string(p.columns);
             if (p.cls == ParamClass::MatrixRows || p.cls == ParamClass::MatrixColumns)
                 decl += std::to_string(p.rows) + "x" + std::to_string(p.columns);
         }
         decl += " " + p.name;
-        if (p.elements) decl += "[" + std::to_string(p.elements) + "]";
-        if (p.registerSet) decl += std::string(" : register(") + p.registerSet + std::to_string(p.registerIndex) + ")";
+        if (p.elements)
+            decl += "[" + std::to_string(p.elements) + "]";
+        if (p.registerSet)
+            decl += std::string(" : register(") + p.registerSet + std::to_string(p.registerIndex) + ")";
         m_hlsl += decl + ";\n";
         ++m_hlslLine;
     }
@@ -239,10 +293,12 @@ private:
         const Token& typeTok = tok();
         std::string typeName = identifier("a type");
         TypeInfo type;
-        if (!parseTypeName(typeName, type)) fail(typeTok, "unknown type '" + typeName + "'");
+        if (!parseTypeName(typeName, type))
+            fail(typeTok, "unknown type '" + typeName + "'");
         if (annotation && !isNumeric(type.type) && type.type != ParamType::String)
             fail(typeTok, "an annotation must be a number or a string, not '" + typeName + "'");
-        if (rowMajor && type.cls == ParamClass::MatrixColumns) type.cls = ParamClass::MatrixRows;
+        if (rowMajor && type.cls == ParamClass::MatrixColumns)
+            type.cls = ParamClass::MatrixRows;
         p.cls = type.cls;
         p.type = type.type;
         p.rows = type.rows;
@@ -250,9 +306,11 @@ private:
         p.name = identifier("a name");
         if (accept("[")) {
             const Token& n = tok();
-            if (n.kind != TokenKind::Number) fail(n, "expected an array size");
+            if (n.kind != TokenKind::Number)
+                fail(n, "expected an array size");
             long long count = std::strtoll(n.text.c_str(), nullptr, 0);
-            if (count <= 0 || count > 65536) fail(n, "bad array size " + n.text);
+            if (count <= 0 || count > 65536)
+                fail(n, "bad array size " + n.text);
             p.elements = static_cast<uint32_t>(count);
             next();
             expect("]");
@@ -269,15 +327,19 @@ private:
                     fail(r, "bad register '" + reg + "'");
                 p.registerSet = set;
                 p.registerIndex = static_cast<uint32_t>(std::strtoul(reg.c_str() + 1, nullptr, 10));
-                if (p.registerIndex + registerCount(p) > 65536) fail(r, "register range of '" + p.name + "' is too large");
+                if (p.registerIndex + registerCount(p) > 65536)
+                    fail(r, "register range of '" + p.name + "' is too large");
                 expect(")");
             } else {
                 p.semantic = identifier("a semantic");
             }
         }
-        if (!annotation && tok().is("<")) p.annotations = annotations();
-        if (accept("=")) initializer(p);
-        if (annotation) p.flags |= 4;
+        if (!annotation && tok().is("<"))
+            p.annotations = annotations();
+        if (accept("="))
+            initializer(p);
+        if (annotation)
+            p.flags |= 4;
         expect(";");
         return p;
     }
@@ -287,7 +349,8 @@ private:
         expect("<");
         std::vector<Parameter> list;
         while (!tok().is(">")) {
-            if (peek().kind_is(TokenKind::End)) fail(tok(), "missing '>' after annotations");
+            if (peek().kind_is(TokenKind::End))
+                fail(tok(), "missing '>' after annotations");
             list.push_back(declaration(true, false));
         }
         next();
@@ -297,16 +360,19 @@ private:
     void initializer(Parameter& p)
     {
         if (p.type == ParamType::String) {
-            if (tok().kind != TokenKind::String) fail(tok(), "expected a string for '" + p.name + "'");
+            if (tok().kind != TokenKind::String)
+                fail(tok(), "expected a string for '" + p.name + "'");
             p.text = next().text;
             return;
         }
         if (isSampler(p.type)) {
-            if (!tok().is("sampler_state")) fail(tok(), "expected sampler_state for '" + p.name + "'");
+            if (!tok().is("sampler_state"))
+                fail(tok(), "expected sampler_state for '" + p.name + "'");
             next();
             expect("{");
             while (!accept("}")) {
-                if (peek().kind_is(TokenKind::End)) fail(tok(), "missing '}' in sampler_state");
+                if (peek().kind_is(TokenKind::End))
+                    fail(tok(), "missing '}' in sampler_state");
                 StateAssignment s = stateAssignment(true);
                 p.samplerStates.push_back(std::move(s));
             }
@@ -317,7 +383,8 @@ private:
             p.value.assign(p.elementCount(), static_cast<uint32_t>(shader));
             return;
         }
-        if (!isNumeric(p.type)) fail(tok(), "'" + p.name + "' cannot have an initial value");
+        if (!isNumeric(p.type))
+            fail(tok(), "'" + p.name + "' cannot have an initial value");
         std::vector<double> numbers;
         const Token& at = tok();
         numberList(numbers);
@@ -332,18 +399,24 @@ private:
         std::vector<uint32_t> out;
         out.reserve(numbers.size());
         for (double d : numbers) {
-            if (type == ParamType::Float) out.push_back(floatBits(static_cast<float>(d)));
-            else if (type == ParamType::Bool) out.push_back(d != 0 ? 1u : 0u);
-            else out.push_back(static_cast<uint32_t>(clampToInt(d)));
+            if (type == ParamType::Float)
+                out.push_back(floatBits(static_cast<float>(d)));
+            else if (type == ParamType::Bool)
+                out.push_back(d != 0 ? 1u : 0u);
+            else
+                out.push_back(static_cast<uint32_t>(clampToInt(d)));
         }
         return out;
     }
 
     static int32_t clampToInt(double d)
     {
-        if (!(d == d)) return 0;
-        if (d >= 2147483647.0) return std::numeric_limits<int32_t>::max();
-        if (d <= -2147483648.0) return std::numeric_limits<int32_t>::min();
+        if (!(d == d))
+            return 0;
+        if (d >= 2147483647.0)
+            return std::numeric_limits<int32_t>::max();
+        if (d <= -2147483648.0)
+            return std::numeric_limits<int32_t>::min();
         return static_cast<int32_t>(d);
     }
 
@@ -352,21 +425,33 @@ private:
     {
         int depth = 0;
         do {
-            if (tok().is("{")) { next(); ++depth; continue; }
+            if (tok().is("{")) {
+                next();
+                ++depth;
+                continue;
+            }
             if (tok().kind == TokenKind::Identifier && tok(1).is("(")) {
                 TypeInfo t;
-                if (!parseTypeName(tok().text, t)) fail(tok(), "unknown constructor '" + tok().text + "'");
+                if (!parseTypeName(tok().text, t))
+                    fail(tok(), "unknown constructor '" + tok().text + "'");
                 next();
                 next();
                 ++depth;
                 continue;
             }
             out.push_back(number());
-            if (out.size() > 65536) fail(tok(), "too many values");
-            while (depth > 0 && (tok().is("}") || tok().is(")"))) { next(); --depth; }
+            if (out.size() > 65536)
+                fail(tok(), "too many values");
+            while (depth > 0 && (tok().is("}") || tok().is(")"))) {
+                next();
+                --depth;
+            }
             if (depth > 0) {
                 expect(",");
-                while (tok().is("}") || tok().is(")")) { next(); --depth; } // trailing comma
+                while (tok().is("}") || tok().is(")")) {
+                    next();
+                    --depth;
+                } // trailing comma
             }
         } while (depth > 0);
     }
@@ -375,15 +460,20 @@ private:
     {
         bool negative = false;
         while (tok().is("-") || tok().is("+")) {
-            if (tok().is("-")) negative = !negative;
+            if (tok().is("-"))
+                negative = !negative;
             next();
         }
         const Token& t = tok();
         double v;
-        if (t.is("true") || t.is("TRUE")) v = 1;
-        else if (t.is("false") || t.is("FALSE")) v = 0;
-        else if (t.kind == TokenKind::Number) v = parseNumber(t);
-        else fail(t, "expected a number but found " + describe(t));
+        if (t.is("true") || t.is("TRUE"))
+            v = 1;
+        else if (t.is("false") || t.is("FALSE"))
+            v = 0;
+        else if (t.kind == TokenKind::Number)
+            v = parseNumber(t);
+        else
+            fail(t, "expected a number but found " + describe(t));
         next();
         return negative ? -v : v;
     }
@@ -391,9 +481,11 @@ private:
     double parseNumber(const Token& t) const
     {
         const std::string& s = t.text;
-        if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) return static_cast<double>(std::strtoull(s.c_str(), nullptr, 16));
+        if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X'))
+            return static_cast<double>(std::strtoull(s.c_str(), nullptr, 16));
         bool isFloat = s.find_first_of(".eE") != std::string::npos && !(s.size() > 1 && s[0] == '0' && (s[1] == 'x'));
-        if (!isFloat) return static_cast<double>(std::strtoull(s.c_str(), nullptr, 10));
+        if (!isFloat)
+            return static_cast<double>(std::strtoull(s.c_str(), nullptr, 10));
         return std::strtod(s.c_str(), nullptr);
     }
 
@@ -403,18 +495,24 @@ private:
     {
         next();
         Technique t;
-        if (tok().kind == TokenKind::Identifier) t.name = next().text;
-        if (tok().is("<")) t.annotations = annotations();
+        if (tok().kind == TokenKind::Identifier)
+            t.name = next().text;
+        if (tok().is("<"))
+            t.annotations = annotations();
         expect("{");
         while (!accept("}")) {
-            if (!tok().is("pass")) fail(tok(), "expected 'pass' but found " + describe(tok()));
+            if (!tok().is("pass"))
+                fail(tok(), "expected 'pass' but found " + describe(tok()));
             next();
             Pass p;
-            if (tok().kind == TokenKind::Identifier) p.name = next().text;
-            if (tok().is("<")) p.annotations = annotations();
+            if (tok().kind == TokenKind::Identifier)
+                p.name = next().text;
+            if (tok().is("<"))
+                p.annotations = annotations();
             expect("{");
             while (!accept("}")) {
-                if (peek().kind_is(TokenKind::End)) fail(tok(), "missing '}' in pass");
+                if (peek().kind_is(TokenKind::End))
+                    fail(tok(), "missing '}' in pass");
                 p.states.push_back(stateAssignment(false));
             }
             t.passes.push_back(std::move(p));
@@ -425,7 +523,8 @@ private:
     int32_t findParameter(const std::string& name) const
     {
         for (size_t i = 0; i < m_data.parameters.size(); ++i)
-            if (m_data.parameters[i].name == name) return static_cast<int32_t>(i);
+            if (m_data.parameters[i].name == name)
+                return static_cast<int32_t>(i);
         return -1;
     }
 
@@ -434,7 +533,8 @@ private:
         const Token& nameTok = tok();
         std::string name = identifier("a state name");
         const StateInfo* info = findState(name);
-        if (!info) fail(nameTok, "unknown state '" + name + "'");
+        if (!info)
+            fail(nameTok, "unknown state '" + name + "'");
         if (inSampler && info->kind != StateKind::SamplerState && info->kind != StateKind::Texture)
             fail(nameTok, "state '" + name + "' cannot be set in a sampler_state");
         StateAssignment s;
@@ -444,14 +544,17 @@ private:
         s.line = nameTok.line;
         if (accept("[")) {
             const Token& n = tok();
-            if (n.kind != TokenKind::Number) fail(n, "expected an index");
+            if (n.kind != TokenKind::Number)
+                fail(n, "expected an index");
             unsigned long long index = std::strtoull(n.text.c_str(), nullptr, 0);
-            if (!info->indexed || inSampler || index > info->maxIndex) fail(n, "bad index " + n.text + " for '" + name + "'");
+            if (!info->indexed || inSampler || index > info->maxIndex)
+                fail(n, "bad index " + n.text + " for '" + name + "'");
             s.index = static_cast<uint32_t>(index);
             next();
             expect("]");
         }
-        if (s.kind == StateKind::Transform && info->indexed) s.code += s.index;
+        if (s.kind == StateKind::Transform && info->indexed)
+            s.code += s.index;
         expect("=");
         stateValue(*info, s);
         expect(";");
@@ -468,11 +571,13 @@ private:
             int32_t found = findParameter(tok().text);
             if (found >= 0 && ((angle && tok(1).is(">")) || (paren && tok(1).is(")")) || (!angle && !paren))) {
                 next();
-                if (angle || paren) next();
+                if (angle || paren)
+                    next();
                 param = found;
                 return true;
             }
-            if (angle) fail(tok(), "unknown parameter '" + tok().text + "'");
+            if (angle)
+                fail(tok(), "unknown parameter '" + tok().text + "'");
         }
         m_pos = save;
         return false;
@@ -482,14 +587,21 @@ private:
     {
         bool ok = true;
         switch (info.valueKind) {
-        case ValueKind::TextureRef: ok = isTexture(p.type); break;
-        case ValueKind::SamplerRef: ok = isSampler(p.type); break;
+        case ValueKind::TextureRef:
+            ok = isTexture(p.type);
+            break;
+        case ValueKind::SamplerRef:
+            ok = isSampler(p.type);
+            break;
         case ValueKind::Shader:
             ok = p.type == (info.kind == StateKind::PixelShader ? ParamType::PixelShader : ParamType::VertexShader);
             break;
-        default: ok = isNumeric(p.type); break;
+        default:
+            ok = isNumeric(p.type);
+            break;
         }
-        if (!ok) fail(at, "parameter '" + p.name + "' does not fit state '" + info.name + "'");
+        if (!ok)
+            fail(at, "parameter '" + p.name + "' does not fit state '" + info.name + "'");
     }
 
     void stateValue(const StateInfo& info, StateAssignment& s)
@@ -522,8 +634,9 @@ private:
             paren = true;
             next();
         }
-        if (info.valueKind == ValueKind::Dword || (info.valueKind == ValueKind::Color && tok().kind != TokenKind::Punct &&
-                                                   !(tok().kind == TokenKind::Identifier && tok(1).is("(")))) {
+        if (info.valueKind == ValueKind::Dword ||
+            (info.valueKind == ValueKind::Color && tok().kind != TokenKind::Punct &&
+             !(tok().kind == TokenKind::Identifier && tok(1).is("(")))) {
             uint32_t v = 0;
             do {
                 const Token& t = tok();
@@ -534,7 +647,8 @@ private:
                     next();
                 } else {
                     double d = number();
-                    part = d < 0 ? static_cast<uint32_t>(clampToInt(d)) : (d > 4294967295.0 ? 0xffffffffu : static_cast<uint32_t>(d));
+                    part = d < 0 ? static_cast<uint32_t>(clampToInt(d))
+                                 : (d > 4294967295.0 ? 0xffffffffu : static_cast<uint32_t>(d));
                 }
                 v |= part;
             } while (accept("|"));
@@ -542,8 +656,10 @@ private:
         } else {
             std::vector<double> numbers;
             numberList(numbers);
-            size_t need = info.valueKind == ValueKind::Float ? 1 : info.valueKind == ValueKind::Matrix ? 16 :
-                          info.valueKind == ValueKind::Color ? 4 : 0;
+            size_t need = info.valueKind == ValueKind::Float    ? 1
+                          : info.valueKind == ValueKind::Matrix ? 16
+                          : info.valueKind == ValueKind::Color  ? 4
+                                                                : 0;
             if (info.valueKind == ValueKind::Floats && numbers.size() > 1024)
                 fail(at, std::string("state '") + info.name + "' takes at most 1024 values");
             if (info.valueKind == ValueKind::Vector && (numbers.empty() || numbers.size() > 4))
@@ -551,13 +667,17 @@ private:
             if (need && numbers.size() != need)
                 fail(at, std::string("state '") + info.name + "' needs " + std::to_string(need) + " values");
             if (info.valueKind == ValueKind::Color) {
-                auto byte = [](double d) { return static_cast<uint32_t>(std::lround(std::fmin(1.0, std::fmax(0.0, d)) * 255.0)); };
-                s.literal = {byte(numbers[3]) << 24 | byte(numbers[0]) << 16 | byte(numbers[1]) << 8 | byte(numbers[2])};
+                auto byte = [](double d) {
+                    return static_cast<uint32_t>(std::lround(std::fmin(1.0, std::fmax(0.0, d)) * 255.0));
+                };
+                s.literal = {byte(numbers[3]) << 24 | byte(numbers[0]) << 16 | byte(numbers[1]) << 8 |
+                             byte(numbers[2])};
             } else {
                 s.literal = convertNumbers(numbers, ParamType::Float);
             }
         }
-        if (paren) expect(")");
+        if (paren)
+            expect(")");
     }
 
     static const NamedValue* kBoolNames()
@@ -584,13 +704,18 @@ private:
             expect("{");
             int depth = 1;
             while (depth > 0) {
-                if (peek().kind_is(TokenKind::End)) fail(open, "missing '}' after asm block");
-                if (tok().is("{")) ++depth;
-                if (tok().is("}")) --depth;
-                if (depth > 0) next();
+                if (peek().kind_is(TokenKind::End))
+                    fail(open, "missing '}' after asm block");
+                if (tok().is("{"))
+                    ++depth;
+                if (tok().is("}"))
+                    --depth;
+                if (depth > 0)
+                    next();
             }
             const Token& close = next();
-            if (close.file != open.file) fail(open, "an asm block must end in the file where it starts");
+            if (close.file != open.file)
+                fail(open, "an asm block must end in the file where it starts");
             const std::string& text = m_ts.files[open.file].text;
             sh.kind = ShaderKind::Assembly;
             sh.source = text.substr(open.offset + 1, close.offset - open.offset - 1);
@@ -600,10 +725,12 @@ private:
             sh.kind = ShaderKind::Compiled;
             sh.profile = identifier("a shader profile");
             bool pixelProfile = sh.profile.size() > 2 && (sh.profile[0] == 'p' || sh.profile[0] == 'P');
-            if (pixelProfile != pixel) fail(at, "profile '" + sh.profile + "' does not fit this shader");
+            if (pixelProfile != pixel)
+                fail(at, "profile '" + sh.profile + "' does not fit this shader");
             sh.entry = identifier("a function name");
             expect("(");
-            if (!tok().is(")")) fail(tok(), "arguments to shader functions are not supported");
+            if (!tok().is(")"))
+                fail(tok(), "arguments to shader functions are not supported");
             expect(")");
         } else {
             fail(at, "expected asm { }, compile or NULL but found " + describe(at));
@@ -617,7 +744,8 @@ private:
 
 EffectData parseEffect(const TokenStream& tokens)
 {
-    if (tokens.tokens.empty()) throw EffectError("empty token stream");
+    if (tokens.tokens.empty())
+        throw EffectError("empty token stream");
     return Parser(tokens).run();
 }
 

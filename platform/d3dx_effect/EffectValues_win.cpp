@@ -15,17 +15,23 @@ uint32_t fromFloat(float f, ParamType type)
         std::memcpy(&u, &f, 4);
         return u;
     }
-    if (type == ParamType::Bool) return f != 0.0f ? 1u : 0u;
-    if (!(f == f)) return 0;
-    if (f >= 2147483647.0f) return 0x7fffffffu;
-    if (f <= -2147483648.0f) return 0x80000000u;
+    if (type == ParamType::Bool)
+        return f != 0.0f ? 1u : 0u;
+    if (!(f == f))
+        return 0;
+    if (f >= 2147483647.0f)
+        return 0x7fffffffu;
+    if (f <= -2147483648.0f)
+        return 0x80000000u;
     return static_cast<uint32_t>(static_cast<int32_t>(f));
 }
 
 uint32_t fromInt(int32_t n, ParamType type, bool isBool)
 {
-    if (type == ParamType::Float) return fromFloat(static_cast<float>(isBool ? (n != 0) : n), type);
-    if (type == ParamType::Bool) return n != 0 ? 1u : 0u;
+    if (type == ParamType::Float)
+        return fromFloat(static_cast<float>(isBool ? (n != 0) : n), type);
+    if (type == ParamType::Bool)
+        return n != 0 ? 1u : 0u;
     return static_cast<uint32_t>(isBool ? (n != 0) : n);
 }
 
@@ -41,7 +47,8 @@ float toFloat(uint32_t bits, ParamType type)
 
 int32_t toInt(uint32_t bits, ParamType type)
 {
-    if (type == ParamType::Float) return static_cast<int32_t>(fromFloat(toFloat(bits, type), ParamType::Int));
+    if (type == ParamType::Float)
+        return static_cast<int32_t>(fromFloat(toFloat(bits, type), ParamType::Int));
     return static_cast<int32_t>(bits);
 }
 
@@ -50,7 +57,8 @@ int32_t toInt(uint32_t bits, ParamType type)
 HRESULT CEffect::setNumbers(D3DXHANDLE h, const void* source, bool floats, bool bools, UINT count, UINT maxComponents)
 {
     Variable v;
-    if (!source || !variable(h, v) || !isNumeric(v.decl->type)) return D3DERR_INVALIDCALL;
+    if (!source || !variable(h, v) || !isNumeric(v.decl->type))
+        return D3DERR_INVALIDCALL;
     const ParamType type = v.decl->type;
     const UINT n = std::min({count, v.componentCount(), maxComponents});
     uint32_t* target = v.storage->numbers.data() + v.firstComponent();
@@ -64,14 +72,19 @@ HRESULT CEffect::setNumbers(D3DXHANDLE h, const void* source, bool floats, bool 
 HRESULT CEffect::getNumbers(D3DXHANDLE h, void* target, bool floats, bool bools, UINT count, UINT maxComponents)
 {
     Variable v;
-    if (!target || !variable(h, v) || !isNumeric(v.decl->type)) return D3DERR_INVALIDCALL;
+    if (!target || !variable(h, v) || !isNumeric(v.decl->type))
+        return D3DERR_INVALIDCALL;
     const ParamType type = v.decl->type;
     const UINT n = std::min({count, v.componentCount(), maxComponents});
     const uint32_t* source = v.storage->numbers.data() + v.firstComponent();
     for (UINT i = 0; i < n; ++i) {
-        if (floats) static_cast<float*>(target)[i] = toFloat(source[i], type);
-        else if (bools) static_cast<int32_t*>(target)[i] = type == ParamType::Float ? toFloat(source[i], type) != 0.0f : source[i] != 0;
-        else static_cast<int32_t*>(target)[i] = toInt(source[i], type);
+        if (floats)
+            static_cast<float*>(target)[i] = toFloat(source[i], type);
+        else if (bools)
+            static_cast<int32_t*>(target)[i] = type == ParamType::Float ? toFloat(source[i], type) != 0.0f
+                                                                        : source[i] != 0;
+        else
+            static_cast<int32_t*>(target)[i] = toInt(source[i], type);
     }
     return D3D_OK;
 }
@@ -79,81 +92,144 @@ HRESULT CEffect::getNumbers(D3DXHANDLE h, void* target, bool floats, bool bools,
 HRESULT CEffect::SetValue(D3DXHANDLE h, const void* data, UINT bytes)
 {
     Variable v;
-    if (!data || !variable(h, v)) return D3DERR_INVALIDCALL;
+    if (!data || !variable(h, v))
+        return D3DERR_INVALIDCALL;
     if (isNumeric(v.decl->type)) {
-        if (bytes > v.componentCount() * 4) return D3DERR_INVALIDCALL;
+        if (bytes > v.componentCount() * 4)
+            return D3DERR_INVALIDCALL;
         std::memcpy(v.storage->numbers.data() + v.firstComponent(), data, bytes & ~3u);
         return D3D_OK;
     }
     if (isTexture(v.decl->type)) {
         UINT n = std::min<UINT>(bytes / sizeof(void*), v.elementCount);
-        if (n == 0) return D3DERR_INVALIDCALL;
+        if (n == 0)
+            return D3DERR_INVALIDCALL;
         auto* textures = static_cast<IDirect3DBaseTexture9* const*>(data);
         for (UINT i = 0; i < n; ++i) {
             IDirect3DBaseTexture9*& slot = v.storage->textures[v.firstElement + i];
-            if (textures[i]) textures[i]->AddRef();
-            if (slot) slot->Release();
+            if (textures[i])
+                textures[i]->AddRef();
+            if (slot)
+                slot->Release();
             slot = textures[i];
         }
         return D3D_OK;
     }
-    if (v.decl->type == ParamType::String && bytes >= sizeof(const char*)) return SetString(h, *static_cast<const char* const*>(data));
+    if (v.decl->type == ParamType::String && bytes >= sizeof(const char*))
+        return SetString(h, *static_cast<const char* const*>(data));
     return D3DERR_INVALIDCALL;
 }
 
 HRESULT CEffect::GetValue(D3DXHANDLE h, void* data, UINT bytes)
 {
     Variable v;
-    if (!data || !variable(h, v)) return D3DERR_INVALIDCALL;
+    if (!data || !variable(h, v))
+        return D3DERR_INVALIDCALL;
     if (isNumeric(v.decl->type)) {
         UINT have = v.componentCount() * 4;
-        if (bytes < have) return D3DERR_INVALIDCALL;
+        if (bytes < have)
+            return D3DERR_INVALIDCALL;
         std::memcpy(data, v.storage->numbers.data() + v.firstComponent(), have);
         return D3D_OK;
     }
     if (isTexture(v.decl->type)) {
-        if (bytes < v.elementCount * sizeof(void*)) return D3DERR_INVALIDCALL;
+        if (bytes < v.elementCount * sizeof(void*))
+            return D3DERR_INVALIDCALL;
         auto* out = static_cast<IDirect3DBaseTexture9**>(data);
         for (UINT i = 0; i < v.elementCount; ++i) {
             out[i] = v.storage->textures[v.firstElement + i];
-            if (out[i]) out[i]->AddRef();
+            if (out[i])
+                out[i]->AddRef();
         }
         return D3D_OK;
     }
-    if (v.decl->type == ParamType::String && bytes >= sizeof(const char*)) return GetString(h, static_cast<const char**>(data));
+    if (v.decl->type == ParamType::String && bytes >= sizeof(const char*))
+        return GetString(h, static_cast<const char**>(data));
     return D3DERR_INVALIDCALL;
 }
 
-HRESULT CEffect::SetBool(D3DXHANDLE h, WINBOOL b) { INT n = b; return setNumbers(h, &n, false, true, 1, 1); }
-HRESULT CEffect::GetBool(D3DXHANDLE h, WINBOOL* b) { return getNumbers(h, b, false, true, 1, 1); }
-HRESULT CEffect::SetBoolArray(D3DXHANDLE h, const WINBOOL* b, UINT count) { return setNumbers(h, b, false, true, count, count); }
-HRESULT CEffect::GetBoolArray(D3DXHANDLE h, WINBOOL* b, UINT count) { return getNumbers(h, b, false, true, count, count); }
-HRESULT CEffect::SetInt(D3DXHANDLE h, INT n) { return setNumbers(h, &n, false, false, 1, 1); }
-HRESULT CEffect::GetInt(D3DXHANDLE h, INT* n) { return getNumbers(h, n, false, false, 1, 1); }
-HRESULT CEffect::SetIntArray(D3DXHANDLE h, const INT* n, UINT count) { return setNumbers(h, n, false, false, count, count); }
-HRESULT CEffect::GetIntArray(D3DXHANDLE h, INT* n, UINT count) { return getNumbers(h, n, false, false, count, count); }
-HRESULT CEffect::SetFloat(D3DXHANDLE h, FLOAT f) { return setNumbers(h, &f, true, false, 1, 1); }
-HRESULT CEffect::GetFloat(D3DXHANDLE h, FLOAT* f) { return getNumbers(h, f, true, false, 1, 1); }
-HRESULT CEffect::SetFloatArray(D3DXHANDLE h, const FLOAT* f, UINT count) { return setNumbers(h, f, true, false, count, count); }
-HRESULT CEffect::GetFloatArray(D3DXHANDLE h, FLOAT* f, UINT count) { return getNumbers(h, f, true, false, count, count); }
+HRESULT CEffect::SetBool(D3DXHANDLE h, WINBOOL b)
+{
+    INT n = b;
+    return setNumbers(h, &n, false, true, 1, 1);
+}
+HRESULT CEffect::GetBool(D3DXHANDLE h, WINBOOL* b)
+{
+    return getNumbers(h, b, false, true, 1, 1);
+}
+HRESULT CEffect::SetBoolArray(D3DXHANDLE h, const WINBOOL* b, UINT count)
+{
+    return setNumbers(h, b, false, true, count, count);
+}
+HRESULT CEffect::GetBoolArray(D3DXHANDLE h, WINBOOL* b, UINT count)
+{
+    return getNumbers(h, b, false, true, count, count);
+}
+HRESULT CEffect::SetInt(D3DXHANDLE h, INT n)
+{
+    return setNumbers(h, &n, false, false, 1, 1);
+}
+HRESULT CEffect::GetInt(D3DXHANDLE h, INT* n)
+{
+    return getNumbers(h, n, false, false, 1, 1);
+}
+HRESULT CEffect::SetIntArray(D3DXHANDLE h, const INT* n, UINT count)
+{
+    return setNumbers(h, n, false, false, count, count);
+}
+HRESULT CEffect::GetIntArray(D3DXHANDLE h, INT* n, UINT count)
+{
+    return getNumbers(h, n, false, false, count, count);
+}
+HRESULT CEffect::SetFloat(D3DXHANDLE h, FLOAT f)
+{
+    return setNumbers(h, &f, true, false, 1, 1);
+}
+HRESULT CEffect::GetFloat(D3DXHANDLE h, FLOAT* f)
+{
+    return getNumbers(h, f, true, false, 1, 1);
+}
+HRESULT CEffect::SetFloatArray(D3DXHANDLE h, const FLOAT* f, UINT count)
+{
+    return setNumbers(h, f, true, false, count, count);
+}
+HRESULT CEffect::GetFloatArray(D3DXHANDLE h, FLOAT* f, UINT count)
+{
+    return getNumbers(h, f, true, false, count, count);
+}
 
 // A vector fills the components of one element (at most four).
-HRESULT CEffect::SetVector(D3DXHANDLE h, const D3DXVECTOR4* vector) { return setVectors(h, vector, 1); }
-HRESULT CEffect::GetVector(D3DXHANDLE h, D3DXVECTOR4* vector) { return getVectors(h, vector, 1); }
-HRESULT CEffect::SetVectorArray(D3DXHANDLE h, const D3DXVECTOR4* vector, UINT count) { return setVectors(h, vector, count); }
-HRESULT CEffect::GetVectorArray(D3DXHANDLE h, D3DXVECTOR4* vector, UINT count) { return getVectors(h, vector, count); }
+HRESULT CEffect::SetVector(D3DXHANDLE h, const D3DXVECTOR4* vector)
+{
+    return setVectors(h, vector, 1);
+}
+HRESULT CEffect::GetVector(D3DXHANDLE h, D3DXVECTOR4* vector)
+{
+    return getVectors(h, vector, 1);
+}
+HRESULT CEffect::SetVectorArray(D3DXHANDLE h, const D3DXVECTOR4* vector, UINT count)
+{
+    return setVectors(h, vector, count);
+}
+HRESULT CEffect::GetVectorArray(D3DXHANDLE h, D3DXVECTOR4* vector, UINT count)
+{
+    return getVectors(h, vector, count);
+}
 
 HRESULT CEffect::setVectors(D3DXHANDLE h, const D3DXVECTOR4* vectors, UINT count)
 {
     Variable v;
-    if (!vectors || !variable(h, v) || !isNumeric(v.decl->type)) return D3DERR_INVALIDCALL;
-    if (v.decl->cls != ParamClass::Scalar && v.decl->cls != ParamClass::Vector) return D3DERR_INVALIDCALL;
+    if (!vectors || !variable(h, v) || !isNumeric(v.decl->type))
+        return D3DERR_INVALIDCALL;
+    if (v.decl->cls != ParamClass::Scalar && v.decl->cls != ParamClass::Vector)
+        return D3DERR_INVALIDCALL;
     const uint32_t per = v.decl->componentsPerElement();
     const UINT n = std::min<UINT>(count, v.elementCount);
     uint32_t* target = v.storage->numbers.data() + v.firstComponent();
     for (UINT e = 0; e < n; ++e) {
         const float* f = &vectors[e].x;
-        for (uint32_t c = 0; c < per && c < 4; ++c) target[e * per + c] = fromFloat(f[c], v.decl->type);
+        for (uint32_t c = 0; c < per && c < 4; ++c)
+            target[e * per + c] = fromFloat(f[c], v.decl->type);
     }
     return D3D_OK;
 }
@@ -161,14 +237,17 @@ HRESULT CEffect::setVectors(D3DXHANDLE h, const D3DXVECTOR4* vectors, UINT count
 HRESULT CEffect::getVectors(D3DXHANDLE h, D3DXVECTOR4* vectors, UINT count)
 {
     Variable v;
-    if (!vectors || !variable(h, v) || !isNumeric(v.decl->type)) return D3DERR_INVALIDCALL;
-    if (v.decl->cls != ParamClass::Scalar && v.decl->cls != ParamClass::Vector) return D3DERR_INVALIDCALL;
+    if (!vectors || !variable(h, v) || !isNumeric(v.decl->type))
+        return D3DERR_INVALIDCALL;
+    if (v.decl->cls != ParamClass::Scalar && v.decl->cls != ParamClass::Vector)
+        return D3DERR_INVALIDCALL;
     const uint32_t per = v.decl->componentsPerElement();
     const UINT n = std::min<UINT>(count, v.elementCount);
     const uint32_t* source = v.storage->numbers.data() + v.firstComponent();
     for (UINT e = 0; e < n; ++e) {
         float* f = &vectors[e].x;
-        for (uint32_t c = 0; c < 4; ++c) f[c] = c < per ? toFloat(source[e * per + c], v.decl->type) : 0.0f;
+        for (uint32_t c = 0; c < 4; ++c)
+            f[c] = c < per ? toFloat(source[e * per + c], v.decl->type) : 0.0f;
     }
     return D3D_OK;
 }
@@ -177,13 +256,16 @@ HRESULT CEffect::getVectors(D3DXHANDLE h, D3DXVECTOR4* vectors, UINT count)
 HRESULT CEffect::setMatrices(D3DXHANDLE h, const D3DXMATRIX* const* matrices, UINT count, bool transpose)
 {
     Variable v;
-    if (!matrices || !variable(h, v) || !isNumeric(v.decl->type)) return D3DERR_INVALIDCALL;
-    if (v.decl->cls != ParamClass::MatrixRows && v.decl->cls != ParamClass::MatrixColumns) return D3DERR_INVALIDCALL;
+    if (!matrices || !variable(h, v) || !isNumeric(v.decl->type))
+        return D3DERR_INVALIDCALL;
+    if (v.decl->cls != ParamClass::MatrixRows && v.decl->cls != ParamClass::MatrixColumns)
+        return D3DERR_INVALIDCALL;
     const uint32_t rows = v.decl->rows, cols = v.decl->columns, per = rows * cols;
     const UINT n = std::min<UINT>(count, v.elementCount);
     uint32_t* target = v.storage->numbers.data() + v.firstComponent();
     for (UINT e = 0; e < n; ++e) {
-        if (!matrices[e]) return D3DERR_INVALIDCALL;
+        if (!matrices[e])
+            return D3DERR_INVALIDCALL;
         const D3DXMATRIX& m = *matrices[e];
         for (uint32_t r = 0; r < rows; ++r)
             for (uint32_t c = 0; c < cols; ++c)
@@ -195,8 +277,10 @@ HRESULT CEffect::setMatrices(D3DXHANDLE h, const D3DXMATRIX* const* matrices, UI
 HRESULT CEffect::getMatrices(D3DXHANDLE h, D3DXMATRIX* const* matrices, UINT count, bool transpose)
 {
     Variable v;
-    if (!matrices || !variable(h, v) || !isNumeric(v.decl->type)) return D3DERR_INVALIDCALL;
-    if (v.decl->cls != ParamClass::MatrixRows && v.decl->cls != ParamClass::MatrixColumns) return D3DERR_INVALIDCALL;
+    if (!matrices || !variable(h, v) || !isNumeric(v.decl->type))
+        return D3DERR_INVALIDCALL;
+    if (v.decl->cls != ParamClass::MatrixRows && v.decl->cls != ParamClass::MatrixColumns)
+        return D3DERR_INVALIDCALL;
     const uint32_t rows = v.decl->rows, cols = v.decl->columns, per = rows * cols;
     const UINT n = std::min<UINT>(count, v.elementCount);
     const uint32_t* source = v.storage->numbers.data() + v.firstComponent();
@@ -215,47 +299,71 @@ template <typename M>
 std::vector<M*> pointersTo(M* array, UINT count)
 {
     std::vector<M*> out(array ? count : 0);
-    for (UINT i = 0; i < out.size(); ++i) out[i] = array + i;
+    for (UINT i = 0; i < out.size(); ++i)
+        out[i] = array + i;
     return out;
 }
 } // namespace
 
-HRESULT CEffect::SetMatrix(D3DXHANDLE h, const D3DXMATRIX* m) { return setMatrices(h, &m, 1, false); }
-HRESULT CEffect::GetMatrix(D3DXHANDLE h, D3DXMATRIX* m) { return m ? getMatrices(h, &m, 1, false) : D3DERR_INVALIDCALL; }
-HRESULT CEffect::SetMatrixTranspose(D3DXHANDLE h, const D3DXMATRIX* m) { return setMatrices(h, &m, 1, true); }
-HRESULT CEffect::GetMatrixTranspose(D3DXHANDLE h, D3DXMATRIX* m) { return m ? getMatrices(h, &m, 1, true) : D3DERR_INVALIDCALL; }
+HRESULT CEffect::SetMatrix(D3DXHANDLE h, const D3DXMATRIX* m)
+{
+    return setMatrices(h, &m, 1, false);
+}
+HRESULT CEffect::GetMatrix(D3DXHANDLE h, D3DXMATRIX* m)
+{
+    return m ? getMatrices(h, &m, 1, false) : D3DERR_INVALIDCALL;
+}
+HRESULT CEffect::SetMatrixTranspose(D3DXHANDLE h, const D3DXMATRIX* m)
+{
+    return setMatrices(h, &m, 1, true);
+}
+HRESULT CEffect::GetMatrixTranspose(D3DXHANDLE h, D3DXMATRIX* m)
+{
+    return m ? getMatrices(h, &m, 1, true) : D3DERR_INVALIDCALL;
+}
 
 HRESULT CEffect::SetMatrixArray(D3DXHANDLE h, const D3DXMATRIX* m, UINT count)
 {
-    if (!m) return D3DERR_INVALIDCALL;
+    if (!m)
+        return D3DERR_INVALIDCALL;
     auto p = pointersTo(m, count);
     return setMatrices(h, p.data(), count, false);
 }
 HRESULT CEffect::GetMatrixArray(D3DXHANDLE h, D3DXMATRIX* m, UINT count)
 {
-    if (!m) return D3DERR_INVALIDCALL;
+    if (!m)
+        return D3DERR_INVALIDCALL;
     auto p = pointersTo(m, count);
     return getMatrices(h, p.data(), count, false);
 }
 HRESULT CEffect::SetMatrixTransposeArray(D3DXHANDLE h, const D3DXMATRIX* m, UINT count)
 {
-    if (!m) return D3DERR_INVALIDCALL;
+    if (!m)
+        return D3DERR_INVALIDCALL;
     auto p = pointersTo(m, count);
     return setMatrices(h, p.data(), count, true);
 }
 HRESULT CEffect::GetMatrixTransposeArray(D3DXHANDLE h, D3DXMATRIX* m, UINT count)
 {
-    if (!m) return D3DERR_INVALIDCALL;
+    if (!m)
+        return D3DERR_INVALIDCALL;
     auto p = pointersTo(m, count);
     return getMatrices(h, p.data(), count, true);
 }
-HRESULT CEffect::SetMatrixPointerArray(D3DXHANDLE h, const D3DXMATRIX** m, UINT count) { return setMatrices(h, m, count, false); }
-HRESULT CEffect::SetMatrixTransposePointerArray(D3DXHANDLE h, const D3DXMATRIX** m, UINT count) { return setMatrices(h, m, count, true); }
+HRESULT CEffect::SetMatrixPointerArray(D3DXHANDLE h, const D3DXMATRIX** m, UINT count)
+{
+    return setMatrices(h, m, count, false);
+}
+HRESULT CEffect::SetMatrixTransposePointerArray(D3DXHANDLE h, const D3DXMATRIX** m, UINT count)
+{
+    return setMatrices(h, m, count, true);
+}
 
 HRESULT CEffect::SetString(D3DXHANDLE h, const char* text)
 {
     Variable v;
-    if (!text || !variable(h, v) || v.decl->type != ParamType::String) return D3DERR_INVALIDCALL;
+    if (!text || !variable(h, v) || v.decl->type != ParamType::String)
+        return D3DERR_INVALIDCALL;
     v.storage->text = text;
     return D3D_OK;
 }
@@ -263,7 +371,8 @@ HRESULT CEffect::SetString(D3DXHANDLE h, const char* text)
 HRESULT CEffect::GetString(D3DXHANDLE h, const char** text)
 {
     Variable v;
-    if (!text || !variable(h, v) || v.decl->type != ParamType::String) return D3DERR_INVALIDCALL;
+    if (!text || !variable(h, v) || v.decl->type != ParamType::String)
+        return D3DERR_INVALIDCALL;
     *text = v.storage->text.c_str();
     return D3D_OK;
 }
@@ -271,36 +380,43 @@ HRESULT CEffect::GetString(D3DXHANDLE h, const char** text)
 HRESULT CEffect::SetTexture(D3DXHANDLE h, IDirect3DBaseTexture9* texture)
 {
     Variable v;
-    if (!variable(h, v) || !isTexture(v.decl->type)) return D3DERR_INVALIDCALL;
+    if (!variable(h, v) || !isTexture(v.decl->type))
+        return D3DERR_INVALIDCALL;
     return SetValue(h, &texture, sizeof texture);
 }
 
 HRESULT CEffect::GetTexture(D3DXHANDLE h, IDirect3DBaseTexture9** texture)
 {
     Variable v;
-    if (!texture || !variable(h, v) || !isTexture(v.decl->type)) return D3DERR_INVALIDCALL;
+    if (!texture || !variable(h, v) || !isTexture(v.decl->type))
+        return D3DERR_INVALIDCALL;
     *texture = v.storage->textures[v.firstElement];
-    if (*texture) (*texture)->AddRef();
+    if (*texture)
+        (*texture)->AddRef();
     return D3D_OK;
 }
 
 HRESULT CEffect::GetPixelShader(D3DXHANDLE h, IDirect3DPixelShader9** shader)
 {
     Variable v;
-    if (!shader || !variable(h, v) || v.decl->type != ParamType::PixelShader) return D3DERR_INVALIDCALL;
+    if (!shader || !variable(h, v) || v.decl->type != ParamType::PixelShader)
+        return D3DERR_INVALIDCALL;
     int32_t s = v.storage->shaders[v.firstElement];
     *shader = s >= 0 ? static_cast<IDirect3DPixelShader9*>(m_shaders[size_t(s)].object) : nullptr;
-    if (*shader) (*shader)->AddRef();
+    if (*shader)
+        (*shader)->AddRef();
     return D3D_OK;
 }
 
 HRESULT CEffect::GetVertexShader(D3DXHANDLE h, IDirect3DVertexShader9** shader)
 {
     Variable v;
-    if (!shader || !variable(h, v) || v.decl->type != ParamType::VertexShader) return D3DERR_INVALIDCALL;
+    if (!shader || !variable(h, v) || v.decl->type != ParamType::VertexShader)
+        return D3DERR_INVALIDCALL;
     int32_t s = v.storage->shaders[v.firstElement];
     *shader = s >= 0 ? static_cast<IDirect3DVertexShader9*>(m_shaders[size_t(s)].object) : nullptr;
-    if (*shader) (*shader)->AddRef();
+    if (*shader)
+        (*shader)->AddRef();
     return D3D_OK;
 }
 
@@ -308,7 +424,8 @@ HRESULT CEffect::GetVertexShader(D3DXHANDLE h, IDirect3DVertexShader9** shader)
 HRESULT CEffect::SetArrayRange(D3DXHANDLE h, UINT start, UINT end)
 {
     Variable v;
-    if (!variable(h, v) || start > end || end > v.elementCount) return D3DERR_INVALIDCALL;
+    if (!variable(h, v) || start > end || end > v.elementCount)
+        return D3DERR_INVALIDCALL;
     return D3D_OK;
 }
 

@@ -11,11 +11,21 @@ std::string formatError(const std::string& file, uint32_t line, const std::strin
 
 namespace {
 
-bool isIdentStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
-bool isIdentChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
-bool isDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
+bool isIdentStart(char c)
+{
+    return std::isalpha(static_cast<unsigned char>(c)) || c == '_';
+}
+bool isIdentChar(char c)
+{
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+}
+bool isDigit(char c)
+{
+    return std::isdigit(static_cast<unsigned char>(c)) != 0;
+}
 
-const char* const twoCharPuncts[] = {"==", "!=", "<=", ">=", "&&", "||", "++", "--", "+=", "-=", "*=", "/=", "::", "##"};
+const char* const twoCharPuncts[] = {"==", "!=", "<=", ">=", "&&", "||", "++",
+                                     "--", "+=", "-=", "*=", "/=", "::", "##"};
 
 } // namespace
 
@@ -30,25 +40,40 @@ std::vector<Token> tokenize(const std::string& text, uint32_t file, const std::s
 
     while (i < n) {
         char c = text[i];
-        if (c == '\n') { ++line; lineStart = true; ++i; continue; }
-        if (c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v') { ++i; continue; }
+        if (c == '\n') {
+            ++line;
+            lineStart = true;
+            ++i;
+            continue;
+        }
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v') {
+            ++i;
+            continue;
+        }
         if (c == '\\' && i + 1 < n && (text[i + 1] == '\n' || text[i + 1] == '\r')) {
             i += 1; // line continuation: the newline is counted but does not start a line
-            if (text[i] == '\r') ++i;
-            if (i < n && text[i] == '\n') { ++i; ++line; }
+            if (text[i] == '\r')
+                ++i;
+            if (i < n && text[i] == '\n') {
+                ++i;
+                ++line;
+            }
             continue;
         }
         if (c == '/' && i + 1 < n && text[i + 1] == '/') {
-            while (i < n && text[i] != '\n') ++i;
+            while (i < n && text[i] != '\n')
+                ++i;
             continue;
         }
         if (c == '/' && i + 1 < n && text[i + 1] == '*') {
             i += 2;
             while (i + 1 < n && !(text[i] == '*' && text[i + 1] == '/')) {
-                if (text[i] == '\n') ++line;
+                if (text[i] == '\n')
+                    ++line;
                 ++i;
             }
-            if (i + 1 >= n) fail("unterminated comment");
+            if (i + 1 >= n)
+                fail("unterminated comment");
             i += 2;
             continue;
         }
@@ -60,33 +85,40 @@ std::vector<Token> tokenize(const std::string& text, uint32_t file, const std::s
         lineStart = false;
         if (isIdentStart(c)) {
             size_t s = i;
-            while (i < n && isIdentChar(text[i])) ++i;
+            while (i < n && isIdentChar(text[i]))
+                ++i;
             t.kind = TokenKind::Identifier;
             t.text = text.substr(s, i - s);
         } else if (isDigit(c) || (c == '.' && i + 1 < n && isDigit(text[i + 1]))) {
             size_t s = i;
             if (c == '0' && i + 1 < n && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
                 i += 2;
-                while (i < n && std::isxdigit(static_cast<unsigned char>(text[i]))) ++i;
+                while (i < n && std::isxdigit(static_cast<unsigned char>(text[i])))
+                    ++i;
             } else {
-                while (i < n && (isDigit(text[i]) || text[i] == '.')) ++i;
+                while (i < n && (isDigit(text[i]) || text[i] == '.'))
+                    ++i;
                 if (i < n && (text[i] == 'e' || text[i] == 'E')) {
                     size_t e = i + 1;
-                    if (e < n && (text[e] == '+' || text[e] == '-')) ++e;
+                    if (e < n && (text[e] == '+' || text[e] == '-'))
+                        ++e;
                     if (e < n && isDigit(text[e])) {
                         i = e;
-                        while (i < n && isDigit(text[i])) ++i;
+                        while (i < n && isDigit(text[i]))
+                            ++i;
                     }
                 }
             }
-            while (i < n && isIdentChar(text[i])) ++i; // suffixes (f, h, u, l)
+            while (i < n && isIdentChar(text[i]))
+                ++i; // suffixes (f, h, u, l)
             t.kind = TokenKind::Number;
             t.text = text.substr(s, i - s);
         } else if (c == '"') {
             ++i;
             std::string s;
             while (i < n && text[i] != '"') {
-                if (text[i] == '\n') fail("newline in string");
+                if (text[i] == '\n')
+                    fail("newline in string");
                 if (text[i] == '\\' && i + 1 < n) {
                     ++i;
                     char e = text[i];
@@ -96,7 +128,8 @@ std::vector<Token> tokenize(const std::string& text, uint32_t file, const std::s
                 }
                 ++i;
             }
-            if (i >= n) fail("unterminated string");
+            if (i >= n)
+                fail("unterminated string");
             ++i;
             t.kind = TokenKind::String;
             t.text = std::move(s);

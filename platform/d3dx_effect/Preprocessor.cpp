@@ -17,7 +17,8 @@ public:
     {
         for (const auto& [name, value] : defines) {
             m_macros[name] = tokenize(value, 0, "(definition)");
-            for (Token& t : m_macros[name]) t.lineStart = false;
+            for (Token& t : m_macros[name])
+                t.lineStart = false;
         }
     }
 
@@ -34,8 +35,8 @@ public:
 
 private:
     struct Cond {
-        bool active;      // this branch is being emitted
-        bool taken;       // some branch of this #if was taken
+        bool active; // this branch is being emitted
+        bool taken;  // some branch of this #if was taken
         bool parentActive;
     };
 
@@ -62,13 +63,15 @@ private:
         while (i < toks.size()) {
             if (toks[i].is("#") && toks[i].lineStart) {
                 size_t end = i + 1;
-                while (end < toks.size() && !toks[end].lineStart) ++end;
+                while (end < toks.size() && !toks[end].lineStart)
+                    ++end;
                 std::vector<Token> line(toks.begin() + i + 1, toks.begin() + end);
                 directive(toks[i], line, conds, depth);
                 i = end;
                 continue;
             }
-            if (active()) emit(toks[i]);
+            if (active())
+                emit(toks[i]);
             ++i;
         }
         if (!conds.empty()) {
@@ -84,13 +87,15 @@ private:
     bool active(const std::string& name) const
     {
         for (const std::string& a : m_active)
-            if (a == name) return true;
+            if (a == name)
+                return true;
         return false;
     }
 
     void spend(const Token& at)
     {
-        if (++m_work > kMaxWork) fail(at, "the effect text expands too far");
+        if (++m_work > kMaxWork)
+            fail(at, "the effect text expands too far");
     }
 
     void emit(const Token& t)
@@ -116,7 +121,8 @@ private:
 
     void directive(const Token& hash, std::vector<Token>& line, std::vector<Cond>& conds, int depth)
     {
-        if (line.empty()) return; // null directive
+        if (line.empty())
+            return; // null directive
         const std::string& name = line[0].text;
         const bool active = conds.empty() || conds.back().active;
         if (name == "if" || name == "ifdef" || name == "ifndef") {
@@ -125,42 +131,51 @@ private:
                 if (name == "if") {
                     value = evaluate(line, 1) != 0;
                 } else {
-                    if (line.size() < 2 || line[1].kind != TokenKind::Identifier) fail(line[0], "#" + name + " needs a name");
+                    if (line.size() < 2 || line[1].kind != TokenKind::Identifier)
+                        fail(line[0], "#" + name + " needs a name");
                     value = m_macros.count(line[1].text) != 0;
-                    if (name == "ifndef") value = !value;
+                    if (name == "ifndef")
+                        value = !value;
                 }
             }
             conds.push_back({active && value, value, active});
             return;
         }
         if (name == "elif" || name == "else") {
-            if (conds.empty()) fail(line[0], "#" + name + " without #if");
+            if (conds.empty())
+                fail(line[0], "#" + name + " without #if");
             Cond& c = conds.back();
             bool value = false;
-            if (c.parentActive && !c.taken) value = name == "else" ? true : evaluate(line, 1) != 0;
+            if (c.parentActive && !c.taken)
+                value = name == "else" ? true : evaluate(line, 1) != 0;
             c.active = value;
             c.taken = c.taken || value;
             return;
         }
         if (name == "endif") {
-            if (conds.empty()) fail(line[0], "#endif without #if");
+            if (conds.empty())
+                fail(line[0], "#endif without #if");
             conds.pop_back();
             return;
         }
-        if (!active) return;
+        if (!active)
+            return;
         if (name == "define") {
-            if (line.size() < 2 || line[1].kind != TokenKind::Identifier) fail(line[0], "#define needs a name");
+            if (line.size() < 2 || line[1].kind != TokenKind::Identifier)
+                fail(line[0], "#define needs a name");
             if (line.size() > 2 && line[2].is("(") && line[2].offset == line[1].offset + line[1].text.size())
                 fail(line[1], "function-like macro '" + line[1].text + "' is not supported");
             m_macros[line[1].text] = std::vector<Token>(line.begin() + 2, line.end());
         } else if (name == "undef") {
-            if (line.size() < 2) fail(line[0], "#undef needs a name");
+            if (line.size() < 2)
+                fail(line[0], "#undef needs a name");
             m_macros.erase(line[1].text);
         } else if (name == "include") {
             include(hash, line, depth);
         } else if (name == "error") {
             std::string text;
-            for (size_t k = 1; k < line.size(); ++k) text += (k > 1 ? " " : "") + line[k].text;
+            for (size_t k = 1; k < line.size(); ++k)
+                text += (k > 1 ? " " : "") + line[k].text;
             fail(line[0], "#error " + text);
         } else if (name == "pragma" || name == "line") {
             // nothing to do
@@ -181,14 +196,17 @@ private:
             size_t start = line[1].offset + 1;
             size_t close = text.find('>', start);
             size_t eol = text.find('\n', start);
-            if (close == std::string::npos || (eol != std::string::npos && close > eol)) fail(line[0], "#include <name> is missing '>'");
+            if (close == std::string::npos || (eol != std::string::npos && close > eol))
+                fail(line[0], "#include <name> is missing '>'");
             file = text.substr(start, close - start);
             system = true;
         } else {
             fail(line[0], "#include needs a file name");
         }
-        if (!m_includes) fail(line[0], "cannot open include file '" + file + "': no include handler");
-        if (depth + 1 > kMaxIncludeDepth) fail(line[0], "includes nest too deeply at '" + file + "'");
+        if (!m_includes)
+            fail(line[0], "cannot open include file '" + file + "': no include handler");
+        if (depth + 1 > kMaxIncludeDepth)
+            fail(line[0], "includes nest too deeply at '" + file + "'");
         std::string text, error;
         if (!m_includes->open(system, file, text, error))
             fail(line[0], "cannot open include file '" + file + "'" + (error.empty() ? "" : ": " + error));
@@ -207,21 +225,25 @@ private:
             if (line[k].is("defined")) {
                 bool paren = k + 1 < line.size() && line[k + 1].is("(");
                 size_t nameAt = k + (paren ? 2 : 1);
-                if (nameAt >= line.size() || line[nameAt].kind != TokenKind::Identifier) fail(line[k], "defined needs a name");
+                if (nameAt >= line.size() || line[nameAt].kind != TokenKind::Identifier)
+                    fail(line[k], "defined needs a name");
                 Token v = line[k];
                 v.kind = TokenKind::Number;
                 v.text = m_macros.count(line[nameAt].text) ? "1" : "0";
                 expr.push_back(v);
                 k = nameAt + (paren ? 1 : 0);
-                if (paren && (k >= line.size() || !line[k].is(")"))) fail(line[nameAt], "defined( is missing ')'");
+                if (paren && (k >= line.size() || !line[k].is(")")))
+                    fail(line[nameAt], "defined( is missing ')'");
                 continue;
             }
             expand(line[k], expr);
         }
-        if (expr.empty()) fail(line[0], "#" + line[0].text + " needs an expression");
+        if (expr.empty())
+            fail(line[0], "#" + line[0].text + " needs an expression");
         size_t pos = 0;
         long long v = parseOr(expr, pos);
-        if (pos != expr.size()) fail(expr[pos], "unexpected '" + expr[pos].text + "' in #if expression");
+        if (pos != expr.size())
+            fail(expr[pos], "unexpected '" + expr[pos].text + "' in #if expression");
         return v;
     }
 
@@ -244,20 +266,29 @@ private:
 
     const Token& at(const std::vector<Token>& e, size_t pos)
     {
-        if (pos >= e.size()) fail(e.back(), "#if expression ends early");
+        if (pos >= e.size())
+            fail(e.back(), "#if expression ends early");
         return e[pos];
     }
 
     long long parseOr(const std::vector<Token>& e, size_t& pos)
     {
         long long v = parseAnd(e, pos);
-        while (pos < e.size() && e[pos].is("||")) { ++pos; long long r = parseAnd(e, pos); v = (v || r); }
+        while (pos < e.size() && e[pos].is("||")) {
+            ++pos;
+            long long r = parseAnd(e, pos);
+            v = (v || r);
+        }
         return v;
     }
     long long parseAnd(const std::vector<Token>& e, size_t& pos)
     {
         long long v = parseCompare(e, pos);
-        while (pos < e.size() && e[pos].is("&&")) { ++pos; long long r = parseCompare(e, pos); v = (v && r); }
+        while (pos < e.size() && e[pos].is("&&")) {
+            ++pos;
+            long long r = parseCompare(e, pos);
+            v = (v && r);
+        }
         return v;
     }
     long long parseCompare(const std::vector<Token>& e, size_t& pos)
@@ -265,11 +296,18 @@ private:
         long long v = parseSum(e, pos);
         while (pos < e.size()) {
             const std::string& op = e[pos].text;
-            if (e[pos].kind != TokenKind::Punct) break;
-            if (op != "==" && op != "!=" && op != "<" && op != ">" && op != "<=" && op != ">=") break;
+            if (e[pos].kind != TokenKind::Punct)
+                break;
+            if (op != "==" && op != "!=" && op != "<" && op != ">" && op != "<=" && op != ">=")
+                break;
             ++pos;
             long long r = parseSum(e, pos);
-            v = op == "==" ? v == r : op == "!=" ? v != r : op == "<" ? v < r : op == ">" ? v > r : op == "<=" ? v <= r : v >= r;
+            v = op == "=="   ? v == r
+                : op == "!=" ? v != r
+                : op == "<"  ? v < r
+                : op == ">"  ? v > r
+                : op == "<=" ? v <= r
+                             : v >= r;
         }
         return v;
     }
@@ -295,8 +333,10 @@ private:
             if (op.is("*")) {
                 v = static_cast<long long>(static_cast<unsigned long long>(v) * static_cast<unsigned long long>(r));
             } else {
-                if (r == 0) fail(op, "division by zero in #if expression");
-                if (v == LLONG_MIN && r == -1) fail(op, "overflow in #if expression");
+                if (r == 0)
+                    fail(op, "division by zero in #if expression");
+                if (v == LLONG_MIN && r == -1)
+                    fail(op, "overflow in #if expression");
                 v = op.is("/") ? v / r : v % r;
             }
         }
@@ -305,19 +345,31 @@ private:
     long long parseUnary(const std::vector<Token>& e, size_t& pos)
     {
         const Token& t = at(e, pos);
-        if (t.is("!")) { ++pos; return !parseUnary(e, pos); }
-        if (t.is("-")) { ++pos; return static_cast<long long>(0ULL - static_cast<unsigned long long>(parseUnary(e, pos))); }
-        if (t.is("+")) { ++pos; return parseUnary(e, pos); }
+        if (t.is("!")) {
+            ++pos;
+            return !parseUnary(e, pos);
+        }
+        if (t.is("-")) {
+            ++pos;
+            return static_cast<long long>(0ULL - static_cast<unsigned long long>(parseUnary(e, pos)));
+        }
+        if (t.is("+")) {
+            ++pos;
+            return parseUnary(e, pos);
+        }
         if (t.is("(")) {
             ++pos;
             long long v = parseOr(e, pos);
-            if (!at(e, pos).is(")")) fail(e[pos], "missing ')' in #if expression");
+            if (!at(e, pos).is(")"))
+                fail(e[pos], "missing ')' in #if expression");
             ++pos;
             return v;
         }
         ++pos;
-        if (t.kind == TokenKind::Number) return static_cast<long long>(std::strtoull(t.text.c_str(), nullptr, 0));
-        if (t.kind == TokenKind::Identifier) return 0; // an unknown name counts as 0
+        if (t.kind == TokenKind::Number)
+            return static_cast<long long>(std::strtoull(t.text.c_str(), nullptr, 0));
+        if (t.kind == TokenKind::Identifier)
+            return 0; // an unknown name counts as 0
         fail(t, "unexpected '" + t.text + "' in #if expression");
     }
 };

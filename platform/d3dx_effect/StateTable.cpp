@@ -9,43 +9,65 @@ const NamedValue kBool[] = {{"TRUE", 1}, {"FALSE", 0}, {nullptr, 0}};
 const NamedValue kZBuffer[] = {{"TRUE", 1}, {"FALSE", 0}, {"USEW", 2}, {nullptr, 0}};
 const NamedValue kFill[] = {{"POINT", 1}, {"WIREFRAME", 2}, {"SOLID", 3}, {nullptr, 0}};
 const NamedValue kShade[] = {{"FLAT", 1}, {"GOURAUD", 2}, {"PHONG", 3}, {nullptr, 0}};
-const NamedValue kBlend[] = {{"ZERO", 1}, {"ONE", 2}, {"SRCCOLOR", 3}, {"INVSRCCOLOR", 4}, {"SRCALPHA", 5},
-                             {"INVSRCALPHA", 6}, {"DESTALPHA", 7}, {"INVDESTALPHA", 8}, {"DESTCOLOR", 9},
-                             {"INVDESTCOLOR", 10}, {"SRCALPHASAT", 11}, {"BOTHSRCALPHA", 12},
-                             {"BOTHINVSRCALPHA", 13}, {"BLENDFACTOR", 14}, {"INVBLENDFACTOR", 15}, {nullptr, 0}};
+const NamedValue kBlend[] = {
+    {"ZERO", 1},         {"ONE", 2},           {"SRCCOLOR", 3},         {"INVSRCCOLOR", 4},  {"SRCALPHA", 5},
+    {"INVSRCALPHA", 6},  {"DESTALPHA", 7},     {"INVDESTALPHA", 8},     {"DESTCOLOR", 9},    {"INVDESTCOLOR", 10},
+    {"SRCALPHASAT", 11}, {"BOTHSRCALPHA", 12}, {"BOTHINVSRCALPHA", 13}, {"BLENDFACTOR", 14}, {"INVBLENDFACTOR", 15},
+    {nullptr, 0}};
 const NamedValue kCull[] = {{"NONE", 1}, {"CW", 2}, {"CCW", 3}, {nullptr, 0}};
-const NamedValue kCompare[] = {{"NEVER", 1}, {"LESS", 2}, {"EQUAL", 3}, {"LESSEQUAL", 4}, {"GREATER", 5},
+const NamedValue kCompare[] = {{"NEVER", 1},    {"LESS", 2},         {"EQUAL", 3},  {"LESSEQUAL", 4}, {"GREATER", 5},
                                {"NOTEQUAL", 6}, {"GREATEREQUAL", 7}, {"ALWAYS", 8}, {nullptr, 0}};
 const NamedValue kFog[] = {{"NONE", 0}, {"EXP", 1}, {"EXP2", 2}, {"LINEAR", 3}, {nullptr, 0}};
-const NamedValue kStencilOp[] = {{"KEEP", 1}, {"ZERO", 2}, {"REPLACE", 3}, {"INCRSAT", 4}, {"DECRSAT", 5},
-                                 {"INVERT", 6}, {"INCR", 7}, {"DECR", 8}, {nullptr, 0}};
+const NamedValue kStencilOp[] = {{"KEEP", 1},   {"ZERO", 2}, {"REPLACE", 3}, {"INCRSAT", 4}, {"DECRSAT", 5},
+                                 {"INVERT", 6}, {"INCR", 7}, {"DECR", 8},    {nullptr, 0}};
 const NamedValue kBlendOp[] = {{"ADD", 1}, {"SUBTRACT", 2}, {"REVSUBTRACT", 3}, {"MIN", 4}, {"MAX", 5}, {nullptr, 0}};
 const NamedValue kMaterialSource[] = {{"MATERIAL", 0}, {"COLOR1", 1}, {"COLOR2", 2}, {nullptr, 0}};
 const NamedValue kColorWrite[] = {{"RED", 1}, {"GREEN", 2}, {"BLUE", 4}, {"ALPHA", 8}, {nullptr, 0}};
-const NamedValue kVertexBlend[] = {{"DISABLE", 0}, {"1WEIGHTS", 1}, {"2WEIGHTS", 2}, {"3WEIGHTS", 3},
+const NamedValue kVertexBlend[] = {{"DISABLE", 0},    {"1WEIGHTS", 1},   {"2WEIGHTS", 2}, {"3WEIGHTS", 3},
                                    {"TWEENING", 255}, {"0WEIGHTS", 256}, {nullptr, 0}};
-const NamedValue kWrap[] = {{"U", 1}, {"V", 2}, {"W", 4}, {"COORD0", 1}, {"COORD1", 2}, {"COORD2", 4},
-                            {"COORD3", 8}, {nullptr, 0}};
-const NamedValue kAddress[] = {{"WRAP", 1}, {"MIRROR", 2}, {"CLAMP", 3}, {"BORDER", 4}, {"MIRRORONCE", 5}, {nullptr, 0}};
-const NamedValue kFilter[] = {{"NONE", 0}, {"POINT", 1}, {"LINEAR", 2}, {"ANISOTROPIC", 3},
+const NamedValue kWrap[] = {{"U", 1},      {"V", 2},      {"W", 4},      {"COORD0", 1},
+                            {"COORD1", 2}, {"COORD2", 4}, {"COORD3", 8}, {nullptr, 0}};
+const NamedValue kAddress[] = {{"WRAP", 1},   {"MIRROR", 2},     {"CLAMP", 3},
+                               {"BORDER", 4}, {"MIRRORONCE", 5}, {nullptr, 0}};
+const NamedValue kFilter[] = {{"NONE", 0},          {"POINT", 1},        {"LINEAR", 2}, {"ANISOTROPIC", 3},
                               {"PYRAMIDALQUAD", 6}, {"GAUSSIANQUAD", 7}, {nullptr, 0}};
-const NamedValue kTextureOp[] = {{"DISABLE", 1}, {"SELECTARG1", 2}, {"SELECTARG2", 3}, {"MODULATE", 4},
-                                 {"MODULATE2X", 5}, {"MODULATE4X", 6}, {"ADD", 7}, {"ADDSIGNED", 8},
-                                 {"ADDSIGNED2X", 9}, {"SUBTRACT", 10}, {"ADDSMOOTH", 11},
-                                 {"BLENDDIFFUSEALPHA", 12}, {"BLENDTEXTUREALPHA", 13}, {"BLENDFACTORALPHA", 14},
-                                 {"BLENDTEXTUREALPHAPM", 15}, {"BLENDCURRENTALPHA", 16}, {"PREMODULATE", 17},
-                                 {"MODULATEALPHA_ADDCOLOR", 18}, {"MODULATECOLOR_ADDALPHA", 19},
-                                 {"MODULATEINVALPHA_ADDCOLOR", 20}, {"MODULATEINVCOLOR_ADDALPHA", 21},
-                                 {"BUMPENVMAP", 22}, {"BUMPENVMAPLUMINANCE", 23}, {"DOTPRODUCT3", 24},
-                                 {"MULTIPLYADD", 25}, {"LERP", 26}, {nullptr, 0}};
-const NamedValue kTextureArg[] = {{"DIFFUSE", 0}, {"CURRENT", 1}, {"TEXTURE", 2}, {"TFACTOR", 3},
-                                  {"SPECULAR", 4}, {"TEMP", 5}, {"CONSTANT", 6}, {"COMPLEMENT", 0x10},
+const NamedValue kTextureOp[] = {{"DISABLE", 1},
+                                 {"SELECTARG1", 2},
+                                 {"SELECTARG2", 3},
+                                 {"MODULATE", 4},
+                                 {"MODULATE2X", 5},
+                                 {"MODULATE4X", 6},
+                                 {"ADD", 7},
+                                 {"ADDSIGNED", 8},
+                                 {"ADDSIGNED2X", 9},
+                                 {"SUBTRACT", 10},
+                                 {"ADDSMOOTH", 11},
+                                 {"BLENDDIFFUSEALPHA", 12},
+                                 {"BLENDTEXTUREALPHA", 13},
+                                 {"BLENDFACTORALPHA", 14},
+                                 {"BLENDTEXTUREALPHAPM", 15},
+                                 {"BLENDCURRENTALPHA", 16},
+                                 {"PREMODULATE", 17},
+                                 {"MODULATEALPHA_ADDCOLOR", 18},
+                                 {"MODULATECOLOR_ADDALPHA", 19},
+                                 {"MODULATEINVALPHA_ADDCOLOR", 20},
+                                 {"MODULATEINVCOLOR_ADDALPHA", 21},
+                                 {"BUMPENVMAP", 22},
+                                 {"BUMPENVMAPLUMINANCE", 23},
+                                 {"DOTPRODUCT3", 24},
+                                 {"MULTIPLYADD", 25},
+                                 {"LERP", 26},
+                                 {nullptr, 0}};
+const NamedValue kTextureArg[] = {{"DIFFUSE", 0},           {"CURRENT", 1}, {"TEXTURE", 2},  {"TFACTOR", 3},
+                                  {"SPECULAR", 4},          {"TEMP", 5},    {"CONSTANT", 6}, {"COMPLEMENT", 0x10},
                                   {"ALPHAREPLICATE", 0x20}, {nullptr, 0}};
-const NamedValue kTransformFlags[] = {{"DISABLE", 0}, {"COUNT1", 1}, {"COUNT2", 2}, {"COUNT3", 3},
-                                      {"COUNT4", 4}, {"PROJECTED", 256}, {nullptr, 0}};
-const NamedValue kTexCoordIndex[] = {{"PASSTHRU", 0}, {"CAMERASPACENORMAL", 0x10000},
+const NamedValue kTransformFlags[] = {{"DISABLE", 0}, {"COUNT1", 1},      {"COUNT2", 2}, {"COUNT3", 3},
+                                      {"COUNT4", 4},  {"PROJECTED", 256}, {nullptr, 0}};
+const NamedValue kTexCoordIndex[] = {{"PASSTHRU", 0},
+                                     {"CAMERASPACENORMAL", 0x10000},
                                      {"CAMERASPACEPOSITION", 0x20000},
-                                     {"CAMERASPACEREFLECTIONVECTOR", 0x30000}, {"SPHEREMAP", 0x40000},
+                                     {"CAMERASPACEREFLECTIONVECTOR", 0x30000},
+                                     {"SPHEREMAP", 0x40000},
                                      {nullptr, 0}};
 const NamedValue kLightType[] = {{"POINT", 1}, {"SPOT", 2}, {"DIRECTIONAL", 3}, {nullptr, 0}};
 
@@ -205,13 +227,15 @@ const StateInfo kStates[] = {
 const StateInfo* findState(const std::string& name)
 {
     for (const StateInfo& s : kStates)
-        if (strcasecmp(s.name, name.c_str()) == 0) return &s;
+        if (strcasecmp(s.name, name.c_str()) == 0)
+            return &s;
     return nullptr;
 }
 
 bool findNamedValue(const NamedValue* values, const std::string& name, uint32_t& out)
 {
-    if (!values) return false;
+    if (!values)
+        return false;
     for (const NamedValue* v = values; v->name; ++v) {
         if (strcasecmp(v->name, name.c_str()) == 0) {
             out = v->value;

@@ -19,9 +19,9 @@ struct StateInfo {
     StateKind kind;
     uint32_t code;
     ValueKind valueKind;
-    const NamedValue* values;   // accepted value names (null-terminated list) or null
-    bool indexed;               // takes [n]
-    uint32_t maxIndex;          // largest accepted index
+    const NamedValue* values; // accepted value names (null-terminated list) or null
+    bool indexed;             // takes [n]
+    uint32_t maxIndex;        // largest accepted index
 };
 
 // Finds a state by name; null when unknown.

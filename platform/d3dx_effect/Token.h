@@ -12,10 +12,10 @@ enum class TokenKind : uint8_t { Identifier, Number, String, Punct, End };
 
 struct Token {
     TokenKind kind = TokenKind::End;
-    std::string text;     // string tokens: the contents without quotes
-    uint32_t file = 0;    // index into TokenStream::files
+    std::string text;  // string tokens: the contents without quotes
+    uint32_t file = 0; // index into TokenStream::files
     uint32_t line = 0;
-    uint32_t offset = 0;  // byte offset of the token in its file's text
+    uint32_t offset = 0; // byte offset of the token in its file's text
     bool lineStart = false;
 
     bool is(const char* s) const { return kind != TokenKind::End && kind != TokenKind::String && text == s; }
@@ -29,7 +29,7 @@ struct SourceFile {
 // The preprocessed effect: tokens in order, and the text of every file they come from.
 struct TokenStream {
     std::vector<SourceFile> files;
-    std::vector<Token> tokens;      // always ends with an End token
+    std::vector<Token> tokens; // always ends with an End token
 };
 
 // An error in effect text; the message already carries "file(line): error: ".

@@ -15,11 +15,13 @@ public:
     ComRef& operator=(const ComRef&) = delete;
     ~ComRef()
     {
-        if (m_p) m_p->Release();
+        if (m_p)
+            m_p->Release();
     }
     T** put()
     {
-        if (T* old = std::exchange(m_p, nullptr)) old->Release();
+        if (T* old = std::exchange(m_p, nullptr))
+            old->Release();
         return &m_p;
     }
     T* operator->() const { return m_p; }

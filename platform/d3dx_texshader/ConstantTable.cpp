@@ -35,15 +35,19 @@ public:
     // A zero-terminated string at `offset`; offset 0 means none.
     std::string text(size_t offset) const
     {
-        if (offset == 0) return {};
+        if (offset == 0)
+            return {};
         check(offset, 1);
         const void* end = std::memchr(m_data + offset, 0, m_size - offset);
-        if (!end) throw TxError("a constant-table string has no end");
-        return std::string(reinterpret_cast<const char*>(m_data + offset), static_cast<const uint8_t*>(end) - (m_data + offset));
+        if (!end)
+            throw TxError("a constant-table string has no end");
+        return std::string(reinterpret_cast<const char*>(m_data + offset),
+                           static_cast<const uint8_t*>(end) - (m_data + offset));
     }
     void check(size_t offset, size_t bytes) const
     {
-        if (offset > m_size || bytes > m_size - offset) throw TxError("the constant table refers past its end");
+        if (offset > m_size || bytes > m_size - offset)
+            throw TxError("the constant table refers past its end");
     }
 
 private:
@@ -61,14 +65,16 @@ ConstantTable readConstantTable(const uint8_t* data, size_t size)
 {
     Bytes b(data, size);
     ConstantTable table;
-    if (b.u32(0) < kHeaderBytes) throw TxError("the constant table header is too small");
+    if (b.u32(0) < kHeaderBytes)
+        throw TxError("the constant table header is too small");
     table.creator = b.text(b.u32(4));
     table.version = b.u32(8);
     const uint32_t count = b.u32(12);
     const uint32_t infoOffset = b.u32(16);
     table.flags = b.u32(20);
     table.target = b.text(b.u32(24));
-    if (count > size / kInfoBytes) throw TxError("the constant table holds more constants than it has room for");
+    if (count > size / kInfoBytes)
+        throw TxError("the constant table holds more constants than it has room for");
     b.check(infoOffset, size_t(count) * kInfoBytes);
     for (uint32_t i = 0; i < count; ++i) {
         const size_t at = infoOffset + size_t(i) * kInfoBytes;
@@ -87,14 +93,16 @@ ConstantTable readConstantTable(const uint8_t* data, size_t size)
         c.elements = b.u16(typeOffset + 8);
         c.structMembers = b.u16(typeOffset + 10);
         c.bytes = uint32_t(c.rows) * c.columns * 4;
-        if (c.name.empty()) throw TxError("a constant has no name");
+        if (c.name.empty())
+            throw TxError("a constant has no name");
         if (c.registerSet == RegisterSetFloat4 && size_t(c.registerIndex) + c.registerCount > kConstantRegisters)
             throw TxError("constant \"" + c.name + "\" lies outside the constant registers");
         if (defaultOffset != 0) {
             const size_t floats = size_t(c.registerCount) * 4;
             b.check(defaultOffset, floats * 4);
             c.defaultValue.resize(floats);
-            for (size_t k = 0; k < floats; ++k) c.defaultValue[k] = b.f32(defaultOffset + k * 4);
+            for (size_t k = 0; k < floats; ++k)
+                c.defaultValue[k] = b.f32(defaultOffset + k * 4);
         }
         table.constants.push_back(std::move(c));
     }
@@ -105,7 +113,8 @@ ConstantStore::ConstantStore(ConstantTable table) : m_table(std::move(table))
 {
     size_t registers = 0;
     for (const ConstantInfo& c : m_table.constants)
-        if (c.registerSet == RegisterSetFloat4) registers = std::max(registers, size_t(c.registerIndex) + c.registerCount);
+        if (c.registerSet == RegisterSetFloat4)
+            registers = std::max(registers, size_t(c.registerIndex) + c.registerCount);
     m_registers.assign(registers * 4, 0.0f);
     setDefaults();
 }
@@ -113,15 +122,18 @@ ConstantStore::ConstantStore(ConstantTable table) : m_table(std::move(table))
 int ConstantStore::find(const std::string& name) const
 {
     for (size_t i = 0; i < m_table.constants.size(); ++i)
-        if (m_table.constants[i].name == name) return int(i);
+        if (m_table.constants[i].name == name)
+            return int(i);
     return -1;
 }
 
 void ConstantStore::setFloats(size_t index, const float* values, size_t count)
 {
-    if (index >= m_table.constants.size()) throw TxError("no such constant");
+    if (index >= m_table.constants.size())
+        throw TxError("no such constant");
     const ConstantInfo& c = m_table.constants[index];
-    if (c.registerSet != RegisterSetFloat4) return;
+    if (c.registerSet != RegisterSetFloat4)
+        return;
     const size_t elements = std::max<size_t>(c.elements, 1);
     const size_t rows = std::max<size_t>(c.rows, 1);
     const size_t columns = std::max<size_t>(c.columns, 1);
@@ -131,11 +143,13 @@ void ConstantStore::setFloats(size_t index, const float* values, size_t count)
     for (size_t e = 0; e < elements; ++e) {
         for (size_t r = 0; r < rows; ++r) {
             for (size_t col = 0; col < columns; ++col) {
-                if (next >= count) return;
+                if (next >= count)
+                    return;
                 const float v = values[next++];
                 const size_t reg = e * perElement + (byColumns ? col : r);
                 const size_t component = byColumns ? r : col;
-                if (reg >= c.registerCount || component >= 4) continue;
+                if (reg >= c.registerCount || component >= 4)
+                    continue;
                 m_registers[(size_t(c.registerIndex) + reg) * 4 + component] = v;
             }
         }
@@ -144,7 +158,8 @@ void ConstantStore::setFloats(size_t index, const float* values, size_t count)
 
 void ConstantStore::setMatrices(size_t index, const float* matrices, size_t count, bool transpose)
 {
-    if (index >= m_table.constants.size()) throw TxError("no such constant");
+    if (index >= m_table.constants.size())
+        throw TxError("no such constant");
     const ConstantInfo& c = m_table.constants[index];
     const size_t rows = std::max<size_t>(c.rows, 1);
     const size_t columns = std::max<size_t>(c.columns, 1);
@@ -159,8 +174,10 @@ void ConstantStore::setMatrices(size_t index, const float* matrices, size_t coun
 void ConstantStore::setDefaults()
 {
     for (const ConstantInfo& c : m_table.constants) {
-        if (c.registerSet != RegisterSetFloat4 || c.defaultValue.empty()) continue;
-        std::copy(c.defaultValue.begin(), c.defaultValue.end(), m_registers.begin() + std::ptrdiff_t(c.registerIndex) * 4);
+        if (c.registerSet != RegisterSetFloat4 || c.defaultValue.empty())
+            continue;
+        std::copy(c.defaultValue.begin(), c.defaultValue.end(),
+                  m_registers.begin() + std::ptrdiff_t(c.registerIndex) * 4);
     }
 }
 

@@ -13,8 +13,14 @@ namespace Tk3D::Tx {
 
 // Register sets and classes as the constant table numbers them.
 enum : uint16_t { RegisterSetBool = 0, RegisterSetInt4 = 1, RegisterSetFloat4 = 2, RegisterSetSampler = 3 };
-enum : uint16_t { ClassScalar = 0, ClassVector = 1, ClassMatrixRows = 2, ClassMatrixColumns = 3, ClassObject = 4,
-                  ClassStruct = 5 };
+enum : uint16_t {
+    ClassScalar = 0,
+    ClassVector = 1,
+    ClassMatrixRows = 2,
+    ClassMatrixColumns = 3,
+    ClassObject = 4,
+    ClassStruct = 5
+};
 
 struct ConstantInfo {
     std::string name;
@@ -27,8 +33,8 @@ struct ConstantInfo {
     uint16_t columns = 0;
     uint16_t elements = 0;
     uint16_t structMembers = 0;
-    uint32_t bytes = 0;                // size of one element's data as the table describes it
-    std::vector<float> defaultValue;   // registerCount * 4 floats, or empty
+    uint32_t bytes = 0;              // size of one element's data as the table describes it
+    std::vector<float> defaultValue; // registerCount * 4 floats, or empty
 };
 
 struct ConstantTable {

@@ -18,18 +18,59 @@ public:
 };
 
 enum Opcode : uint32_t {
-    OpNop = 0, OpMov = 1, OpAdd = 2, OpSub = 3, OpMad = 4, OpMul = 5, OpRcp = 6, OpRsq = 7, OpDp3 = 8,
-    OpDp4 = 9, OpMin = 10, OpMax = 11, OpSlt = 12, OpSge = 13, OpExp = 14, OpLog = 15, OpLrp = 18,
-    OpFrc = 19, OpDcl = 31, OpPow = 32, OpCrs = 33, OpSgn = 34, OpAbs = 35, OpNrm = 36, OpSinCos = 37,
-    OpDefB = 47, OpDefI = 48, OpExpP = 78, OpLogP = 79, OpCnd = 80, OpDef = 81, OpCmp = 88,
-    OpDp2Add = 90, OpComment = 0xFFFE, OpEnd = 0xFFFF,
+    OpNop = 0,
+    OpMov = 1,
+    OpAdd = 2,
+    OpSub = 3,
+    OpMad = 4,
+    OpMul = 5,
+    OpRcp = 6,
+    OpRsq = 7,
+    OpDp3 = 8,
+    OpDp4 = 9,
+    OpMin = 10,
+    OpMax = 11,
+    OpSlt = 12,
+    OpSge = 13,
+    OpExp = 14,
+    OpLog = 15,
+    OpLrp = 18,
+    OpFrc = 19,
+    OpDcl = 31,
+    OpPow = 32,
+    OpCrs = 33,
+    OpSgn = 34,
+    OpAbs = 35,
+    OpNrm = 36,
+    OpSinCos = 37,
+    OpDefB = 47,
+    OpDefI = 48,
+    OpExpP = 78,
+    OpLogP = 79,
+    OpCnd = 80,
+    OpDef = 81,
+    OpCmp = 88,
+    OpDp2Add = 90,
+    OpComment = 0xFFFE,
+    OpEnd = 0xFFFF,
 };
 
 // Register files the evaluator knows.
 enum class RegisterFile : uint8_t { Temp, Input, Constant, Output };
 
-enum class SourceModifier : uint8_t { None, Negate, Bias, BiasNegate, Sign, SignNegate, Complement, Times2,
-                                      Times2Negate, Abs, AbsNegate };
+enum class SourceModifier : uint8_t {
+    None,
+    Negate,
+    Bias,
+    BiasNegate,
+    Sign,
+    SignNegate,
+    Complement,
+    Times2,
+    Times2Negate,
+    Abs,
+    AbsNegate
+};
 
 struct SourceOperand {
     RegisterFile file = RegisterFile::Temp;

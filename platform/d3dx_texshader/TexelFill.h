@@ -11,9 +11,19 @@ namespace Tk3D::Tx {
 
 // Texel formats a level can be filled in, by their Direct3D format numbers.
 enum TexelFormat : uint32_t {
-    FormatA8R8G8B8 = 21, FormatX8R8G8B8 = 22, FormatR5G6B5 = 23, FormatA4R4G4B4 = 26, FormatA8 = 28,
-    FormatA8B8G8R8 = 32, FormatX8B8G8R8 = 33, FormatR16F = 111, FormatG16R16F = 112,
-    FormatA16B16G16R16F = 113, FormatR32F = 114, FormatG32R32F = 115, FormatA32B32G32R32F = 116,
+    FormatA8R8G8B8 = 21,
+    FormatX8R8G8B8 = 22,
+    FormatR5G6B5 = 23,
+    FormatA4R4G4B4 = 26,
+    FormatA8 = 28,
+    FormatA8B8G8R8 = 32,
+    FormatX8B8G8R8 = 33,
+    FormatR16F = 111,
+    FormatG16R16F = 112,
+    FormatA16B16G16R16F = 113,
+    FormatR32F = 114,
+    FormatG32R32F = 115,
+    FormatA32B32G32R32F = 116,
 };
 
 // Bytes per texel of a supported format; 0 for any other.

@@ -20,10 +20,13 @@ HRESULT readProgram(ID3DXTextureShader* shader, Program& program)
 {
     BufferRef function, constants;
     HRESULT hr = shader->GetFunction(function.put());
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr))
+        return hr;
     hr = shader->GetConstantBuffer(constants.put());
-    if (FAILED(hr)) return hr;
-    if (!function || !constants) return E_FAIL;
+    if (FAILED(hr))
+        return hr;
+    if (!function || !constants)
+        return E_FAIL;
     try {
         program.code = readShaderCode(function->GetBufferPointer(), function->GetBufferSize());
     } catch (const TxError&) {
@@ -41,10 +44,12 @@ HRESULT fillSurface(Lockable lockRect, const D3DSURFACE_DESC& desc, int face, co
 {
     D3DLOCKED_RECT locked{};
     HRESULT hr = lockRect.lock(&locked);
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr))
+        return hr;
     HRESULT result = D3D_OK;
     try {
-        if (locked.Pitch <= 0) throw TxError("a locked level has no pitch");
+        if (locked.Pitch <= 0)
+            throw TxError("a locked level has no pitch");
         fillLevel(evaluator, uint32_t(desc.Format), face, desc.Width, desc.Height, static_cast<uint8_t*>(locked.pBits),
                   size_t(locked.Pitch));
     } catch (const TxError&) {
@@ -79,18 +84,23 @@ namespace {
 template <class Texture, class FillLevel>
 HRESULT fillLevels(Texture* texture, ID3DXTextureShader* shader, FillLevel fillLevel)
 {
-    if (!texture || !shader) return D3DERR_INVALIDCALL;
+    if (!texture || !shader)
+        return D3DERR_INVALIDCALL;
     Program program;
     HRESULT hr = readProgram(shader, program);
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr))
+        return hr;
     Evaluator evaluator(program.code, program.registers);
     for (UINT level = 0; level < texture->GetLevelCount(); ++level) {
         D3DSURFACE_DESC desc{};
         hr = texture->GetLevelDesc(level, &desc);
-        if (FAILED(hr)) return hr;
-        if (texelBytes(uint32_t(desc.Format)) == 0) return D3DERR_INVALIDCALL;
+        if (FAILED(hr))
+            return hr;
+        if (texelBytes(uint32_t(desc.Format)) == 0)
+            return D3DERR_INVALIDCALL;
         hr = fillLevel(level, desc, evaluator);
-        if (FAILED(hr)) return hr;
+        if (FAILED(hr))
+            return hr;
     }
     return D3D_OK;
 }
@@ -109,7 +119,8 @@ HRESULT fillCubeTexture(IDirect3DCubeTexture9* texture, ID3DXTextureShader* shad
     return fillLevels(texture, shader, [texture](UINT level, const D3DSURFACE_DESC& desc, Evaluator& evaluator) {
         for (int face = 0; face < 6; ++face) {
             const HRESULT hr = fillSurface(CubeLevel{texture, D3DCUBEMAP_FACES(face), level}, desc, face, evaluator);
-            if (FAILED(hr)) return hr;
+            if (FAILED(hr))
+                return hr;
         }
         return HRESULT(D3D_OK);
     });

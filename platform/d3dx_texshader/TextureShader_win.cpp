@@ -18,11 +18,14 @@ const GUID kTextureShaderIid = {0x3e3d67f8, 0xaa7a, 0x405d, {0xa8, 0x57, 0xba, 0
 
 HRESULT makeBuffer(const void* data, size_t bytes, ID3DXBuffer** out)
 {
-    if (!out) return D3DERR_INVALIDCALL;
+    if (!out)
+        return D3DERR_INVALIDCALL;
     *out = nullptr;
     HRESULT hr = D3DXCreateBuffer(DWORD(bytes ? bytes : 4), out);
-    if (FAILED(hr)) return hr;
-    if (bytes) std::memcpy((*out)->GetBufferPointer(), data, bytes);
+    if (FAILED(hr))
+        return hr;
+    if (bytes)
+        std::memcpy((*out)->GetBufferPointer(), data, bytes);
     return D3D_OK;
 }
 
@@ -37,7 +40,8 @@ public:
     // IUnknown
     STDMETHOD(QueryInterface)(REFIID riid, void** object) override
     {
-        if (!object) return E_POINTER;
+        if (!object)
+            return E_POINTER;
         if (riid == IID_IUnknown || riid == kTextureShaderIid) {
             *object = static_cast<ID3DXTextureShader*>(this);
             AddRef();
@@ -50,7 +54,8 @@ public:
     STDMETHOD_(ULONG, Release)() override
     {
         ULONG n = --m_refs;
-        if (n == 0) delete this;
+        if (n == 0)
+            delete this;
         return n;
     }
 
@@ -68,7 +73,8 @@ public:
     // Reflection
     STDMETHOD(GetDesc)(D3DXCONSTANTTABLE_DESC* desc) override
     {
-        if (!desc) return D3DERR_INVALIDCALL;
+        if (!desc)
+            return D3DERR_INVALIDCALL;
         desc->Creator = m_store.table().creator.c_str();
         desc->Version = m_code.version;
         desc->Constants = UINT(m_store.table().constants.size());
@@ -77,13 +83,16 @@ public:
     STDMETHOD(GetConstantDesc)(D3DXHANDLE h, D3DXCONSTANT_DESC* desc, UINT* count) override
     {
         const ConstantInfo* c = constant(h);
-        if (!c) return D3DERR_INVALIDCALL;
+        if (!c)
+            return D3DERR_INVALIDCALL;
         if (count && *count == 0) {
             *count = 1;
             return D3D_OK;
         }
-        if (count) *count = 1;
-        if (!desc) return D3D_OK;
+        if (count)
+            *count = 1;
+        if (!desc)
+            return D3D_OK;
         desc->Name = c->name.c_str();
         desc->RegisterSet = D3DXREGISTER_SET(c->registerSet);
         desc->RegisterIndex = c->registerIndex;
@@ -100,12 +109,14 @@ public:
     }
     STDMETHOD_(D3DXHANDLE, GetConstant)(D3DXHANDLE parent, UINT index) override
     {
-        if (parent || index >= m_store.table().constants.size()) return nullptr;
+        if (parent || index >= m_store.table().constants.size())
+            return nullptr;
         return handleOf(index);
     }
     STDMETHOD_(D3DXHANDLE, GetConstantByName)(D3DXHANDLE parent, const char* name) override
     {
-        if (parent || !name) return nullptr;
+        if (parent || !name)
+            return nullptr;
         const int i = m_store.find(name);
         return i < 0 ? nullptr : handleOf(size_t(i));
     }
@@ -119,25 +130,31 @@ public:
     }
     STDMETHOD(SetValue)(D3DXHANDLE h, const void* data, UINT bytes) override
     {
-        if (!data) return D3DERR_INVALIDCALL;
+        if (!data)
+            return D3DERR_INVALIDCALL;
         std::vector<float> values(bytes / 4);
-        if (!values.empty()) std::memcpy(values.data(), data, values.size() * 4);
+        if (!values.empty())
+            std::memcpy(values.data(), data, values.size() * 4);
         return write(h, values.data(), values.size());
     }
     STDMETHOD(SetBool)(D3DXHANDLE h, WINBOOL b) override { return SetBoolArray(h, &b, 1); }
     STDMETHOD(SetBoolArray)(D3DXHANDLE h, const WINBOOL* b, UINT count) override
     {
-        if (!b) return D3DERR_INVALIDCALL;
+        if (!b)
+            return D3DERR_INVALIDCALL;
         std::vector<float> values(count);
-        for (UINT i = 0; i < count; ++i) values[i] = b[i] ? 1.0f : 0.0f;
+        for (UINT i = 0; i < count; ++i)
+            values[i] = b[i] ? 1.0f : 0.0f;
         return write(h, values.data(), count);
     }
     STDMETHOD(SetInt)(D3DXHANDLE h, INT n) override { return SetIntArray(h, &n, 1); }
     STDMETHOD(SetIntArray)(D3DXHANDLE h, const INT* n, UINT count) override
     {
-        if (!n) return D3DERR_INVALIDCALL;
+        if (!n)
+            return D3DERR_INVALIDCALL;
         std::vector<float> values(count);
-        for (UINT i = 0; i < count; ++i) values[i] = float(n[i]);
+        for (UINT i = 0; i < count; ++i)
+            values[i] = float(n[i]);
         return write(h, values.data(), count);
     }
     STDMETHOD(SetFloat)(D3DXHANDLE h, FLOAT f) override { return write(h, &f, 1); }
@@ -159,7 +176,10 @@ public:
     {
         return matrixPointers(h, m, count, false);
     }
-    STDMETHOD(SetMatrixTranspose)(D3DXHANDLE h, const D3DXMATRIX* m) override { return SetMatrixTransposeArray(h, m, 1); }
+    STDMETHOD(SetMatrixTranspose)(D3DXHANDLE h, const D3DXMATRIX* m) override
+    {
+        return SetMatrixTransposeArray(h, m, 1);
+    }
     STDMETHOD(SetMatrixTransposeArray)(D3DXHANDLE h, const D3DXMATRIX* m, UINT count) override
     {
         return matrices(h, m, count, true);
@@ -170,17 +190,16 @@ public:
     }
 
 private:
-    D3DXHANDLE handleOf(size_t index) const
-    {
-        return reinterpret_cast<D3DXHANDLE>(&m_store.table().constants[index]);
-    }
+    D3DXHANDLE handleOf(size_t index) const { return reinterpret_cast<D3DXHANDLE>(&m_store.table().constants[index]); }
     // A handle this object gave out, else a constant name.
     const ConstantInfo* constant(D3DXHANDLE h) const
     {
-        if (!h) return nullptr;
+        if (!h)
+            return nullptr;
         const std::vector<ConstantInfo>& all = m_store.table().constants;
         for (const ConstantInfo& c : all)
-            if (reinterpret_cast<D3DXHANDLE>(&c) == h) return &c;
+            if (reinterpret_cast<D3DXHANDLE>(&c) == h)
+                return &c;
         const int i = m_store.find(h);
         return i < 0 ? nullptr : &all[size_t(i)];
     }
@@ -189,23 +208,27 @@ private:
     HRESULT write(D3DXHANDLE h, const float* values, size_t count)
     {
         const ConstantInfo* c = constant(h);
-        if (!c) return D3DERR_INVALIDCALL;
+        if (!c)
+            return D3DERR_INVALIDCALL;
         m_store.setFloats(indexOf(c), values, count);
         return D3D_OK;
     }
     HRESULT matrices(D3DXHANDLE h, const D3DXMATRIX* m, UINT count, bool transpose)
     {
         const ConstantInfo* c = constant(h);
-        if (!c || !m) return D3DERR_INVALIDCALL;
+        if (!c || !m)
+            return D3DERR_INVALIDCALL;
         m_store.setMatrices(indexOf(c), &m->_11, count, transpose);
         return D3D_OK;
     }
     HRESULT matrixPointers(D3DXHANDLE h, const D3DXMATRIX** m, UINT count, bool transpose)
     {
-        if (!m) return D3DERR_INVALIDCALL;
+        if (!m)
+            return D3DERR_INVALIDCALL;
         std::vector<D3DXMATRIX> copies;
         for (UINT i = 0; i < count; ++i) {
-            if (!m[i]) return D3DERR_INVALIDCALL;
+            if (!m[i])
+                return D3DERR_INVALIDCALL;
             copies.push_back(*m[i]);
         }
         return copies.empty() ? D3D_OK : matrices(h, copies.data(), count, transpose);
@@ -221,13 +244,16 @@ private:
 
 HRESULT createTextureShader(const void* function, UINT size, ID3DXTextureShader** shader)
 {
-    if (!shader) return D3DERR_INVALIDCALL;
+    if (!shader)
+        return D3DERR_INVALIDCALL;
     *shader = nullptr;
-    if (!function) return D3DERR_INVALIDCALL;
+    if (!function)
+        return D3DERR_INVALIDCALL;
     try {
         ShaderCode code = readShaderCode(function, size);
         ConstantTable table;
-        if (!code.constantTable.empty()) table = readConstantTable(code.constantTable.data(), code.constantTable.size());
+        if (!code.constantTable.empty())
+            table = readConstantTable(code.constantTable.data(), code.constantTable.size());
         *shader = new CTextureShader(std::move(code), std::move(table));
         return D3D_OK;
     } catch (const TxError&) {

@@ -16,12 +16,12 @@ HRESULT CMusicManager::Initialize(HWND window, DWORD performanceChannels, DWORD 
     HRESULT hr = CoCreateInstance(CLSID_DirectMusicLoader, nullptr, CLSCTX_INPROC_SERVER, IID_IDirectMusicLoader8,
                                   reinterpret_cast<void**>(&m_loader));
     if (SUCCEEDED(hr))
-        hr = CoCreateInstance(CLSID_DirectMusicPerformance, nullptr, CLSCTX_INPROC_SERVER,
-                              IID_IDirectMusicPerformance8, reinterpret_cast<void**>(&m_performance));
+        hr = CoCreateInstance(CLSID_DirectMusicPerformance, nullptr, CLSCTX_INPROC_SERVER, IID_IDirectMusicPerformance8,
+                              reinterpret_cast<void**>(&m_performance));
     if (SUCCEEDED(hr)) {
         IDirectSound* device = directSound;
-        hr = m_performance->InitAudio(nullptr, &device, window, defaultPathType, performanceChannels,
-                                      DMUS_AUDIOF_ALL, nullptr);
+        hr = m_performance->InitAudio(nullptr, &device, window, defaultPathType, performanceChannels, DMUS_AUDIOF_ALL,
+                                      nullptr);
         m_audioInitialised = SUCCEEDED(hr);
     }
     if (FAILED(hr))

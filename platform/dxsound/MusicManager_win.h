@@ -21,8 +21,7 @@ public:
     // default audio path of the given type and channel count, on `directSound` (or a device of
     // DirectMusic's own choice when null) and for `window`. Returns S_OK or the failing code;
     // after a failure the manager holds nothing.
-    HRESULT Initialize(HWND window, DWORD performanceChannels, DWORD defaultPathType,
-                       IDirectSound* directSound);
+    HRESULT Initialize(HWND window, DWORD performanceChannels, DWORD defaultPathType, IDirectSound* directSound);
 
     IDirectMusicLoader8* GetLoader() const { return m_loader; }
     IDirectMusicPerformance8* GetPerformance() const { return m_performance; }

@@ -8,8 +8,8 @@ namespace Tk3D {
 namespace {
 
 constexpr size_t kChunkHeaderBytes = 8;
-constexpr uint32_t kPcmFormatBytes = 16;   // the format fields without the extra size word
-constexpr uint32_t kExtraSizeEnd = 18;     // where the extra bytes of a non-PCM format begin
+constexpr uint32_t kPcmFormatBytes = 16; // the format fields without the extra size word
+constexpr uint32_t kExtraSizeEnd = 18;   // where the extra bytes of a non-PCM format begin
 
 uint16_t readU16(const uint8_t* p)
 {
@@ -18,8 +18,8 @@ uint16_t readU16(const uint8_t* p)
 
 uint32_t readU32(const uint8_t* p)
 {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+           (static_cast<uint32_t>(p[3]) << 24);
 }
 
 bool hasTag(const uint8_t* p, const char (&tag)[5])
@@ -61,17 +61,28 @@ WaveError parseFormat(const Chunk& chunk, WaveFormat& format)
 const char* waveErrorText(WaveError error)
 {
     switch (error) {
-    case WaveError::None: return "no error";
-    case WaveError::NotRiff: return "not a RIFF file";
-    case WaveError::RiffBeyondFile: return "RIFF size exceeds the file";
-    case WaveError::NotWave: return "RIFF form is not WAVE";
-    case WaveError::ChunkBeyondRiff: return "chunk exceeds the RIFF body";
-    case WaveError::NoFormat: return "no format chunk";
-    case WaveError::FormatTooShort: return "format chunk too short";
-    case WaveError::BadFormat: return "format without channels, rate or block alignment";
-    case WaveError::ExtraBeyondChunk: return "format extra bytes exceed their chunk";
-    case WaveError::NoData: return "no data chunk";
-    case WaveError::DataTooLarge: return "data chunk too large";
+    case WaveError::None:
+        return "no error";
+    case WaveError::NotRiff:
+        return "not a RIFF file";
+    case WaveError::RiffBeyondFile:
+        return "RIFF size exceeds the file";
+    case WaveError::NotWave:
+        return "RIFF form is not WAVE";
+    case WaveError::ChunkBeyondRiff:
+        return "chunk exceeds the RIFF body";
+    case WaveError::NoFormat:
+        return "no format chunk";
+    case WaveError::FormatTooShort:
+        return "format chunk too short";
+    case WaveError::BadFormat:
+        return "format without channels, rate or block alignment";
+    case WaveError::ExtraBeyondChunk:
+        return "format extra bytes exceed their chunk";
+    case WaveError::NoData:
+        return "no data chunk";
+    case WaveError::DataTooLarge:
+        return "data chunk too large";
     }
     return "unknown error";
 }

@@ -24,16 +24,16 @@ struct WaveFormat {
 
 enum class WaveError {
     None,
-    NotRiff,         // no "RIFF" header
-    RiffBeyondFile,  // the RIFF size claims more bytes than the file holds
-    NotWave,         // the RIFF form is not "WAVE"
-    ChunkBeyondRiff, // a chunk's size runs past the end of the RIFF body
-    NoFormat,        // no "fmt " chunk
-    FormatTooShort,  // "fmt " chunk smaller than a PCM format
-    BadFormat,       // no channels, no sample rate or no block alignment
+    NotRiff,          // no "RIFF" header
+    RiffBeyondFile,   // the RIFF size claims more bytes than the file holds
+    NotWave,          // the RIFF form is not "WAVE"
+    ChunkBeyondRiff,  // a chunk's size runs past the end of the RIFF body
+    NoFormat,         // no "fmt " chunk
+    FormatTooShort,   // "fmt " chunk smaller than a PCM format
+    BadFormat,        // no channels, no sample rate or no block alignment
     ExtraBeyondChunk, // the format's extra size runs past its chunk
-    NoData,          // no "data" chunk
-    DataTooLarge,    // more sample bytes than a sound buffer can hold
+    NoData,           // no "data" chunk
+    DataTooLarge,     // more sample bytes than a sound buffer can hold
 };
 
 const char* waveErrorText(WaveError error);

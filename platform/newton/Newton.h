@@ -59,9 +59,8 @@ typedef unsigned (*NewtonWorldRayPrefilterCallback)(const NewtonBody* body, cons
 
 // Called for every face of a tree collision that touches a body in a step (3 indices into the
 // tree's vertices).
-typedef void (*NewtonTreeCollisionCallback)(const NewtonBody* treeBody, const NewtonBody* body,
-                                            const dFloat* vertices, int vertexStrideInBytes,
-                                            int indexCount, const int* indexArray);
+typedef void (*NewtonTreeCollisionCallback)(const NewtonBody* treeBody, const NewtonBody* body, const dFloat* vertices,
+                                            int vertexStrideInBytes, int indexCount, const int* indexArray);
 
 // User joints: the callback adds the joint's rows for the step; the destructor runs when the joint
 // is destroyed, also when its body or the world is destroyed first.
@@ -96,8 +95,7 @@ dFloat NewtonGetTimeStep(const NewtonWorld* world);
 void NewtonWorldFreezeBody(const NewtonWorld* world, const NewtonBody* body);
 void NewtonWorldUnfreezeBody(const NewtonWorld* world, const NewtonBody* body);
 void NewtonWorldRayCast(const NewtonWorld* world, const dFloat* p0, const dFloat* p1,
-                        NewtonWorldRayFilterCallback filter, void* userData,
-                        NewtonWorldRayPrefilterCallback prefilter);
+                        NewtonWorldRayFilterCallback filter, void* userData, NewtonWorldRayPrefilterCallback prefilter);
 
 // ---- Materials --------------------------------------------------------------------------------------
 // Group 0 is the default group of every body. A pair of groups that was never set is collidable with
@@ -112,8 +110,7 @@ void NewtonMaterialSetDefaultElasticity(const NewtonWorld* world, int id0, int i
 // process for each contact point, end. A pair of bodies has at most one contact point per surface it
 // touches (coplanar triangles of a tree count as one surface).
 void NewtonMaterialSetCollisionCallback(const NewtonWorld* world, int id0, int id1, void* userData,
-                                        NewtonContactBegin begin, NewtonContactProcess process,
-                                        NewtonContactEnd end);
+                                        NewtonContactBegin begin, NewtonContactProcess process, NewtonContactEnd end);
 // Inside the callbacks of a pair:
 void* NewtonMaterialGetMaterialPairUserData(const NewtonMaterial* material);
 // Approach speed along the normal at the start of the step; positive when the bodies approach.
@@ -150,8 +147,8 @@ NewtonCollision* NewtonCreateTreeCollisionFromSerialization(const NewtonWorld* w
 void NewtonReleaseCollision(const NewtonWorld* world, const NewtonCollision* collision);
 // Ray from p0 to p1 in the collision's own coordinates: the hit fraction (0 to 1) of the nearest hit,
 // its normal (facing the ray's start) and face attribute; 1.2 when nothing is hit.
-dFloat NewtonCollisionRayCast(const NewtonCollision* collision, const dFloat* p0, const dFloat* p1,
-                              dFloat* normal, int* attribute);
+dFloat NewtonCollisionRayCast(const NewtonCollision* collision, const dFloat* p0, const dFloat* p1, dFloat* normal,
+                              int* attribute);
 // Contacts between two collisions placed by their matrices: up to maxSize points (3 floats each),
 // normals (pointing from B towards A) and penetrations (positive when overlapping). Returns the count.
 // Pairs with a sphere only; two trees never collide.
@@ -199,9 +196,8 @@ int NewtonBodyGetSleepingState(const NewtonBody* body); // 1 when frozen
 // ---- User joints ------------------------------------------------------------------------------------
 // A joint of up to maxDOF rows on child (and parent, or null for the world). The callback runs once
 // per step while the child is awake, after forces and impacts, before the solver.
-NewtonJoint* NewtonConstraintCreateUserJoint(const NewtonWorld* world, int maxDOF,
-                                             NewtonUserBilateralCallBack callback, const NewtonBody* childBody,
-                                             const NewtonBody* parentBody);
+NewtonJoint* NewtonConstraintCreateUserJoint(const NewtonWorld* world, int maxDOF, NewtonUserBilateralCallBack callback,
+                                             const NewtonBody* childBody, const NewtonBody* parentBody);
 void NewtonDestroyJoint(const NewtonWorld* world, const NewtonJoint* joint);
 void NewtonJointSetUserData(const NewtonJoint* joint, void* userData);
 void* NewtonJointGetUserData(const NewtonJoint* joint);

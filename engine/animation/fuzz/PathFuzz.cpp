@@ -54,19 +54,37 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     data += 2;
     size -= 2;
 
-    float times[16] = {0.0f, -1.0f, 1.0f, 1e30f, -1e30f, std::numeric_limits<float>::infinity(),
-                       -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()};
+    float times[16] = {0.0f,
+                       -1.0f,
+                       1.0f,
+                       1e30f,
+                       -1e30f,
+                       std::numeric_limits<float>::infinity(),
+                       -std::numeric_limits<float>::infinity(),
+                       std::numeric_limits<float>::quiet_NaN()};
     size_t timeCount = 8;
     for (size_t i = 0; i + 4 <= size && timeCount < 16; i += 4)
         std::memcpy(&times[timeCount++], data + size - 4 - i, 4);
 
     switch (type) {
-    case 0: samplePath<float>(data, size, count, times, timeCount); break;
-    case 1: samplePath<unsigned long>(data, size, count, times, timeCount); break;
-    case 2: samplePath<bool>(data, size, count, times, timeCount); break;
-    case 3: samplePath<CVector3f>(data, size, count, times, timeCount); break;
-    case 4: samplePath<CVector4f>(data, size, count, times, timeCount); break;
-    default: samplePath<CQuaternionf>(data, size, count, times, timeCount); break;
+    case 0:
+        samplePath<float>(data, size, count, times, timeCount);
+        break;
+    case 1:
+        samplePath<unsigned long>(data, size, count, times, timeCount);
+        break;
+    case 2:
+        samplePath<bool>(data, size, count, times, timeCount);
+        break;
+    case 3:
+        samplePath<CVector3f>(data, size, count, times, timeCount);
+        break;
+    case 4:
+        samplePath<CVector4f>(data, size, count, times, timeCount);
+        break;
+    default:
+        samplePath<CQuaternionf>(data, size, count, times, timeCount);
+        break;
     }
     return 0;
 }

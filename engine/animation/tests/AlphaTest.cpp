@@ -35,23 +35,16 @@ TEST(Alpha, WorkedValues)
 {
     const AlphaCase cases[] = {
         // time, duration, loops, extrapolate, invert, alpha
-        {0, 1000, 0, false, false, 0.0f},
-        {0, 1000, 0, false, true, 1.0f},
-        {-300, 1000, 0, false, false, 0.0f},
-        {-300, 1000, 0, false, true, 1.0f},
+        {0, 1000, 0, false, false, 0.0f},         {0, 1000, 0, false, true, 1.0f},
+        {-300, 1000, 0, false, false, 0.0f},      {-300, 1000, 0, false, true, 1.0f},
         {2500, 1000, 0, false, false, 0.5f},  // unlimited loops
         {2500, 1000, -1, false, false, 0.5f}, // as the scene reader makes them
-        {2500, 1000, 0, false, true, 0.5f},
-        {250, 1000, 0, false, true, 0.75f},
-        {2500, 1000, 2, false, false, 1.0f},  // the loops are over: held at 1
-        {2500, 1000, 2, false, true, 0.0f},
-        {2500, 1000, 2, true, false, 1.5f},   // extrapolated
-        {1999, 1000, 2, false, false, 0.999f},
-        {2000, 1000, 2, false, false, 1.0f},
-        {2000, 1000, 2, true, false, 1.0f},
-        {1000, 1000, 1, true, false, 1.0f},
-        {1500, 1000, 1, true, false, 1.5f},
-        {999, 1000, 1, false, false, 0.999f},
+        {2500, 1000, 0, false, true, 0.5f},       {250, 1000, 0, false, true, 0.75f},
+        {2500, 1000, 2, false, false, 1.0f},                                          // the loops are over: held at 1
+        {2500, 1000, 2, false, true, 0.0f},       {2500, 1000, 2, true, false, 1.5f}, // extrapolated
+        {1999, 1000, 2, false, false, 0.999f},    {2000, 1000, 2, false, false, 1.0f},
+        {2000, 1000, 2, true, false, 1.0f},       {1000, 1000, 1, true, false, 1.0f},
+        {1500, 1000, 1, true, false, 1.5f},       {999, 1000, 1, false, false, 0.999f},
         {INT_MAX, 1000, 0, false, false, 0.647f},
     };
     for (const AlphaCase& c : cases) {
@@ -65,12 +58,9 @@ TEST(Alpha, WorkedValues)
 TEST(Alpha, PeriodsOfZeroOrLessAreTakenAsOneMillisecond)
 {
     const AlphaCase cases[] = {
-        {0, 0, 0, false, false, 0.0f},
-        {500, 0, 0, false, false, 0.0f},     // whole periods only
-        {500, -1000, 0, false, true, 1.0f},
-        {500, INT_MIN, 3, false, false, 1.0f}, // three loops of 1 ms are long over
-        {2, 0, 3, false, false, 0.0f},
-        {500, 0, 3, true, false, 498.0f},
+        {0, 0, 0, false, false, 0.0f},      {500, 0, 0, false, false, 0.0f},       // whole periods only
+        {500, -1000, 0, false, true, 1.0f}, {500, INT_MIN, 3, false, false, 1.0f}, // three loops of 1 ms are long over
+        {2, 0, 3, false, false, 0.0f},      {500, 0, 3, true, false, 498.0f},
     };
     for (const AlphaCase& c : cases) {
         SCOPED_TRACE(::testing::Message() << "time " << c.time << ", duration " << c.duration);

@@ -1,5 +1,5 @@
-#include "engine/animation/Alpha.h"
 #include "engine/animation/Interpolator.h"
+#include "engine/animation/Alpha.h"
 #include "engine/animation/PathInterpolator.h"
 
 #include <gtest/gtest.h>
@@ -204,7 +204,8 @@ TEST(PathInterpolator, ReleasingALinkedInterpolatorLeavesItsInput)
 TEST(LinearInterpolator, RunsFromStartToEndWithItsAlpha)
 {
     JPtr<JValue<float>> alpha = makeJ<JValue<float>>(0.0f);
-    JPtr<JInterpolator<CVector3f>> line = makeJ<JInterpolator<CVector3f>>(alpha.get(), CVector3f(1, 2, 3), CVector3f(5, 2, -1));
+    JPtr<JInterpolator<CVector3f>> line = makeJ<JInterpolator<CVector3f>>(alpha.get(), CVector3f(1, 2, 3),
+                                                                          CVector3f(5, 2, -1));
     EXPECT_EQ(line->delta(), CVector3f(4, 0, -4));
     expectNear(line->getValue(), CVector3f(1, 2, 3));
     alpha->setValue(0.25f);
@@ -219,7 +220,8 @@ TEST(LinearInterpolator, RunsFromStartToEndWithItsAlpha)
 TEST(LinearInterpolator, CloneSharesTheAlphaAndKeepsTheLine)
 {
     JPtr<JValue<float>> alpha = makeJ<JValue<float>>(0.5f);
-    JPtr<JInterpolator<CVector3f>> line = makeJ<JInterpolator<CVector3f>>(alpha.get(), CVector3f(0, 0, 0), CVector3f(2, 2, 2));
+    JPtr<JInterpolator<CVector3f>> line = makeJ<JInterpolator<CVector3f>>(alpha.get(), CVector3f(0, 0, 0),
+                                                                          CVector3f(2, 2, 2));
     JPtr<JSceneGraphObject> copy = line->clone();
     auto* clone = static_cast<JInterpolator<CVector3f>*>(copy.get());
     EXPECT_EQ(clone->getAlphaValue(), alpha.get());

@@ -66,8 +66,8 @@ TEST(PRSTransform, ScaleThenRotateThenMove)
 
     prs->setScale({2, 1, 1});
     expectNear(prs->getValue().transformCoord({1, 0, 0}), CVector3f(10, 2, 0));
-    expectNear(prs->getValue(),
-               JPRSTransform::scaleShear({2, 1, 1}, {0, 0, 0}) * CMatrix::rotationZ(kHalfPi) * CMatrix::translation(10, 0, 0));
+    expectNear(prs->getValue(), JPRSTransform::scaleShear({2, 1, 1}, {0, 0, 0}) * CMatrix::rotationZ(kHalfPi) *
+                                    CMatrix::translation(10, 0, 0));
 }
 
 TEST(PRSTransform, ReadsItsInputsInTheOrderRotationPositionShearScale)
@@ -187,8 +187,8 @@ TEST(MulValue, RebindingLeavesTheOldOperand)
 TEST(ConvertTransform3D2D, TranslationMovesToTheThirdRow)
 {
     JPtr<JConvertTransform3D2D> convert = makeJ<JConvertTransform3D2D>(CMatrix::translation(3, -4, 9));
-    const CMatrix expected(1, 0, 0, 0, //
-                           0, 1, 0, 0, //
+    const CMatrix expected(1, 0, 0, 0,  //
+                           0, 1, 0, 0,  //
                            3, -4, 1, 0, //
                            0, 0, 0, 1);
     EXPECT_EQ(convert->getValue(), expected);

@@ -53,13 +53,13 @@ TEST(PathSampling, Float)
 {
     JPtr<JPath<float>> path = pathOf<float>({{0, 10}, {1, 20}, {3, 0}});
     checkSamples<float>(*path, {
-                                   {-1, 0},   // extrapolated along the first two keys
-                                   {0, 10},   // on a key
+                                   {-1, 0}, // extrapolated along the first two keys
+                                   {0, 10}, // on a key
                                    {0.5f, 15},
                                    {1, 20},
                                    {2, 10},
-                                   {3, 0},    // the last key
-                                   {10, 0},   // past the last key: held
+                                   {3, 0},  // the last key
+                                   {10, 0}, // past the last key: held
                                });
 }
 
@@ -93,8 +93,8 @@ TEST(PathSampling, UnsignedLongCoversTheWholeRangeModulo32Bits)
                                        });
     JPtr<JPath<unsigned long>> over = pathOf<unsigned long>({{0, 4294967295ul}, {1, 4294967294ul}});
     checkSamples<unsigned long>(*over, {
-                                           {-1, 0},  // 2^32 modulo 2^32
-                                           {-2, 1},  // 2^32 + 1
+                                           {-1, 0}, // 2^32 modulo 2^32
+                                           {-2, 1}, // 2^32 + 1
                                            {0.5f, 4294967294ul},
                                        });
 }

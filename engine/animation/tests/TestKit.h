@@ -14,9 +14,18 @@ namespace Tk3D::testing {
 
 constexpr float kTolerance = 1e-5f;
 
-inline void expectNear(float actual, float expected) { EXPECT_NEAR(actual, expected, kTolerance); }
-inline void expectNear(unsigned long actual, unsigned long expected) { EXPECT_EQ(actual, expected); }
-inline void expectNear(bool actual, bool expected) { EXPECT_EQ(actual, expected); }
+inline void expectNear(float actual, float expected)
+{
+    EXPECT_NEAR(actual, expected, kTolerance);
+}
+inline void expectNear(unsigned long actual, unsigned long expected)
+{
+    EXPECT_EQ(actual, expected);
+}
+inline void expectNear(bool actual, bool expected)
+{
+    EXPECT_EQ(actual, expected);
+}
 inline void expectNear(const CVector3f& a, const CVector3f& e)
 {
     EXPECT_NEAR(a.x, e.x, kTolerance);

@@ -112,14 +112,15 @@ TEST_P(EngineConfigErrors, Fail)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, EngineConfigErrors,
-    testing::Values(
-        ErrorCase{"Video { FullscreenMode 800 600 16 AutoGenMipMaps true }", "Attempt to leave section before all data is read"},
-        ErrorCase{"Video { Resolution 800 }", "Attempt to leave section before all data is read"},
-        ErrorCase{"Video { } Audio { }", "Attempt to leave section before all data is read"}, // sections out of order
-        ErrorCase{"Video { FullscreenMode 800 }", "past the end of text"},
-        ErrorCase{"Video { FullscreenMode 800 600 -16 }", "Unsigned long expected"},
-        ErrorCase{"Audio { HWAccel yes }", "Boolean expected"},
-        ErrorCase{"Video { AntiAliasing many }", "Integer expected"}));
+    testing::Values(ErrorCase{"Video { FullscreenMode 800 600 16 AutoGenMipMaps true }",
+                              "Attempt to leave section before all data is read"},
+                    ErrorCase{"Video { Resolution 800 }", "Attempt to leave section before all data is read"},
+                    ErrorCase{"Video { } Audio { }",
+                              "Attempt to leave section before all data is read"}, // sections out of order
+                    ErrorCase{"Video { FullscreenMode 800 }", "past the end of text"},
+                    ErrorCase{"Video { FullscreenMode 800 600 -16 }", "Unsigned long expected"},
+                    ErrorCase{"Audio { HWAccel yes }", "Boolean expected"},
+                    ErrorCase{"Video { AntiAliasing many }", "Integer expected"}));
 
 TEST(TerraConfig, ReadsTheSectionBody)
 {

@@ -59,9 +59,11 @@ TEST(DisplayModes, RealDirect3DGivesSortedDistinctModesAndSelectsThem)
 FakeAdapter typicalAdapter()
 {
     FakeAdapter a;
-    a.modes = {mode(1024, 768, D3DFMT_X8R8G8B8, 60), mode(1024, 768, D3DFMT_X8R8G8B8, 75), mode(640, 480, D3DFMT_X8R8G8B8),
-               mode(800, 600, D3DFMT_X8R8G8B8),        mode(320, 240, D3DFMT_X8R8G8B8),      mode(800, 600, D3DFMT_R5G6B5),
-               mode(800, 600, D3DFMT_X1R5G5B5),        mode(640, 350, D3DFMT_R5G6B5),        mode(1024, 768, D3DFMT_R5G6B5)};
+    a.modes = {mode(1024, 768, D3DFMT_X8R8G8B8, 60), mode(1024, 768, D3DFMT_X8R8G8B8, 75),
+               mode(640, 480, D3DFMT_X8R8G8B8),      mode(800, 600, D3DFMT_X8R8G8B8),
+               mode(320, 240, D3DFMT_X8R8G8B8),      mode(800, 600, D3DFMT_R5G6B5),
+               mode(800, 600, D3DFMT_X1R5G5B5),      mode(640, 350, D3DFMT_R5G6B5),
+               mode(1024, 768, D3DFMT_R5G6B5)};
     return a;
 }
 
@@ -78,11 +80,11 @@ TEST(DisplayModes, ModesAreCollectedOnceSmallOnesSkippedAndSorted)
     for (const D3DModeInfo& m : dev.modes)
         got.emplace_back(m.width, m.height, m.format);
     EXPECT_EQ(got, (std::vector<std::tuple<UINT, UINT, D3DFORMAT>>{{800, 600, D3DFMT_X1R5G5B5},
-                                                                  {800, 600, D3DFMT_R5G6B5},
-                                                                  {1024, 768, D3DFMT_R5G6B5},
-                                                                  {640, 480, D3DFMT_X8R8G8B8},
-                                                                  {800, 600, D3DFMT_X8R8G8B8},
-                                                                  {1024, 768, D3DFMT_X8R8G8B8}}));
+                                                                   {800, 600, D3DFMT_R5G6B5},
+                                                                   {1024, 768, D3DFMT_R5G6B5},
+                                                                   {640, 480, D3DFMT_X8R8G8B8},
+                                                                   {800, 600, D3DFMT_X8R8G8B8},
+                                                                   {1024, 768, D3DFMT_X8R8G8B8}}));
     EXPECT_EQ(dev.modes[0].behavior, DWORD(D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_PUREDEVICE));
     EXPECT_EQ(dev.modes[0].depthStencilFormat, D3DFMT_D24S8);
     EXPECT_TRUE(dev.canDoWindowed);

@@ -10,8 +10,9 @@ TEST(ErrorTexts, KnownCodesEndWithTheExitSentence)
     EXPECT_EQ(fatalErrorText(kAppErrResetFailed), "Could not reset the Direct3D device.\n\nThis sample will now exit.");
     EXPECT_EQ(fatalErrorText(0x8007000E), "Not enough memory.\n\nThis sample will now exit.");
     EXPECT_EQ(fatalErrorText(0x8876017C), "Not enough video memory.\n\nThis sample will now exit.");
-    EXPECT_EQ(fatalErrorText(0x80004005),
-              "Generic application error. Enable\ndebug output for detailed information.\n\nThis sample will now exit.");
+    EXPECT_EQ(
+        fatalErrorText(0x80004005),
+        "Generic application error. Enable\ndebug output for detailed information.\n\nThis sample will now exit.");
 }
 
 TEST(ErrorTexts, NoTextPromisesADeviceList)

@@ -12,9 +12,9 @@ namespace Tk3D::test {
 
 struct FakeAdapter {
     D3DDISPLAYMODE desktop{1024, 768, 60, D3DFMT_X8R8G8B8};
-    std::vector<D3DDISPLAYMODE> modes;            // any order, any format, duplicates allowed
+    std::vector<D3DDISPLAYMODE> modes; // any order, any format, duplicates allowed
     DWORD halDevCaps = D3DDEVCAPS_HWTRANSFORMANDLIGHT | D3DDEVCAPS_PUREDEVICE;
-    bool hasRef = false;                          // the REF device accepts the same formats
+    bool hasRef = false; // the REF device accepts the same formats
     std::set<D3DFORMAT> displayFormats{D3DFMT_X8R8G8B8, D3DFMT_R5G6B5, D3DFMT_X1R5G5B5}; // CheckDeviceType
     std::set<D3DFORMAT> depthFormats{D3DFMT_D24S8, D3DFMT_D16};
 };

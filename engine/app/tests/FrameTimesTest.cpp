@@ -31,12 +31,12 @@ TEST_P(FrameTimeWindowTest, MedianShortestAndLongest)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FrameTimeWindowTest,
-    testing::Values(WindowCase{"FirstFrameIsItsOwnMedian", {0.02}, 0.02, 0.02, 0.02, 1},
-                    WindowCase{"SlowFrameIsClampedAndOutvoted", {0.01, 0.01, 0.5}, 0.01, 0.01, 0.25, 3},
-                    WindowCase{"EvenCountAveragesTheMiddlePair", {0.04, 0.01, 0.03, 0.02}, 0.025, 0.01, 0.04, 4},
-                    WindowCase{"OnlyTheNewestSixCount", {0.25, 0.25, 0.01, 0.02, 0.03, 0.04, 0.05, 0.06}, 0.035, 0.01,
-                               0.06, 6},
-                    WindowCase{"EverythingLongIsAQuarterSecond", {3.0, 10.0}, 0.25, 0.25, 0.25, 2}),
+    testing::Values(
+        WindowCase{"FirstFrameIsItsOwnMedian", {0.02}, 0.02, 0.02, 0.02, 1},
+        WindowCase{"SlowFrameIsClampedAndOutvoted", {0.01, 0.01, 0.5}, 0.01, 0.01, 0.25, 3},
+        WindowCase{"EvenCountAveragesTheMiddlePair", {0.04, 0.01, 0.03, 0.02}, 0.025, 0.01, 0.04, 4},
+        WindowCase{"OnlyTheNewestSixCount", {0.25, 0.25, 0.01, 0.02, 0.03, 0.04, 0.05, 0.06}, 0.035, 0.01, 0.06, 6},
+        WindowCase{"EverythingLongIsAQuarterSecond", {3.0, 10.0}, 0.25, 0.25, 0.25, 2}),
     [](const testing::TestParamInfo<WindowCase>& info) { return std::string(info.param.name); });
 
 TEST(FrameTimeWindow, FormatsRatesAndMilliseconds)

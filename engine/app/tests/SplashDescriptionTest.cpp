@@ -40,15 +40,14 @@ std::string failureOf(const std::string& text)
 
 TEST(SplashDescription, FullDescription)
 {
-    const Read r = readText(
-        "BackgroundImage \"splash.jpg\"\n"
-        "BaseResolution 800 600\n"
-        "ProgressBar { Color { 0.5 1.5 0 } ImageFile bar.png Rect 0 580 400 600 Step 2 }\n"
-        "Text {\n"
-        "  Font { name Arial size 20 weight BOLD italic true color 0x80FF0000 halign Center }\n"
-        "  pos 400 550\n"
-        "  text \"Loading...\"\n"
-        "}\n");
+    const Read r = readText("BackgroundImage \"splash.jpg\"\n"
+                            "BaseResolution 800 600\n"
+                            "ProgressBar { Color { 0.5 1.5 0 } ImageFile bar.png Rect 0 580 400 600 Step 2 }\n"
+                            "Text {\n"
+                            "  Font { name Arial size 20 weight BOLD italic true color 0x80FF0000 halign Center }\n"
+                            "  pos 400 550\n"
+                            "  text \"Loading...\"\n"
+                            "}\n");
     EXPECT_EQ(r.opened, (std::vector<std::string>{"bg:splash.jpg", "bar:bar.png"}));
     const SplashDescription& d = r.d;
     EXPECT_FLOAT_EQ(d.baseWidth, 800);
@@ -137,15 +136,14 @@ TEST_P(SplashErrors, Fail)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SplashErrors,
-    testing::Values(ErrorCase{"BaseResolution 0 768", "BaseResolution must be at least 1 by 1"},
-                    ErrorCase{"BaseResolution 1024 0.4", "BaseResolution must be at least 1 by 1"},
-                    ErrorCase{"BaseResolution -1024 768", "BaseResolution must be at least 1 by 1"},
-                    ErrorCase{"BaseResolution 1024", "past the end of text"},
-                    ErrorCase{"Text { pos 1 2 }", "Expected \"text\""},
-                    ErrorCase{"Text { text a pos 1 2 }", "Attempt to leave section before all data is read"},
-                    ErrorCase{"ProgressBar { Step 1 Rect 0 0 1 1 }", "Attempt to leave section before all data is read"},
-                    ErrorCase{"BaseResolution 800 600 BackgroundImage a.jpg",
-                              "Attempt to leave section before all data is read"}));
+    testing::Values(
+        ErrorCase{"BaseResolution 0 768", "BaseResolution must be at least 1 by 1"},
+        ErrorCase{"BaseResolution 1024 0.4", "BaseResolution must be at least 1 by 1"},
+        ErrorCase{"BaseResolution -1024 768", "BaseResolution must be at least 1 by 1"},
+        ErrorCase{"BaseResolution 1024", "past the end of text"}, ErrorCase{"Text { pos 1 2 }", "Expected \"text\""},
+        ErrorCase{"Text { text a pos 1 2 }", "Attempt to leave section before all data is read"},
+        ErrorCase{"ProgressBar { Step 1 Rect 0 0 1 1 }", "Attempt to leave section before all data is read"},
+        ErrorCase{"BaseResolution 800 600 BackgroundImage a.jpg", "Attempt to leave section before all data is read"}));
 
 TEST(SplashLayout, ExampleOf1600By1200)
 {

@@ -42,16 +42,15 @@ TEST_P(AppendCursorPlace, PlacesTheBlock)
 
 INSTANTIATE_TEST_SUITE_P(
     Blocks, AppendCursorPlace,
-    ::testing::Values(
-        PlaceCase{"RoundsUpToTheStride", kVertexBytes, 100, 10, 16, 112, 7, false, 272},
-        PlaceCase{"AlignedPositionStays", kVertexBytes, 96, 2, 16, 96, 6, false, 128},
-        PlaceCase{"FirstBlockDiscards", kVertexBytes, 0, 4, 32, 0, 0, true, 128},
-        PlaceCase{"WrapsWhenPastTheEnd", kVertexBytes, kVertexBytes - 8, 1, 16, 0, 0, true, 16},
-        PlaceCase{"EndingExactlyAtTheEndFits", kVertexBytes, kVertexBytes - 32, 2, 16, kVertexBytes - 32,
-                  (kVertexBytes - 32) / 16, false, kVertexBytes},
-        PlaceCase{"WholeBufferFits", kVertexBytes, 64, kVertexBytes / 16, 16, 0, 0, true, kVertexBytes},
-        PlaceCase{"OddIndexPositionRoundsUp", kIndexBytes, 7, 3, 2, 8, 4, false, 14},
-        PlaceCase{"IndicesWrap", kIndexBytes, kIndexBytes - 2, 2, 2, 0, 0, true, 4}),
+    ::testing::Values(PlaceCase{"RoundsUpToTheStride", kVertexBytes, 100, 10, 16, 112, 7, false, 272},
+                      PlaceCase{"AlignedPositionStays", kVertexBytes, 96, 2, 16, 96, 6, false, 128},
+                      PlaceCase{"FirstBlockDiscards", kVertexBytes, 0, 4, 32, 0, 0, true, 128},
+                      PlaceCase{"WrapsWhenPastTheEnd", kVertexBytes, kVertexBytes - 8, 1, 16, 0, 0, true, 16},
+                      PlaceCase{"EndingExactlyAtTheEndFits", kVertexBytes, kVertexBytes - 32, 2, 16, kVertexBytes - 32,
+                                (kVertexBytes - 32) / 16, false, kVertexBytes},
+                      PlaceCase{"WholeBufferFits", kVertexBytes, 64, kVertexBytes / 16, 16, 0, 0, true, kVertexBytes},
+                      PlaceCase{"OddIndexPositionRoundsUp", kIndexBytes, 7, 3, 2, 8, 4, false, 14},
+                      PlaceCase{"IndicesWrap", kIndexBytes, kIndexBytes - 2, 2, 2, 0, 0, true, 4}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(AppendCursor, RefusesBlocksLargerThanTheBufferAndKeepsItsPlace)

@@ -39,7 +39,12 @@ class BlockWriter {
 public:
     void u32(uint32_t v) { append(&v, 4); }
     void f32(float v) { append(&v, 4); }
-    void vec(const CVector3f& v) { f32(v.x); f32(v.y); f32(v.z); }
+    void vec(const CVector3f& v)
+    {
+        f32(v.x);
+        f32(v.y);
+        f32(v.z);
+    }
     const std::vector<uint8_t>& bytes() const { return m_bytes; }
 
 private:
@@ -94,7 +99,7 @@ inline std::vector<CVector3f> boxCorners(const CVector3f& lo, const CVector3f& h
 
 // One hull per box, one leaf per hull; with two or more boxes a chain of inner nodes, root first.
 inline BlockLayout boxesBlock(const std::vector<std::pair<CVector3f, CVector3f>>& boxes,
-                            const std::vector<uint32_t>& masks)
+                              const std::vector<uint32_t>& masks)
 {
     BlockLayout layout;
     CVector3f lo(1e30f, 1e30f, 1e30f), hi(-1e30f, -1e30f, -1e30f);

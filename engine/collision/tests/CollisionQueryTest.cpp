@@ -30,8 +30,14 @@ CCollisionConvex cube(const CVector3f& lo, float size, uint32_t mask = 1)
 
 // Stand-ins for the collision objects that records name; only their addresses matter.
 int g_objects[2];
-JCollisionObject* objectA() { return reinterpret_cast<JCollisionObject*>(&g_objects[0]); }
-JCollisionObject* objectB() { return reinterpret_cast<JCollisionObject*>(&g_objects[1]); }
+JCollisionObject* objectA()
+{
+    return reinterpret_cast<JCollisionObject*>(&g_objects[0]);
+}
+JCollisionObject* objectB()
+{
+    return reinterpret_cast<JCollisionObject*>(&g_objects[1]);
+}
 
 struct Scene {
     CCollisionGeometry a, b;

@@ -109,7 +109,10 @@ namespace {
 
 // During its reset it removes one member and adds another.
 struct Meddler : Recorder {
-    Meddler(ID3DDeviceNotify* victim, ID3DDeviceNotify* newcomer) : Recorder("meddler"), victim(victim), newcomer(newcomer) {}
+    Meddler(ID3DDeviceNotify* victim, ID3DDeviceNotify* newcomer)
+        : Recorder("meddler"), victim(victim), newcomer(newcomer)
+    {
+    }
     void onResetDevice() override
     {
         Recorder::onResetDevice();

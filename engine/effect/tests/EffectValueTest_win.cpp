@@ -11,8 +11,8 @@
 
 #include "engine/device/Device_win.h"
 #include "engine/device/tests/TestDevice_win.h"
-#include "engine/resource/ResourceSearch_win.h"
 #include "engine/effect/EffectValue_win.h"
+#include "engine/resource/ResourceSearch_win.h"
 #include "platform/d3dx_effect/D3DXEffect_win.h"
 
 using namespace Tk3D;
@@ -32,7 +32,8 @@ public:
     }
     ~MediaFolder()
     {
-        for (auto it = m_files.rbegin(); it != m_files.rend(); ++it) DeleteFileA(it->c_str());
+        for (auto it = m_files.rbegin(); it != m_files.rend(); ++it)
+            DeleteFileA(it->c_str());
         RemoveDirectoryA((m_root + "\\shaders").c_str());
         RemoveDirectoryA(m_root.c_str());
     }
@@ -52,14 +53,16 @@ private:
 std::string flatEffect(const std::string& technique, const std::string& extra = "")
 {
     return extra + "float4 color = {1, 0, 0, 1};\ntechnique " + technique +
-           " { pass P0 { Lighting = FALSE; TextureFactor = <color>; ColorOp[0] = SelectArg1; ColorArg1[0] = TFactor; } }\n";
+           " { pass P0 { Lighting = FALSE; TextureFactor = <color>; ColorOp[0] = SelectArg1; ColorArg1[0] = TFactor; } "
+           "}\n";
 }
 
 std::string compiledForm(const std::string& text)
 {
     ID3DXBuffer* compiled = nullptr;
     ID3DXBuffer* errors = nullptr;
-    if (FAILED(Fx::compileEffect(text.data(), UINT(text.size()), nullptr, nullptr, 0, &compiled, &errors))) return {};
+    if (FAILED(Fx::compileEffect(text.data(), UINT(text.size()), nullptr, nullptr, 0, &compiled, &errors)))
+        return {};
     std::string bytes(static_cast<const char*>(compiled->GetBufferPointer()), compiled->GetBufferSize());
     compiled->Release();
     return bytes;
@@ -68,7 +71,8 @@ std::string compiledForm(const std::string& text)
 std::string firstTechniqueName(ID3DXEffect* effect)
 {
     D3DXTECHNIQUE_DESC desc{};
-    if (!effect || FAILED(effect->GetTechniqueDesc(effect->GetTechnique(0), &desc)) || !desc.Name) return {};
+    if (!effect || FAILED(effect->GetTechniqueDesc(effect->GetTechnique(0), &desc)) || !desc.Name)
+        return {};
     return desc.Name;
 }
 
@@ -193,8 +197,10 @@ TEST_F(EffectValues, systemIncludesComeFromTheShaderFolderAndLocalOnesFromTheRoo
 {
     media.write("shaders\\common.fxh", "float fromShaders = 1;\n");
     media.write("common.fxh", "float fromRoot = 2;\n");
-    media.write("shaders\\guarded.fxh", "#ifndef GUARDED\n#define GUARDED\nfloat guarded;\n#include <guarded.fxh>\n#endif\n");
-    media.write("shaders\\includes.fx", flatEffect("T", "#include <common.fxh>\n#include \"common.fxh\"\n#include <guarded.fxh>\n"));
+    media.write("shaders\\guarded.fxh",
+                "#ifndef GUARDED\n#define GUARDED\nfloat guarded;\n#include <guarded.fxh>\n#endif\n");
+    media.write("shaders\\includes.fx",
+                flatEffect("T", "#include <common.fxh>\n#include \"common.fxh\"\n#include <guarded.fxh>\n"));
     startDevice();
     JPtr<JMappedShader> value = loadEffectValue("includes.fx", "shaders");
     ID3DXEffect* effect = value->getInterface();
@@ -230,13 +236,14 @@ TEST_F(EffectValues, anIncludeTheSearchCannotFindFailsTheCompileWithTheQuotedNam
         value->getInterface();
         FAIL() << "no exception";
     } catch (const CShaderException& e) {
-        const std::string expected = "\"" + value->mappedFile()->getName() + "\" memory(2): error: cannot open include file 'missing.fxh'";
+        const std::string expected = "\"" + value->mappedFile()->getName() +
+                                     "\" memory(2): error: cannot open include file 'missing.fxh'";
         EXPECT_EQ(std::string(e.what()).rfind(expected, 0), 0u) << e.what();
     }
     EXPECT_EQ(shaderInclude().openCount(), 0u);
     EXPECT_FALSE(value->isRegistered());
     EXPECT_THROW(value->getInterface(), CShaderException); // every reader meets the error
-    media.write("shaders\\missing.fxh", "float b;\n"); // once the include exists, the next read compiles
+    media.write("shaders\\missing.fxh", "float b;\n");     // once the include exists, the next read compiles
     EXPECT_NE(value->getInterface(), nullptr);
 }
 

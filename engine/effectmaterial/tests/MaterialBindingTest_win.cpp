@@ -1,10 +1,10 @@
 // Parameter binding: technique choice by texture maps and named values, semantics matched without
 // regard to case, external semantics, light arrays and counts, and the per-object states.
-#include "engine/light/Light_win.h"
-#include "engine/light/LightScopes.h"
-#include "engine/effectmaterial/tests/MaterialTestSupport_win.h"
-#include "engine/scene/ComValue.h"
 #include "engine/effect/ShaderException.h"
+#include "engine/effectmaterial/tests/MaterialTestSupport_win.h"
+#include "engine/light/LightScopes.h"
+#include "engine/light/Light_win.h"
+#include "engine/scene/ComValue.h"
 
 using namespace Tk3D;
 using namespace Tk3D::test;
@@ -103,7 +103,8 @@ TEST_F(MaterialBinding, aSemanticOfTheWrongShapeIsAnError)
         mtl->bindParameters();
         ADD_FAILURE() << "bound";
     } catch (const CShaderException& e) {
-        EXPECT_NE(std::string(e.what()).find("Unknown semantic \"mtlDiffuse\" on parameter \"offset\""), std::string::npos)
+        EXPECT_NE(std::string(e.what()).find("Unknown semantic \"mtlDiffuse\" on parameter \"offset\""),
+                  std::string::npos)
             << e.what();
     }
     EXPECT_FALSE(mtl->hasTechnique());

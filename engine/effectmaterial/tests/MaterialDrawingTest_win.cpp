@@ -2,10 +2,10 @@
 // settings, refused codes, and the render phase when drawing throws.
 #include <stdexcept>
 
-#include "engine/light/Light_win.h"
-#include "engine/light/LightScopes.h"
-#include "engine/effectmaterial/tests/MaterialTestSupport_win.h"
 #include "engine/effect/ShaderException.h"
+#include "engine/effectmaterial/tests/MaterialTestSupport_win.h"
+#include "engine/light/LightScopes.h"
+#include "engine/light/Light_win.h"
 
 using namespace Tk3D;
 using namespace Tk3D::test;
@@ -19,8 +19,10 @@ struct Vertex {
 
 void drawQuad(IDirect3DDevice9* d)
 {
-    const Vertex quad[4] = {
-        {-1, -1, 0.5f, 0, 0, -1}, {-1, 1, 0.5f, 0, 0, -1}, {1, -1, 0.5f, 0, 0, -1}, {1, 1, 0.5f, 0, 0, -1}};
+    const Vertex quad[4] = {{-1, -1, 0.5f, 0, 0, -1},
+                            {-1, 1, 0.5f, 0, 0, -1},
+                            {1, -1, 0.5f, 0, 0, -1},
+                            {1, 1, 0.5f, 0, 0, -1}};
     d->SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL);
     d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(Vertex));
 }
@@ -106,7 +108,12 @@ TEST_F(MaterialDrawing, stateBlocksFollowTheSettings)
         bool expectRestoreBlock;
         std::vector<std::pair<D3DRENDERSTATETYPE, DWORD>> during, after;
     } cases[] = {
-        {"defaults", {}, true, false, {{D3DRS_LIGHTING, TRUE}, {D3DRS_CULLMODE, D3DCULL_CCW}}, {{D3DRS_LIGHTING, TRUE}}},
+        {"defaults",
+         {},
+         true,
+         false,
+         {{D3DRS_LIGHTING, TRUE}, {D3DRS_CULLMODE, D3DCULL_CCW}},
+         {{D3DRS_LIGHTING, TRUE}}},
         {"no material", {}, false, true, {{D3DRS_LIGHTING, FALSE}}, {{D3DRS_LIGHTING, TRUE}}},
         {"blend 3, cull none, wireframe",
          {3, D3DFILL_WIREFRAME, 1, 1},
@@ -165,7 +172,8 @@ TEST_F(MaterialDrawing, codesOutsideTheTablesAreRefusedAndLeaveNothingBehind)
             ADD_FAILURE() << "accepted blend " << blend << " cull " << cull;
             mtl->end();
         } catch (const CShaderException& e) {
-            EXPECT_NE(std::string(e.what()).find(blend == 9 ? "Blend mode 9 is not supported" : "Cull mode 7 is not supported"),
+            EXPECT_NE(std::string(e.what()).find(blend == 9 ? "Blend mode 9 is not supported"
+                                                            : "Cull mode 7 is not supported"),
                       std::string::npos)
                 << e.what();
         }

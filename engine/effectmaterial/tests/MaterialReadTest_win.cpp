@@ -1,8 +1,8 @@
 // Material descriptions read into an effect material: tables, the fixed-function material from a
 // file shared through the material file cache, and the error of an unknown parameter type.
-#include "engine/material/Material.h"
-#include "engine/effectmaterial/tests/MaterialTestSupport_win.h"
 #include "engine/effect/ShaderException.h"
+#include "engine/effectmaterial/tests/MaterialTestSupport_win.h"
+#include "engine/material/Material.h"
 #include "engine/text/StructuredDataText.h"
 
 using namespace Tk3D;

@@ -55,7 +55,10 @@ public:
         calls.push_back("apply " + std::to_string(stage) + (withTexture ? " texture" : ""));
     }
     void restoreStage(uint32_t stage) override { calls.push_back("restore " + std::to_string(stage)); }
-    void applyObjectTransform(uint32_t stage, JNode*) override { calls.push_back("transform " + std::to_string(stage)); }
+    void applyObjectTransform(uint32_t stage, JNode*) override
+    {
+        calls.push_back("transform " + std::to_string(stage));
+    }
     bool hasTexture() override { return true; }
     CStateSorter::CState* stageState(uint32_t) override { return &state; }
     void updateTransform() override { calls.push_back("update"); }

@@ -79,7 +79,8 @@ TEST(NamedParameters, tableFollowsTypeAndShape)
         {{ParamType::String, 0, 0, 0}, NamedBinding::Rejected},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(classifyByName(c.shape), c.expected) << int(c.shape.type) << " " << c.shape.rows << "x" << c.shape.columns;
+        EXPECT_EQ(classifyByName(c.shape), c.expected)
+            << int(c.shape.type) << " " << c.shape.rows << "x" << c.shape.columns;
 }
 
 TEST(LightArrays, capacityIsTheSmallestDeclaredCount)

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/material/Material.h"
 #include "engine/effectmaterial/MaterialDescription.h"
+#include "engine/material/Material.h"
 
 namespace Tk3D::test {
 
@@ -26,7 +26,10 @@ public:
         calls.push_back(s.str());
     }
     void setMaterialFile(const std::string& name) override { calls.push_back("material file " + name); }
-    void setTextureFile(const std::string& p, const std::string& file) override { calls.push_back("texture " + p + " " + file); }
+    void setTextureFile(const std::string& p, const std::string& file) override
+    {
+        calls.push_back("texture " + p + " " + file);
+    }
     void setFloat(const std::string& p, float v) override
     {
         std::ostringstream s;

@@ -3,8 +3,8 @@
 #include "engine/core/WorldTransform.h"
 #include "engine/device/Device_win.h"
 #include "engine/device/tests/TestDevice_win.h"
-#include "engine/frame/Frame_win.h"
 #include "engine/frame/EngineFrame.h"
+#include "engine/frame/Frame_win.h"
 #include "engine/scene/Node.h"
 
 using namespace Tk3D;

@@ -50,8 +50,8 @@ TEST_F(LightMembers, EachClassAnswersOnlyItsOwnTable)
         const wchar_t* name;
         bool found;
     } cases[] = {
-        {point.get(), L"Position", true},  {point.get(), L"attenuation", true}, {point.get(), L"Ambient", false},
-        {point.get(), L"Transform", false}, {spot.get(), L"Position", false},   {spot.get(), L"Diffuse", false},
+        {point.get(), L"Position", true},   {point.get(), L"attenuation", true}, {point.get(), L"Ambient", false},
+        {point.get(), L"Transform", false}, {spot.get(), L"Position", false},    {spot.get(), L"Diffuse", false},
         {sun.get(), L"Ambient", false},     {sun.get(), L"Name", false},
     };
     for (const auto& c : cases) {

@@ -8,8 +8,8 @@
 #include "engine/core/Math.h"
 #include "engine/device/Device_win.h"
 #include "engine/device/tests/TestDevice_win.h"
-#include "engine/light/Light_win.h"
 #include "engine/light/LightScopes.h"
+#include "engine/light/Light_win.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/ViewState.h"
 

@@ -190,12 +190,24 @@ TEST(MaterialText, KeysAreReadInTheirOrderOnly)
 {
     const ReadCase cases[] = {
         {"", Expected{}, nullptr},
-        {"AmbientAndDiffuse 0.5 0.25 0 Diffuse 1 0 0",
-         with([](Expected& e) { e.ambient = {0.5f, 0.25f, 0, 0}; e.diffuse = {0.5f, 0.25f, 0, 1}; }), "Diffuse"},
-        {"AmbientAndDiffuse {0 1 0} Ambient 1 0 0",
-         with([](Expected& e) { e.ambient = {0, 1, 0, 0}; e.diffuse = {0, 1, 0, 1}; }), "Ambient"},
-        {"Specular 1 1 1 Emissive 1 0 0", with([](Expected& e) { e.specular = {1, 1, 1, 0}; }), "Emissive"},
-        {"Diffuse 1 0 0 Ambient 0 1 0", with([](Expected& e) { e.diffuse = {1, 0, 0, 1}; }), "Ambient"},
+        {"AmbientAndDiffuse 0.5 0.25 0 Diffuse 1 0 0", with([](Expected& e) {
+             e.ambient = {0.5f, 0.25f, 0, 0};
+             e.diffuse = {0.5f, 0.25f, 0, 1};
+         }),
+         "Diffuse"},
+        {"AmbientAndDiffuse {0 1 0} Ambient 1 0 0", with([](Expected& e) {
+             e.ambient = {0, 1, 0, 0};
+             e.diffuse = {0, 1, 0, 1};
+         }),
+         "Ambient"},
+        {"Specular 1 1 1 Emissive 1 0 0", with([](Expected& e) {
+             e.specular = {1, 1, 1, 0};
+         }),
+         "Emissive"},
+        {"Diffuse 1 0 0 Ambient 0 1 0", with([](Expected& e) {
+             e.diffuse = {1, 0, 0, 1};
+         }),
+         "Ambient"},
         {"Opacity 0.5 Glossiness 3", with([](Expected& e) { e.diffuse.a = 0.5f; }), "Glossiness"},
         {"Ambient 0.1 0.2 0.3 Diffuse {0.4 0.5 0.6} Emissive 0 0 1 Glossiness 20 Opacity 0.25 Specular {1 0 1}",
          with([](Expected& e) {
@@ -206,12 +218,18 @@ TEST(MaterialText, KeysAreReadInTheirOrderOnly)
              e.specular = {1, 0, 1, 0};
          }),
          nullptr},
-        {"ambient 0 0 0 OPACITY 0.75 sPeCuLaR 0.5 0.5 0.5",
-         with([](Expected& e) { e.ambient = {0, 0, 0, 0}; e.diffuse.a = 0.75f; e.specular = {0.5f, 0.5f, 0.5f, 0}; }),
+        {"ambient 0 0 0 OPACITY 0.75 sPeCuLaR 0.5 0.5 0.5", with([](Expected& e) {
+             e.ambient = {0, 0, 0, 0};
+             e.diffuse.a = 0.75f;
+             e.specular = {0.5f, 0.5f, 0.5f, 0};
+         }),
          nullptr},
         {"Shininess 3 Opacity 0.5", Expected{}, "Shininess"},
-        {"Emissive 1 1 1 Opacity 0 Glossiness 2",
-         with([](Expected& e) { e.emissive = {1, 1, 1, 0}; e.diffuse.a = 0; }), "Glossiness"},
+        {"Emissive 1 1 1 Opacity 0 Glossiness 2", with([](Expected& e) {
+             e.emissive = {1, 1, 1, 0};
+             e.diffuse.a = 0;
+         }),
+         "Glossiness"},
     };
     for (const ReadCase& c : cases) {
         SCOPED_TRACE(c.text);

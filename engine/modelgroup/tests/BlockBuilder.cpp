@@ -26,7 +26,10 @@ public:
     }
 };
 
-uint32_t count(int64_t override, size_t real) { return override >= 0 ? uint32_t(override) : uint32_t(real); }
+uint32_t count(int64_t override, size_t real)
+{
+    return override >= 0 ? uint32_t(override) : uint32_t(real);
+}
 
 void writeVertices(CWriter& w, const TestMesh& m)
 {

@@ -81,7 +81,10 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{"SortNodeReachedTwice", [](TestBlock& b) { b.sortNodes[1].front = 2; }},
         MalformedCase{"SortNodeItsOwnChild", [](TestBlock& b) { b.sortNodes[2].back = 2; }},
         MalformedCase{"SortListNamesNoTriangle", [](TestBlock& b) { b.sortNodes[1].listA = {2}; }},
-        MalformedCase{"SortListsLongerThanTheBlock", [](TestBlock& b) { b.sortNodes[0].listA = {0, 1}; }},
+        MalformedCase{"SortListsLongerThanTheBlock",
+                      [](TestBlock& b) {
+                          b.sortNodes[0].listA = {0, 1};
+                      }},
         MalformedCase{"SortedBlockLargerThanTheIndexBuffer",
                       [](TestBlock& b) {
                           b.sorted.indices.clear();

@@ -7,13 +7,13 @@
 #include "engine/buffers/DynamicBuffers_win.h"
 #include "engine/device/Device_win.h"
 #include "engine/device/tests/TestDevice_win.h"
+#include "engine/effect/EffectValue_win.h"
 #include "engine/effectmaterial/FrameStateSorter.h"
 #include "engine/effectmaterial/RenderPhase.h"
 #include "engine/modelgroup/ModelGroup_win.h"
-#include "engine/effect/EffectValue_win.h"
 #include "engine/modelgroup/tests/BlockBuilder.h"
-#include "engine/scene/ViewState.h"
 #include "engine/scene/SceneQueries.h"
+#include "engine/scene/ViewState.h"
 
 using namespace Tk3D;
 
@@ -83,8 +83,7 @@ std::vector<uint8_t> sceneBlock(uint32_t redPaneAttribute = 1)
     b.sorted.fvf = kColourFVF;
     appendQuad(b.sorted, 2, 4, 0x80FF0000, redPaneAttribute);
     appendQuad(b.sorted, 3, 4, 0x800000FF, 1);
-    b.sortNodes = {{1, 2, 0, 0, 1, -2.5f, {}, {}}, {-1, -1, 0, 0, 0, 1, {2, 3}, {}},
-                   {-1, -1, 0, 0, 0, 1, {0, 1}, {}}};
+    b.sortNodes = {{1, 2, 0, 0, 1, -2.5f, {}, {}}, {-1, -1, 0, 0, 0, 1, {2, 3}, {}}, {-1, -1, 0, 0, 0, 1, {0, 1}, {}}};
     b.solidNodes = test::boxSolidTree({-1, -1, 5}, {1, 1, 7});
     b.attributes = {{0, 0, -1}, {0, 1, -2}};
     b.lightmaps = {{2, 2, {0x00FF0000, 0x0000FF00, 0x000000FF, 0x00FFFFFF}}};
@@ -173,7 +172,7 @@ TEST_F(ModelGroupOnDevice, OpaqueBoxAndPanesDrawBackToFront)
     DWORD blend = 0, zwrite = 0;
     dev.get()->GetRenderState(D3DRS_ALPHABLENDENABLE, &blend);
     dev.get()->GetRenderState(D3DRS_ZWRITEENABLE, &zwrite);
-    EXPECT_EQ(blend, TRUE);  // the baseline, restored after the sorted block
+    EXPECT_EQ(blend, TRUE); // the baseline, restored after the sorted block
     EXPECT_EQ(zwrite, TRUE);
 }
 

@@ -40,8 +40,8 @@ struct VariantCase {
     const char* name;
     uint32_t version;
     size_t meshes;
-    int32_t secondMesh;     // the second attribute's mesh as read
-    int32_t reservedCount;  // -1 before version 8
+    int32_t secondMesh;    // the second attribute's mesh as read
+    int32_t reservedCount; // -1 before version 8
 };
 
 class BlockVariants : public ::testing::TestWithParam<VariantCase> {};

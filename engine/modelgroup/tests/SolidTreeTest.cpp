@@ -59,12 +59,12 @@ TEST_P(SolidSegment, ReportsTheFirstChange)
 
 INSTANTIATE_TEST_SUITE_P(
     Segments, SolidSegment,
-    ::testing::Values(SegmentCase{"EntersASolid", {-1, 0.5f, 0.5f}, {0.5f, 0.5f, 0.5f}, 1, true, {0, 0.5f, 0.5f}},
-                      SegmentCase{"LeavesASolidFromItsStart", {0.5f, 0.5f, 0.5f}, {0.5f, 3, 0.5f}, 0, true,
-                                  {0.5f, 0.5f, 0.5f}},
-                      SegmentCase{"StaysOutside", {-1, 2, 0}, {2, 2, 0}, 0, false, {}},
-                      SegmentCase{"StaysInside", {0.2f, 0.2f, 0.2f}, {0.8f, 0.8f, 0.8f}, 1, false, {}},
-                      SegmentCase{"TooShort", {0.5f, 0.5f, -0.0000001f}, {0.5f, 0.5f, 0.0000002f}, 0, false, {}}),
+    ::testing::Values(
+        SegmentCase{"EntersASolid", {-1, 0.5f, 0.5f}, {0.5f, 0.5f, 0.5f}, 1, true, {0, 0.5f, 0.5f}},
+        SegmentCase{"LeavesASolidFromItsStart", {0.5f, 0.5f, 0.5f}, {0.5f, 3, 0.5f}, 0, true, {0.5f, 0.5f, 0.5f}},
+        SegmentCase{"StaysOutside", {-1, 2, 0}, {2, 2, 0}, 0, false, {}},
+        SegmentCase{"StaysInside", {0.2f, 0.2f, 0.2f}, {0.8f, 0.8f, 0.8f}, 1, false, {}},
+        SegmentCase{"TooShort", {0.5f, 0.5f, -0.0000001f}, {0.5f, 0.5f, 0.0000002f}, 0, false, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

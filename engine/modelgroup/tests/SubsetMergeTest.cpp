@@ -45,10 +45,10 @@ TEST(SubsetMerge, VerticesArePlacedWithUnitNormals)
     writeSubsetVertices(block.meshes[0], placement, out.data());
     float f[11];
     std::memcpy(f, out.data() + 44, 44);
-    EXPECT_FLOAT_EQ(f[0], 12);     // x 1 scaled by 2, moved by 10
-    EXPECT_FLOAT_EQ(f[5], -1);     // the normal flips with the mirrored z and has length 1
-    EXPECT_FLOAT_EQ(f[7], 0.25f);  // first texture pair copied
-    EXPECT_FLOAT_EQ(f[9], 0);      // second pair not written
+    EXPECT_FLOAT_EQ(f[0], 12);    // x 1 scaled by 2, moved by 10
+    EXPECT_FLOAT_EQ(f[5], -1);    // the normal flips with the mirrored z and has length 1
+    EXPECT_FLOAT_EQ(f[7], 0.25f); // first texture pair copied
+    EXPECT_FLOAT_EQ(f[9], 0);     // second pair not written
     uint32_t colour;
     std::memcpy(&colour, out.data() + 44 + 24, 4);
     EXPECT_EQ(colour, 0xFF000001u);

@@ -32,7 +32,7 @@ TEST(OrderSorter, FarthestIsDrawnFirst)
     Recorded nearer(drawn), farther(drawn);
     COrderSorter sorter;
     EXPECT_TRUE(sorter.isEmpty());
-    sorter.add({0, 0, 2}, &nearer); // depth 4
+    sorter.add({0, 0, 2}, &nearer);  // depth 4
     sorter.add({0, 3, 0}, &farther); // depth 9
     sorter.flush();
     EXPECT_EQ(drawn, (std::vector<const Recorded*>{&farther, &nearer}));

@@ -12,12 +12,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const uint32_t fileSize = static_cast<uint32_t>(size);
     try {
-        const Tk3D::PackageFormat::Index index =
-            Tk3D::PackageFormat::readIndex(fileSize, [&](uint32_t offset, uint32_t length) {
-                if (offset > fileSize || length > fileSize - offset)
-                    std::abort();
-                return data + offset;
-            });
+        const Tk3D::PackageFormat::Index index = Tk3D::PackageFormat::readIndex(fileSize, [&](uint32_t offset,
+                                                                                              uint32_t length) {
+            if (offset > fileSize || length > fileSize - offset)
+                std::abort();
+            return data + offset;
+        });
         unsigned sum = 0;
         for (const auto& [name, id] : index.names) {
             if (!Tk3D::PackageFormat::hasData(index, id))

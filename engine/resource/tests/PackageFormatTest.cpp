@@ -122,7 +122,8 @@ INSTANTIATE_TEST_SUITE_P(
     Corpus, DamagedPackages,
     testing::Values(
         DamagedCase{"EmptyFile", [](std::string& b) { b.clear(); }, "the header is cut short (0 of 32 bytes)"},
-        DamagedCase{"TruncatedHeader", [](std::string& b) { b.resize(20); }, "the header is cut short (20 of 32 bytes)"},
+        DamagedCase{"TruncatedHeader", [](std::string& b) { b.resize(20); },
+                    "the header is cut short (20 of 32 bytes)"},
         DamagedCase{"TruncatedDirectory", [](std::string& b) { b.resize(b.size() - 1); },
                     "the directory of 4 records at offset 84 reaches past the end of the file (163 bytes)"},
         DamagedCase{"DirectoryOffsetPastTheEnd", [](std::string& b) { put32(b, 4, 0xFFFFFFF0u); },

@@ -163,8 +163,8 @@ TEST_F(PlainMappedFileTest, WindowsMustLieInsideTheirParent)
     for (Window w : {Window{21, 0}, Window{15, 6}, Window{0, 21}, Window{0xFFFFFFFFu, 2}})
         EXPECT_THROW(window->createChild(w.offset, w.size), std::out_of_range) << w.offset << " " << w.size;
     const std::string error = errorOf([&] { file->createChild(40, 11); });
-    EXPECT_EQ(error, "JPlainMappedFile::JChild: window at offset 40 of 11 bytes lies outside file '" +
-                         file->getName() + "' of 50 bytes");
+    EXPECT_EQ(error, "JPlainMappedFile::JChild: window at offset 40 of 11 bytes lies outside file '" + file->getName() +
+                         "' of 50 bytes");
 }
 
 TEST_F(PlainMappedFileTest, UnmapAndMapAgain)
@@ -195,8 +195,7 @@ TEST_F(PlainMappedFileTest, WritableDataOnlyWithWriteAccess)
     readOnlyChild = nullptr;
 
     {
-        JPtr<JPlainMappedFile> writable(
-            new JPlainMappedFile(path.c_str(), FILE_MAP_WRITE, 0, OPEN_EXISTING, 0, 0));
+        JPtr<JPlainMappedFile> writable(new JPlainMappedFile(path.c_str(), FILE_MAP_WRITE, 0, OPEN_EXISTING, 0, 0));
         std::memcpy(writable->getData(), "head", 4);
         JPtr<JMappedMemory> child = writable->createChild(70, 10);
         std::memcpy(child->getData(), "tail", 4);
@@ -217,8 +216,7 @@ TEST_F(PlainMappedFileTest, TextReaderNamesTheFileAndUnmapsWhenDone)
         r.readInt();
         FAIL() << "12abc read as an integer";
     } catch (const CStructuredDataText::exception& e) {
-        EXPECT_EQ(std::string(e.what()),
-                  "File \"" + file->getName() + "\", line 3, column 2 - Integer expected");
+        EXPECT_EQ(std::string(e.what()), "File \"" + file->getName() + "\", line 3, column 2 - Integer expected");
     }
     EXPECT_FALSE(file->isMapped());
     {

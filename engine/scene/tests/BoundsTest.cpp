@@ -46,9 +46,9 @@ TEST(BoundingBox, SegmentTable)
         CVector3f normal;
     };
     const Case cases[] = {
-        {{-2, 0.5f, 0.5f}, {2, 0.5f, 0.5f}, true, 0.5f, {-1, 0, 0}},  // through the min x face
-        {{3, 0.5f, 0.5f}, {-1, 0.5f, 0.5f}, true, 0.5f, {1, 0, 0}},   // through the max x face
-        {{0.5f, -1, 0.5f}, {0.5f, 1, 0.5f}, true, 0.5f, {0, -1, 0}},  // y axis
+        {{-2, 0.5f, 0.5f}, {2, 0.5f, 0.5f}, true, 0.5f, {-1, 0, 0}},   // through the min x face
+        {{3, 0.5f, 0.5f}, {-1, 0.5f, 0.5f}, true, 0.5f, {1, 0, 0}},    // through the max x face
+        {{0.5f, -1, 0.5f}, {0.5f, 1, 0.5f}, true, 0.5f, {0, -1, 0}},   // y axis
         {{0.5f, 0.5f, 3}, {0.5f, 0.5f, 0}, true, 2.0f / 3, {0, 0, 1}}, // max z face
         {{-2, 3, 0.5f}, {2, 3, 0.5f}, false, 0, {}},                   // passes above
         {{-2, 0.5f, 0.5f}, {-1, 0.5f, 0.5f}, false, 0, {}},            // stops short
@@ -90,13 +90,13 @@ TEST(BoundingPolytope, BoxTestTable)
         unsigned outputMask;
     };
     const Case cases[] = {
-        {{{1, 1, 1}, {2, 2, 2}}, 0x3F, true, 0},             // wholly inside every plane
-        {{{-1, 1, 1}, {2, 2, 2}}, 0x3F, true, 0x01},         // straddles min x
-        {{{-5, 1, 1}, {0, 2, 2}}, 0x3F, false, 0},           // far corner exactly on min x: outside
-        {{{-5, 1, 1}, {-1, 2, 2}}, 0x3E, true, 0},           // min x not selected: passes the others
-        {{{11, 1, 1}, {12, 2, 2}}, 0x3F, false, 0},          // beyond max x
-        {{{-1, -1, -1}, {11, 11, 11}}, 0x3F, true, 0x3F},    // encloses the volume
-        {{{50, 50, 50}, {60, 60, 60}}, 0, true, 0},          // nothing to test
+        {{{1, 1, 1}, {2, 2, 2}}, 0x3F, true, 0},          // wholly inside every plane
+        {{{-1, 1, 1}, {2, 2, 2}}, 0x3F, true, 0x01},      // straddles min x
+        {{{-5, 1, 1}, {0, 2, 2}}, 0x3F, false, 0},        // far corner exactly on min x: outside
+        {{{-5, 1, 1}, {-1, 2, 2}}, 0x3E, true, 0},        // min x not selected: passes the others
+        {{{11, 1, 1}, {12, 2, 2}}, 0x3F, false, 0},       // beyond max x
+        {{{-1, -1, -1}, {11, 11, 11}}, 0x3F, true, 0x3F}, // encloses the volume
+        {{{50, 50, 50}, {60, 60, 60}}, 0, true, 0},       // nothing to test
     };
     for (const Case& c : cases) {
         unsigned out = 0xDEAD;
@@ -135,7 +135,7 @@ TEST(SphereSegment, Table)
         bool touches;
     };
     const Case cases[] = {
-        {{-2, 0, 0}, {2, 0, 0}, true},      // through the centre
+        {{-2, 0, 0}, {2, 0, 0}, true},       // through the centre
         {{-2, 0.5f, 0}, {2, 0.5f, 0}, true}, // through the side
         {{-2, 1, 0}, {2, 1, 0}, false},      // tangent: distance equals the radius
         {{2, 0, 0}, {3, 0, 0}, false},       // beyond the end B... closest is A

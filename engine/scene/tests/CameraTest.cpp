@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "engine/scene/ViewState.h"
 #include "engine/scene/Group.h"
+#include "engine/scene/ViewState.h"
 
 using namespace Tk3D;
 

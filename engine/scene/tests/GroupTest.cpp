@@ -5,8 +5,8 @@
 #include <stdexcept>
 
 #include "engine/scene/Camera.h"
-#include "engine/scene/ViewState.h"
 #include "engine/scene/SceneQueries.h"
+#include "engine/scene/ViewState.h"
 #include "engine/scene/tests/Probes.h"
 
 using namespace Tk3D;
@@ -159,8 +159,8 @@ TEST_F(GroupTest, ChildrenAreOfferedEventsFromLastToFirst)
     group->addChild(second.get());
     group->addChild(makeJ<JNode>().get()); // no handler
     group->addChild(masked.get());
-    group->setMask(2, 1, 0, 3);   // group and every child answer event mask 1 ...
-    masked->setMask(2, 2, 0, 1);  // ... except the last one
+    group->setMask(2, 1, 0, 3);  // group and every child answer event mask 1 ...
+    masked->setMask(2, 2, 0, 1); // ... except the last one
     EXPECT_EQ(dispatchEvent(group.get(), 1, {}, {}), 7);
     EXPECT_EQ(order, (std::vector<int>{2, 1}));
 }

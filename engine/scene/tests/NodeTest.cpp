@@ -131,8 +131,11 @@ TEST(Node, MaskOperations)
         int op;
         unsigned long start, value, expected;
     };
-    const Case cases[] = {{0, 0xF0, 0x0F, 0x0F}, {1, 0xF0, 0x0F, 0xFF}, {2, 0xF0, 0x3C, 0x30},
-                          {3, 0xF0, 0x3C, 0xCC}, {7, 0xF0, 0x0F, 0xF0}};
+    const Case cases[] = {{0, 0xF0, 0x0F, 0x0F},
+                          {1, 0xF0, 0x0F, 0xFF},
+                          {2, 0xF0, 0x3C, 0x30},
+                          {3, 0xF0, 0x3C, 0xCC},
+                          {7, 0xF0, 0x0F, 0xF0}};
     for (const Case& c : cases) {
         JPtr<JNode> n = makeJ<JNode>();
         n->setMask(0, c.start, 0, 1);
@@ -264,7 +267,7 @@ TEST(Node, FireHandler)
     EXPECT_EQ(plain->fireHandler(), 0);
 
     JPtr<HandlerNode> n = makeJ<HandlerNode>();
-    EXPECT_EQ(n->fireHandler(), 42); // no dispatch running: mask not consulted
+    EXPECT_EQ(n->fireHandler(), 42);                   // no dispatch running: mask not consulted
     EXPECT_EQ(dispatchEvent(n.get(), 0x4, {}, {}), 0); // mask 2 is 0
     n->setMask(2, 0x4, 0, 1);
     EXPECT_EQ(dispatchEvent(n.get(), 0x4, {}, {}), 42);

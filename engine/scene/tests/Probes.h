@@ -11,7 +11,10 @@ namespace Tk3D::testing {
 
 class ProbeNode : public JNode {
 public:
-    explicit ProbeNode(std::string label = {}, std::vector<std::string>* log = nullptr) : label(std::move(label)), log(log) {}
+    explicit ProbeNode(std::string label = {}, std::vector<std::string>* log = nullptr)
+        : label(std::move(label)), log(log)
+    {
+    }
     ProbeNode(const ProbeNode& source, CloneMap* map) : JNode(source, map), label(source.label), log(source.log) {}
     TK3D_SCENE_CLONE(ProbeNode)
 

@@ -127,8 +127,9 @@ TEST(NodeComponent, RemovalDuringTheWalkNeitherSkipsNorRepeats)
     JPtr<CountingComponent> fourth = makeValidated();
     first->setChanged(false);
     second->setChanged(false);
-    for (JSceneGraphObject* d : {static_cast<JSceneGraphObject*>(first.get()), static_cast<JSceneGraphObject*>(second.get()),
-                                 static_cast<JSceneGraphObject*>(third.get()), static_cast<JSceneGraphObject*>(fourth.get())})
+    for (JSceneGraphObject* d :
+         {static_cast<JSceneGraphObject*>(first.get()), static_cast<JSceneGraphObject*>(second.get()),
+          static_cast<JSceneGraphObject*>(third.get()), static_cast<JSceneGraphObject*>(fourth.get())})
         source->addStructuralDependant(d);
     first->from = source.get();
     first->victim = first.get();

@@ -72,9 +72,8 @@ TEST(MalformedScene, CasesFailCleanly)
              w.newRef();
              w.null().u32(0x10000000);
          })},
-        {"huge animation object count", scene([](CSceneWriter& w) {
-             w.i32(0).i32(0).i32(0).i32(0).null().u32(0xffffffff);
-         })},
+        {"huge animation object count",
+         scene([](CSceneWriter& w) { w.i32(0).i32(0).i32(0).i32(0).null().u32(0xffffffff); })},
         {"group names itself", scene([](CSceneWriter& w) {
              w.i32(1).beginNode("g", "GROU");
              w.i32(1).backRef(1);
@@ -128,12 +127,14 @@ TEST(MalformedScene, CasesFailCleanly)
              w.i32(1).beginNode("x", "XREF");
              w.u32(10);
          })},
-        {"record in the obsolete sound field", scene([](CSceneWriter& w) {
-             w.i32(1).beginNode("s", "SND3");
-             w.null().u8(1).literalFloat(1).literalFloat(1);
-             w.newRef();
-             w.tag("ALPH").i32(1);
-         }, 13)},
+        {"record in the obsolete sound field", scene(
+                                                   [](CSceneWriter& w) {
+                                                       w.i32(1).beginNode("s", "SND3");
+                                                       w.null().u8(1).literalFloat(1).literalFloat(1);
+                                                       w.newRef();
+                                                       w.tag("ALPH").i32(1);
+                                                   },
+                                                   13)},
         {"string without end", scene([](CSceneWriter& w) {
              w.i32(1).newRef();
              w.bytes("abc", 3);

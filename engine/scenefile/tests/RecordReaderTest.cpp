@@ -95,36 +95,51 @@ TEST(SceneTags, UnknownTagsFailWithTheirOwnText)
     };
     const Case cases[] = {
         {"node", sceneWithChild(19, [](CSceneWriter& w) { w.beginNode("n", "NOPE"); }), UnsupportedTag::Node},
-        {"float", sceneWithChild(19, [](CSceneWriter& w) {
-             w.beginNode("c", "CAME");
-             w.newRef();
-             w.tag("VALU");
-         }), UnsupportedTag::Float},
-        {"matrix", sceneWithChild(19, [](CSceneWriter& w) {
-             w.beginNode("n", "NODE");
-             w.newRef();
-             w.tag("ALPH");
-         }), UnsupportedTag::Matrix},
-        {"u32 path only", sceneWithChild(19, [](CSceneWriter& w) {
-             w.beginNode("n", "NODE");
-             w.literalIdentity();
-             w.newRef();
-             w.tag("ALPH");
-         }), UnsupportedTag::Other},
-        {"bounds record", sceneWithChild(18, [](CSceneWriter& w) {
-             w.beginNode("g", "GROU");
-             w.i32(0);
-             w.newRef();
-             w.tag("PATH");
-         }), UnsupportedTag::Other},
-        {"material", sceneWithChild(19, [](CSceneWriter& w) {
-             w.beginNode("m", "MGRO");
-             w.null().null().u32(1);
-             w.newRef();
-             w.i32(0);
-             w.newRef();
-             w.tag("PATH");
-         }), UnsupportedTag::Material},
+        {"float",
+         sceneWithChild(19,
+                        [](CSceneWriter& w) {
+                            w.beginNode("c", "CAME");
+                            w.newRef();
+                            w.tag("VALU");
+                        }),
+         UnsupportedTag::Float},
+        {"matrix",
+         sceneWithChild(19,
+                        [](CSceneWriter& w) {
+                            w.beginNode("n", "NODE");
+                            w.newRef();
+                            w.tag("ALPH");
+                        }),
+         UnsupportedTag::Matrix},
+        {"u32 path only",
+         sceneWithChild(19,
+                        [](CSceneWriter& w) {
+                            w.beginNode("n", "NODE");
+                            w.literalIdentity();
+                            w.newRef();
+                            w.tag("ALPH");
+                        }),
+         UnsupportedTag::Other},
+        {"bounds record",
+         sceneWithChild(18,
+                        [](CSceneWriter& w) {
+                            w.beginNode("g", "GROU");
+                            w.i32(0);
+                            w.newRef();
+                            w.tag("PATH");
+                        }),
+         UnsupportedTag::Other},
+        {"material",
+         sceneWithChild(19,
+                        [](CSceneWriter& w) {
+                            w.beginNode("m", "MGRO");
+                            w.null().null().u32(1);
+                            w.newRef();
+                            w.i32(0);
+                            w.newRef();
+                            w.tag("PATH");
+                        }),
+         UnsupportedTag::Material},
     };
     for (const Case& c : cases)
         EXPECT_EQ(runtimeErrorText(c.file), c.text) << c.what;
@@ -162,21 +177,24 @@ TEST(SceneRecordsEdges, MatrixConstantAndNullTextureTakeNoEntry)
     EXPECT_EQ(r.nodes[0].transform.form, ValueRef::Form::MatrixConstant);
 
     // A material with a texture whose name offset is -1: the next record takes that index.
-    const auto withTexture = sceneWithChild(13, [](CSceneWriter& w) {
-        w.beginNode("m", "MGRO");
-        w.null().u32(1); // no collision-data reference before version 15
-        w.newRef(); // material #2
-        w.i32(0).literal().floats({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}).literalFloat(0);
-        w.u32(0).u32(0).u32(0).u32(0);
-        w.i32(0).i32(0).i32(0).i32(0);
-        w.i32(2).string("t").unindexedRef().i32(-1);
-        w.string("u");
-        EXPECT_EQ(w.newRef(), 3);
-        w.i32(w.nameOffset(0));
-        w.backRef(3); // an effect position naming a texture: null
-        w.i32(0);
-        w.plainTail();
-    }, {"x.dds"});
+    const auto withTexture = sceneWithChild(
+        13,
+        [](CSceneWriter& w) {
+            w.beginNode("m", "MGRO");
+            w.null().u32(1); // no collision-data reference before version 15
+            w.newRef();      // material #2
+            w.i32(0).literal().floats({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}).literalFloat(0);
+            w.u32(0).u32(0).u32(0).u32(0);
+            w.i32(0).i32(0).i32(0).i32(0);
+            w.i32(2).string("t").unindexedRef().i32(-1);
+            w.string("u");
+            EXPECT_EQ(w.newRef(), 3);
+            w.i32(w.nameOffset(0));
+            w.backRef(3); // an effect position naming a texture: null
+            w.i32(0);
+            w.plainTail();
+        },
+        {"x.dds"});
     const SceneRecords t = read(withTexture);
     ASSERT_EQ(t.materials.size(), 1u);
     EXPECT_EQ(t.materials[0].textures[0].entry, kNoEntry);

@@ -156,12 +156,11 @@ TEST_F(SceneBuild, RegisteredKindsCreateAndConfigure)
                                         calls.push_back("sound " + std::to_string(sound.looping) + " " +
                                                         (build.object(sound.sound) ? "data" : "none"));
                                     }});
-    registerObjectKind(EntryKind::TextureMap,
-                       {[](CSceneBuild&, uint32_t record) {
-                            calls.push_back("map " + std::to_string(record));
-                            return JPtr<JClass>(new JNode());
-                        },
-                        nullptr});
+    registerObjectKind(EntryKind::TextureMap, {[](CSceneBuild&, uint32_t record) {
+                                                   calls.push_back("map " + std::to_string(record));
+                                                   return JPtr<JClass>(new JNode());
+                                               },
+                                               nullptr});
     resources.scenes["room.scn"] = externalScene();
     JPtr<JScene> scene = build(writeFullScene(19));
     EXPECT_EQ(calls, (std::vector<std::string>{"map 0", "sound 0 data"}));

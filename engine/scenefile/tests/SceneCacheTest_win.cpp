@@ -69,7 +69,8 @@ class SceneCacheTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_root = fs::temp_directory_path() / ("tk-scene-cache-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+        m_root = fs::temp_directory_path() /
+                 ("tk-scene-cache-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
         fs::remove_all(m_root);
         fs::create_directories(m_root / "Media");
         resetResourceSearch();

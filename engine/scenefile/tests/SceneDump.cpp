@@ -55,8 +55,9 @@ public:
         case ValueType::Bool:
             return m_r.readBool(ref.literalOffset) ? "true" : "false";
         case ValueType::Vector3: {
-            return "(" + number(m_r.read<float>(ref.literalOffset)) + "," + number(m_r.read<float>(ref.literalOffset + 4)) +
-                   "," + number(m_r.read<float>(ref.literalOffset + 8)) + ")";
+            return "(" + number(m_r.read<float>(ref.literalOffset)) + "," +
+                   number(m_r.read<float>(ref.literalOffset + 4)) + "," +
+                   number(m_r.read<float>(ref.literalOffset + 8)) + ")";
         }
         default:
             return std::string(valueTypeName(type));
@@ -97,7 +98,8 @@ public:
             const int count = n.tag == Tag::DirectionalLight ? 3 : n.tag == Tag::PointLight ? 5 : 8;
             out << " values=";
             for (int i = 0; i < count; ++i)
-                out << (i ? "," : "") << value(l->values[std::size_t(i)], i < 5 ? ValueType::Vector3 : ValueType::Float);
+                out << (i ? "," : "")
+                    << value(l->values[std::size_t(i)], i < 5 ? ValueType::Vector3 : ValueType::Float);
             out << " lit=" << list(l->litNodes);
         } else if (const auto* snd = std::get_if<SoundBody>(&n.body)) {
             out << " sound=" << entry(snd->sound) << " loop=" << snd->looping << " values=";
@@ -127,7 +129,8 @@ public:
             out << " P=" << value(v.inputs[0], ValueType::Vector3) << " R=" << value(v.inputs[1], ValueType::Quaternion)
                 << " S=" << value(v.inputs[2], ValueType::Vector3) << " Sh=" << value(v.inputs[3], ValueType::Vector3);
         else if (v.tag == Tag::MatrixProduct)
-            out << " left=" << value(v.inputs[0], ValueType::Matrix) << " right=" << value(v.inputs[1], ValueType::Matrix);
+            out << " left=" << value(v.inputs[0], ValueType::Matrix)
+                << " right=" << value(v.inputs[1], ValueType::Matrix);
         else if (v.tag == Tag::Material) {
             for (std::size_t i = 0; i < 6; ++i)
                 out << " " << value(v.inputs[i], i < 4 ? ValueType::Vector3 : ValueType::Float);
@@ -156,9 +159,10 @@ public:
         std::ostringstream out;
         out << "material maps=" << named(m.textureMaps) << " mat=" << value(m.material, ValueType::Material)
             << " flat=" << value(m.lightingFlatness, ValueType::Float) << " settings=" << m.settings[0] << ","
-            << m.settings[1] << "," << m.settings[2] << "," << m.settings[3] << " v4=" << named(m.vector4s, ValueType::Vector4)
-            << " v3=" << named(m.vector3s, ValueType::Vector3) << " mx=" << named(m.matrices, ValueType::Matrix)
-            << " f=" << named(m.floats, ValueType::Float) << " tex=" << named(m.textures) << " effect=" << entry(m.effect);
+            << m.settings[1] << "," << m.settings[2] << "," << m.settings[3]
+            << " v4=" << named(m.vector4s, ValueType::Vector4) << " v3=" << named(m.vector3s, ValueType::Vector3)
+            << " mx=" << named(m.matrices, ValueType::Matrix) << " f=" << named(m.floats, ValueType::Float)
+            << " tex=" << named(m.textures) << " effect=" << entry(m.effect);
         return out.str();
     }
 
@@ -182,7 +186,8 @@ public:
             return "collision block=" + entry(m_r.collisionData[e.record].dataBlock);
         case EntryKind::ModelGroupData: {
             const ModelGroupDataRecord& d = m_r.modelGroupData[e.record];
-            std::string text = "modeldata format=" + std::to_string(d.format) + " source=" + entry(d.source) + " subsets=";
+            std::string text = "modeldata format=" + std::to_string(d.format) + " source=" + entry(d.source) +
+                               " subsets=";
             for (const ModelGroupSubset& s : d.subsets)
                 text += "[" + entry(s.dataBlock) + " map=" + std::to_string(s.materialCount) + "]";
             return text;
@@ -222,8 +227,9 @@ public:
         out << "materials " << named(s.namedMaterials) << "\n";
         out << "time " << value(s.time, ValueType::Float) << "\n";
         for (const AnimationObject& a : s.animationObjects)
-            out << "animobject " << value(a.values[0], ValueType::Vector3) << " " << value(a.values[1], ValueType::Quaternion)
-                << " " << value(a.values[2], ValueType::Vector3) << " " << value(a.values[3], ValueType::Vector3) << "\n";
+            out << "animobject " << value(a.values[0], ValueType::Vector3) << " "
+                << value(a.values[1], ValueType::Quaternion) << " " << value(a.values[2], ValueType::Vector3) << " "
+                << value(a.values[3], ValueType::Vector3) << "\n";
         for (const NamedAnimation& a : s.namedAnimations)
             out << "animation " << a.name << " " << number(a.begin) << " " << number(a.end) << "\n";
         for (const NamedNodeSet& set : s.nodeSets)

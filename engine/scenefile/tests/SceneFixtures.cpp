@@ -13,9 +13,9 @@ std::vector<uint8_t> writeEmptyScene(int32_t version)
     w.i32(0).i32(0).i32(0);
     if (version >= 16)
         w.i32(0);
-    w.null();       // time
-    w.u32(0);       // animation objects
-    w.i32(0);       // animations
+    w.null(); // time
+    w.u32(0); // animation objects
+    w.i32(0); // animations
     if (version >= 17)
         w.i32(0);
     if (version >= 19)
@@ -35,12 +35,12 @@ std::vector<uint8_t> writeFullScene(int32_t version)
     w.i32(2);
     // #2 camera with a PATH field of view
     w.beginNode("Cam", "CAME");
-    w.newRef();               // #3 PATH float
+    w.newRef(); // #3 PATH float
     w.tag("PATH");
-    w.literalFloat(0);        // input
-    w.newRef();               // #4 path
+    w.literalFloat(0); // input
+    w.newRef();        // #4 path
     w.u32(2).floats({0, 0.5f, 1, 1.0f});
-    w.u32(1);                 // FOV mode
+    w.u32(1); // FOV mode
     w.literalFloat(1).literalFloat(100);
     w.plainTail();
     w.null(); // null child, skipped
@@ -195,8 +195,9 @@ std::string expectedFullSceneDump(int32_t v)
     d += "#9 block size=3\n";
     if (collision)
         d += "#10 collision block=#9\n";
-    d += e(material) + " material maps={diffuse=" + e(map) + ";} mat=material flat=0.25 settings=1,2,3,1 v4=" +
-         at(12, "{tint=vector4;}", "{}") + " v3=" + at(12, "{dir=(0,1,0);}", "{}") + " mx=" + at(12, "{gone=-;}", "{}") +
+    d += e(material) + " material maps={diffuse=" + e(map) +
+         ";} mat=material flat=0.25 settings=1,2,3,1 v4=" + at(12, "{tint=vector4;}", "{}") +
+         " v3=" + at(12, "{dir=(0,1,0);}", "{}") + " mx=" + at(12, "{gone=-;}", "{}") +
          " f=" + at(13, "{shine=2;}", "{}") + " tex=" + at(13, "{detail=" + e(detail) + ";none=-;}", "{}") +
          " effect=" + e(effect) + "\n";
     d += e(map) + " texmap sampler=2,2,2,1,1,0 transform=VALU(1) source=0 texture=" + e(texture) + "\n";
@@ -205,10 +206,12 @@ std::string expectedFullSceneDump(int32_t v)
         d += e(detail) + " texture \"wood.dds\"\n";
     if (v >= 12)
         d += e(effect) + " effect \"table.fx\"\n";
-    d += e(click) + " node SND3 \"Click\" sound=" + e(wave) + " loop=0 values=" + e(alpha) + ",2,0.5,1,0.75" + tail + "\n";
+    d += e(click) + " node SND3 \"Click\" sound=" + e(wave) + " loop=0 values=" + e(alpha) + ",2,0.5,1,0.75" + tail +
+         "\n";
     d += e(wave) + " sound \"click.wav\"\n";
     d += e(alpha) + " value ALPH float duration=500\n";
-    d += e(spot) + " node SLIG \"Spot\" values=(0,0,0),(1,0,0),(2,0,0),(3,0,0),(4,0,0),0.1,0.2,0.3 lit=[#6]" + tail + "\n";
+    d += e(spot) + " node SLIG \"Spot\" values=(0,0,0),(1,0,0),(2,0,0),(3,0,0),(4,0,0),0.1,0.2,0.3 lit=[#6]" + tail +
+         "\n";
     d += e(rail) + " node 3DPA \"Rail\" polylines=[closed 1][open 0]" + tail + "\n";
     d += e(body) + " node SKIN \"Body\" materials=[" + e(material) + "] bones=[#1,-] mesh=-" + tail + "\n";
     d += e(other) + " node XREF \"Other\" file=\"room.scn\"" + tail + "\n";

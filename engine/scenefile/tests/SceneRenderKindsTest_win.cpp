@@ -14,6 +14,7 @@
 
 #include "engine/device/Device_win.h"
 #include "engine/device/tests/TestDevice_win.h"
+#include "engine/effect/EffectValue_win.h"
 #include "engine/effectmaterial/Material2_win.h"
 #include "engine/effectmaterial/RenderPhase.h"
 #include "engine/modelgroup/ModelGroup_win.h"
@@ -26,7 +27,6 @@
 #include "engine/scenefile/SceneCache_win.h"
 #include "engine/scenefile/SceneKindsRender_win.h"
 #include "engine/scenefile/tests/SceneWriter.h"
-#include "engine/effect/EffectValue_win.h"
 #include "engine/texture/TextureGenerators_win.h"
 
 using namespace Tk3D;
@@ -99,8 +99,8 @@ std::vector<uint8_t> modelScene(const std::vector<uint8_t>& block)
     w.newRef(); // model-group data
     w.newRef(); // its source block
     w.dataBlock(block.data(), uint32_t(block.size()));
-    w.u32(0);   // no subsets
-    w.null();   // no collision data
+    w.u32(0); // no subsets
+    w.null(); // no collision data
     w.u32(1);
     w.newRef();
     plainMaterialBody(w, w.nameOffset(0));
@@ -119,7 +119,8 @@ protected:
         installRenderSceneKinds();
         installTextureGenerators();
         installDeviceCameraLink();
-        m_root = fs::temp_directory_path() / ("tk-scene-render-" + std::to_string(testing::UnitTest::GetInstance()->random_seed()));
+        m_root = fs::temp_directory_path() /
+                 ("tk-scene-render-" + std::to_string(testing::UnitTest::GetInstance()->random_seed()));
         fs::remove_all(m_root);
         fs::create_directories(m_root / "Media");
         std::string data = std::string("Z:") + TK_TEST_DATA_DIR;
@@ -390,5 +391,5 @@ TEST_F(SceneRenderKinds, ModelGroupSceneDrawsThroughItsCamera)
     auto* group = static_cast<JModelGroup*>(scene->getChild(1));
     ASSERT_TRUE(group->getData()->lastError().empty()) << group->getData()->lastError();
     expectColour(dev.readBackBufferPixel(kSize / 2, kSize / 2), 0, 255, 0); // the square, ahead
-    expectColour(dev.readBackBufferPixel(2, 2), 0, 0, 0x40);               // beside it: the clear colour
+    expectColour(dev.readBackBufferPixel(2, 2), 0, 0, 0x40);                // beside it: the clear colour
 }

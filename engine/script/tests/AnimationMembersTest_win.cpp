@@ -23,13 +23,19 @@ TEST_F(AnimationMembers, EachClassAnswersItsOwnNamesInTableOrder)
         const wchar_t* name;
         DISPID id;
     } cases[] = {
-        {alpha.get(), L"LoopCount", 1},     {alpha.get(), L"increasingalphaduration", 2},
-        {alpha.get(), L"TIME", 3},          {alpha.get(), L"Extrapolate", 4},
-        {alpha.get(), L"Invert", 5},        {alpha.get(), L"duplicateOnClone", DISPID_UNKNOWN},
-        {prs.get(), L"Position", 1},        {prs.get(), L"rotation", 2},
-        {prs.get(), L"Scale", 3},           {prs.get(), L"SHEAR", 4},
+        {alpha.get(), L"LoopCount", 1},
+        {alpha.get(), L"increasingalphaduration", 2},
+        {alpha.get(), L"TIME", 3},
+        {alpha.get(), L"Extrapolate", 4},
+        {alpha.get(), L"Invert", 5},
+        {alpha.get(), L"duplicateOnClone", DISPID_UNKNOWN},
+        {prs.get(), L"Position", 1},
+        {prs.get(), L"rotation", 2},
+        {prs.get(), L"Scale", 3},
+        {prs.get(), L"SHEAR", 4},
         {prs.get(), L"Source", DISPID_UNKNOWN},
-        {convert.get(), L"source", 1},      {convert.get(), L"Position", DISPID_UNKNOWN},
+        {convert.get(), L"source", 1},
+        {convert.get(), L"Position", DISPID_UNKNOWN},
     };
     for (const auto& c : cases)
         EXPECT_EQ(idOf(face(c.object), c.name), c.id) << typeid(*c.object).name();
@@ -91,14 +97,10 @@ TEST_F(AnimationMembers, AlphaRefusesOtherCalls)
 {
     JPtr<JAlpha> other(new JAlpha(0, 1000, 0));
     const Refusal refused[] = {
-        {PUT, {}, DISP_E_BADPARAMCOUNT},
-        {PUT, {1, 2}, DISP_E_BADPARAMCOUNT},
-        {GET, {1}, DISP_E_BADPARAMCOUNT},
-        {M, {}, DISP_E_MEMBERNOTFOUND},
-        {M, {1}, DISP_E_MEMBERNOTFOUND},
-        {0, {}, DISP_E_MEMBERNOTFOUND},
-        {PUT, {L"soon"}, DISP_E_TYPEMISMATCH},
-        {PUT, {objectArg(other)}, DISP_E_TYPEMISMATCH},
+        {PUT, {}, DISP_E_BADPARAMCOUNT},       {PUT, {1, 2}, DISP_E_BADPARAMCOUNT},
+        {GET, {1}, DISP_E_BADPARAMCOUNT},      {M, {}, DISP_E_MEMBERNOTFOUND},
+        {M, {1}, DISP_E_MEMBERNOTFOUND},       {0, {}, DISP_E_MEMBERNOTFOUND},
+        {PUT, {L"soon"}, DISP_E_TYPEMISMATCH}, {PUT, {objectArg(other)}, DISP_E_TYPEMISMATCH},
     };
     for (const wchar_t* name : {L"LoopCount", L"IncreasingAlphaDuration", L"Time", L"Extrapolate", L"Invert"}) {
         JPtr<JAlpha> alpha(new JAlpha(2, 1000, 500));
@@ -160,8 +162,8 @@ TEST_F(AnimationMembers, PRSTransformPartsSetFromConstantsAndBoundToOtherValues)
             const CQuaternionf expected = c.bound ? computedRotation->result : CQuaternionf(0, 1, 0, 0);
             EXPECT_TRUE(valueIn<CQuaternionf>(got) == expected);
         } else {
-            const CVector3f expected =
-                c.bound ? computedVector->result : objectIn<JValue<CVector3f>>(c.put)->getValue();
+            const CVector3f expected = c.bound ? computedVector->result
+                                               : objectIn<JValue<CVector3f>>(c.put)->getValue();
             EXPECT_TRUE(valueIn<CVector3f>(got) == expected);
         }
         EXPECT_NE(engineObjectOf(got.punkVal), static_cast<JClass*>(object)); // a new constant
@@ -208,8 +210,7 @@ TEST_F(AnimationMembers, PRSTransformRefusesOtherCalls)
     };
     for (const wchar_t* name : {L"Position", L"Scale", L"Shear"})
         for (const auto& c : vectorRefusals)
-            EXPECT_EQ(invokeName(face(prs), name, c.flags, c.args), c.expected)
-                << name << " flags " << c.flags;
+            EXPECT_EQ(invokeName(face(prs), name, c.flags, c.args), c.expected) << name << " flags " << c.flags;
     const Refusal rotationRefusals[] = {
         {PUT, {valueArg(CVector3f(1, 2, 3))}, DISP_E_BADVARTYPE},
         {PUT, {1.0f}, DISP_E_BADVARTYPE},

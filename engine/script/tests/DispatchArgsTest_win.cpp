@@ -186,9 +186,8 @@ TEST(DispatchArguments, ObjectsPassOnlyAsEngineObjectsOfTheWantedClass)
     asDispatch.vt = VT_DISPATCH;
     asDispatch.pdispVal = cat->comInterface();
     cat->addRef();
-    Call call(DISPATCH_METHOD,
-              {Var(cat->comInterface()), asDispatch, Var(stone->comInterface()), Var(&foreign), Var(3.0f),
-               Var(static_cast<IUnknown*>(nullptr)), Var()});
+    Call call(DISPATCH_METHOD, {Var(cat->comInterface()), asDispatch, Var(stone->comInterface()), Var(&foreign),
+                                Var(3.0f), Var(static_cast<IUnknown*>(nullptr)), Var()});
 
     EXPECT_EQ(castDispatchArg<Animal>(call.call.arg(0)).get(), cat.get());
     EXPECT_EQ(castDispatchArg<Cat>(call.call.arg(1)).get(), cat.get());

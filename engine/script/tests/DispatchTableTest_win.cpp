@@ -32,19 +32,28 @@ HRESULT count(Probe& self, const DispatchCall& call)
     self.lastFlags = call.flags;
     return S_OK;
 }
-HRESULT throwCom(Probe&, const DispatchCall&) { throw _com_error(DISP_E_OVERFLOW); }
-HRESULT throwStd(Probe&, const DispatchCall&) { throw std::runtime_error("the member broke"); }
-HRESULT throwOther(Probe&, const DispatchCall&) { throw 42; }
+HRESULT throwCom(Probe&, const DispatchCall&)
+{
+    throw _com_error(DISP_E_OVERFLOW);
+}
+HRESULT throwStd(Probe&, const DispatchCall&)
+{
+    throw std::runtime_error("the member broke");
+}
+HRESULT throwOther(Probe&, const DispatchCall&)
+{
+    throw 42;
+}
 
 const DispatchEntry kProbeEntries[] = {
-    {-1, L"first", member<&count>},          // 1
-    {-1, L"", member<&count>},               // skipped
+    {-1, L"first", member<&count>},           // 1
+    {-1, L"", member<&count>},                // skipped
     {DISPID_VALUE, L"value", member<&count>}, // 0
-    {-1, L"second", member<&count>},         // 2
-    {7, L"seventh", member<&count>},         // 7
-    {-1, L"afterSeventh", member<&count>},   // 8
-    {-1, L"throwCom", member<&throwCom>},    // 9
-    {-1, L"throwStd", member<&throwStd>},    // 10
+    {-1, L"second", member<&count>},          // 2
+    {7, L"seventh", member<&count>},          // 7
+    {-1, L"afterSeventh", member<&count>},    // 8
+    {-1, L"throwCom", member<&throwCom>},     // 9
+    {-1, L"throwStd", member<&throwStd>},     // 10
     {-1, L"throwOther", member<&throwOther>}, // 11
     {-1, nullptr, nullptr},
 };
@@ -67,8 +76,10 @@ TEST(DispatchTable, IdsFollowTableOrderAroundExplicitOnes)
     const struct {
         const wchar_t* name;
         DISPID id;
-    } cases[] = {{L"first", 1},     {L"value", 0},         {L"second", 2},    {L"seventh", 7},
-                 {L"afterSeventh", 8}, {L"throwCom", 9}, {L"FIRST", 1},      {L"AfterSEVENTH", 8},
+    } cases[] = {{L"first", 1},         {L"value", 0},
+                 {L"second", 2},        {L"seventh", 7},
+                 {L"afterSeventh", 8},  {L"throwCom", 9},
+                 {L"FIRST", 1},         {L"AfterSEVENTH", 8},
                  {L"", DISPID_UNKNOWN}, {L"firs", DISPID_UNKNOWN}};
     for (const auto& c : cases)
         EXPECT_EQ(idOf(d, c.name), c.id) << static_cast<const void*>(c.name);
@@ -116,7 +127,7 @@ TEST(DispatchTable, EmptyAndOutOfRangeIdsAreNotMembers)
     JPtr<Probe> probe(new Probe);
     JPtr<Bare> bare(new Bare);
     for (DISPID id : std::initializer_list<DISPID>{3, 6, 12, 1000, -1, -4, -5, static_cast<DISPID>(0x7fffffff),
-                      static_cast<DISPID>(0x80000000)})
+                                                   static_cast<DISPID>(0x80000000)})
         EXPECT_EQ(invokeId(probe->comInterface(), id, DISPATCH_METHOD, {}), DISP_E_MEMBERNOTFOUND) << id;
     EXPECT_EQ(invokeId(bare->comInterface(), 0, DISPATCH_METHOD, {}), DISP_E_MEMBERNOTFOUND);
     EXPECT_EQ(probe->calls, 0);
@@ -152,7 +163,7 @@ TEST(DispatchTable, TablesBoundToAClassAnswerForItsNearestBoundBase)
     EXPECT_EQ(idOf(b->comInterface(), L"BASE"), 1);
     EXPECT_EQ(idOf(b->comInterface(), L"middle"), DISPID_UNKNOWN);
     EXPECT_EQ(idOf(leaf->comInterface(), L"middle"), 2);
-    EXPECT_EQ(idOf(leaf->comInterface(), L"base"), DISPID_UNKNOWN); // names are not inherited
+    EXPECT_EQ(idOf(leaf->comInterface(), L"base"), DISPID_UNKNOWN);                           // names are not inherited
     EXPECT_EQ(invokeId(leaf->comInterface(), 2, DISPATCH_METHOD, {}), DISP_E_MEMBERNOTFOUND); // null member
     JPtr<Bare> bare(new Bare);
     EXPECT_EQ(idOf(bare->comInterface(), L"base"), DISPID_UNKNOWN);

@@ -13,10 +13,26 @@ namespace Tk3D::test {
 // A VARIANT that frees what it holds.
 struct Var : VARIANT {
     Var() { VariantInit(this); }
-    Var(float f) : Var() { vt = VT_R4; fltVal = f; }
-    Var(double d) : Var() { vt = VT_R8; dblVal = d; }
-    Var(int i) : Var() { vt = VT_I4; lVal = i; }
-    Var(const wchar_t* s) : Var() { vt = VT_BSTR; bstrVal = SysAllocString(s); }
+    Var(float f) : Var()
+    {
+        vt = VT_R4;
+        fltVal = f;
+    }
+    Var(double d) : Var()
+    {
+        vt = VT_R8;
+        dblVal = d;
+    }
+    Var(int i) : Var()
+    {
+        vt = VT_I4;
+        lVal = i;
+    }
+    Var(const wchar_t* s) : Var()
+    {
+        vt = VT_BSTR;
+        bstrVal = SysAllocString(s);
+    }
     Var(IUnknown* object) : Var()
     {
         vt = VT_UNKNOWN;

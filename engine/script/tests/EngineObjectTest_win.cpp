@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <string>
 
+#include "engine/frame/EngineFrame.h"
 #include "engine/light/Light_win.h"
 #include "engine/material/Material.h"
 #include "engine/resource/ResourceSearch_win.h"
 #include "engine/scene/Camera.h"
-#include "engine/frame/EngineFrame.h"
 #include "engine/scene/Scene.h"
 #include "engine/scenefile/tests/SceneFixtures.h"
 #include "engine/script/MathFactories_win.h"
@@ -26,7 +26,10 @@ protected:
     IDispatch* engine() { return engineObject().comInterface(); }
 };
 
-IUnknown* unknown(JDispatchClass* object) { return object->comInterface(); }
+IUnknown* unknown(JDispatchClass* object)
+{
+    return object->comInterface();
+}
 
 bool sameColour(const D3DCOLORVALUE& a, const D3DCOLORVALUE& b)
 {
@@ -70,11 +73,24 @@ private:
 
 TEST_F(EngineObject, MembersInTableOrderWithoutRegardToCase)
 {
-    const wchar_t* names[] = {L"addResourceComponent", L"openScene", L"setRoot", L"getRoot",
-                              L"createMatrixFactory", L"createVector3fFactory", L"createQuaternionfFactory",
-                              L"createPointLight", L"createSpotLight", L"createCamera", L"createD3DCOLORVALUE",
-                              L"createD3DMATERIAL9", L"createMaterial", L"createD3DVERTEXBUFFER_DESC",
-                              L"createVector3f", L"createQuaternionf", L"createMatrix", L"createViewMatrix"};
+    const wchar_t* names[] = {L"addResourceComponent",
+                              L"openScene",
+                              L"setRoot",
+                              L"getRoot",
+                              L"createMatrixFactory",
+                              L"createVector3fFactory",
+                              L"createQuaternionfFactory",
+                              L"createPointLight",
+                              L"createSpotLight",
+                              L"createCamera",
+                              L"createD3DCOLORVALUE",
+                              L"createD3DMATERIAL9",
+                              L"createMaterial",
+                              L"createD3DVERTEXBUFFER_DESC",
+                              L"createVector3f",
+                              L"createQuaternionf",
+                              L"createMatrix",
+                              L"createViewMatrix"};
     for (DISPID id = 1; id <= 18; ++id)
         EXPECT_EQ(idOf(engine(), names[id - 1]), id);
     EXPECT_EQ(idOf(engine(), L"CREATEMATRIX"), idOf(engine(), L"createMatrix"));

@@ -55,8 +55,7 @@ protected:
     }
 };
 
-CMatrix fromD3DX(D3DXMATRIX* (WINAPI* make)(D3DXMATRIX*, FLOAT, FLOAT, FLOAT, FLOAT), float a, float b, float c,
-                 float d)
+CMatrix fromD3DX(D3DXMATRIX*(WINAPI* make)(D3DXMATRIX*, FLOAT, FLOAT, FLOAT, FLOAT), float a, float b, float c, float d)
 {
     CMatrix m;
     make(dx(m), a, b, c, d);
@@ -94,9 +93,13 @@ TEST_F(Factories, Matrix)
             {L"create", {1.0f}, DISP_E_BADPARAMCOUNT},
             {L"createInit", oneToSixteen, S_OK, CMatrix(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16)},
             {L"createInit", seventeen, DISP_E_BADPARAMCOUNT},
-            {L"createPerspectiveFOV", {0.8f, 1.5f, 1.0f, 100.0f}, S_OK,
+            {L"createPerspectiveFOV",
+             {0.8f, 1.5f, 1.0f, 100.0f},
+             S_OK,
              fromD3DX(&D3DXMatrixPerspectiveFovLH, 0.8f, 1.5f, 1.0f, 100.0f)},
-            {L"createPerspective", {4.0f, 3.0f, 1.0f, 100.0f}, S_OK,
+            {L"createPerspective",
+             {4.0f, 3.0f, 1.0f, 100.0f},
+             S_OK,
              fromD3DX(&D3DXMatrixPerspectiveLH, 4.0f, 3.0f, 1.0f, 100.0f)},
             {L"createOrtho", {4.0f, 3.0f, 1.0f, 100.0f}, S_OK, fromD3DX(&D3DXMatrixOrthoLH, 4.0f, 3.0f, 1.0f, 100.0f)},
             {L"createOrtho", {4.0f, 3.0f, 1.0f}, DISP_E_BADPARAMCOUNT},
@@ -109,9 +112,13 @@ TEST_F(Factories, Matrix)
             {L"createRotationY", {0.5f}, S_OK, CMatrix::rotationY(0.5f)},
             {L"createRotationZ", {0.5f}, S_OK, CMatrix::rotationZ(0.5f)},
             {L"createScaling", {valueArg(CVector3f(2, 3, 4))}, S_OK, CMatrix::scaling(2, 3, 4)},
-            {L"createScalingAndShear", {valueArg(CVector3f(2, 3, 4)), valueArg(CVector3f(0, 0, 0))}, S_OK,
+            {L"createScalingAndShear",
+             {valueArg(CVector3f(2, 3, 4)), valueArg(CVector3f(0, 0, 0))},
+             S_OK,
              CMatrix::scaling(2, 3, 4)},
-            {L"createScalingAndShear", {valueArg(CVector3f(1, 1, 1)), valueArg(CVector3f(5, 6, 7))}, S_OK,
+            {L"createScalingAndShear",
+             {valueArg(CVector3f(1, 1, 1)), valueArg(CVector3f(5, 6, 7))},
+             S_OK,
              CMatrix(1, 7, 6, 0, 7, 1, 5, 0, 6, 5, 1, 0, 0, 0, 0, 1)},
             {L"createScalingAndShear", {valueArg(CVector3f(1, 1, 1))}, DISP_E_BADPARAMCOUNT},
         },
@@ -120,19 +127,18 @@ TEST_F(Factories, Matrix)
 
 TEST_F(Factories, Vector3)
 {
-    runCases<CVector3f>(
-        L"createVector3fFactory",
-        {
-            {L"create", {}, S_OK, CVector3f(0, 0, 0)},
-            {L"createInit", {1.0f, 2.0f, 3.0f}, S_OK, CVector3f(1, 2, 3)},
-            {L"createInit", {1.0f, 2.0f}, DISP_E_BADPARAMCOUNT},
-            {L"createInit", {1.0f, 2.0f, L"x"}, DISP_E_TYPEMISMATCH},
-            {L"createUnit", {3.0f, 0.0f, 4.0f}, S_OK, CVector3f(0.6f, 0, 0.8f)},
-            {L"createUnit", {0.0f, 0.0f, 0.0f}, S_OK, CVector3f(0, 0, 0)},
-            {L"createZero", {}, S_OK, CVector3f(0, 0, 0)},
-            {L"createZero", {0}, DISP_E_BADPARAMCOUNT},
-        },
-        [](const CVector3f& a, const CVector3f& b) { return nearVector(a, b); });
+    runCases<CVector3f>(L"createVector3fFactory",
+                        {
+                            {L"create", {}, S_OK, CVector3f(0, 0, 0)},
+                            {L"createInit", {1.0f, 2.0f, 3.0f}, S_OK, CVector3f(1, 2, 3)},
+                            {L"createInit", {1.0f, 2.0f}, DISP_E_BADPARAMCOUNT},
+                            {L"createInit", {1.0f, 2.0f, L"x"}, DISP_E_TYPEMISMATCH},
+                            {L"createUnit", {3.0f, 0.0f, 4.0f}, S_OK, CVector3f(0.6f, 0, 0.8f)},
+                            {L"createUnit", {0.0f, 0.0f, 0.0f}, S_OK, CVector3f(0, 0, 0)},
+                            {L"createZero", {}, S_OK, CVector3f(0, 0, 0)},
+                            {L"createZero", {0}, DISP_E_BADPARAMCOUNT},
+                        },
+                        [](const CVector3f& a, const CVector3f& b) { return nearVector(a, b); });
 }
 
 TEST_F(Factories, Quaternion)

@@ -39,7 +39,7 @@ TEST_F(MaterialMembers, AnswersItsSixNamesInTableOrder)
         const wchar_t* name;
         DISPID id;
     } cases[] = {
-        {L"Ambient", 1}, {L"diffuse", 2},  {L"SPECULAR", 3},         {L"Glossiness", 4},
+        {L"Ambient", 1},  {L"diffuse", 2}, {L"SPECULAR", 3},           {L"Glossiness", 4},
         {L"Emissive", 5}, {L"opacity", 6}, {L"Power", DISPID_UNKNOWN}, {L"duplicateOnClone", DISPID_UNKNOWN},
     };
     for (const auto& c : cases)

@@ -33,7 +33,10 @@ Var objectArg(const JPtr<T>& object)
     return Var(static_cast<IUnknown*>(object->comInterface()));
 }
 
-inline IDispatch* face(JDispatchClass* object) { return object->comInterface(); }
+inline IDispatch* face(JDispatchClass* object)
+{
+    return object->comInterface();
+}
 
 // A dependant of any value: tells whether the value told it of a change.
 struct Listener {

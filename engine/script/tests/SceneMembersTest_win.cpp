@@ -36,7 +36,10 @@ struct ComputedFloat : JAbstractValue<float> {
     TK3D_SCENE_CLONE(ComputedFloat)
 };
 
-IDispatch* face(JDispatchClass* object) { return object->comInterface(); }
+IDispatch* face(JDispatchClass* object)
+{
+    return object->comInterface();
+}
 
 class SceneMembers : public ScriptTest {};
 
@@ -54,13 +57,18 @@ TEST_F(SceneMembers, EachClassAnswersOnlyItsOwnTable)
         const wchar_t* name;
         DISPID id;
     } cases[] = {
-        {node.get(), L"transform", 1},      {node.get(), L"Name", DISPID_UNKNOWN},
-        {group.get(), L"ADDCHILD", 1},      {group.get(), L"Name", DISPID_UNKNOWN},
+        {node.get(), L"transform", 1},
+        {node.get(), L"Name", DISPID_UNKNOWN},
+        {group.get(), L"ADDCHILD", 1},
+        {group.get(), L"Name", DISPID_UNKNOWN},
         {group.get(), L"Transform", DISPID_UNKNOWN},
-        {scene.get(), L"getNamedNode", 1},  {scene.get(), L"addChild", DISPID_UNKNOWN},
-        {camera.get(), L"FOVMode", 1},      {camera.get(), L"isActive", 6},
+        {scene.get(), L"getNamedNode", 1},
+        {scene.get(), L"addChild", DISPID_UNKNOWN},
+        {camera.get(), L"FOVMode", 1},
+        {camera.get(), L"isActive", 6},
         {camera.get(), L"Transform", DISPID_UNKNOWN},
-        {component.get(), L"duplicateOnClone", 1}, {component.get(), L"getCopy", DISPID_UNKNOWN},
+        {component.get(), L"duplicateOnClone", 1},
+        {component.get(), L"getCopy", DISPID_UNKNOWN},
     };
     for (const auto& c : cases)
         EXPECT_EQ(idOf(face(c.object), c.name), c.id) << typeid(*c.object).name();

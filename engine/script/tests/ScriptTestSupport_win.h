@@ -47,7 +47,10 @@ T valueIn(const VARIANT& v)
     return object ? object->getValue() : T{};
 }
 
-inline bool closeTo(float a, float b, float tolerance = 1e-5f) { return std::fabs(a - b) <= tolerance; }
+inline bool closeTo(float a, float b, float tolerance = 1e-5f)
+{
+    return std::fabs(a - b) <= tolerance;
+}
 
 inline bool nearMatrix(const CMatrix& a, const CMatrix& b, float tolerance = 1e-5f)
 {

@@ -83,14 +83,35 @@ ResultCheck isValue(const T& expected, Same same)
     };
 }
 
-CMatrix translation(float x, float y, float z) { return CMatrix::translation(x, y, z); }
-CMatrix scaling(float x, float y, float z) { return CMatrix::scaling(x, y, z); }
-CMatrix zeros() { return CMatrix(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0); }
+CMatrix translation(float x, float y, float z)
+{
+    return CMatrix::translation(x, y, z);
+}
+CMatrix scaling(float x, float y, float z)
+{
+    return CMatrix::scaling(x, y, z);
+}
+CMatrix zeros()
+{
+    return CMatrix(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+}
 
-bool sameBytes(const CMatrix& a, const CMatrix& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-bool sameMatrix(const CMatrix& a, const CMatrix& b) { return nearMatrix(a, b) || sameBytes(a, b); }
-bool sameVector(const CVector3f& a, const CVector3f& b) { return nearVector(a, b); }
-bool sameQuaternion(const CQuaternionf& a, const CQuaternionf& b) { return nearQuaternion(a, b); }
+bool sameBytes(const CMatrix& a, const CMatrix& b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+bool sameMatrix(const CMatrix& a, const CMatrix& b)
+{
+    return nearMatrix(a, b) || sameBytes(a, b);
+}
+bool sameVector(const CVector3f& a, const CVector3f& b)
+{
+    return nearVector(a, b);
+}
+bool sameQuaternion(const CQuaternionf& a, const CQuaternionf& b)
+{
+    return nearQuaternion(a, b);
+}
 
 class ValueMembers : public ScriptTest {};
 
@@ -111,7 +132,13 @@ TEST_F(ValueMembers, Matrix)
     runCases<CMatrix>(
         {
             {"getCopy", shear, L"getCopy", M, {}, S_OK, shear, isValue(shear, same)},
-            {"getItem row 3 column 0", translation(5, 6, 7), L"getItem", M, {3, 0}, S_OK, translation(5, 6, 7),
+            {"getItem row 3 column 0",
+             translation(5, 6, 7),
+             L"getItem",
+             M,
+             {3, 0},
+             S_OK,
+             translation(5, 6, 7),
              isFloat(5)},
             {"getItem row 0 column 1", shear, L"getItem", M, {0, 1}, S_OK, shear, isFloat(2)},
             {"getItem column 4", I, L"getItem", M, {0, 4}, DISP_E_BADINDEX, I, isFloat(0)},
@@ -121,8 +148,13 @@ TEST_F(ValueMembers, Matrix)
             {"setItem", I, L"setItem", M, {3, 0, 5.0f}, S_OK, itemSet},
             {"setItem row 4", I, L"setItem", M, {4, 0, 5.0f}, DISP_E_BADINDEX, I},
             {"setItem with a result", I, L"setItem", M, {3, 0, 5.0f}, DISP_E_MEMBERNOTFOUND, I, isFloat(0)},
-            {"mul translation by scale", I, L"mul", M, {valueArg(translation(1, 2, 3)), valueArg(scaling(2, 3, 4))},
-             S_OK, CMatrix(2, 0, 0, 0, 0, 3, 0, 0, 0, 0, 4, 0, 2, 6, 12, 1)},
+            {"mul translation by scale",
+             I,
+             L"mul",
+             M,
+             {valueArg(translation(1, 2, 3)), valueArg(scaling(2, 3, 4))},
+             S_OK,
+             CMatrix(2, 0, 0, 0, 0, 3, 0, 0, 0, 0, 4, 0, 2, 6, 12, 1)},
             {"mul with a number", I, L"mul", M, {valueArg(I), 2.0f}, DISP_E_BADVARTYPE, I},
             {"mul with a vector", I, L"mul", M, {valueArg(CVector3f(1, 2, 3)), valueArg(I)}, DISP_E_BADVARTYPE, I},
             {"equal to itself", shear, L"equal", M, {valueArg(shear)}, S_OK, shear, isBool(true)},
@@ -135,15 +167,32 @@ TEST_F(ValueMembers, Matrix)
             {"transpose", shear, L"transpose", M, {}, S_OK, shearT},
             {"inverse", scaling(2, 4, 8), L"inverse", M, {}, S_OK, scaling(0.5f, 0.25f, 0.125f)},
             {"inverse of a singular matrix", zeros(), L"inverse", M, {}, S_OK, zeros()},
-            {"translate", translation(1, 2, 3), L"translate", M, {valueArg(CVector3f(1, 0, -1))}, S_OK,
+            {"translate",
+             translation(1, 2, 3),
+             L"translate",
+             M,
+             {valueArg(CVector3f(1, 0, -1))},
+             S_OK,
              translation(2, 2, 2)},
             {"translate by a matrix", I, L"translate", M, {valueArg(I)}, DISP_E_BADVARTYPE, I},
             {"isIdentity of the identity", I, L"isIdentity", M, {}, S_OK, I, isInt(1)},
-            {"isIdentity of a translation", translation(1, 0, 0), L"isIdentity", M, {}, S_OK, translation(1, 0, 0),
+            {"isIdentity of a translation",
+             translation(1, 0, 0),
+             L"isIdentity",
+             M,
+             {},
+             S_OK,
+             translation(1, 0, 0),
              isInt(0)},
             {"isIdentity with a NaN", withNaN, L"isIdentity", M, {}, S_OK, withNaN, isInt(0)},
             {"determinant of the identity", I, L"getDeterminant", M, {}, S_OK, I, isFloat(1)},
-            {"determinant of a scale by 2", scaling(2, 2, 2), L"getDeterminant", M, {}, S_OK, scaling(2, 2, 2),
+            {"determinant of a scale by 2",
+             scaling(2, 2, 2),
+             L"getDeterminant",
+             M,
+             {},
+             S_OK,
+             scaling(2, 2, 2),
              isFloat(8)},
         },
         same);
@@ -166,7 +215,12 @@ TEST_F(ValueMembers, Vector3)
             {"x as a method", V, L"x", M, {}, DISP_E_MEMBERNOTFOUND, V},
             {"mul as a point", V, L"mul", M, {valueArg(CMatrix::translation(1, 1, 1))}, S_OK, CVector3f(2, 3, 4)},
             {"rotate as a direction", V, L"rotate", M, {valueArg(CMatrix::translation(1, 1, 1))}, S_OK, V},
-            {"rotate by a quarter turn", V, L"rotate", M, {valueArg(CMatrix::rotationZ(1.5707964f))}, S_OK,
+            {"rotate by a quarter turn",
+             V,
+             L"rotate",
+             M,
+             {valueArg(CMatrix::rotationZ(1.5707964f))},
+             S_OK,
              CVector3f(-2, 1, 3)},
             {"scale", V, L"scale", M, {2.0f}, S_OK, CVector3f(2, 4, 6)},
             {"dot with itself", V, L"dot", M, {valueArg(V)}, S_OK, V, isFloat(14)},
@@ -180,15 +234,35 @@ TEST_F(ValueMembers, Vector3)
             {"negative", V, L"negative", M, {}, S_OK, CVector3f(-1, -2, -3)},
             {"normalize", V, L"normalize", M, {}, S_OK, V * inverseLength},
             {"normalize the zero vector", zero, L"normalize", M, {}, S_OK, zero},
-            {"interpolate half way", V, L"interpolate", M, {valueArg(CVector3f(3, 2, 1)), 0.5f}, S_OK,
+            {"interpolate half way",
+             V,
+             L"interpolate",
+             M,
+             {valueArg(CVector3f(3, 2, 1)), 0.5f},
+             S_OK,
              CVector3f(2, 2, 2)},
             {"interpolate one argument", V, L"interpolate", M, {valueArg(V)}, DISP_E_BADPARAMCOUNT, V},
-            {"hermite at the end", V, L"interpolateHermite", M,
-             {valueArg(zero), valueArg(CVector3f(3, 2, 1)), valueArg(zero), 1.0f}, S_OK, CVector3f(3, 2, 1)},
-            {"hermite at the start", V, L"interpolateHermite", M,
-             {valueArg(zero), valueArg(CVector3f(3, 2, 1)), valueArg(zero), 0.0f}, S_OK, V},
-            {"hermite half way", zero, L"interpolateHermite", M,
-             {valueArg(zero), valueArg(CVector3f(2, 4, 6)), valueArg(zero), 0.5f}, S_OK, CVector3f(1, 2, 3)},
+            {"hermite at the end",
+             V,
+             L"interpolateHermite",
+             M,
+             {valueArg(zero), valueArg(CVector3f(3, 2, 1)), valueArg(zero), 1.0f},
+             S_OK,
+             CVector3f(3, 2, 1)},
+            {"hermite at the start",
+             V,
+             L"interpolateHermite",
+             M,
+             {valueArg(zero), valueArg(CVector3f(3, 2, 1)), valueArg(zero), 0.0f},
+             S_OK,
+             V},
+            {"hermite half way",
+             zero,
+             L"interpolateHermite",
+             M,
+             {valueArg(zero), valueArg(CVector3f(2, 4, 6)), valueArg(zero), 0.5f},
+             S_OK,
+             CVector3f(1, 2, 3)},
         },
         same);
 }
@@ -205,12 +279,30 @@ TEST_F(ValueMembers, Quaternion)
             {"w", I, L"w", GET, {}, S_OK, I, isFloat(1)},
             {"put x", I, L"X", PUT, {0.5f}, S_OK, CQuaternionf(0.5f, 0, 0, 1)},
             {"asMatrix of the identity", I, L"asMatrix", M, {}, S_OK, I, isValue(CMatrix::identity(), sameMatrix)},
-            {"asMatrix of a quarter turn", quarterZ, L"asMatrix", M, {}, S_OK, quarterZ,
+            {"asMatrix of a quarter turn",
+             quarterZ,
+             L"asMatrix",
+             M,
+             {},
+             S_OK,
+             quarterZ,
              isValue(CMatrix::rotationZ(1.5707964f), sameMatrix)},
-            {"length squared", CQuaternionf(1, 2, 3, 4), L"getLengthSquared", M, {}, S_OK, CQuaternionf(1, 2, 3, 4),
+            {"length squared",
+             CQuaternionf(1, 2, 3, 4),
+             L"getLengthSquared",
+             M,
+             {},
+             S_OK,
+             CQuaternionf(1, 2, 3, 4),
              isFloat(30)},
             {"length of the identity", I, L"getLength", M, {}, S_OK, I, isFloat(1)},
-            {"length after doubling", CQuaternionf(0, 0, 0, 2), L"getLength", M, {}, S_OK, CQuaternionf(0, 0, 0, 2),
+            {"length after doubling",
+             CQuaternionf(0, 0, 0, 2),
+             L"getLength",
+             M,
+             {},
+             S_OK,
+             CQuaternionf(0, 0, 0, 2),
              isFloat(2)},
             {"mulVal", I, L"mulVal", M, {2.0f}, S_OK, CQuaternionf(0, 0, 0, 2)},
             {"normalize", CQuaternionf(0, 0, 0, 2), L"normalize", M, {}, S_OK, I},
@@ -219,7 +311,13 @@ TEST_F(ValueMembers, Quaternion)
             {"interpolate at 1", I, L"interpolate", M, {valueArg(quarterZ), 1.0f}, S_OK, quarterZ},
             {"interpolate with a vector", I, L"interpolate", M, {valueArg(CVector3f()), 1.0f}, DISP_E_BADVARTYPE, I},
             {"mul", quarterZ, L"mul", M, {valueArg(quarterZ)}, S_OK, CQuaternionf(0, 0, 1, 0)},
-            {"mul with a result", quarterZ, L"mul", M, {valueArg(quarterZ)}, DISP_E_MEMBERNOTFOUND, quarterZ,
+            {"mul with a result",
+             quarterZ,
+             L"mul",
+             M,
+             {valueArg(quarterZ)},
+             DISP_E_MEMBERNOTFOUND,
+             quarterZ,
              isFloat(0)},
         },
         same);

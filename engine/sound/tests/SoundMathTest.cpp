@@ -17,8 +17,9 @@ TEST(SoundMath, GainTable)
         float gain;
         int32_t volume;
     } cases[] = {
-        {0.0f, -10000}, {0.00001f, -10000}, {-1.0f, -10000}, {std::numeric_limits<float>::quiet_NaN(), -10000},
-        {0.000011f, -9917}, {0.01f, -4000}, {0.1f, -2000}, {0.5f, -602}, {1.0f, 0}, {1.5f, 0}, {2.0f, 0},
+        {0.0f, -10000},     {0.00001f, -10000}, {-1.0f, -10000}, {std::numeric_limits<float>::quiet_NaN(), -10000},
+        {0.000011f, -9917}, {0.01f, -4000},     {0.1f, -2000},   {0.5f, -602},
+        {1.0f, 0},          {1.5f, 0},          {2.0f, 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(gainToDirectSoundVolume(c.gain), c.volume) << c.gain;
@@ -43,10 +44,10 @@ TEST(SoundMath, MaximumDistanceRule)
         uint32_t status;
         float factor;
     } cases[] = {
-        {true, 0, 50},                                      // deferred, not yet playing
-        {true, kStatusPlaying | kStatusLocHardware, 50},    // deferred, playing in hardware
-        {true, kStatusPlaying, 10},                         // deferred, playing in software
-        {false, 0, 10},                                     // software buffer
+        {true, 0, 50},                                   // deferred, not yet playing
+        {true, kStatusPlaying | kStatusLocHardware, 50}, // deferred, playing in hardware
+        {true, kStatusPlaying, 10},                      // deferred, playing in software
+        {false, 0, 10},                                  // software buffer
         {false, kStatusPlaying | kStatusLocHardware, 10},
     };
     for (const auto& c : cases)

@@ -179,8 +179,10 @@ TEST(SoundSystem, RebindingMovesRegisteredObjectsToTheNewDevice)
     initSoundSystem(second.get(), testWindow(), 1, 2, 22050, 16);
     EXPECT_EQ(currentSoundDevice(), second.get());
     initSoundSystem(nullptr, testWindow(), 1, 2, 22050, 16);
-    const std::vector<std::pair<RecordingNotify*, bool>> expected = {
-        {&notify, true}, {&notify, false}, {&notify, true}, {&notify, false}};
+    const std::vector<std::pair<RecordingNotify*, bool>> expected = {{&notify, true},
+                                                                     {&notify, false},
+                                                                     {&notify, true},
+                                                                     {&notify, false}};
     EXPECT_EQ(log, expected);
 }
 

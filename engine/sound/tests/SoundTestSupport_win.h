@@ -50,7 +50,7 @@ public:
     explicit FakeDirectSound(IDirectSound8* real) : m_real(real) {}
     virtual ~FakeDirectSound() = default;
 
-    bool failPrimaryBuffer = false;   // CreateSoundBuffer of the primary buffer fails
+    bool failPrimaryBuffer = false;    // CreateSoundBuffer of the primary buffer fails
     bool failSecondaryBuffers = false; // CreateSoundBuffer of any other buffer fails
     bool lockFailingBuffers = false;   // other buffers are created, but cannot be locked
     bool failDuplicate = false;        // DuplicateSoundBuffer fails

@@ -110,7 +110,10 @@ TEST_F(SoundVoiceTest, ConeAnglesClamp)
         float inside, outside;
         DWORD insideDegrees, outsideDegrees;
     } cases[] = {
-        {6.2831855f, 6.2831855f, 360, 360}, {-0.5f, 6.2831855f, 360, 360}, {7.0f, -3.0f, 360, 360}, {0.5f, 1.0f, 29, 57},
+        {6.2831855f, 6.2831855f, 360, 360},
+        {-0.5f, 6.2831855f, 360, 360},
+        {7.0f, -3.0f, 360, 360},
+        {0.5f, 1.0f, 29, 57},
     };
     for (const auto& c : cases) {
         SoundParameters p;
@@ -330,8 +333,8 @@ TEST_F(SoundVoiceTest, DataBufferHoldsTheSamplesAndItsFlags)
     const Bytes samples = ramp(64, 3);
     const Bytes wave = pcmWave(1, 8000, 8, samples);
     DSBUFFERDESC desc;
-    ComPtr<IDirectSoundBuffer> buffer =
-        createWaveSoundBuffer(device.get(), wave.data(), wave.size(), false, soundDeviceCaps(), desc);
+    ComPtr<IDirectSoundBuffer> buffer = createWaveSoundBuffer(device.get(), wave.data(), wave.size(), false,
+                                                              soundDeviceCaps(), desc);
     ASSERT_TRUE(buffer);
     EXPECT_EQ(desc.dwBufferBytes, 64u);
     EXPECT_EQ(desc.dwFlags, static_cast<DWORD>(DSBCAPS_LOCSOFTWARE | 0x200B0));

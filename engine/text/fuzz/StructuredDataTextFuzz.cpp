@@ -34,9 +34,17 @@ void walk(CStructuredDataText& r)
         op = op * 1103515245u + 12345u;
         if (r.state() == CStructuredDataText::kSection) {
             switch ((op >> 8) % 3) {
-            case 0: r.skipSection(); break;
-            case 1: { float v[3]; r.readVector3Section(v); break; }
-            default: r.beginSection(); break;
+            case 0:
+                r.skipSection();
+                break;
+            case 1: {
+                float v[3];
+                r.readVector3Section(v);
+                break;
+            }
+            default:
+                r.beginSection();
+                break;
             }
             continue;
         }
@@ -46,18 +54,50 @@ void walk(CStructuredDataText& r)
         const char* key = token.c_str();
         bool consumed = true;
         switch ((op >> 8) % 12) {
-        case 0: r.readInt(); break;
-        case 1: r.readULong(); break;
-        case 2: r.readFloat(); break;
-        case 3: r.readBool(); break;
-        case 4: r.readLong(); break;
-        case 5: { int32_t v; consumed = r.readIntIf(key, v); break; }
-        case 6: consumed = r.enterSection(key); break;
-        case 7: r.expectKey(key); break;
-        case 8: { float v[3]; consumed = r.readNamedVector3(key, v); break; }
-        case 9: { std::string s; consumed = r.readStringIf(key, s); break; }
-        case 10: { std::string s; r.readString(key, s); break; }
-        default: r.getToken(); break;
+        case 0:
+            r.readInt();
+            break;
+        case 1:
+            r.readULong();
+            break;
+        case 2:
+            r.readFloat();
+            break;
+        case 3:
+            r.readBool();
+            break;
+        case 4:
+            r.readLong();
+            break;
+        case 5: {
+            int32_t v;
+            consumed = r.readIntIf(key, v);
+            break;
+        }
+        case 6:
+            consumed = r.enterSection(key);
+            break;
+        case 7:
+            r.expectKey(key);
+            break;
+        case 8: {
+            float v[3];
+            consumed = r.readNamedVector3(key, v);
+            break;
+        }
+        case 9: {
+            std::string s;
+            consumed = r.readStringIf(key, s);
+            break;
+        }
+        case 10: {
+            std::string s;
+            r.readString(key, s);
+            break;
+        }
+        default:
+            r.getToken();
+            break;
         }
         if (!consumed)
             r.getToken();

@@ -10,15 +10,14 @@ namespace {
 
 using TextTest::FakeSource;
 
-const char* const kSettings =
-    "Tk3D {\r\n"
-    "  Video {\r\n"
-    "    Width 1024 // pixels\r\n"
-    "    Fullscreen TRUE\r\n"
-    "  }\r\n"
-    "  Audio { Volume 0.75 Name \"a \\\"b\\\"\" }\r\n"
-    "  Unknown { a { b } c }\r\n"
-    "}\r\n";
+const char* const kSettings = "Tk3D {\r\n"
+                              "  Video {\r\n"
+                              "    Width 1024 // pixels\r\n"
+                              "    Fullscreen TRUE\r\n"
+                              "  }\r\n"
+                              "  Audio { Volume 0.75 Name \"a \\\"b\\\"\" }\r\n"
+                              "  Unknown { a { b } c }\r\n"
+                              "}\r\n";
 
 TEST(SectionReader, ReadsMandatoryAndOptionalKeysInOrder)
 {
@@ -68,17 +67,37 @@ TEST(SectionReader, ErrorsNameTheSourceAndPosition)
          "File \"settings.txt\", line 1, column 6 - Expected \"Height\", got \"Width\""},
         {"{ a }", [](auto& r) { r.expectKey("Width"); },
          "File \"settings.txt\", line 1, column 2 - Expected \"Width\", got \"{\""},
-        {"Width { 1 }", [](auto& r) { std::string s; r.readString("width", s); },
+        {"Width { 1 }",
+         [](auto& r) {
+             std::string s;
+             r.readString("width", s);
+         },
          "File \"settings.txt\", line 1, column 8 - Opening section while data is expected"},
-        {"s\r\n{ a b }", [](auto& r) { r.enterSection("s"); r.getToken(); r.endSection(); },
+        {"s\r\n{ a b }",
+         [](auto& r) {
+             r.enterSection("s");
+             r.getToken();
+             r.endSection();
+         },
          "File \"settings.txt\", line 2, column 6 - Attempt to leave section before all data is read"},
-        {"s a", [](auto& r) { r.enterSection("S"); },
-         "File \"settings.txt\", line 1, column 4 - Section is expected"},
-        {"s { }", [](auto& r) { r.enterSection("s"); r.getToken(); },
+        {"s a", [](auto& r) { r.enterSection("S"); }, "File \"settings.txt\", line 1, column 4 - Section is expected"},
+        {"s { }",
+         [](auto& r) {
+             r.enterSection("s");
+             r.getToken();
+         },
          "File \"settings.txt\", line 1, column 6 - Attempt to read element past the end of text"},
-        {"v { 1 2 3 4 }", [](auto& r) { float v[3]; r.readNamedVector3("V", v); },
+        {"v { 1 2 3 4 }",
+         [](auto& r) {
+             float v[3];
+             r.readNamedVector3("V", v);
+         },
          "File \"settings.txt\", line 1, column 12 - Attempt to leave section before all data is read"},
-        {"v { 1 2 }", [](auto& r) { float v[3]; r.readNamedVector3("V", v); },
+        {"v { 1 2 }",
+         [](auto& r) {
+             float v[3];
+             r.readNamedVector3("V", v);
+         },
          "File \"settings.txt\", line 1, column 10 - Attempt to read element past the end of text"},
     };
     for (const Case& c : cases) {

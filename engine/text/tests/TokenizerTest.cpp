@@ -30,10 +30,8 @@ const std::string kAt = "!File \"<memory>\", ";
 INSTANTIATE_TEST_SUITE_P(
     Tokens, TokenTable,
     testing::Values(
-        TokenCase{"Empty", "", "$"},
-        TokenCase{"OnlyBlanksAndComments", " \t\r\n// c\r\n/* x\r\n */ ", "$"},
-        TokenCase{"BracesAgainstWords", "a{b}", "[a] { [b] } $"},
-        TokenCase{"LineCommentToEnd", "x//c", "[x] $"},
+        TokenCase{"Empty", "", "$"}, TokenCase{"OnlyBlanksAndComments", " \t\r\n// c\r\n/* x\r\n */ ", "$"},
+        TokenCase{"BracesAgainstWords", "a{b}", "[a] { [b] } $"}, TokenCase{"LineCommentToEnd", "x//c", "[x] $"},
         TokenCase{"EmptyLineCommentAtEnd", "x//", "[x] $"},
         TokenCase{"LineCommentEndsAtCarriageReturn", "a//c\r\nb", "[a] [b] $"},
         TokenCase{"LineCommentEndsAtLineFeed", "a//c\nb//d\nc", "[a] [b] [c] $"},
@@ -59,9 +57,11 @@ INSTANTIATE_TEST_SUITE_P(
         TokenCase{"HighByteIsNoEscape", "\"\\\xE9\"", kAt + "line 1, column 3 - Invalid metacharacter \"\\\xE9\""},
         TokenCase{"UnterminatedBlockComment", "a /* b",
                   "[a] " + kAt + "line 1, column 6 - File unexpectedly ended while parsing comment"},
-        TokenCase{"SlashStarSlashAtEnd", "/*/", kAt + "line 1, column 3 - File unexpectedly ended while parsing comment"},
+        TokenCase{"SlashStarSlashAtEnd", "/*/",
+                  kAt + "line 1, column 3 - File unexpectedly ended while parsing comment"},
         TokenCase{"LinesCountedAtLineFeeds", "a\nb\n\n  }", "[a] [b] " + kAt + "line 4, column 4 - Unmatched }"},
-        TokenCase{"CarriageReturnLineFeedIsOneLine", "a\r\nb\r\n }", "[a] [b] " + kAt + "line 3, column 3 - Unmatched }"},
+        TokenCase{"CarriageReturnLineFeedIsOneLine", "a\r\nb\r\n }",
+                  "[a] [b] " + kAt + "line 3, column 3 - Unmatched }"},
         TokenCase{"LoneCarriageReturnEndsALine", "a\rb\r }", "[a] [b] " + kAt + "line 3, column 3 - Unmatched }"},
         TokenCase{"LineFeedAfterLineComment", "// one\n// two\n}", kAt + "line 3, column 2 - Unmatched }"}),
     [](const testing::TestParamInfo<TokenCase>& info) { return std::string(info.param.name); });

@@ -25,11 +25,16 @@ void PrintTo(const ValueCase& c, std::ostream* os)
 std::string readValue(CStructuredDataText& r, Op op)
 {
     switch (op) {
-    case Op::Int: return std::to_string(r.readInt());
-    case Op::Long: return std::to_string(r.readLong());
-    case Op::ULong: return std::to_string(r.readULong());
-    case Op::Float: return std::to_string(r.readFloat());
-    case Op::Bool: return r.readBool() ? "true" : "false";
+    case Op::Int:
+        return std::to_string(r.readInt());
+    case Op::Long:
+        return std::to_string(r.readLong());
+    case Op::ULong:
+        return std::to_string(r.readULong());
+    case Op::Float:
+        return std::to_string(r.readFloat());
+    case Op::Bool:
+        return r.readBool() ? "true" : "false";
     }
     return {};
 }
@@ -50,8 +55,7 @@ TEST_P(ValueTable, ConvertsTheWholeTokenOrReportsTheError)
         EXPECT_EQ(r.token(), "next");
     } catch (const CStructuredDataText::exception& e) {
         got = e.what();
-        const std::string position =
-            "File \"<memory>\", line 1, column " + std::to_string(text.size() + 1) + " - ";
+        const std::string position = "File \"<memory>\", line 1, column " + std::to_string(text.size() + 1) + " - ";
         EXPECT_EQ(got.substr(0, position.size()), position);
         got = got.substr(position.size());
     }
@@ -61,12 +65,9 @@ TEST_P(ValueTable, ConvertsTheWholeTokenOrReportsTheError)
 INSTANTIATE_TEST_SUITE_P(
     Values, ValueTable,
     testing::Values(
-        ValueCase{"Decimal", Op::Int, "-42", "-42"},
-        ValueCase{"Hexadecimal", Op::Int, "0x1F", "31"},
-        ValueCase{"Octal", Op::Int, "010", "8"},
-        ValueCase{"PlusSign", Op::Int, "+7", "7"},
-        ValueCase{"Zero", Op::Int, "0", "0"},
-        ValueCase{"QuotedNumber", Op::Int, "\"12\"", "12"},
+        ValueCase{"Decimal", Op::Int, "-42", "-42"}, ValueCase{"Hexadecimal", Op::Int, "0x1F", "31"},
+        ValueCase{"Octal", Op::Int, "010", "8"}, ValueCase{"PlusSign", Op::Int, "+7", "7"},
+        ValueCase{"Zero", Op::Int, "0", "0"}, ValueCase{"QuotedNumber", Op::Int, "\"12\"", "12"},
         ValueCase{"IntMaximum", Op::Int, "2147483647", "2147483647"},
         ValueCase{"IntMinimum", Op::Int, "-2147483648", "-2147483648"},
         ValueCase{"HexUsesAll32Bits", Op::Int, "0xFFFFFFFF", "-1"},
@@ -80,8 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"EightIsNoOctalDigit", Op::Int, "08", "Integer expected"},
         ValueCase{"EmptyString", Op::Int, "\"\"", "Integer expected"},
         ValueCase{"EmbeddedZeroByte", Op::Int, "\"1\\02\"", "Integer expected"},
-        ValueCase{"Word", Op::Int, "abc", "Integer expected"},
-        ValueCase{"Long", Op::Long, "-0x10", "-16"},
+        ValueCase{"Word", Op::Int, "abc", "Integer expected"}, ValueCase{"Long", Op::Long, "-0x10", "-16"},
         ValueCase{"LongOverflow", Op::Long, "3000000000", "Long expected"},
         ValueCase{"LongTrailing", Op::Long, "5x", "Long expected"},
         ValueCase{"UnsignedMaximum", Op::ULong, "4294967295", "4294967295"},
@@ -90,14 +90,11 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"UnsignedOverflow", Op::ULong, "4294967296", "Unsigned long expected"},
         ValueCase{"UnsignedIsDecimal", Op::ULong, "0x10", "Unsigned long expected"},
         ValueCase{"UnsignedTrailing", Op::ULong, "12abc", "Unsigned long expected"},
-        ValueCase{"Float", Op::Float, "7.5", "7.500000"},
-        ValueCase{"FloatExponent", Op::Float, "-1e3", "-1000.000000"},
+        ValueCase{"Float", Op::Float, "7.5", "7.500000"}, ValueCase{"FloatExponent", Op::Float, "-1e3", "-1000.000000"},
         ValueCase{"FloatLeadingNumber", Op::Float, "12abc", "12.000000"},
         ValueCase{"FloatWord", Op::Float, "abc", "Float expected"},
-        ValueCase{"FloatEmpty", Op::Float, "\"\"", "Float expected"},
-        ValueCase{"BoolUpper", Op::Bool, "TRUE", "true"},
-        ValueCase{"BoolMixed", Op::Bool, "False", "false"},
-        ValueCase{"BoolYes", Op::Bool, "yes", "Boolean expected"},
+        ValueCase{"FloatEmpty", Op::Float, "\"\"", "Float expected"}, ValueCase{"BoolUpper", Op::Bool, "TRUE", "true"},
+        ValueCase{"BoolMixed", Op::Bool, "False", "false"}, ValueCase{"BoolYes", Op::Bool, "yes", "Boolean expected"},
         ValueCase{"BoolDigit", Op::Bool, "1", "Boolean expected"},
         ValueCase{"BoolPrefix", Op::Bool, "truex", "Boolean expected"}),
     [](const testing::TestParamInfo<ValueCase>& info) { return std::string(info.param.name); });
@@ -120,9 +117,7 @@ TEST(ValueReaders, ReadingPastTheEndOrIntoASectionFails)
               "File \"<memory>\", line 1, column 1 - Attempt to read element past the end of text");
     EXPECT_EQ(errorOf("{ 1 }", [](auto& r) { r.readInt(); }),
               "File \"<memory>\", line 1, column 2 - Opening section while data is expected");
-    EXPECT_EQ(errorOf("s { 1 }", [](auto& r) {
-                  r.beginSection();
-              }),
+    EXPECT_EQ(errorOf("s { 1 }", [](auto& r) { r.beginSection(); }),
               "File \"<memory>\", line 1, column 2 - Section is expected");
 }
 

@@ -3,17 +3,19 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/text/StructuredDataText.h"
 #include "engine/texture/PipeMaps.h"
 #include "engine/texture/TexgenSource.h"
-#include "engine/text/StructuredDataText.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string text(reinterpret_cast<const char*>(data), size);
-    if (Tk3D::texgenCompilerSource(text).size() != size) __builtin_trap();
+    if (Tk3D::texgenCompilerSource(text).size() != size)
+        __builtin_trap();
     try {
         for (const Tk3D::CPipeMap& map : Tk3D::readPipeMaps(std::string(reinterpret_cast<const char*>(data), size)))
-            if (map.stage > uint32_t(Tk3D::kMaxPipeMapStage)) __builtin_trap();
+            if (map.stage > uint32_t(Tk3D::kMaxPipeMapStage))
+                __builtin_trap();
     } catch (const Tk3D::CStructuredDataText::exception&) {
     }
     return 0;

@@ -29,7 +29,8 @@ protected:
     static D3DXFONT_DESCA descOf(ID3DXFont* font)
     {
         D3DXFONT_DESCA d{};
-        if (font) font->GetDescA(&d);
+        if (font)
+            font->GetDescA(&d);
         return d;
     }
 

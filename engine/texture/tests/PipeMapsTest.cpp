@@ -1,8 +1,8 @@
 // The texture-map list of a technique: entries, stage syntax and the errors of the text.
 #include <gtest/gtest.h>
 
-#include "engine/texture/PipeMaps.h"
 #include "engine/text/StructuredDataText.h"
+#include "engine/texture/PipeMaps.h"
 
 using namespace Tk3D;
 
@@ -32,12 +32,12 @@ TEST_P(PipeMapsRead, givesTheEntriesInListOrder)
     EXPECT_EQ(readPipeMaps(GetParam().text), GetParam().maps) << GetParam().text;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, PipeMapsRead,
-    testing::Values(GoodCase{"mainMap 0 detailMap 1", {{"mainMap", 0}, {"detailMap", 1}}},
-                    GoodCase{"  mainMap\t0\r\n\"detail map\" 0x1 ", {{"mainMap", 0}, {"detail map", 1}}},
-                    GoodCase{"a 07 b 0x7", {{"a", 7}, {"b", 7}}}, GoodCase{"a 01", {{"a", 1}}},
-                    GoodCase{"", {}}, GoodCase{"   \t\r\n ", {}}));
+INSTANTIATE_TEST_SUITE_P(Texts, PipeMapsRead,
+                         testing::Values(GoodCase{"mainMap 0 detailMap 1", {{"mainMap", 0}, {"detailMap", 1}}},
+                                         GoodCase{"  mainMap\t0\r\n\"detail map\" 0x1 ",
+                                                  {{"mainMap", 0}, {"detail map", 1}}},
+                                         GoodCase{"a 07 b 0x7", {{"a", 7}, {"b", 7}}}, GoodCase{"a 01", {{"a", 1}}},
+                                         GoodCase{"", {}}, GoodCase{"   \t\r\n ", {}}));
 
 class PipeMapsRefused : public testing::TestWithParam<BadCase> {};
 
@@ -51,12 +51,13 @@ TEST_P(PipeMapsRefused, withTheReadersMessage)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, PipeMapsRefused,
-    testing::Values(BadCase{"{ mainMap 0 }", "Opening section while data is expected"},
-                    BadCase{"mainMap 0 { }", "Opening section while data is expected"},
-                    BadCase{"mainMap", "Attempt to read element past the end of text"},
-                    BadCase{"mainMap zero", "Integer expected"}, BadCase{"mainMap 8", "Texture stage out of range"},
-                    BadCase{"mainMap -1", "Texture stage out of range"},
-                    BadCase{"mainMap 0x100000000", "Integer expected"},
-                    BadCase{"mainMap 4294967296", "Integer expected"}, BadCase{"a 2 }", "Unmatched }"}));
+INSTANTIATE_TEST_SUITE_P(Texts, PipeMapsRefused,
+                         testing::Values(BadCase{"{ mainMap 0 }", "Opening section while data is expected"},
+                                         BadCase{"mainMap 0 { }", "Opening section while data is expected"},
+                                         BadCase{"mainMap", "Attempt to read element past the end of text"},
+                                         BadCase{"mainMap zero", "Integer expected"},
+                                         BadCase{"mainMap 8", "Texture stage out of range"},
+                                         BadCase{"mainMap -1", "Texture stage out of range"},
+                                         BadCase{"mainMap 0x100000000", "Integer expected"},
+                                         BadCase{"mainMap 4294967296", "Integer expected"},
+                                         BadCase{"a 2 }", "Unmatched }"}));

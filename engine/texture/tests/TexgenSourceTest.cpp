@@ -15,13 +15,16 @@ std::string squeeze(const std::string& text)
     std::string out;
     for (char c : text) {
         if (c == ' ' || c == '\t') {
-            if (!out.empty() && out.back() != ' ' && out.back() != '\n') out += ' ';
+            if (!out.empty() && out.back() != ' ' && out.back() != '\n')
+                out += ' ';
             continue;
         }
-        if (c == '\n' && !out.empty() && out.back() == ' ') out.pop_back();
+        if (c == '\n' && !out.empty() && out.back() == ' ')
+            out.pop_back();
         out += c;
     }
-    if (!out.empty() && out.back() == ' ') out.pop_back();
+    if (!out.empty() && out.back() == ' ')
+        out.pop_back();
     return out;
 }
 
@@ -48,8 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
         SourceCase{"function", "float4 f(float2 uv : POSITION) : COLOR { return float4(uv, 0, 1); }",
                    "float4 f(float2 uv : POSITION) : COLOR { return float4(uv, 0, 1); }"},
         SourceCase{"generated texture",
-                   "texture t : tex2DGen < string _function = \"f\"; int2 _size = {8, 4}; >;\nfloat x;",
-                   "\nfloat x;"},
+                   "texture t : tex2DGen < string _function = \"f\"; int2 _size = {8, 4}; >;\nfloat x;", "\nfloat x;"},
         SourceCase{"sampler with states", "sampler s = sampler_state { Texture = <t>; MinFilter = Point; };\nfloat y;",
                    "\nfloat y;"},
         SourceCase{"parameter with annotation and value", "float4 k : COLOR0 < string ui = \"a;b\"; > = {1, 2, 3, 4};",
@@ -57,9 +59,10 @@ INSTANTIATE_TEST_SUITE_P(
         SourceCase{"parameter with value", "float time = 0.5;\nint n[2] = {1, 2};", "float time ;\nint n[2] ;"},
         SourceCase{"parameter with register and value", "float4 c : register(c4) = {1, 2, 3, 4};",
                    "float4 c : register(c4) ;"},
-        SourceCase{"technique",
-                   "technique T < string _pipe_maps = \"m 0\"; int a = {1}; > { pass P { Texture[0] = <t>; } }\nfloat z;",
-                   "\nfloat z;"},
+        SourceCase{
+            "technique",
+            "technique T < string _pipe_maps = \"m 0\"; int a = {1}; > { pass P { Texture[0] = <t>; } }\nfloat z;",
+            "\nfloat z;"},
         SourceCase{"statics, structures and preprocessor lines",
                    "#define N 2\nstatic const float4 c = float4(1, 2, 3, 4);\nstruct S { float a; };\n// note\n",
                    "#define N 2\nstatic const float4 c = float4(1, 2, 3, 4);\nstruct S { float a; };\n// note\n"},

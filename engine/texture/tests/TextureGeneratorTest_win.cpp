@@ -9,9 +9,9 @@
 #include "engine/device/Device_win.h"
 #include "engine/device/tests/TestDevice_win.h"
 #include "engine/resource/MappedMemory_win.h"
+#include "engine/text/StructuredDataText.h"
 #include "engine/texture/ProceduralImage_win.h"
 #include "engine/texture/TextureGenerators_win.h"
-#include "engine/text/StructuredDataText.h"
 #include "platform/d3dx_effect/D3DXEffect_win.h"
 
 using namespace Tk3D;
@@ -51,7 +51,8 @@ public:
             errors->Release();
         }
         setValue(effect);
-        if (effect) effect->Release();
+        if (effect)
+            effect->Release();
     }
     void evaluate() override
     {
@@ -89,7 +90,8 @@ const char* const kCubeAnnotations = "string _function = \"cube\"; int _size = 4
 uint32_t texelOf(IDirect3DTexture9* texture, UINT x, UINT y)
 {
     D3DLOCKED_RECT r{};
-    if (FAILED(texture->LockRect(0, &r, nullptr, D3DLOCK_READONLY))) return 0xDEADBEEF;
+    if (FAILED(texture->LockRect(0, &r, nullptr, D3DLOCK_READONLY)))
+        return 0xDEADBEEF;
     uint32_t v;
     std::memcpy(&v, static_cast<const uint8_t*>(r.pBits) + y * r.Pitch + x * 4, 4);
     texture->UnlockRect(0);
@@ -177,7 +179,8 @@ TEST_P(TimeDriven, generatorsAreRefilledAsTheClockAdvances)
 {
     JPtr<GeneratorEffect> value(new GeneratorEffect(
         "texture genTex : tex2DGen < string _function = \"f\"; int2 _size = {2, 2}; int _d3dFormat = 116; >;\n" +
-        std::string(GetParam()) + " time;\n"
+        std::string(GetParam()) +
+        " time;\n"
         "float4 f(float2 uv : POSITION) : COLOR { return float4(time, uv.y, 0, 1); }\n"
         "technique T { pass P0 { Texture[0] = <genTex>; } }\n"));
     ASSERT_NE(value->getInterface(), nullptr);
@@ -281,27 +284,40 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         GeneratorError{"no function", planeAndCube("int2 _size = {8, 4}; int _d3dFormat = 21;", kCubeAnnotations),
                        "\"test.fx\" Can't get a texgen function name for \"genTex\""},
-        GeneratorError{"function not a string", planeAndCube("int _function = 1; int2 _size = {8, 4}; int _d3dFormat = 21;", kCubeAnnotations),
+        GeneratorError{"function not a string",
+                       planeAndCube("int _function = 1; int2 _size = {8, 4}; int _d3dFormat = 21;", kCubeAnnotations),
                        "\"test.fx\" Can't get a texgen function name for \"genTex\""},
-        GeneratorError{"plane size missing", planeAndCube("string _function = \"plane\"; int _d3dFormat = 21;", kCubeAnnotations),
+        GeneratorError{"plane size missing",
+                       planeAndCube("string _function = \"plane\"; int _d3dFormat = 21;", kCubeAnnotations),
                        "\"test.fx\" Can't get a texgen texture size for \"genTex\""},
-        GeneratorError{"plane size of one int", planeAndCube("string _function = \"plane\"; int _size = 8; int _d3dFormat = 21;", kCubeAnnotations),
+        GeneratorError{"plane size of one int",
+                       planeAndCube("string _function = \"plane\"; int _size = 8; int _d3dFormat = 21;",
+                                    kCubeAnnotations),
                        "\"test.fx\" Can't get a texgen texture size for \"genTex\""},
-        GeneratorError{"plane size negative", planeAndCube("string _function = \"plane\"; int2 _size = {8, -1}; int _d3dFormat = 21;", kCubeAnnotations),
+        GeneratorError{"plane size negative",
+                       planeAndCube("string _function = \"plane\"; int2 _size = {8, -1}; int _d3dFormat = 21;",
+                                    kCubeAnnotations),
                        "\"test.fx\" Can't get a texgen texture size for \"genTex\""},
-        GeneratorError{"cube size of two ints", planeAndCube(kPlaneAnnotations, "string _function = \"cube\"; int2 _size = {4, 4}; int _d3dFormat = 21;"),
+        GeneratorError{"cube size of two ints",
+                       planeAndCube(kPlaneAnnotations,
+                                    "string _function = \"cube\"; int2 _size = {4, 4}; int _d3dFormat = 21;"),
                        "\"test.fx\" Can't get a texgen cube texture size for \"genCube\""},
-        GeneratorError{"cube size as float", planeAndCube(kPlaneAnnotations, "string _function = \"cube\"; float _size = 4; int _d3dFormat = 21;"),
+        GeneratorError{"cube size as float",
+                       planeAndCube(kPlaneAnnotations,
+                                    "string _function = \"cube\"; float _size = 4; int _d3dFormat = 21;"),
                        "\"test.fx\" Can't get a texgen cube texture size for \"genCube\""},
-        GeneratorError{"format missing", planeAndCube("string _function = \"plane\"; int2 _size = {8, 4};", kCubeAnnotations),
+        GeneratorError{"format missing",
+                       planeAndCube("string _function = \"plane\"; int2 _size = {8, 4};", kCubeAnnotations),
                        "\"test.fx\" Can't get a texgen pixel format for \"genTex\""},
-        GeneratorError{"function missing from the file", planeAndCube("string _function = \"nothere\"; int2 _size = {8, 4}; int _d3dFormat = 21;", kCubeAnnotations),
+        GeneratorError{"function missing from the file",
+                       planeAndCube("string _function = \"nothere\"; int2 _size = {8, 4}; int _d3dFormat = 21;",
+                                    kCubeAnnotations),
                        "\"test.fx\" Can't compile the texgen function \"nothere\" for \"genTex\": "}));
 
 TEST_F(TextureGenerators, aMalformedMapListIsTheReadersErrorAndLeavesTheValueNotValid)
 {
-    JPtr<GeneratorEffect> value(new GeneratorEffect(
-        "technique T < string _pipe_maps = \"mainMap 9\"; > { pass P0 { Lighting = FALSE; } }\n"));
+    JPtr<GeneratorEffect> value(
+        new GeneratorEffect("technique T < string _pipe_maps = \"mainMap 9\"; > { pass P0 { Lighting = FALSE; } }\n"));
     EXPECT_THROW(value->getInterface(), CStructuredDataText::exception);
     EXPECT_FALSE(value->isValid());
     EXPECT_TRUE(value->techniqueRecords().empty());
@@ -332,7 +348,8 @@ public:
 TEST_F(TextureGenerators, installedGeneratorsRunInEveryEffectValueAndKeepTheirTexturesThere)
 {
     installTextureGenerators();
-    JPtr<InstalledGeneratorEffect> value(new InstalledGeneratorEffect(planeAndCube(kPlaneAnnotations, kCubeAnnotations)));
+    JPtr<InstalledGeneratorEffect> value(
+        new InstalledGeneratorEffect(planeAndCube(kPlaneAnnotations, kCubeAnnotations)));
     ASSERT_NE(value->getInterface(), nullptr);
     EXPECT_EQ(value->techniqueRecords().size(), 1u);
     EXPECT_TRUE(value->generatorData());

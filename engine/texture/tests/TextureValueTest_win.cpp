@@ -39,7 +39,8 @@ float firstRed(IDirect3DBaseTexture9* base)
 {
     auto* texture = static_cast<IDirect3DTexture9*>(base);
     D3DLOCKED_RECT r{};
-    if (FAILED(texture->LockRect(0, &r, nullptr, D3DLOCK_READONLY))) return -1;
+    if (FAILED(texture->LockRect(0, &r, nullptr, D3DLOCK_READONLY)))
+        return -1;
     float red;
     std::memcpy(&red, r.pBits, 4);
     texture->UnlockRect(0);
@@ -135,8 +136,8 @@ TEST_F(TextureValues, anImageReadingTimeIsRefilledAtEachClockStep)
 
 TEST_F(TextureValues, aNegativeHeightMakesACubeWithTheWidthAsEdgeAndMipsAreBuilt)
 {
-    ComPtr<ID3DXTextureShader> shader =
-        compileShader("float4 f(float3 p : POSITION) : COLOR { return float4(p * 0.5 + 0.5, 1); }");
+    ComPtr<ID3DXTextureShader> shader = compileShader(
+        "float4 f(float3 p : POSITION) : COLOR { return float4(p * 0.5 + 0.5, 1); }");
     ASSERT_TRUE(shader);
     JPtr<JProceduralImage> image(new JProceduralImage(D3DFMT_A8R8G8B8, 8, -1, 2, shader.get()));
     IDirect3DBaseTexture9* texture = image->getInterface();

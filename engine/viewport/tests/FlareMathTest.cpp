@@ -19,7 +19,10 @@ std::vector<CVector4f> squareView()
 }
 
 // The sun direction d whose sprite centre lies at (x, y) on the flare plane.
-CVector3f directionTowards(float x, float y) { return -CVector3f(x, y, kFlareDepth).normalized(); }
+CVector3f directionTowards(float x, float y)
+{
+    return -CVector3f(x, y, kFlareDepth).normalized();
+}
 
 TEST(FlareMath, aSunAtTheCentreGivesACentredUprightOpaqueSprite)
 {

@@ -12,12 +12,12 @@
 
 #include "engine/device/Device_win.h"
 #include "engine/device/tests/TestDevice_win.h"
+#include "engine/effect/EffectValue_win.h"
 #include "engine/light/LensFlare_win.h"
 #include "engine/resource/ResourceSearch_win.h"
 #include "engine/scene/DeviceCamera_win.h"
-#include "engine/scene/ViewState.h"
 #include "engine/scene/SceneQueries.h"
-#include "engine/effect/EffectValue_win.h"
+#include "engine/scene/ViewState.h"
 #include "engine/viewport/Bloom_win.h"
 #include "engine/viewport/FlareImage_win.h"
 #include "engine/viewport/Viewport_win.h"
@@ -41,7 +41,8 @@ public:
     }
     ~MediaFolder()
     {
-        for (const std::string& f : m_files) DeleteFileA(f.c_str());
+        for (const std::string& f : m_files)
+            DeleteFileA(f.c_str());
         RemoveDirectoryA((m_root + "\\shaders").c_str());
         RemoveDirectoryA(m_root.c_str());
     }
@@ -87,7 +88,9 @@ public:
             D3DCOLOR colour;
         };
         const float h = m_half;
-        const Vertex quad[4] = {{-h, h, 0.5f, m_colour}, {h, h, 0.5f, m_colour}, {-h, -h, 0.5f, m_colour},
+        const Vertex quad[4] = {{-h, h, 0.5f, m_colour},
+                                {h, h, 0.5f, m_colour},
+                                {-h, -h, 0.5f, m_colour},
                                 {h, -h, 0.5f, m_colour}};
         d3d->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
         beginScene();
@@ -116,8 +119,14 @@ public:
     }
 };
 
-int channel(uint32_t rgb, int shift) { return int((rgb >> shift) & 0xFF); }
-int brightest(uint32_t rgb) { return std::max({channel(rgb, 16), channel(rgb, 8), channel(rgb, 0)}); }
+int channel(uint32_t rgb, int shift)
+{
+    return int((rgb >> shift) & 0xFF);
+}
+int brightest(uint32_t rgb)
+{
+    return std::max({channel(rgb, 16), channel(rgb, 8), channel(rgb, 0)});
+}
 
 class ViewportDevice : public testing::Test {
 protected:
@@ -281,8 +290,8 @@ TEST_F(ViewportDevice, aBlurTargetThatCannotBeMadeLeavesTheFrameWithoutBloom)
     JViewport::CBloom::setTargetFactory(
         [](UINT, UINT, D3DFORMAT, bool sceneTarget, IDirect3DTexture9** texture) -> HRESULT {
             if (sceneTarget)
-                return getDevice()->CreateTexture(80, kSize, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8,
-                                                  D3DPOOL_DEFAULT, texture, nullptr);
+                return getDevice()->CreateTexture(80, kSize, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT,
+                                                  texture, nullptr);
             *texture = nullptr;
             return D3DERR_OUTOFVIDEOMEMORY;
         });
@@ -399,7 +408,8 @@ TEST_F(ViewportDevice, flareSpritesKeepTheirAddressesWhileTheCollectorGrows)
     const CFlareEntry entry{image, 0.1f, nullptr};
     JLight::CLensFlareBatch* first = newFlareBatch(entry);
     first->halfSize = 7.0f;
-    for (int i = 0; i < 1000; ++i) newFlareBatch(entry);
+    for (int i = 0; i < 1000; ++i)
+        newFlareBatch(entry);
     EXPECT_EQ(first->halfSize, 7.0f);
     EXPECT_EQ(collector.size(), 1001u);
     collector.flush();

@@ -10,7 +10,10 @@ using namespace Tk3D;
 
 namespace {
 
-D3DVIEWPORT9 vp(uint32_t x, uint32_t y, uint32_t w, uint32_t h) { return D3DVIEWPORT9{x, y, w, h, 0.0f, 1.0f}; }
+D3DVIEWPORT9 vp(uint32_t x, uint32_t y, uint32_t w, uint32_t h)
+{
+    return D3DVIEWPORT9{x, y, w, h, 0.0f, 1.0f};
+}
 
 struct RectCase {
     const char* name;
@@ -29,14 +32,13 @@ TEST_P(PixelRects, comeFromTheNormalisedRectangleInsideTheOuterViewport)
 
 INSTANTIATE_TEST_SUITE_P(
     ViewportRect, PixelRects,
-    testing::Values(
-        RectCase{"leftHalfOf800x600", {-1, -1, 1, 2}, vp(0, 0, 800, 600), {0, 0, 400, 600}},
-        RectCase{"negativeWidthExtendsLeft", {0, -1, -1, 2}, vp(0, 0, 800, 600), {0, 0, 400, 600}},
-        RectCase{"rightHalfByNegativeWidth", {1, -1, -1, 2}, vp(0, 0, 800, 600), {400, 0, 400, 600}},
-        RectCase{"negativeHeightKeepsTheTopEdge", {-1, 1, 2, -1}, vp(0, 0, 800, 600), {0, 0, 800, 300}},
-        RectCase{"quarterInsideAnOffsetViewport", {0, 0, 1, 1}, vp(100, 50, 400, 300), {300, 50, 200, 150}},
-        RectCase{"tiesRoundToEven", {-1, -1, 0.5f, 2}, vp(0, 0, 10, 6), {0, 0, 2, 6}},
-        RectCase{"reachesOutsideOnTheLeft", {-2, -1, 2, 2}, vp(0, 0, 800, 600), {-400, 0, 800, 600}}),
+    testing::Values(RectCase{"leftHalfOf800x600", {-1, -1, 1, 2}, vp(0, 0, 800, 600), {0, 0, 400, 600}},
+                    RectCase{"negativeWidthExtendsLeft", {0, -1, -1, 2}, vp(0, 0, 800, 600), {0, 0, 400, 600}},
+                    RectCase{"rightHalfByNegativeWidth", {1, -1, -1, 2}, vp(0, 0, 800, 600), {400, 0, 400, 600}},
+                    RectCase{"negativeHeightKeepsTheTopEdge", {-1, 1, 2, -1}, vp(0, 0, 800, 600), {0, 0, 800, 300}},
+                    RectCase{"quarterInsideAnOffsetViewport", {0, 0, 1, 1}, vp(100, 50, 400, 300), {300, 50, 200, 150}},
+                    RectCase{"tiesRoundToEven", {-1, -1, 0.5f, 2}, vp(0, 0, 10, 6), {0, 0, 2, 6}},
+                    RectCase{"reachesOutsideOnTheLeft", {-2, -1, 2, 2}, vp(0, 0, 800, 600), {-400, 0, 800, 600}}),
     [](const testing::TestParamInfo<RectCase>& info) { return std::string(info.param.name); });
 
 TEST(ViewportRect, theDefaultRectangleCoversTheWholeViewport)
@@ -50,7 +52,8 @@ TEST(ViewportRect, theDefaultRectangleCoversTheWholeViewport)
 TEST(ViewportRect, nestedRectanglesComposeWithTheOuterResult)
 {
     const D3DVIEWPORT9 screen = vp(0, 0, 800, 600);
-    const D3DVIEWPORT9 outer = clampToTarget(pixelRectInside(normalizeViewportRect({0, -1, 1, 2}), screen), screen, 800, 600);
+    const D3DVIEWPORT9 outer = clampToTarget(pixelRectInside(normalizeViewportRect({0, -1, 1, 2}), screen), screen, 800,
+                                             600);
     EXPECT_EQ(outer.X, 400u);
     EXPECT_EQ(outer.Width, 400u);
     // The inner viewport is the bottom half of the outer one.
@@ -113,7 +116,7 @@ TEST(ViewportRect, colourChannelsBecomeBytes)
     EXPECT_EQ(colourChannelByte(7.0f), 255);
     EXPECT_EQ(colourChannelByte(0.0f), 0);
     EXPECT_EQ(colourChannelByte(-2.0f), 0);
-    EXPECT_EQ(colourChannelByte(0.1f), 26);  // 25.5 + 0.5
+    EXPECT_EQ(colourChannelByte(0.1f), 26); // 25.5 + 0.5
     EXPECT_EQ(colourChannelByte(0.999f), 255);
     EXPECT_EQ(colourChannelByte(0.5f), 128); // 127.5 + 0.5
     EXPECT_EQ(colourBytes(1.0f, 0.0f, 0.5f, 1.0f), 0xFFFF0080u);

@@ -28,11 +28,10 @@ TEST(StartupTexts, LocaleCharsetIsTheFirstKeyOnly)
 
 TEST(StartupTexts, TopLevelTextsIgnoreCaseAndSkipSections)
 {
-    const std::string text =
-        "windowTitle \"Table Game\"\n"
-        "menu { windowTitle inner title x }\n"
-        "loadingText \"Loading...\"\n"
-        "a 1 A 2\n";
+    const std::string text = "windowTitle \"Table Game\"\n"
+                             "menu { windowTitle inner title x }\n"
+                             "loadingText \"Loading...\"\n"
+                             "a 1 A 2\n";
     CStructuredDataText r;
     r.open(text.data(), text.size());
     const auto texts = readTopLevelTexts(r);

@@ -13,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     try {
         Tk3D::Fx::EffectData e = Tk3D::Fx::readCompiledEffect(data, size);
         std::vector<uint8_t> again = Tk3D::Fx::writeCompiledEffect(e);
-        if (again.size() != size || !std::equal(again.begin(), again.end(), data)) std::abort();
+        if (again.size() != size || !std::equal(again.begin(), again.end(), data))
+            std::abort();
     } catch (const Tk3D::Fx::EffectError&) {
     }
     return 0;

@@ -92,7 +92,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Corruption{"parameter index", [](EffectData& e) { e.techniques[0].passes[0].states[1].parameter = 99; }},
         Corruption{"shader index", [](EffectData& e) { e.techniques[0].passes[0].states[4].shader = 7; }},
-        Corruption{"texture state from a float", [](EffectData& e) { e.techniques[0].passes[0].states[1].parameter = 1; }},
+        Corruption{"texture state from a float",
+                   [](EffectData& e) { e.techniques[0].passes[0].states[1].parameter = 1; }},
         Corruption{"value size", [](EffectData& e) { e.parameters[1].value.pop_back(); }},
         Corruption{"dimensions", [](EffectData& e) { e.parameters[1].columns = 9; }},
         Corruption{"shader end token", [](EffectData& e) { e.shaders[1].code.back() = 0; }},
@@ -102,12 +103,12 @@ INSTANTIATE_TEST_SUITE_P(
         Corruption{"vertex code for a pixel shader", [](EffectData& e) { e.shaders[1].code[0] = 0xFFFE0200u; }},
         Corruption{"pixel shader in vertex slot", [](EffectData& e) { e.shaders[0].pixel = true; }},
         Corruption{"matrix literal size", [](EffectData& e) {
-            StateAssignment s;
-            s.kind = StateKind::Transform;
-            s.valueKind = ValueKind::Matrix;
-            s.literal = {1, 2, 3};
-            e.techniques[0].passes[0].states.push_back(s);
-        }}));
+                       StateAssignment s;
+                       s.kind = StateKind::Transform;
+                       s.valueKind = ValueKind::Matrix;
+                       s.literal = {1, 2, 3};
+                       e.techniques[0].passes[0].states.push_back(s);
+                   }}));
 
 TEST(CompiledEffect, hugeCountsAreRejectedBeforeAllocating)
 {

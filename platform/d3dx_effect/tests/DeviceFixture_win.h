@@ -63,7 +63,8 @@ protected:
         params.BackBufferHeight = kSize;
         params.BackBufferFormat = D3DFMT_X8R8G8B8;
         params.hDeviceWindow = window;
-        ASSERT_EQ(d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &params, &device),
+        ASSERT_EQ(d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window, D3DCREATE_SOFTWARE_VERTEXPROCESSING,
+                                    &params, &device),
                   D3D_OK);
         makeTargets();
     }
@@ -71,22 +72,31 @@ protected:
     void TearDown() override
     {
         releaseTargets();
-        if (device) device->Release();
-        if (d3d) d3d->Release();
-        if (window) DestroyWindow(window);
+        if (device)
+            device->Release();
+        if (d3d)
+            d3d->Release();
+        if (window)
+            DestroyWindow(window);
     }
 
     void makeTargets()
     {
-        ASSERT_EQ(device->CreateRenderTarget(kSize, kSize, D3DFMT_X8R8G8B8, D3DMULTISAMPLE_NONE, 0, FALSE, &target, nullptr), D3D_OK);
-        ASSERT_EQ(device->CreateOffscreenPlainSurface(kSize, kSize, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM, &readback, nullptr), D3D_OK);
+        ASSERT_EQ(device->CreateRenderTarget(kSize, kSize, D3DFMT_X8R8G8B8, D3DMULTISAMPLE_NONE, 0, FALSE, &target,
+                                             nullptr),
+                  D3D_OK);
+        ASSERT_EQ(device->CreateOffscreenPlainSurface(kSize, kSize, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM, &readback,
+                                                      nullptr),
+                  D3D_OK);
         device->SetRenderTarget(0, target);
     }
 
     void releaseTargets()
     {
-        if (target) target->Release();
-        if (readback) readback->Release();
+        if (target)
+            target->Release();
+        if (readback)
+            readback->Release();
         target = readback = nullptr;
     }
 
@@ -95,7 +105,8 @@ protected:
     {
         releaseTargets();
         HRESULT hr = device->Reset(&params);
-        if (SUCCEEDED(hr)) makeTargets();
+        if (SUCCEEDED(hr))
+            makeTargets();
         return hr;
     }
 
@@ -104,10 +115,14 @@ protected:
     {
         ID3DXEffect* effect = nullptr;
         ID3DXBuffer* messages = nullptr;
-        HRESULT hr = createEffect(device, text.data(), UINT(text.size()), defines, include, 0, nullptr, &effect, &messages);
-        if (errors) *errors = messages ? static_cast<const char*>(messages->GetBufferPointer()) : "";
-        if (messages) messages->Release();
-        if (FAILED(hr)) return nullptr;
+        HRESULT hr = createEffect(device, text.data(), UINT(text.size()), defines, include, 0, nullptr, &effect,
+                                  &messages);
+        if (errors)
+            *errors = messages ? static_cast<const char*>(messages->GetBufferPointer()) : "";
+        if (messages)
+            messages->Release();
+        if (FAILED(hr))
+            return nullptr;
         return effect;
     }
 
@@ -123,7 +138,10 @@ protected:
 
     void drawScreenQuad()
     {
-        const ScreenVertex v[4] = {{0, 0, 0.5f, 1, 0, 0}, {kSize, 0, 0.5f, 1, 1, 0}, {0, kSize, 0.5f, 1, 0, 1}, {kSize, kSize, 0.5f, 1, 1, 1}};
+        const ScreenVertex v[4] = {{0, 0, 0.5f, 1, 0, 0},
+                                   {kSize, 0, 0.5f, 1, 1, 0},
+                                   {0, kSize, 0.5f, 1, 0, 1},
+                                   {kSize, kSize, 0.5f, 1, 1, 1}};
         device->SetFVF(kScreenFvf);
         device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(ScreenVertex));
     }
@@ -154,9 +172,11 @@ protected:
     // The colour (0x00RRGGBB) at a pixel of the render target.
     DWORD pixel(UINT x, UINT y)
     {
-        if (FAILED(device->GetRenderTargetData(target, readback))) return 0xDEADBEEF;
+        if (FAILED(device->GetRenderTargetData(target, readback)))
+            return 0xDEADBEEF;
         D3DLOCKED_RECT r;
-        if (FAILED(readback->LockRect(&r, nullptr, D3DLOCK_READONLY))) return 0xDEADBEEF;
+        if (FAILED(readback->LockRect(&r, nullptr, D3DLOCK_READONLY)))
+            return 0xDEADBEEF;
         DWORD c = static_cast<const DWORD*>(r.pBits)[y * (r.Pitch / 4) + x] & 0x00FFFFFF;
         readback->UnlockRect();
         return c;
@@ -165,7 +185,8 @@ protected:
     IDirect3DTexture9* solidTexture(D3DCOLOR color)
     {
         IDirect3DTexture9* t = nullptr;
-        if (FAILED(device->CreateTexture(1, 1, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, &t, nullptr))) return nullptr;
+        if (FAILED(device->CreateTexture(1, 1, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, &t, nullptr)))
+            return nullptr;
         D3DLOCKED_RECT r;
         t->LockRect(0, &r, nullptr, 0);
         *static_cast<DWORD*>(r.pBits) = color;
@@ -179,7 +200,8 @@ inline bool closeTo(DWORD a, DWORD b, int tolerance = 3)
 {
     for (int shift = 0; shift < 24; shift += 8) {
         int x = int((a >> shift) & 0xFF), y = int((b >> shift) & 0xFF);
-        if (x - y > tolerance || y - x > tolerance) return false;
+        if (x - y > tolerance || y - x > tolerance)
+            return false;
     }
     return true;
 }

@@ -107,7 +107,8 @@ TEST_F(EffectDrawing, pixelShaderTheCompilerCannotBuildFailsWithItsMessage)
     ID3DXEffect* e = load(readTestFile("sampling_ps.fx"), &errors);
     EXPECT_EQ(e, nullptr);
     EXPECT_EQ(errors.rfind("memory(13): error: cannot compile 'mainPs' for ps_2_0", 0), 0u) << errors;
-    if (e) e->Release();
+    if (e)
+        e->Release();
 }
 
 TEST_F(EffectDrawing, survivesDeviceLossAndReset)
@@ -133,7 +134,8 @@ TEST_F(EffectDrawing, lostDeviceInsideBeginDropsTheSavedStateSoResetSucceeds)
     ID3DXEffect* e = loadFile("fixed.fx");
     ASSERT_NE(e, nullptr);
     IDirect3DTexture9* tex = nullptr;
-    ASSERT_EQ(device->CreateTexture(4, 4, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, &tex, nullptr), D3D_OK);
+    ASSERT_EQ(device->CreateTexture(4, 4, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, &tex, nullptr),
+              D3D_OK);
     device->SetTexture(0, tex);
     e->SetTechnique("Textured");
     UINT passes = 0;
@@ -152,9 +154,11 @@ TEST_F(EffectDrawing, compiledFormLoadsAndDrawsLikeTheText)
         std::string text = readTestFile(file);
         ID3DXBuffer* compiled = nullptr;
         ID3DXBuffer* errors = nullptr;
-        ASSERT_EQ(compileEffect(text.data(), UINT(text.size()), nullptr, nullptr, 0, &compiled, &errors), D3D_OK) << file;
+        ASSERT_EQ(compileEffect(text.data(), UINT(text.size()), nullptr, nullptr, 0, &compiled, &errors), D3D_OK)
+            << file;
         ID3DXEffect* e = nullptr;
-        ASSERT_EQ(createEffect(device, compiled->GetBufferPointer(), compiled->GetBufferSize(), nullptr, nullptr, 0, nullptr, &e, &errors),
+        ASSERT_EQ(createEffect(device, compiled->GetBufferPointer(), compiled->GetBufferSize(), nullptr, nullptr, 0,
+                               nullptr, &e, &errors),
                   D3D_OK);
         compiled->Release();
         D3DXMATRIX id = identity();
@@ -186,7 +190,8 @@ TEST_P(StateSaving, restoresWhatTheFlagsAskFor)
     device->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
     device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
     device->SetVertexShader(nullptr);
-    drawEffect(e, [&] { drawClipQuad(); }, c.flags);
+    drawEffect(
+        e, [&] { drawClipQuad(); }, c.flags);
 
     DWORD z = 0, filter = 0;
     device->GetRenderState(D3DRS_ZENABLE, &z);
@@ -196,11 +201,13 @@ TEST_P(StateSaving, restoresWhatTheFlagsAskFor)
     EXPECT_EQ(z, c.renderStateRestored ? DWORD(D3DZB_TRUE) : DWORD(D3DZB_FALSE));
     EXPECT_EQ(filter, c.samplerStateRestored ? DWORD(D3DTEXF_LINEAR) : DWORD(D3DTEXF_POINT));
     EXPECT_EQ(vs == nullptr, c.shaderRestored);
-    if (vs) vs->Release();
+    if (vs)
+        vs->Release();
     e->Release();
 }
 
 INSTANTIATE_TEST_SUITE_P(Flags, StateSaving,
-                         ::testing::Values(SaveCase{0, true, true, true}, SaveCase{D3DXFX_DONOTSAVESTATE, false, false, false},
+                         ::testing::Values(SaveCase{0, true, true, true},
+                                           SaveCase{D3DXFX_DONOTSAVESTATE, false, false, false},
                                            SaveCase{D3DXFX_DONOTSAVESAMPLERSTATE, true, false, true},
                                            SaveCase{D3DXFX_DONOTSAVESHADERSTATE, true, true, false}));

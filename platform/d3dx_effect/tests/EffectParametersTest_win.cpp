@@ -15,15 +15,16 @@ D3DXMATRIX sample()
 {
     D3DXMATRIX m;
     for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c) m.m[r][c] = float(r * 4 + c + 1);
+        for (int c = 0; c < 4; ++c)
+            m.m[r][c] = float(r * 4 + c + 1);
     return m;
 }
 
 struct SetterCase {
     const char* name;
     std::function<void(ID3DXEffect*)> set;
-    UINT reg;                      // first vertex shader float register to read
-    std::vector<float> expected;   // its contents, four floats per register
+    UINT reg;                    // first vertex shader float register to read
+    std::vector<float> expected; // its contents, four floats per register
 };
 
 std::vector<SetterCase> setterCases()
@@ -31,17 +32,64 @@ std::vector<SetterCase> setterCases()
     static const D3DXMATRIX m = sample();
     static const D3DXMATRIX* pm = &m;
     return {
-        {"SetMatrix fills columns", [](ID3DXEffect* e) { e->SetMatrix("transform", &m); }, 0, {1, 5, 9, 13, 2, 6, 10, 14}},
-        {"SetMatrixTranspose fills rows", [](ID3DXEffect* e) { e->SetMatrixTranspose("transform", &m); }, 0, {1, 2, 3, 4, 5, 6, 7, 8}},
+        {"SetMatrix fills columns",
+         [](ID3DXEffect* e) { e->SetMatrix("transform", &m); },
+         0,
+         {1, 5, 9, 13, 2, 6, 10, 14}},
+        {"SetMatrixTranspose fills rows",
+         [](ID3DXEffect* e) { e->SetMatrixTranspose("transform", &m); },
+         0,
+         {1, 2, 3, 4, 5, 6, 7, 8}},
         {"SetMatrixArray", [](ID3DXEffect* e) { e->SetMatrixArray("transform", &m, 1); }, 0, {1, 5, 9, 13}},
-        {"SetMatrixPointerArray", [](ID3DXEffect* e) { e->SetMatrixPointerArray("transform", &pm, 1); }, 0, {1, 5, 9, 13}},
-        {"SetMatrixTransposeArray", [](ID3DXEffect* e) { e->SetMatrixTransposeArray("transform", &m, 1); }, 0, {1, 2, 3, 4}},
-        {"SetVector", [](ID3DXEffect* e) { D3DXVECTOR4 v(1, 2, 3, 4); e->SetVector("tint", &v); }, 4, {1, 2, 3, 4}},
-        {"SetFloatArray", [](ID3DXEffect* e) { float f[4] = {5, 6, 7, 8}; e->SetFloatArray("tint", f, 4); }, 4, {5, 6, 7, 8}},
-        {"SetIntArray converts", [](ID3DXEffect* e) { INT n[4] = {1, -2, 3, 0}; e->SetIntArray("tint", n, 4); }, 4, {1, -2, 3, 0}},
-        {"SetBoolArray converts", [](ID3DXEffect* e) { WINBOOL b[4] = {TRUE, FALSE, 5, 0}; e->SetBoolArray("tint", b, 4); }, 4, {1, 0, 1, 0}},
-        {"SetValue copies bytes", [](ID3DXEffect* e) { float f[4] = {9, 8, 7, 6}; e->SetValue("tint", f, sizeof f); }, 4, {9, 8, 7, 6}},
-        {"SetVectorArray", [](ID3DXEffect* e) { D3DXVECTOR4 v[2] = {{1, 1, 1, 1}, {2, 2, 2, 2}}; e->SetVectorArray("extra", v, 2); }, 8,
+        {"SetMatrixPointerArray",
+         [](ID3DXEffect* e) { e->SetMatrixPointerArray("transform", &pm, 1); },
+         0,
+         {1, 5, 9, 13}},
+        {"SetMatrixTransposeArray",
+         [](ID3DXEffect* e) { e->SetMatrixTransposeArray("transform", &m, 1); },
+         0,
+         {1, 2, 3, 4}},
+        {"SetVector",
+         [](ID3DXEffect* e) {
+             D3DXVECTOR4 v(1, 2, 3, 4);
+             e->SetVector("tint", &v);
+         },
+         4,
+         {1, 2, 3, 4}},
+        {"SetFloatArray",
+         [](ID3DXEffect* e) {
+             float f[4] = {5, 6, 7, 8};
+             e->SetFloatArray("tint", f, 4);
+         },
+         4,
+         {5, 6, 7, 8}},
+        {"SetIntArray converts",
+         [](ID3DXEffect* e) {
+             INT n[4] = {1, -2, 3, 0};
+             e->SetIntArray("tint", n, 4);
+         },
+         4,
+         {1, -2, 3, 0}},
+        {"SetBoolArray converts",
+         [](ID3DXEffect* e) {
+             WINBOOL b[4] = {TRUE, FALSE, 5, 0};
+             e->SetBoolArray("tint", b, 4);
+         },
+         4,
+         {1, 0, 1, 0}},
+        {"SetValue copies bytes",
+         [](ID3DXEffect* e) {
+             float f[4] = {9, 8, 7, 6};
+             e->SetValue("tint", f, sizeof f);
+         },
+         4,
+         {9, 8, 7, 6}},
+        {"SetVectorArray",
+         [](ID3DXEffect* e) {
+             D3DXVECTOR4 v[2] = {{1, 1, 1, 1}, {2, 2, 2, 2}};
+             e->SetVectorArray("extra", v, 2);
+         },
+         8,
          {1, 1, 1, 1, 2, 2, 2, 2}},
         {"SetArrayRange then SetVectorArray",
          [](ID3DXEffect* e) {
@@ -49,8 +97,15 @@ std::vector<SetterCase> setterCases()
              e->SetArrayRange("extra", 0, 1);
              e->SetVectorArray("extra", &v, 1);
          },
-         8, {3, 3, 3, 3}},
-        {"element handle", [](ID3DXEffect* e) { D3DXVECTOR4 v(4, 5, 6, 7); e->SetVector(e->GetParameterElement("extra", 1), &v); }, 9, {4, 5, 6, 7}},
+         8,
+         {3, 3, 3, 3}},
+        {"element handle",
+         [](ID3DXEffect* e) {
+             D3DXVECTOR4 v(4, 5, 6, 7);
+             e->SetVector(e->GetParameterElement("extra", 1), &v);
+         },
+         9,
+         {4, 5, 6, 7}},
         {"SetFloat", [](ID3DXEffect* e) { e->SetFloat("scale", 3.5f); }, 10, {3.5f, 0, 0, 0}},
         {"SetInt converts", [](ID3DXEffect* e) { e->SetInt("scale", 7); }, 10, {7, 0, 0, 0}},
         {"SetBool converts", [](ID3DXEffect* e) { e->SetBool("scale", TRUE); }, 10, {1, 0, 0, 0}},
@@ -66,7 +121,8 @@ public:
     {
         std::string text = readTestFile(name);
         log.push_back((type == D3DXINC_SYSTEM ? "system " : "local ") + std::string(name));
-        if (text.empty()) return E_FAIL;
+        if (text.empty())
+            return E_FAIL;
         char* copy = new char[text.size()];
         std::memcpy(copy, text.data(), text.size());
         *data = copy;
@@ -146,7 +202,8 @@ TEST_F(EffectParameters, stateAssignmentsFromParametersReachTheDevice)
     IDirect3DBaseTexture9* bound = nullptr;
     device->GetTexture(0, &bound);
     EXPECT_EQ(bound, tex);
-    if (bound) bound->Release();
+    if (bound)
+        bound->Release();
     DWORD filter = 0;
     device->GetSamplerState(0, D3DSAMP_MINFILTER, &filter);
     EXPECT_EQ(filter, DWORD(D3DTEXF_POINT));

@@ -29,8 +29,10 @@ TEST_P(ParameterDeclarations, giveClassTypeShapeAndValue)
     EXPECT_EQ(p.elements, c.elements);
     ASSERT_EQ(p.value.size(), c.value.size());
     for (size_t i = 0; i < c.value.size(); ++i) {
-        if (p.type == Tk3D::Fx::ParamType::Float) EXPECT_FLOAT_EQ(asFloat(p.value[i]), c.value[i]) << i;
-        else EXPECT_EQ(static_cast<int32_t>(p.value[i]), static_cast<int32_t>(c.value[i])) << i;
+        if (p.type == Tk3D::Fx::ParamType::Float)
+            EXPECT_FLOAT_EQ(asFloat(p.value[i]), c.value[i]) << i;
+        else
+            EXPECT_EQ(static_cast<int32_t>(p.value[i]), static_cast<int32_t>(c.value[i])) << i;
     }
 }
 
@@ -48,7 +50,12 @@ INSTANTIATE_TEST_SUITE_P(
         ParamCase{"int x = 0x10;", ParamClass::Scalar, ParamType::Int, 1, 1, 0, {16}},
         ParamCase{"int x[3] = {1, -2, 3};", ParamClass::Scalar, ParamType::Int, 1, 1, 3, {1, -2, 3}},
         ParamCase{"bool x = true;", ParamClass::Scalar, ParamType::Bool, 1, 1, 0, {1}},
-        ParamCase{"uniform const float4 x[2] = { float4(1,2,3,4), {5,6,7,8}, };", ParamClass::Vector, ParamType::Float, 1, 4, 2,
+        ParamCase{"uniform const float4 x[2] = { float4(1,2,3,4), {5,6,7,8}, };",
+                  ParamClass::Vector,
+                  ParamType::Float,
+                  1,
+                  4,
+                  2,
                   {1, 2, 3, 4, 5, 6, 7, 8}},
         ParamCase{"texture2D x;", ParamClass::Object, ParamType::Texture2D, 0, 0, 0, {}},
         ParamCase{"samplerCUBE x;", ParamClass::Object, ParamType::SamplerCube, 0, 0, 0, {}},
@@ -104,7 +111,8 @@ TEST_P(PassStates, giveKindCodeIndexAndValue)
 {
     const StateCase& c = GetParam();
     std::string text = std::string("texture tex; float4 color; int ref; sampler smp;\n"
-                                   "technique t { pass p { ") + c.assignment + " } }";
+                                   "technique t { pass p { ") +
+                       c.assignment + " } }";
     EffectData e = parse(text);
     ASSERT_EQ(e.techniques.size(), 1u);
     ASSERT_EQ(e.techniques[0].passes[0].states.size(), 1u);
@@ -136,13 +144,22 @@ INSTANTIATE_TEST_SUITE_P(
         StateCase{"Texture[0] = <tex>;", StateKind::Texture, 0, 0, {}, 0},
         StateCase{"Texture[3] = NULL;", StateKind::Texture, 0, 3, {}, -1},
         StateCase{"Sampler[1] = (smp);", StateKind::Sampler, 0, 1, {}, 3},
-        StateCase{"WorldTransform[1] = {1,0,0,0, 0,1,0,0, 0,0,1,0, 0,0,0,1};", StateKind::Transform, 257, 1,
-                  {kOne, kZero, kZero, kZero, kZero, kOne, kZero, kZero, kZero, kZero, kOne, kZero, kZero, kZero, kZero, kOne}, -1},
+        StateCase{"WorldTransform[1] = {1,0,0,0, 0,1,0,0, 0,0,1,0, 0,0,0,1};",
+                  StateKind::Transform,
+                  257,
+                  1,
+                  {kOne, kZero, kZero, kZero, kZero, kOne, kZero, kZero, kZero, kZero, kOne, kZero, kZero, kZero, kZero,
+                   kOne},
+                  -1},
         StateCase{"LightEnable[2] = TRUE;", StateKind::LightEnable, 0, 2, {1}, -1},
         StateCase{"LightDiffuse[0] = <color>;", StateKind::Light, uint32_t(LightField::Diffuse), 0, {}, 1},
         StateCase{"MaterialPower = 0.5;", StateKind::Material, uint32_t(MaterialField::Power), 0, {kHalf}, -1},
-        StateCase{"MaterialDiffuse = (float4(1, 0.5, 0, 1));", StateKind::Material, uint32_t(MaterialField::Diffuse), 0,
-                  {kOne, kHalf, kZero, kOne}, -1},
+        StateCase{"MaterialDiffuse = (float4(1, 0.5, 0, 1));",
+                  StateKind::Material,
+                  uint32_t(MaterialField::Diffuse),
+                  0,
+                  {kOne, kHalf, kZero, kOne},
+                  -1},
         StateCase{"VertexShaderConstantF[4] = <color>;", StateKind::VertexConstant, 0, 4, {}, 1}));
 
 TEST(EffectParser, keepsAssemblyTextAndCompileTargets)
@@ -201,19 +218,24 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"float4 x = {1, 2};", "test.fx(1): error: 'x' needs 4 initial values, found 2"},
         ErrorCase{"\nwibble x;", "test.fx(2): error: unknown type 'wibble'"},
         ErrorCase{"technique t { pass p { Frobnicate = 1; } }", "test.fx(1): error: unknown state 'Frobnicate'"},
-        ErrorCase{"technique t { pass p {\n CullMode = Sideways; } }", "test.fx(2): error: unknown value 'Sideways' for state 'CULLMODE'"},
-        ErrorCase{"technique t { pass p { Texture[0] = <nothing>; } }", "test.fx(1): error: unknown parameter 'nothing'"},
-        ErrorCase{"float f; technique t { pass p { Texture[0] = <f>; } }", "test.fx(1): error: parameter 'f' does not fit state 'TEXTURE'"},
+        ErrorCase{"technique t { pass p {\n CullMode = Sideways; } }",
+                  "test.fx(2): error: unknown value 'Sideways' for state 'CULLMODE'"},
+        ErrorCase{"technique t { pass p { Texture[0] = <nothing>; } }",
+                  "test.fx(1): error: unknown parameter 'nothing'"},
+        ErrorCase{"float f; technique t { pass p { Texture[0] = <f>; } }",
+                  "test.fx(1): error: parameter 'f' does not fit state 'TEXTURE'"},
         ErrorCase{"technique t { pass p { ColorOp[8] = Modulate; } }", "test.fx(1): error: bad index 8 for 'ColorOp'"},
         ErrorCase{"technique t { pass p { VertexShader = compile ps_2_0 f(); } }",
                   "test.fx(1): error: profile 'ps_2_0' does not fit this shader"},
-        ErrorCase{"technique t { pass p { PixelShader = asm { ps_1_1 ", "test.fx(1): error: missing '}' after asm block"},
+        ErrorCase{"technique t { pass p { PixelShader = asm { ps_1_1 ",
+                  "test.fx(1): error: missing '}' after asm block"},
         ErrorCase{"technique t { pass p { ZEnable = true } }", "test.fx(1): error: expected ';' but found '}'"},
         ErrorCase{"float x\n", "test.fx(1): error: expected ';' but found end of file"},
         ErrorCase{"/* open", "test.fx(1): error: unterminated comment"}));
 
 TEST(EffectParser, rejectsWhatTheCompiledFormCouldNotHold)
 {
-    EXPECT_EQ(parseError("float x < texture t; >;"), "test.fx(1): error: an annotation must be a number or a string, not 'texture'");
+    EXPECT_EQ(parseError("float x < texture t; >;"),
+              "test.fx(1): error: an annotation must be a number or a string, not 'texture'");
     EXPECT_EQ(parseError("float4x4 m[16384] : register(c9);"), "test.fx(1): error: register range of 'm' is too large");
 }

@@ -10,7 +10,8 @@ namespace {
 std::vector<std::string> names(const EffectData& e)
 {
     std::vector<std::string> out;
-    for (const Parameter& p : e.parameters) out.push_back(p.name);
+    for (const Parameter& p : e.parameters)
+        out.push_back(p.name);
     return out;
 }
 
@@ -94,13 +95,15 @@ TEST(Preprocessor, errorsNameTheirDirective)
                          "#define M N N\n#define N O O\n#define O P P\n#define P Q Q\n#define Q R R\n#define R S S\n"
                          "#define S T T\n#define T\nA\n"),
               "test.fx(21): error: the effect text expands too far");
-    EXPECT_EQ(parseError("#include \"x.fxh\"\n"), "test.fx(1): error: cannot open include file 'x.fxh': no include handler");
+    EXPECT_EQ(parseError("#include \"x.fxh\"\n"),
+              "test.fx(1): error: cannot open include file 'x.fxh': no include handler");
 }
 
 TEST(AssemblyRegisters, findsConstantAndSamplerRegistersOutsideComments)
 {
-    RegisterUse use = scanAssemblyRegisters("vs_1_1\n dcl_position v0\n m4x4 oPos, v0, c4 // c9\n mov oD0, c8.xyzw ; c10\n"
-                                            " texld r0, t0, s1\n if b2\n");
+    RegisterUse use = scanAssemblyRegisters(
+        "vs_1_1\n dcl_position v0\n m4x4 oPos, v0, c4 // c9\n mov oD0, c8.xyzw ; c10\n"
+        " texld r0, t0, s1\n if b2\n");
     EXPECT_EQ(use.c, (std::vector<uint32_t>{4, 8}));
     EXPECT_EQ(use.s, (std::vector<uint32_t>{1}));
     EXPECT_EQ(use.b, (std::vector<uint32_t>{2}));

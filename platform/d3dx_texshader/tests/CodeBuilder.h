@@ -11,14 +11,26 @@
 
 namespace Tk3D::Tx::test {
 
-inline uint32_t temp(uint32_t i, uint32_t mask = 0xF) { return 0x80000000u | (mask << 16) | i; }
-inline uint32_t color(uint32_t mask = 0xF) { return 0x80000800u | (mask << 16); }
+inline uint32_t temp(uint32_t i, uint32_t mask = 0xF)
+{
+    return 0x80000000u | (mask << 16) | i;
+}
+inline uint32_t color(uint32_t mask = 0xF)
+{
+    return 0x80000800u | (mask << 16);
+}
 inline uint32_t constant(uint32_t i, uint32_t swizzle = 0xE4, uint32_t modifier = 0)
 {
     return 0xA0000000u | (modifier << 24) | (swizzle << 16) | i;
 }
-inline uint32_t input(uint32_t i, uint32_t swizzle = 0xE4) { return 0x90000000u | (swizzle << 16) | i; }
-inline uint32_t srcTemp(uint32_t i, uint32_t swizzle = 0xE4) { return 0x80000000u | (swizzle << 16) | i; }
+inline uint32_t input(uint32_t i, uint32_t swizzle = 0xE4)
+{
+    return 0x90000000u | (swizzle << 16) | i;
+}
+inline uint32_t srcTemp(uint32_t i, uint32_t swizzle = 0xE4)
+{
+    return 0x80000000u | (swizzle << 16) | i;
+}
 inline uint32_t bits(float f)
 {
     uint32_t u;

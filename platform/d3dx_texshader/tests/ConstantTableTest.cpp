@@ -89,8 +89,8 @@ TEST(ConstantTable, writesScalarsVectorsMatricesAndArraysIntoTheirRegisters)
     const float m[] = {1, 2, 3, 4};
     store.setFloats(size_t(store.find("rows")), m, 4);
     store.setFloats(size_t(store.find("columns")), m, 4);
-    const std::vector<float> expected = {7, 0, 0, 0, 1, 2, 3, 0, 4, 5, 6, 0, 1, 2, 0, 0, 3, 4, 0, 0,
-                                         1, 3, 0, 0, 2, 4, 0, 0};
+    const std::vector<float> expected = {7, 0, 0, 0, 1, 2, 3, 0, 4, 5, 6, 0, 1, 2,
+                                         0, 0, 3, 4, 0, 0, 1, 3, 0, 0, 2, 4, 0, 0};
     EXPECT_EQ(store.registers(), expected);
 }
 
@@ -99,7 +99,8 @@ TEST(ConstantTable, matricesAreWrittenByRowOrTransposed)
     std::vector<uint8_t> t = buildTable({{"m", 0, 2, ClassMatrixRows, 2, 3, 1, {}}});
     ConstantStore store(readConstantTable(t.data(), t.size()));
     float matrix[16];
-    for (int i = 0; i < 16; ++i) matrix[i] = float(i);
+    for (int i = 0; i < 16; ++i)
+        matrix[i] = float(i);
     store.setMatrices(0, matrix, 1, false);
     EXPECT_EQ(store.registers(), (std::vector<float>{0, 1, 2, 0, 4, 5, 6, 0}));
     store.setMatrices(0, matrix, 1, true);
@@ -108,8 +109,8 @@ TEST(ConstantTable, matricesAreWrittenByRowOrTransposed)
 
 TEST(ConstantTable, defaultsFillTheRegistersAndAreRestored)
 {
-    std::vector<uint8_t> t = buildTable({{"d", 1, 1, ClassVector, 1, 4, 1, {1, 2, 3, 4}},
-                                         {"flag", 0, 1, ClassScalar, 1, 1, 1, {}, RegisterSetBool}});
+    std::vector<uint8_t> t = buildTable(
+        {{"d", 1, 1, ClassVector, 1, 4, 1, {1, 2, 3, 4}}, {"flag", 0, 1, ClassScalar, 1, 1, 1, {}, RegisterSetBool}});
     ConstantStore store(readConstantTable(t.data(), t.size()));
     EXPECT_EQ(store.registers(), (std::vector<float>{0, 0, 0, 0, 1, 2, 3, 4}));
     const float zero[4] = {};
@@ -131,14 +132,14 @@ TEST(ConstantTable, refusesOffsetsAndCountsBeyondThePayload)
         return b;
     };
     const std::vector<std::vector<uint8_t>> cases = {
-        corrupt(4, 100000),           // creator string offset
-        corrupt(12, 0x10000000),      // constant count
-        corrupt(16, uint32_t(good.size() - 4)), // info array offset
-        corrupt(28, uint32_t(good.size())),     // name offset at the very end
-        corrupt(28 + 12, 0xFFFFFFF0u),          // type info offset
+        corrupt(4, 100000),                          // creator string offset
+        corrupt(12, 0x10000000),                     // constant count
+        corrupt(16, uint32_t(good.size() - 4)),      // info array offset
+        corrupt(28, uint32_t(good.size())),          // name offset at the very end
+        corrupt(28 + 12, 0xFFFFFFF0u),               // type info offset
         corrupt(28 + 16, uint32_t(good.size() - 8)), // default value runs past the end
-        corrupt(28 + 4, 2u | (256u << 16)),     // a float4 constant at c256
-        corrupt(0, 8),                          // header size
+        corrupt(28 + 4, 2u | (256u << 16)),          // a float4 constant at c256
+        corrupt(0, 8),                               // header size
         std::vector<uint8_t>(good.begin(), good.begin() + 20),
     };
     for (size_t i = 0; i < cases.size(); ++i)

@@ -58,8 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
     Malformed, ShaderCodeErrors,
     testing::Values(
         BadCode{"no end token", {0xFFFF0200u, OpMov | 2u << 24, temp(0), constant(0)}},
-        BadCode{"vertex shader version 4", {0xFFFE0400u, 0xFFFFu}},
-        BadCode{"unknown kind", {0x12340100u, 0xFFFFu}},
+        BadCode{"vertex shader version 4", {0xFFFE0400u, 0xFFFFu}}, BadCode{"unknown kind", {0x12340100u, 0xFFFFu}},
         BadCode{"instruction longer than the code", {0xFFFF0200u, OpMov | 9u << 24, temp(0), 0xFFFFu}},
         BadCode{"comment longer than the code", {0xFFFF0200u, 0xFFFEu | 40u << 16, 0xFFFFu}},
         BadCode{"loop", {0xFFFF0200u, 27u | 2u << 24, 0xF0E40000u, 0xF0E40000u, 0xFFFFu}},
@@ -71,7 +70,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadCode{"write to a constant", CodeBuilder().op(OpMov, {constant(0), constant(1)}).end()},
         BadCode{"def of a temp", CodeBuilder().op(OpDef, {temp(0), 0, 0, 0, 0}).end()},
         BadCode{"model-1 pow", {0xFFFF0100u, OpPow, temp(0), constant(0), constant(1), 0xFFFFu}},
-        BadCode{"predicated", CodeBuilder().raw(OpMov | 3u << 24 | 0x10000000u).raw(temp(0)).raw(0xB0000000u).raw(constant(0)).end()}));
+        BadCode{
+            "predicated",
+            CodeBuilder().raw(OpMov | 3u << 24 | 0x10000000u).raw(temp(0)).raw(0xB0000000u).raw(constant(0)).end()}));
 
 TEST(ShaderCode, refusesSizesThatAreNotWholeTokens)
 {

@@ -42,8 +42,7 @@ INSTANTIATE_TEST_SUITE_P(
                     EncodeCase{FormatX8B8G8R8, {1, 0, 0, 0}, {0xFF, 0x00, 0x00, 0xFF}},
                     EncodeCase{FormatR5G6B5, {1, 0, 1, 0}, {0x1F, 0xF8}},
                     EncodeCase{FormatA4R4G4B4, {0, 1, 0, 1}, {0xF0, 0xF0}},
-                    EncodeCase{FormatA8, {1, 1, 1, 0.5f}, {0x80}},
-                    EncodeCase{FormatR16F, {1, 0, 0, 0}, {0x00, 0x3C}},
+                    EncodeCase{FormatA8, {1, 1, 1, 0.5f}, {0x80}}, EncodeCase{FormatR16F, {1, 0, 0, 0}, {0x00, 0x3C}},
                     EncodeCase{FormatG16R16F, {-2, 0.5f, 0, 0}, {0x00, 0xC0, 0x00, 0x38}},
                     EncodeCase{FormatA16B16G16R16F, {1, 2, 0, -1}, {0x00, 0x3C, 0x00, 0x40, 0x00, 0x00, 0x00, 0xBC}},
                     EncodeCase{FormatR32F, {1.5f, 0, 0, 0}, {0x00, 0x00, 0xC0, 0x3F}},
@@ -64,7 +63,7 @@ TEST(TexelFill, halvesRoundToNearestAndSaturateToInfinity)
     EXPECT_EQ(toHalf(1e6f), 0x7C00);
     EXPECT_EQ(toHalf(-std::numeric_limits<float>::infinity()), 0xFC00);
     EXPECT_EQ(toHalf(kNaN) & 0x7E00, 0x7E00);
-    EXPECT_EQ(toHalf(std::ldexp(1.0f, -24)), 0x0001); // smallest subnormal
+    EXPECT_EQ(toHalf(std::ldexp(1.0f, -24)), 0x0001);        // smallest subnormal
     EXPECT_EQ(toHalf(1.0f + std::ldexp(1.0f, -11)), 0x3C00); // halfway, to even
     EXPECT_EQ(toHalf(1.0f + 3 * std::ldexp(1.0f, -11)), 0x3C02);
 }
@@ -81,8 +80,8 @@ TEST(TexelFill, planeTexelsAreTheirCentres)
 
 TEST(TexelFill, cubeTexelsPointThroughTheirFaces)
 {
-    const Float4 expected[6] = {{1, 0.5f, 0.5f, 0}, {-1, 0.5f, -0.5f, 0}, {-0.5f, 1, -0.5f, 0},
-                                {-0.5f, -1, 0.5f, 0}, {-0.5f, 0.5f, 1, 0}, {0.5f, 0.5f, -1, 0}};
+    const Float4 expected[6] = {{1, 0.5f, 0.5f, 0},   {-1, 0.5f, -0.5f, 0}, {-0.5f, 1, -0.5f, 0},
+                                {-0.5f, -1, 0.5f, 0}, {-0.5f, 0.5f, 1, 0},  {0.5f, 0.5f, -1, 0}};
     for (uint32_t face = 0; face < 6; ++face) {
         Float4 p, s;
         cubeTexel(face, 0, 0, 2, p, s); // the first texel of a 2 x 2 face: s = t = -0.5
@@ -103,7 +102,7 @@ TEST(TexelFill, fillsALevelRowByRowWithItsPitch)
     EXPECT_EQ(texel, 0xFF204000u); // (0.125, 0.25)
     std::memcpy(&texel, &bits[20 + 12], 4);
     EXPECT_EQ(texel, 0xFFDFBF00u); // (0.875, 0.75)
-    EXPECT_EQ(bits[16], 0xEE);      // the pitch padding stays
+    EXPECT_EQ(bits[16], 0xEE);     // the pitch padding stays
     EXPECT_THROW(fillLevel(evaluator, FormatA8R8G8B8, -1, 8, 2, bits.data(), 20), TxError);
     EXPECT_THROW(fillLevel(evaluator, FormatA8R8G8B8, 6, 2, 2, bits.data(), 20), TxError);
 }

@@ -16,7 +16,8 @@ using namespace Tk3D;
 namespace {
 
 const char* const kPlane = "float4 f(float2 uv : POSITION, float2 size : PSIZE) : COLOR { return float4(uv, 0, 1); }";
-const char* const kCube = "float4 f(float3 p : POSITION, float3 s : PSIZE) : COLOR { return float4(p * 0.5 + 0.5, 1); }";
+const char* const kCube =
+    "float4 f(float3 p : POSITION, float3 s : PSIZE) : COLOR { return float4(p * 0.5 + 0.5, 1); }";
 const char* const kUniforms =
     "float time; float4 k;\n"
     "float4 f(float2 uv : POSITION) : COLOR { return float4(uv.x + time, uv.y, 0.25, 1) * k; }";
@@ -26,7 +27,8 @@ std::vector<uint8_t> compile(const char* source)
     ID3DXBuffer* code = nullptr;
     HRESULT hr = D3DXCompileShader(source, UINT(std::strlen(source)), nullptr, nullptr, "f", "tx_1_0", 0, &code,
                                    nullptr, nullptr);
-    if (FAILED(hr) || !code) return {};
+    if (FAILED(hr) || !code)
+        return {};
     const uint8_t* p = static_cast<const uint8_t*>(code->GetBufferPointer());
     std::vector<uint8_t> bytes(p, p + code->GetBufferSize());
     code->Release();
@@ -37,7 +39,8 @@ ComPtr<ID3DXTextureShader> makeShader(const char* source)
 {
     std::vector<uint8_t> code = compile(source);
     ComPtr<ID3DXTextureShader> shader;
-    if (!code.empty()) Tx::createTextureShader(code.data(), UINT(code.size()), shader.put());
+    if (!code.empty())
+        Tx::createTextureShader(code.data(), UINT(code.size()), shader.put());
     return shader;
 }
 

@@ -126,7 +126,13 @@ std::vector<MalformedCase> malformedCases()
         {"empty", {}, WaveError::NotRiff},
         {"short header", Bytes(good.begin(), good.begin() + 11), WaveError::NotRiff},
         {"well formed (control)", good, WaveError::None},
-        {"not riff", [&] { Bytes b = good; b[0] = 'X'; return b; }(), WaveError::NotRiff},
+        {"not riff",
+         [&] {
+             Bytes b = good;
+             b[0] = 'X';
+             return b;
+         }(),
+         WaveError::NotRiff},
         {"riff size beyond file", riff({fmt, data}, static_cast<int64_t>(good.size())), WaveError::RiffBeyondFile},
         {"riff size huge", riff({fmt, data}, 0xFFFFFFFF), WaveError::RiffBeyondFile},
         {"truncated file", truncated, WaveError::RiffBeyondFile},

@@ -33,9 +33,18 @@ void breakShot(benchmark::State& state, bool stopAtRest, float seconds)
     state.counters["table_s"] = simulated;
 }
 
-void BM_Break15sToRest(benchmark::State& state) { breakShot(state, true, 15.0f); }
-void BM_Break15sFull(benchmark::State& state) { breakShot(state, false, 15.0f); }
-void BM_Break2200ms(benchmark::State& state) { breakShot(state, true, 2.2f); }
+void BM_Break15sToRest(benchmark::State& state)
+{
+    breakShot(state, true, 15.0f);
+}
+void BM_Break15sFull(benchmark::State& state)
+{
+    breakShot(state, false, 15.0f);
+}
+void BM_Break2200ms(benchmark::State& state)
+{
+    breakShot(state, true, 2.2f);
+}
 
 } // namespace
 

@@ -49,10 +49,22 @@ void NewtonDestroyBody(const NewtonWorld* world, const NewtonBody* body)
     w->allocator.destroy(b);
 }
 
-NewtonWorld* NewtonBodyGetWorld(const NewtonBody* body) { return body->world; }
-NewtonCollision* NewtonBodyGetCollision(const NewtonBody* body) { return body->collision; }
-void NewtonBodySetUserData(const NewtonBody* body, void* userData) { mut(body)->userData = userData; }
-void* NewtonBodyGetUserData(const NewtonBody* body) { return body->userData; }
+NewtonWorld* NewtonBodyGetWorld(const NewtonBody* body)
+{
+    return body->world;
+}
+NewtonCollision* NewtonBodyGetCollision(const NewtonBody* body)
+{
+    return body->collision;
+}
+void NewtonBodySetUserData(const NewtonBody* body, void* userData)
+{
+    mut(body)->userData = userData;
+}
+void* NewtonBodyGetUserData(const NewtonBody* body)
+{
+    return body->userData;
+}
 
 void NewtonBodySetMaterialGroupID(const NewtonBody* body, int id)
 {
@@ -90,8 +102,14 @@ void NewtonBodySetForceAndTorqueCallback(const NewtonBody* body, NewtonApplyForc
     mut(body)->forceCallback = callback;
 }
 
-void NewtonBodySetForce(const NewtonBody* body, const dFloat* force) { mut(body)->force = load3(force); }
-void NewtonBodySetTorque(const NewtonBody* body, const dFloat* torque) { mut(body)->torque = load3(torque); }
+void NewtonBodySetForce(const NewtonBody* body, const dFloat* force)
+{
+    mut(body)->force = load3(force);
+}
+void NewtonBodySetTorque(const NewtonBody* body, const dFloat* torque)
+{
+    mut(body)->torque = load3(torque);
+}
 
 void NewtonBodySetLinearDamping(const NewtonBody* body, dFloat linearDamp)
 {
@@ -160,7 +178,10 @@ void NewtonBodyGetFreezeTreshold(const NewtonBody* body, dFloat* freezeSpeed2, d
     *freezeOmega2 = body->freezeOmega2;
 }
 
-int NewtonBodyGetSleepingState(const NewtonBody* body) { return body->frozen ? 1 : 0; }
+int NewtonBodyGetSleepingState(const NewtonBody* body)
+{
+    return body->frozen ? 1 : 0;
+}
 
 void NewtonWorldFreezeBody(const NewtonWorld*, const NewtonBody* body)
 {
@@ -169,6 +190,9 @@ void NewtonWorldFreezeBody(const NewtonWorld*, const NewtonBody* body)
     b->restSteps = 0;
 }
 
-void NewtonWorldUnfreezeBody(const NewtonWorld*, const NewtonBody* body) { wake(mut(body)); }
+void NewtonWorldUnfreezeBody(const NewtonWorld*, const NewtonBody* body)
+{
+    wake(mut(body));
+}
 
 } // extern "C"

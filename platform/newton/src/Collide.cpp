@@ -18,8 +18,7 @@ bool coplanar(const Vec3& n1, float d1, const Vec3& n2, float d2, float toleranc
 }
 
 // A sphere (local centre c, velocity v, radius r) against one triangle.
-bool sphereTriangle(const Triangle& tri, const Vec3& c, const Vec3& v, float radius, float dt, float reach,
-                    Found& out)
+bool sphereTriangle(const Triangle& tri, const Vec3& c, const Vec3& v, float radius, float dt, float reach, Found& out)
 {
     const float planeDistance = dot(tri.normal, c) - tri.offset;
     if (std::fabs(planeDistance) > radius + reach)
@@ -121,8 +120,8 @@ bool sphereSphere(const Vec3& d0, const Vec3& v, float radius, float dt, float r
     return true;
 }
 
-int sphereTree(TreeShape& tree, const Vec3& c, const Vec3& v, float radius, float dt, float reach,
-               Array<int>& scratch, Found* out, int max)
+int sphereTree(TreeShape& tree, const Vec3& c, const Vec3& v, float radius, float dt, float reach, Array<int>& scratch,
+               Found* out, int max)
 {
     // The box the sphere sweeps through in the step.
     const float pad = radius + reach - v.length() * dt;
@@ -218,7 +217,7 @@ int wakeIntoStep(NewtonWorld& world, NewtonBody& body, float dt)
     t.invMass = body.invMass;
     const Vec3& invI = body.invInertia;
     t.invInertia = invI.x == invI.y && invI.y == invI.z ? diagonal(invI.x)
-                                                         : worldInverseInertia(rotationOf(body.rotation), invI);
+                                                        : worldInverseInertia(rotationOf(body.rotation), invI);
     t.dv = body.force * (body.invMass * dt);
     t.dw = (t.invInertia * body.torque) * dt;
     t.centre = sphereCentre(body, body.collision->offset);
@@ -250,8 +249,8 @@ void findContacts(NewtonWorld& world, float dt)
 
     int pairIndex = 0;
     Found found[kMaxContactsPerPair];
-    auto addContact = [&](const Found& f, int pair, int i, NewtonBody* other, const Vec3& otherV0,
-                          const Vec3& otherW0, const StaticBody* place) {
+    auto addContact = [&](const Found& f, int pair, int i, NewtonBody* other, const Vec3& otherV0, const Vec3& otherW0,
+                          const StaticBody* place) {
         Contact& c = world.contacts.push(Contact());
         c.normal = place && place->rotated ? place->rotation * f.normal : f.normal;
         c.point = (place && place->rotated ? place->rotation * f.point : f.point) + other->position;

@@ -7,12 +7,12 @@ namespace Tk3D::Physics {
 
 // A contact found for a sphere, in the other shape's coordinates.
 struct Found {
-    Vec3 normal; // from the other shape towards the sphere
-    Vec3 point; // on the other shape
-    float separation = 0; // along the normal at the start; negative when overlapping
+    Vec3 normal;             // from the other shape towards the sphere
+    Vec3 point;              // on the other shape
+    float separation = 0;    // along the normal at the start; negative when overlapping
     float timeOfImpact = -1; // when the sphere, moving with its velocity, first touches; -1: not in time
-    int face = -1; // triangle's face, -1 for a sphere
-    Vec3 planeNormal; // the triangle's plane
+    int face = -1;           // triangle's face, -1 for a sphere
+    Vec3 planeNormal;        // the triangle's plane
     float planeOffset = 0;
 };
 
@@ -23,10 +23,13 @@ bool sphereSphere(const Vec3& d0, const Vec3& v, float radius, float dt, float r
 // A sphere (centre c, velocity v, radius) against a tree, all in the tree's coordinates: the
 // contacts within reach of the sphere's surface, one per surface (coplanar faces merge, and a face
 // contact hides the edges of its plane's other faces), at most max. scratch is a work array.
-int sphereTree(TreeShape& tree, const Vec3& c, const Vec3& v, float radius, float dt, float reach,
-               Array<int>& scratch, Found* out, int max);
+int sphereTree(TreeShape& tree, const Vec3& c, const Vec3& v, float radius, float dt, float reach, Array<int>& scratch,
+               Found* out, int max);
 
 // Whether a found contact takes part in a step: touching, or closing within it.
-inline bool accepted(const Found& f) { return f.timeOfImpact >= 0 || f.separation <= kContactSlop; }
+inline bool accepted(const Found& f)
+{
+    return f.timeOfImpact >= 0 || f.separation <= kContactSlop;
+}
 
 } // namespace Tk3D::Physics

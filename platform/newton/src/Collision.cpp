@@ -48,7 +48,8 @@ void releaseCollision(NewtonCollision* collision)
 
 extern "C" {
 
-NewtonCollision* NewtonCreateSphere(const NewtonWorld* world, dFloat radiusX, dFloat, dFloat, const dFloat* offsetMatrix)
+NewtonCollision* NewtonCreateSphere(const NewtonWorld* world, dFloat radiusX, dFloat, dFloat,
+                                    const dFloat* offsetMatrix)
 {
     NewtonCollision* c = createCollision(mut(world), ShapeKind::sphere);
     c->radius = radiusX;

@@ -34,7 +34,10 @@ void apply(const Side& s, const Vec3& r, const Vec3& impulse)
     *s.w += *s.invInertia * cross(r, impulse);
 }
 
-Vec3 velocityAt(const Side& s, const Vec3& r) { return s.v ? *s.v + cross(*s.w, r) : Vec3(); }
+Vec3 velocityAt(const Side& s, const Vec3& r)
+{
+    return s.v ? *s.v + cross(*s.w, r) : Vec3();
+}
 
 } // namespace
 

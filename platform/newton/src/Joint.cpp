@@ -53,8 +53,14 @@ void NewtonDestroyJoint(const NewtonWorld* world, const NewtonJoint* joint)
         destroyJoint(*mut(world), mut(joint));
 }
 
-void NewtonJointSetUserData(const NewtonJoint* joint, void* userData) { mut(joint)->userData = userData; }
-void* NewtonJointGetUserData(const NewtonJoint* joint) { return joint->userData; }
+void NewtonJointSetUserData(const NewtonJoint* joint, void* userData)
+{
+    mut(joint)->userData = userData;
+}
+void* NewtonJointGetUserData(const NewtonJoint* joint)
+{
+    return joint->userData;
+}
 void NewtonJointSetDestructor(const NewtonJoint* joint, NewtonConstraintDestructor destructor)
 {
     mut(joint)->destructor = destructor;

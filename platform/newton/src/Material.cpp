@@ -86,7 +86,10 @@ const Contact* contactOf(const NewtonMaterial* material, const NewtonContact* co
 
 extern "C" {
 
-int NewtonMaterialCreateGroupID(const NewtonWorld* world) { return mut(world)->materials.createGroup(); }
+int NewtonMaterialCreateGroupID(const NewtonWorld* world)
+{
+    return mut(world)->materials.createGroup();
+}
 
 void NewtonMaterialSetDefaultCollidable(const NewtonWorld* world, int id0, int id1, int state)
 {
@@ -120,7 +123,10 @@ void NewtonMaterialSetCollisionCallback(const NewtonWorld* world, int id0, int i
     });
 }
 
-void* NewtonMaterialGetMaterialPairUserData(const NewtonMaterial* material) { return material->pair->userData; }
+void* NewtonMaterialGetMaterialPairUserData(const NewtonMaterial* material)
+{
+    return material->pair->userData;
+}
 
 dFloat NewtonMaterialGetContactNormalSpeed(const NewtonMaterial* material, const NewtonContact* contact)
 {

@@ -12,17 +12,32 @@ namespace Tk3D::Physics {
 using Vec3 = CVector3f;
 
 // Plain minimum and maximum (the C library's fmin and fmax are calls, and NaN-aware).
-inline float minf(float a, float b) { return b < a ? b : a; }
-inline float maxf(float a, float b) { return a < b ? b : a; }
-inline Vec3 load3(const float* p) { return {p[0], p[1], p[2]}; }
+inline float minf(float a, float b)
+{
+    return b < a ? b : a;
+}
+inline float maxf(float a, float b)
+{
+    return a < b ? b : a;
+}
+inline Vec3 load3(const float* p)
+{
+    return {p[0], p[1], p[2]};
+}
 inline void store3(const Vec3& v, float* p)
 {
     p[0] = v.x;
     p[1] = v.y;
     p[2] = v.z;
 }
-inline float dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-inline Vec3 cross(const Vec3& a, const Vec3& b) { return a.cross(b); }
+inline float dot(const Vec3& a, const Vec3& b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+inline Vec3 cross(const Vec3& a, const Vec3& b)
+{
+    return a.cross(b);
+}
 inline Vec3 minVec(const Vec3& a, const Vec3& b)
 {
     return {minf(a.x, b.x), minf(a.y, b.y), minf(a.z, b.z)};
@@ -44,11 +59,23 @@ struct Mat33 {
     Vec3 operator*(const Vec3& v) const { return {dot(r0, v), dot(r1, v), dot(r2, v)}; }
 };
 
-inline Mat33 diagonal(float s) { return {{s, 0, 0}, {0, s, 0}, {0, 0, s}}; }
-inline Mat33 operator+(const Mat33& a, const Mat33& b) { return {a.r0 + b.r0, a.r1 + b.r1, a.r2 + b.r2}; }
-inline Mat33 operator-(const Mat33& a, const Mat33& b) { return {a.r0 - b.r0, a.r1 - b.r1, a.r2 - b.r2}; }
+inline Mat33 diagonal(float s)
+{
+    return {{s, 0, 0}, {0, s, 0}, {0, 0, s}};
+}
+inline Mat33 operator+(const Mat33& a, const Mat33& b)
+{
+    return {a.r0 + b.r0, a.r1 + b.r1, a.r2 + b.r2};
+}
+inline Mat33 operator-(const Mat33& a, const Mat33& b)
+{
+    return {a.r0 - b.r0, a.r1 - b.r1, a.r2 - b.r2};
+}
 // The cross-product matrix: skew(a) * v = a x v.
-inline Mat33 skew(const Vec3& a) { return {{0, -a.z, a.y}, {a.z, 0, -a.x}, {-a.y, a.x, 0}}; }
+inline Mat33 skew(const Vec3& a)
+{
+    return {{0, -a.z, a.y}, {a.z, 0, -a.x}, {-a.y, a.x, 0}};
+}
 inline Mat33 multiply(const Mat33& a, const Mat33& b)
 {
     const Vec3 c0(b.r0.x, b.r1.x, b.r2.x), c1(b.r0.y, b.r1.y, b.r2.y), c2(b.r0.z, b.r1.z, b.r2.z);

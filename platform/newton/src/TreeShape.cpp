@@ -14,7 +14,7 @@ static_assert(std::endian::native == std::endian::little, "the tree format is wr
 namespace {
 
 constexpr char kMagic[8] = {'T', 'k', 'T', 'r', 'e', 'e', '1', 0};
-constexpr int kMaxItems = 1 << 22; // vertices and faces of one tree
+constexpr int kMaxItems = 1 << 22;      // vertices and faces of one tree
 constexpr float kMaxCoordinate = 1e18f; // beyond this a tree's point is not taken
 bool usable(const Vec3& v)
 {
@@ -237,8 +237,8 @@ void TreeShape::gather(const Vec3& lo, const Vec3& hi, Array<int>& out)
 {
     if (triangles.empty())
         return;
-    if (lo.x > boundsMax.x || lo.y > boundsMax.y || lo.z > boundsMax.z || hi.x < boundsMin.x ||
-        hi.y < boundsMin.y || hi.z < boundsMin.z)
+    if (lo.x > boundsMax.x || lo.y > boundsMax.y || lo.z > boundsMax.z || hi.x < boundsMin.x || hi.y < boundsMin.y ||
+        hi.z < boundsMin.z)
         return;
     if (++markValue == 0) {
         for (unsigned& m : marks)

@@ -8,8 +8,8 @@ namespace Tk3D::Physics {
 
 struct Triangle {
     Vec3 a, b, c;
-    Vec3 normal; // unit, (b - a) x (c - a)
-    float offset; // dot(normal, a)
+    Vec3 normal;        // unit, (b - a) x (c - a)
+    float offset;       // dot(normal, a)
     Vec3 edgeNormal[3]; // outward, in the plane: edge ab, bc, ca
     float edgeOffset[3];
     int attribute;
@@ -27,7 +27,7 @@ struct TreeShape {
     const Allocator* allocator = nullptr;
     // What the build collected and what the serialised form holds.
     Array<Vec3> vertices;
-    Array<int> indices; // three per face
+    Array<int> indices;    // three per face
     Array<int> attributes; // one per face
     bool building = false;
 

@@ -163,9 +163,18 @@ void NewtonSetWorldSize(const NewtonWorld* world, const dFloat* minPoint, const 
     mut(world)->worldMax = load3(maxPoint);
 }
 
-void NewtonSetPlatformArchitecture(const NewtonWorld* world, int mode) { mut(world)->architecture = mode; }
-void NewtonSetSolverModel(const NewtonWorld* world, int model) { mut(world)->solverModel = model > 0 ? model : 0; }
-void NewtonSetFrictionModel(const NewtonWorld* world, int model) { mut(world)->frictionModel = model; }
+void NewtonSetPlatformArchitecture(const NewtonWorld* world, int mode)
+{
+    mut(world)->architecture = mode;
+}
+void NewtonSetSolverModel(const NewtonWorld* world, int model)
+{
+    mut(world)->solverModel = model > 0 ? model : 0;
+}
+void NewtonSetFrictionModel(const NewtonWorld* world, int model)
+{
+    mut(world)->frictionModel = model;
+}
 void NewtonSetMinimumFrameRate(const NewtonWorld* world, dFloat frameRate)
 {
     mut(world)->minimumFrameRate = frameRate > 0 ? frameRate : 0;
@@ -187,6 +196,9 @@ void NewtonUpdate(const NewtonWorld* world, dFloat timestep)
         step(w, dt);
 }
 
-dFloat NewtonGetTimeStep(const NewtonWorld* world) { return world->timestep; }
+dFloat NewtonGetTimeStep(const NewtonWorld* world)
+{
+    return world->timestep;
+}
 
 } // extern "C"

@@ -12,9 +12,9 @@
 namespace Tk3D::Physics {
 
 // Tuning of the contact model, in the world's units (the game's are centimetres and seconds).
-constexpr float kContactSlop = 0.01f; // gap still counted as touching
-constexpr float kImpactSpeed = 0.5f; // slower approaches are resting contacts without restitution
-constexpr float kSlipSpeed = 0.5f; // faster sliding uses kinetic friction
+constexpr float kContactSlop = 0.01f;     // gap still counted as touching
+constexpr float kImpactSpeed = 0.5f;      // slower approaches are resting contacts without restitution
+constexpr float kSlipSpeed = 0.5f;        // faster sliding uses kinetic friction
 constexpr float kSolverTolerance = 1e-3f; // velocity change at which the solver has converged
 constexpr int kExactSolverPasses = 64;
 constexpr int kElasticImpactPasses = 32;
@@ -24,16 +24,16 @@ constexpr int kMaxContactsPerPair = 8;
 // An awake dynamic body as the step sees it.
 struct SolverBody {
     NewtonBody* body = nullptr;
-    Vec3 v, w; // velocities being solved
+    Vec3 v, w;   // velocities being solved
     Vec3 v0, w0; // at the start of the step
     Vec3 dv, dw; // from the step's forces
     float invMass = 0;
     Mat33 invInertia;
     Vec3 centre; // of its sphere
     float radius = 0;
-    float sweep = 0; // how far its surface may move in the step
+    float sweep = 0;       // how far its surface may move in the step
     float impactTime = -1; // time of its first impact in the step
-    Vec3 displacement; // moved this step
+    Vec3 displacement;     // moved this step
 };
 
 // A static body as the step's contact search sees it.
@@ -60,7 +60,7 @@ struct ContactConstraint {
 
 struct NewtonWorld {
     Tk3D::Physics::Allocator allocator;
-    Tk3D::Physics::Array<NewtonBody*> bodies; // in creation order
+    Tk3D::Physics::Array<NewtonBody*> bodies;  // in creation order
     Tk3D::Physics::Array<NewtonJoint*> joints; // in creation order
     Tk3D::Physics::Array<NewtonCollision*> collisions;
     Tk3D::Physics::MaterialTable materials;
@@ -95,10 +95,22 @@ struct NewtonWorld {
 
 namespace Tk3D::Physics {
 
-inline NewtonWorld* mut(const NewtonWorld* w) { return const_cast<NewtonWorld*>(w); }
-inline NewtonBody* mut(const NewtonBody* b) { return const_cast<NewtonBody*>(b); }
-inline NewtonCollision* mut(const NewtonCollision* c) { return const_cast<NewtonCollision*>(c); }
-inline NewtonJoint* mut(const NewtonJoint* j) { return const_cast<NewtonJoint*>(j); }
+inline NewtonWorld* mut(const NewtonWorld* w)
+{
+    return const_cast<NewtonWorld*>(w);
+}
+inline NewtonBody* mut(const NewtonBody* b)
+{
+    return const_cast<NewtonBody*>(b);
+}
+inline NewtonCollision* mut(const NewtonCollision* c)
+{
+    return const_cast<NewtonCollision*>(c);
+}
+inline NewtonJoint* mut(const NewtonJoint* j)
+{
+    return const_cast<NewtonJoint*>(j);
+}
 
 // Steps of NewtonUpdate, in order (World.cpp runs them).
 // Makes a frozen or not yet stepped body part of the step: calls its force callback. Returns its index.

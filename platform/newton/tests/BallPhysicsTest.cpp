@@ -103,8 +103,8 @@ TEST(BallPhysics, DrawFollowAndStun)
         after[i] = stateOf(cue.body).position[2];
     }
     EXPECT_LT(after[0], -10.0f); // draw
-    EXPECT_GT(after[1], 40.0f); // follow
-    EXPECT_GT(after[2], 12.0f); // stun: stays near the contact point
+    EXPECT_GT(after[1], 40.0f);  // follow
+    EXPECT_GT(after[2], 12.0f);  // stun: stays near the contact point
     EXPECT_LT(after[2], 20.0f);
 }
 

@@ -11,11 +11,26 @@ namespace {
 struct P {
     float x, y, z;
 };
-P operator+(P a, P b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-P operator-(P a, P b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-P operator*(P a, float s) { return {a.x * s, a.y * s, a.z * s}; }
-P crossP(P a, P b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-float dotP(P a, P b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+P operator+(P a, P b)
+{
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+P operator-(P a, P b)
+{
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+P operator*(P a, float s)
+{
+    return {a.x * s, a.y * s, a.z * s};
+}
+P crossP(P a, P b)
+{
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+float dotP(P a, P b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 
 void triangle(std::vector<float>& out, P a, P b, P c)
 {
@@ -59,8 +74,9 @@ void strip(std::vector<float>& out, P start, P end, P out_, float depth, float h
     }
 }
 
-const P kPockets[6] = {{-kHalfWidth, 0, -kHalfLength}, {kHalfWidth, 0, -kHalfLength}, {-kHalfWidth, 0, 0},
-                       {kHalfWidth, 0, 0},              {-kHalfWidth, 0, kHalfLength}, {kHalfWidth, 0, kHalfLength}};
+const P kPockets[6] = {
+    {-kHalfWidth, 0, -kHalfLength}, {kHalfWidth, 0, -kHalfLength}, {-kHalfWidth, 0, 0}, {kHalfWidth, 0, 0},
+    {-kHalfWidth, 0, kHalfLength},  {kHalfWidth, 0, kHalfLength}};
 constexpr float kPocketRadius = 6.5f;
 constexpr float kCornerGap = 8.0f;
 constexpr float kSideGap = 7.0f;

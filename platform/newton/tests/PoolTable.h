@@ -11,10 +11,10 @@
 namespace Tk3D::PhysicsTesting {
 
 constexpr float kRadius = 2.8575f; // R
-constexpr float kMass = 17.0f; // M
+constexpr float kMass = 17.0f;     // M
 constexpr float kInertia = 0.4f * kMass * kRadius * kRadius;
 constexpr float kGravity = 981.0f;
-constexpr float kHalfWidth = 63.5f; // cloth along x
+constexpr float kHalfWidth = 63.5f;   // cloth along x
 constexpr float kHalfLength = 127.0f; // cloth along z
 constexpr float kCushionHeight = 5.0f;
 

@@ -84,7 +84,8 @@ TEST(Queries, WorldRayCastStopsAtTheFirstHit)
 TEST(Queries, SphereOverlapWithTheCushionsAndWood)
 {
     PoolWorld pw(makeTableMesh());
-    NewtonCollision* probe = NewtonCreateSphere(pw.world, kRadius * 1.001f, kRadius * 1.001f, kRadius * 1.001f, nullptr);
+    NewtonCollision* probe = NewtonCreateSphere(pw.world, kRadius * 1.001f, kRadius * 1.001f, kRadius * 1.001f,
+                                                nullptr);
     auto overlaps = [&](float x, float z, NewtonCollision* tree) {
         const float place[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, kRadius, z, 1};
         const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};

@@ -12,7 +12,7 @@ inline TableMesh floorMesh(float half = 900)
 {
     TableMesh mesh;
     const float tris[18] = {-half, 0, -half, -half, 0, half, half, 0, half,
-                            -half, 0, -half, half, 0, half, half, 0, -half};
+                            -half, 0, -half, half,  0, half, half, 0, -half};
     mesh.cloth.assign(tris, tris + 18);
     return mesh;
 }
@@ -36,7 +36,10 @@ inline State stateOf(const NewtonBody* body)
     return s;
 }
 
-inline float length3(const float* v) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
+inline float length3(const float* v)
+{
+    return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+}
 
 // Steps with a fixed step until the predicate holds or the time runs out; returns the time taken.
 template <class F>

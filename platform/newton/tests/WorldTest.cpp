@@ -20,9 +20,9 @@ int logProcess(const NewtonMaterial* material, const NewtonContact* contact)
     auto* log = static_cast<ContactLog*>(NewtonMaterialGetMaterialPairUserData(material));
     float p[3], n[3];
     NewtonMaterialGetContactPositionAndNormal(material, p, n);
-    log->values.insert(log->values.end(), {p[0], p[1], p[2], n[0], n[1], n[2],
-                                           NewtonMaterialGetContactNormalSpeed(material, contact),
-                                           NewtonMaterialGetContactTangentSpeed(material, contact, 0)});
+    log->values.insert(log->values.end(),
+                       {p[0], p[1], p[2], n[0], n[1], n[2], NewtonMaterialGetContactNormalSpeed(material, contact),
+                        NewtonMaterialGetContactTangentSpeed(material, contact, 0)});
     return 1;
 }
 
@@ -40,7 +40,8 @@ BreakResult runBreak(const TableMesh& mesh, const std::vector<unsigned char>* st
     BreakResult r;
     PoolWorld pw(mesh, stream);
     for (int g = 0; g < 3; ++g)
-        NewtonMaterialSetCollisionCallback(pw.world, pw.ballGroup, pw.tableGroups[g], &r.contacts, nullptr, logProcess, nullptr);
+        NewtonMaterialSetCollisionCallback(pw.world, pw.ballGroup, pw.tableGroups[g], &r.contacts, nullptr, logProcess,
+                                           nullptr);
     NewtonMaterialSetCollisionCallback(pw.world, pw.ballGroup, pw.ballGroup, &r.contacts, nullptr, logProcess, nullptr);
     pw.rack();
     const float v[3] = {sideOffset, 0, 750}, w[3] = {0, 0, 0};
