@@ -313,16 +313,18 @@ void CSceneBuild::configureValue(const ValueRecord& record, JClass& object)
     }
     case Tag::Material: {
         auto& material = static_cast<JMaterial&>(object);
-        using Vector3Setter = void (JMaterial::*)(const CVector3f&);
-        using Vector3Binder = void (JMaterial::*)(JAbstractValue<CVector3f>*);
-        const Vector3Setter setters[] = {&JMaterial::setAmbient, &JMaterial::setDiffuse, &JMaterial::setSpecular,
-                                         &JMaterial::setEmissive};
-        const Vector3Binder binders[] = {&JMaterial::setAmbientValue, &JMaterial::setDiffuseValue,
-                                         &JMaterial::setSpecularValue, &JMaterial::setEmissiveValue};
-        for (std::size_t i = 0; i < 4; ++i)
-            apply<CVector3f>(
-                record.inputs[i], [&](const CVector3f& v) { (material.*setters[i])(v); },
-                [&](JAbstractValue<CVector3f>* v) { (material.*binders[i])(v); });
+        apply<CVector3f>(
+            record.inputs[0], [&](const CVector3f& v) { material.setAmbient(v); },
+            [&](JAbstractValue<CVector3f>* v) { material.setAmbientValue(v); });
+        apply<CVector3f>(
+            record.inputs[1], [&](const CVector3f& v) { material.setDiffuse(v); },
+            [&](JAbstractValue<CVector3f>* v) { material.setDiffuseValue(v); });
+        apply<CVector3f>(
+            record.inputs[2], [&](const CVector3f& v) { material.setSpecular(v); },
+            [&](JAbstractValue<CVector3f>* v) { material.setSpecularValue(v); });
+        apply<CVector3f>(
+            record.inputs[3], [&](const CVector3f& v) { material.setEmissive(v); },
+            [&](JAbstractValue<CVector3f>* v) { material.setEmissiveValue(v); });
         apply<float>(
             record.inputs[4], [&](float v) { material.setGlossiness(v); },
             [&](JAbstractValue<float>* v) { material.setGlossinessValue(v); });

@@ -135,14 +135,15 @@ std::vector<Token> tokenize(const std::string& text, uint32_t file, const std::s
             t.text = std::move(s);
         } else {
             t.kind = TokenKind::Punct;
-            t.text = std::string(1, c);
+            size_t length = 1;
             for (const char* p : twoCharPuncts) {
                 if (i + 1 < n && text[i] == p[0] && text[i + 1] == p[1]) {
-                    t.text = p;
+                    length = 2;
                     break;
                 }
             }
-            i += t.text.size();
+            t.text = text.substr(i, length);
+            i += length;
         }
         out.push_back(std::move(t));
     }
