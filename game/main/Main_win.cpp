@@ -23,15 +23,13 @@
 #include "engine/text/StructuredDataText.h"
 #include "engine/texture/TextureGenerators_win.h"
 #include "game/main/GuardedRun_win.h"
+#include "game/main/PoolResources.h"
 #include "game/main/SmokeRun_win.h"
 #include "game/main/StartupTexts.h"
 
 namespace Tk3D {
 
 namespace {
-
-const int kCursorResource = 129;
-const int kIconResource = 107;
 
 // The program's folder becomes the current directory, so that its data are found from anywhere.
 void enterProgramFolder()
@@ -104,9 +102,9 @@ int playGame(HINSTANCE instance)
     installTextureGenerators();
     installRenderSceneKinds();
     setGeneratedTextureLookup(&findGeneratedTexture);
-    if (app.create(LoadCursorA(instance, MAKEINTRESOURCEA(kCursorResource))) != 0)
+    if (app.create(LoadCursorA(instance, MAKEINTRESOURCEA(TK_POOL_CURSOR))) != 0)
         return 0; // the frame has shown its error box
-    if (HICON icon = LoadIconA(instance, MAKEINTRESOURCEA(kIconResource)))
+    if (HICON icon = LoadIconA(instance, MAKEINTRESOURCEA(TK_POOL_ICON)))
         SetClassLongPtrA(app.mainWindow(), GCLP_HICON, reinterpret_cast<LONG_PTR>(icon));
 
     // Until the game world exists, the scene root is an empty group.
