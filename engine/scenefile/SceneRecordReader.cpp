@@ -5,7 +5,7 @@
 #include <limits>
 #include <stdexcept>
 
-#include "engine/scenefile/ByteCursor.h"
+#include "engine/bytes/ByteReader.h"
 
 static_assert(std::endian::native == std::endian::little, "scene records are decoded in place as little endian");
 
@@ -29,10 +29,39 @@ constexpr uint32_t kAnimationObjectSize = 4 * kReferenceSize;
 constexpr uint32_t kNamedAnimationSize = 4 + 8;
 constexpr uint32_t kPointSize = 12;
 
+// The scene file's wording of what the byte reader finds wrong, raised as CMalformedSceneFile at the
+// offset where the failing read starts.
+[[noreturn]] void throwMalformed(void*, const CByteFailure& failure)
+{
+    std::string what;
+    switch (failure.fault) {
+    case ByteFault::Truncated:
+        what = "file ends inside a field";
+        break;
+    case ByteFault::PastEnd:
+        what = "position past the end of the file";
+        break;
+    case ByteFault::ArrayTooLong:
+        what = "array of " + std::to_string(failure.count) + " elements runs past the end of the file";
+        break;
+    case ByteFault::CountTooLarge:
+        what = std::string(failure.what) + " count " + std::to_string(failure.count) + " exceeds the remaining bytes";
+        break;
+    case ByteFault::StringWithoutEnd:
+        what = "string without end";
+        break;
+    case ByteFault::Format:
+        what = failure.message;
+        break;
+    }
+    throw CMalformedSceneFile(what, uint32_t(failure.position));
+}
+
 class CRecordReader {
 public:
     CRecordReader(const uint8_t* data, uint32_t size, SceneRecords& records) : m_in(data, size), m_r(records)
     {
+        m_in.onFail(&throwMalformed);
         m_r.bytes = data;
         m_r.size = size;
     }
@@ -61,6 +90,15 @@ private:
     };
 
     int32_t tableSize() const { return int32_t(m_r.table.size()); }
+
+    // A string ended by a zero byte and padded to a multiple of 4 bytes from the start of the file;
+    // the view points into the file.
+    std::string_view paddedString()
+    {
+        const std::string_view text = m_in.cstring();
+        m_in.align(4);
+        return text;
+    }
 
     int32_t append(EntryKind kind, ValueType type, std::size_t record)
     {
@@ -321,7 +359,7 @@ private:
             DataBlockRecord block;
             block.size = m_in.u32();
             block.offset = m_in.skip(block.size);
-            m_in.align();
+            m_in.align(4);
             m_r.dataBlocks.push_back(block);
             return index;
         });
@@ -397,7 +435,7 @@ private:
     {
         std::vector<NamedValue> list(std::size_t(listCount(kNamedEntrySize, "parameter")));
         for (NamedValue& entry : list) {
-            entry.name = m_in.string();
+            entry.name = paddedString();
             entry.value = valueRef(type);
         }
         return list;
@@ -412,7 +450,7 @@ private:
             Material2Record material;
             material.textureMaps.resize(std::size_t(listCount(kNamedEntrySize, "texture map")));
             for (NamedRef& map : material.textureMaps) {
-                map.name = m_in.string();
+                map.name = paddedString();
                 map.entry = textureMapRef();
             }
             material.material = valueRef(ValueType::Material);
@@ -428,7 +466,7 @@ private:
                 material.floats = namedValues(ValueType::Float);
                 material.textures.resize(std::size_t(listCount(kNamedEntrySize, "texture")));
                 for (NamedRef& texture : material.textures) {
-                    texture.name = m_in.string();
+                    texture.name = paddedString();
                     texture.entry = resourceRef(ResourceRecord::Kind::Texture);
                 }
             }
@@ -514,7 +552,7 @@ private:
     int32_t nodeRecord()
     {
         NodeRecord node;
-        node.name = m_in.string();
+        node.name = paddedString();
         node.tag = m_in.u32();
         const std::size_t record = m_r.nodes.size();
         m_r.nodes.emplace_back();
@@ -637,7 +675,7 @@ private:
     {
         std::vector<NamedRef> list(std::size_t(listCount(kNamedEntrySize, what)));
         for (NamedRef& entry : list) {
-            entry.name = m_in.string();
+            entry.name = paddedString();
             entry.entry = (this->*readRef)();
             entry.mark = uint32_t(tableSize());
         }
@@ -665,14 +703,14 @@ private:
         }
         scene.namedAnimations.resize(std::size_t(listCount(kNamedAnimationSize, "animation")));
         for (NamedAnimation& animation : scene.namedAnimations) {
-            animation.name = m_in.string();
+            animation.name = paddedString();
             animation.begin = m_in.f32();
             animation.end = m_in.f32();
         }
         if (m_r.version >= 17) {
             scene.nodeSets.resize(std::size_t(listCount(kNamedEntrySize, "node set")));
             for (NamedNodeSet& set : scene.nodeSets) {
-                set.name = m_in.string();
+                set.name = paddedString();
                 set.nodes = nodeList(uint32_t(listCount(kReferenceSize, "node set entry")), false,
                                      &CRecordReader::listedNodeRef);
                 set.mark = uint32_t(tableSize());
@@ -680,11 +718,11 @@ private:
         }
         if (m_r.version >= 19) {
             scene.hasText = true;
-            scene.text = m_in.string();
+            scene.text = paddedString();
         }
     }
 
-    CByteCursor m_in;
+    CByteReader m_in;
     SceneRecords& m_r;
     std::vector<bool> m_open; // per table entry: a node whose body is being read
     int m_depth = 0;
