@@ -73,6 +73,7 @@ void walk(Reader in, const uint8_t* data, size_t size)
         } catch (const CByteReadError& e) {
             if (in.position() > in.size() || in.position() < before || e.position() > size)
                 std::abort();
+            return; // the data is malformed from here on
         }
     }
 }
