@@ -14,7 +14,7 @@
 #include "engine/app/FrameTimes.h"
 #include "engine/app/PointerInput.h"
 #include "engine/app/SplashDescription.h"
-#include "engine/core/ComPtr_win.h"
+#include "engine/core/ComPtr.h"
 #include "engine/resource/MappedMemory_win.h"
 
 namespace Tk3D {

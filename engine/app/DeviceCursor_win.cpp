@@ -1,6 +1,6 @@
 #include "engine/app/DeviceCursor_win.h"
 
-#include "engine/core/ComPtr_win.h"
+#include "engine/core/ComPtr.h"
 
 namespace Tk3D {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/core/ComPtr_win.h"
+#include "engine/core/ComPtr.h"
 
 namespace Tk3D {
 

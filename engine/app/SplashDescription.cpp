@@ -4,23 +4,12 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/core/NameCompare.h"
 #include "engine/text/StructuredDataText.h"
 
 namespace Tk3D {
 
 namespace {
-
-bool equalsIgnoringCase(const std::string& a, const char* b)
-{
-    std::size_t i = 0;
-    for (; i < a.size() && b[i]; ++i) {
-        const char x = (a[i] >= 'A' && a[i] <= 'Z') ? static_cast<char>(a[i] - 'A' + 'a') : a[i];
-        const char y = (b[i] >= 'A' && b[i] <= 'Z') ? static_cast<char>(b[i] - 'A' + 'a') : b[i];
-        if (x != y)
-            return false;
-    }
-    return i == a.size() && b[i] == '\0';
-}
 
 int32_t clampToInt32(int64_t v)
 {

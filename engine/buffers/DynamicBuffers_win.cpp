@@ -7,7 +7,7 @@
 
 #include "engine/buffers/AppendCursor.h"
 #include "engine/buffers/QuadIndices.h"
-#include "engine/core/ComPtr_win.h"
+#include "engine/core/ComPtr.h"
 #include "engine/device/Device_win.h"
 #include "engine/device/DirectXException_win.h"
 

@@ -1,17 +1,34 @@
-// Counted pointer to a COM interface. Using a null one raises the platform's COM error with
-// E_POINTER, which engine code lets pass to its caller like any other exception.
+// Counted pointer to a COM interface (any type with AddRef and Release). Using a null one raises
+// the platform's COM error with E_POINTER, which engine code lets pass to its caller like any other
+// exception; the host build of the portable libraries raises std::logic_error instead.
 #pragma once
 
+#include <cstddef>
+#include <utility>
+
+#ifdef _WIN32
 #include <comdef.h>
 #include <unknwn.h>
-
-#include <utility>
+#else
+#include <stdexcept>
+#endif
 
 namespace Tk3D {
 
+#ifdef _WIN32
 [[noreturn]] inline void throwComError(HRESULT hr)
 {
     throw _com_error(hr);
+}
+#endif
+
+[[noreturn]] inline void throwNullComPointer()
+{
+#ifdef _WIN32
+    throwComError(E_POINTER);
+#else
+    throw std::logic_error("use of a null COM pointer");
+#endif
 }
 
 template <class T>
@@ -77,7 +94,7 @@ public:
     T* operator->() const
     {
         if (!m_p)
-            throwComError(E_POINTER);
+            throwNullComPointer();
         return m_p;
     }
     explicit operator bool() const { return m_p != nullptr; }

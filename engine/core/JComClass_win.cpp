@@ -13,11 +13,6 @@ namespace Tk3D {
 // {3F0A2C61-7D4B-4E8A-9B1C-5A6E2D7F8C90}
 const IID IID_ITk3DEngineObject = {0x3f0a2c61, 0x7d4b, 0x4e8a, {0x9b, 0x1c, 0x5a, 0x6e, 0x2d, 0x7f, 0x8c, 0x90}};
 
-bool wstriless::operator()(const std::wstring& a, const std::wstring& b) const
-{
-    return _wcsicmp(a.c_str(), b.c_str()) < 0;
-}
-
 namespace {
 
 constexpr std::size_t kIdOffset = 4; // ids -4 to 0 sit at indices 0 to 4

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/core/JClass.h"
+#include "engine/core/NameCompare.h"
 
 namespace Tk3D {
 
@@ -87,10 +88,6 @@ struct MemberOf<F> {
 template <auto F>
 constexpr DispatchMember member = &MemberOf<F>::call;
 
-struct wstriless {
-    bool operator()(const std::wstring& a, const std::wstring& b) const;
-};
-
 class CDispatchTable {
 public:
     // Builds the table from a static entry array; ids follow the array order, starting at 1.
@@ -119,7 +116,7 @@ public:
 
 private:
     std::vector<DispatchMember> m_members; // the member of id d sits at d + 4
-    std::map<std::wstring, DISPID, wstriless> m_names;
+    std::map<std::wstring, DISPID, CNameLess> m_names;
 };
 
 class JDispatchClass : public JComObject<IDispatch> {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "engine/core/ComPtr_win.h"
+#include "engine/core/ComPtr.h"
 #include "engine/core/DependentObject.h"
 #include "engine/device/DeviceNotify.h"
 

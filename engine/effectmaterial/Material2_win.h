@@ -20,9 +20,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/core/ComPtr_win.h"
+#include "engine/core/ComPtr.h"
 #include "engine/core/D3DTypes.h"
 #include "engine/core/DependentObject.h"
+#include "engine/core/NameCompare.h"
 #include "engine/device/DeviceNotify.h"
 #include "engine/effect/EffectValue_win.h"
 #include "engine/effectmaterial/ParameterClass.h"
@@ -148,7 +149,7 @@ private:
         D3DXHANDLE handle = nullptr;
     };
     template <class V>
-    using Table = std::map<std::string, Entry<V>, NoCaseLess>;
+    using Table = std::map<std::string, Entry<V>, CNameLess>;
 
     template <class V>
     void bindByName(Table<V>& table, const std::string& name, V* value);
@@ -176,8 +177,8 @@ private:
     uint32_t m_lightCapacity = 0;
     uint32_t m_totalNumberElements = 0;
     bool m_fixedFunctionLighting = false;
-    std::map<std::string, JExternalSemantic*, NoCaseLess> m_external;
-    std::map<std::string, JPtr<JTextureMapInput>, NoCaseLess> m_textureMaps;
+    std::map<std::string, JExternalSemantic*, CNameLess> m_external;
+    std::map<std::string, JPtr<JTextureMapInput>, CNameLess> m_textureMaps;
     Table<JMaterialTexture> m_textures;
     Table<JAbstractValue<CVector4f>> m_float4s;
     Table<JAbstractValue<CVector3f>> m_float3s;

@@ -1,5 +1,6 @@
 #include "engine/effectmaterial/MaterialDescription.h"
 
+#include "engine/core/NameCompare.h"
 #include "engine/effectmaterial/ParameterClass.h"
 #include "engine/material/Material.h"
 #include "engine/text/StructuredDataText.h"
@@ -14,7 +15,7 @@ const char* const kSectionInsteadOfData = "Opening section while data is expecte
 
 bool atKeyword(const Text& text, const char* keyword)
 {
-    return text.state() == Text::kElement && sameNameIgnoringCase(text.token(), keyword);
+    return text.state() == Text::kElement && equalsIgnoringCase(text.token(), keyword);
 }
 
 void readFixedFunctionMaterial(Text& text, IMaterialDescriptionTarget& target)

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "engine/core/NameCompare.h"
+
 namespace Tk3D {
 
 namespace {
@@ -34,26 +36,12 @@ bool isMatrix4x4(const ParamShape& s)
 std::optional<EngineSemantic> firstOf(std::string_view semantic, std::initializer_list<EngineSemantic> candidates)
 {
     for (EngineSemantic c : candidates)
-        if (sameNameIgnoringCase(semantic, engineSemanticName(c)))
+        if (equalsIgnoringCase(semantic, engineSemanticName(c)))
             return c;
     return std::nullopt;
 }
 
 } // namespace
-
-bool sameNameIgnoringCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
-bool NoCaseLess::operator()(std::string_view a, std::string_view b) const
-{
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) < std::tolower(static_cast<unsigned char>(y));
-    });
-}
 
 std::string_view engineSemanticName(EngineSemantic semantic)
 {

@@ -103,12 +103,4 @@ struct PassStep {
 };
 PassStep stepPass(int count, int& index);
 
-bool sameNameIgnoringCase(std::string_view a, std::string_view b);
-
-// Orders names without regard to case (the material's tables and maps).
-struct NoCaseLess {
-    bool operator()(std::string_view a, std::string_view b) const;
-    using is_transparent = void;
-};
-
 } // namespace Tk3D

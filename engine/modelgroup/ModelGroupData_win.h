@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/core/ComPtr_win.h"
+#include "engine/core/ComPtr.h"
 #include "engine/device/DeviceNotify.h"
 #include "engine/modelgroup/ModelGroupFormat.h"
 #include "engine/modelgroup/SolidTree.h"

@@ -12,13 +12,9 @@
 #include <unordered_map>
 #include <vector>
 
-namespace Tk3D {
+#include "engine/core/NameCompare.h"
 
-// Case-insensitive order of names (letters compared as lower case, byte by byte).
-struct striless {
-    bool operator()(const std::string& a, const std::string& b) const;
-};
-bool equalsIgnoringCase(std::string_view a, std::string_view b);
+namespace Tk3D {
 
 // A copy of a name with every "/" turned into "\".
 std::string toBackslashPath(std::string_view name);
@@ -72,7 +68,7 @@ std::vector<NameItem> readNameTable(const uint8_t* data, std::size_t size);
 // separators) mapped to ids.
 struct Index {
     std::unordered_map<int32_t, CRecord> records;
-    std::map<std::string, int32_t, striless> names;
+    std::map<std::string, int32_t, CNameLess> names;
 };
 
 // Reads the index of a package of fileSize bytes. `window` hands out the bytes of a range that

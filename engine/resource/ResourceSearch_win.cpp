@@ -15,8 +15,8 @@ namespace {
 
 struct ResourceState {
     std::list<JPtr<JRCItem>> components;
-    std::map<std::string, JPtr<JMappedMemory>, striless> openResources;
-    std::map<std::string, JPtr<JPackage>, striless> packages;
+    std::map<std::string, JPtr<JMappedMemory>, CNameLess> openResources;
+    std::map<std::string, JPtr<JPackage>, CNameLess> packages;
     CacheDropper droppers[3] = {};
 };
 

@@ -6,56 +6,15 @@
 //   template <> class JValue<IDirect3DBaseTexture9> : public JComValue<IDirect3DBaseTexture9> { ... };
 #pragma once
 
-#include <utility>
-
+#include "engine/core/ComPtr.h"
 #include "engine/scene/Value.h"
 
 namespace Tk3D {
 
-// A counted reference to a COM interface: the new interface gains a reference before the old one
-// is released, and nothing happens when both are the same.
-template <class I>
-class CComRef {
-public:
-    CComRef() = default;
-    CComRef(I* p) : m_p(p)
-    {
-        if (m_p)
-            m_p->AddRef();
-    }
-    CComRef(const CComRef& o) : CComRef(o.m_p) {}
-    CComRef& operator=(const CComRef& o) { return assign(o.m_p); }
-    CComRef& operator=(I* p) { return assign(p); }
-    ~CComRef()
-    {
-        if (m_p)
-            m_p->Release();
-    }
-
-    I* get() const { return m_p; }
-    I* operator->() const { return m_p; }
-    explicit operator bool() const { return m_p != nullptr; }
-
-private:
-    CComRef& assign(I* p)
-    {
-        if (p != m_p) {
-            if (p)
-                p->AddRef();
-            I* old = std::exchange(m_p, p);
-            if (old)
-                old->Release();
-        }
-        return *this;
-    }
-
-    I* m_p = nullptr;
-};
-
 // A value holding a COM interface. Its owner creates the interface (on evaluation or on a device
 // event) and hands it over with setValue.
 template <class I>
-class JAbstractComValue : public JAbstractValue_1<CComRef<I>> {
+class JAbstractComValue : public JAbstractValue_1<ComPtr<I>> {
 public:
     // The held interface, evaluated first when the value is not valid; may be null.
     I* getInterface() { return this->getValue().get(); }
@@ -65,14 +24,14 @@ public:
     // held changes no count but still invalidates the dependants.
     void setValue(I* object)
     {
-        this->m_value = object;
+        this->m_value = ComPtr<I>(object);
         if (this->isValid())
             this->invalidateValue();
     }
 
 protected:
     JAbstractComValue() = default;
-    JAbstractComValue(const JAbstractComValue& source, CloneMap* map) : JAbstractValue_1<CComRef<I>>(source, map) {}
+    JAbstractComValue(const JAbstractComValue& source, CloneMap* map) : JAbstractValue_1<ComPtr<I>>(source, map) {}
 };
 
 // A constant COM value: holds the interface it was made with and is always valid. A clone holds
@@ -82,7 +41,7 @@ class JComValue : public Base {
 public:
     explicit JComValue(I* object)
     {
-        this->m_value = object;
+        this->m_value = ComPtr<I>(object);
         this->setValid(true);
     }
     JComValue(const JComValue& source, CloneMap* map) : Base(source, map)

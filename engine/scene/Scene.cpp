@@ -6,11 +6,6 @@ namespace Tk3D {
 
 namespace {
 
-unsigned char foldCase(unsigned char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c - 'A' + 'a') : c;
-}
-
 // The copy of `object` made in this clone operation, or the object itself (shared).
 template <class T>
 JPtr<T> copyOrShare(const JPtr<T>& object, CloneMap* map)
@@ -23,18 +18,6 @@ JPtr<T> copyOrShare(const JPtr<T>& object, CloneMap* map)
 }
 
 } // namespace
-
-bool CNameLess::operator()(const std::string& a, const std::string& b) const
-{
-    const std::size_t n = a.size() < b.size() ? a.size() : b.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        const unsigned char ca = foldCase(static_cast<unsigned char>(a[i]));
-        const unsigned char cb = foldCase(static_cast<unsigned char>(b[i]));
-        if (ca != cb)
-            return ca < cb;
-    }
-    return a.size() < b.size();
-}
 
 JScene::JScene(const JScene& source, CloneMap* map) : JGroup(source, map)
 {

@@ -9,15 +9,11 @@
 #include <typeinfo>
 #include <vector>
 
+#include "engine/core/NameCompare.h"
 #include "engine/scene/Group.h"
 #include "engine/scene/NodeSet.h"
 
 namespace Tk3D {
-
-// Orders names without regard to the case of the letters A to Z.
-struct CNameLess {
-    bool operator()(const std::string& a, const std::string& b) const;
-};
 
 class JScene : public JGroup {
 public:

@@ -2,6 +2,7 @@
 
 #include <cwchar>
 
+#include "engine/core/NameCompare.h"
 #include "engine/script/JEngine_win.h"
 
 namespace Tk3D {
@@ -30,7 +31,7 @@ HRESULT STDMETHODCALLTYPE CScriptSite::GetItemInfo(LPCOLESTR name, DWORD mask, I
             return E_INVALIDARG;
         *item = nullptr;
     }
-    if (!name || _wcsicmp(name, L"gengine") != 0)
+    if (!name || !equalsIgnoringCase(std::wstring_view(name), L"gengine"))
         return TYPE_E_ELEMENTNOTFOUND;
     if (mask & SCRIPTINFO_IUNKNOWN) {
         IDispatch* engine = engineObject().comInterface();

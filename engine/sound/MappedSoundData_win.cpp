@@ -1,6 +1,6 @@
 #include "engine/sound/MappedSoundData_win.h"
 
-#include "engine/core/ComPtr_win.h"
+#include "engine/core/ComPtr.h"
 #include "engine/sound/SoundSystem_win.h"
 #include "engine/sound/WaveSoundBuffer_win.h"
 

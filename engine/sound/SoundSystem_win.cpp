@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/core/ComPtr_win.h"
+#include "engine/core/ComPtr.h"
 #include "engine/core/RenderStats.h"
 #include "engine/sound/SoundVoice_win.h"
 #include "platform/dxsound/MusicManager_win.h"

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "engine/core/ComPtr_win.h"
+#include "engine/core/ComPtr.h"
 #include "engine/core/Math.h"
 
 namespace Tk3D {

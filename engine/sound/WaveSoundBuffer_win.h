@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/core/ComPtr_win.h"
+#include "engine/core/ComPtr.h"
 
 namespace Tk3D {
 

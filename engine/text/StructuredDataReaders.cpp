@@ -2,6 +2,7 @@
 #include <cassert>
 #include <optional>
 
+#include "engine/core/NameCompare.h"
 #include "engine/text/Format.h"
 #include "engine/text/StructuredDataText.h"
 #include "engine/text/TextNumbers.h"
@@ -9,21 +10,6 @@
 namespace Tk3D {
 
 namespace {
-
-char lowerAscii(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool equalsIgnoringCase(const std::string& a, const char* b)
-{
-    std::size_t i = 0;
-    for (; i < a.size(); ++i) {
-        if (b[i] == '\0' || lowerAscii(a[i]) != lowerAscii(b[i]))
-            return false;
-    }
-    return b[i] == '\0';
-}
 
 const char* const kSectionInsteadOfData = "Opening section while data is expected";
 

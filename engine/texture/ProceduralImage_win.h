@@ -5,7 +5,7 @@
 
 #include <d3dx9.h>
 
-#include "engine/core/ComPtr_win.h"
+#include "engine/core/ComPtr.h"
 #include "engine/texture/TextureValue_win.h"
 
 namespace Tk3D {

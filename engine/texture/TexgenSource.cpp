@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "engine/core/NameCompare.h"
+
 namespace Tk3D {
 
 namespace {
@@ -18,23 +20,13 @@ bool identChar(char c)
     return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
 }
 
-bool equalsNoCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
 bool isObjectType(std::string_view word)
 {
     static const char* const kinds[] = {"texture",       "texture1D",    "texture2D",   "texture3D", "textureCUBE",
                                         "sampler",       "sampler1D",    "sampler2D",   "sampler3D", "samplerCUBE",
                                         "sampler_state", "VertexShader", "PixelShader", "string"};
     for (const char* k : kinds)
-        if (equalsNoCase(word, k))
+        if (equalsIgnoringCase(word, k))
             return true;
     return false;
 }

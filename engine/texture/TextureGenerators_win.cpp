@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/NameCompare.h"
 #include "engine/device/Device_win.h"
 #include "engine/text/Format.h"
 #include "engine/texture/PipeMaps.h"
@@ -181,9 +182,9 @@ void addGenerators(JEffectValue& value, ID3DXEffect* effect, const D3DXEFFECT_DE
         if (FAILED(effect->GetParameterDesc(p, &desc)) || !desc.Semantic || desc.Type != D3DXPT_TEXTURE)
             continue;
         bool cube;
-        if (_stricmp(desc.Semantic, "tex2DGen") == 0)
+        if (equalsIgnoringCase(desc.Semantic, "tex2DGen"))
             cube = false;
-        else if (_stricmp(desc.Semantic, "texCubeGen") == 0)
+        else if (equalsIgnoringCase(desc.Semantic, "texCubeGen"))
             cube = true;
         else
             continue;

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "engine/core/ComPtr_win.h"
+#include "engine/core/ComPtr.h"
 #include "engine/device/DeviceNotify.h"
 #include "engine/light/LensFlareEntry.h"
 #include "engine/resource/MappedMemory_win.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/app/Application_win.h"
-#include "engine/core/ComPtr_win.h"
+#include "engine/core/ComPtr.h"
 
 namespace Tk3D {
 

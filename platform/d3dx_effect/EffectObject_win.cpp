@@ -3,8 +3,9 @@
 
 #include "platform/d3dx_effect/EffectObject_win.h"
 
-#include <strings.h>
 #include <cstring>
+
+#include "engine/core/NameCompare.h"
 
 namespace Tk3D::Fx {
 
@@ -409,7 +410,7 @@ D3DXHANDLE CEffect::GetParameterBySemantic(D3DXHANDLE parent, const char* semant
     if (parent || !semantic)
         return nullptr;
     for (size_t i = 0; i < m_data.parameters.size(); ++i)
-        if (strcasecmp(m_data.parameters[i].semantic.c_str(), semantic) == 0)
+        if (equalsIgnoringCase(m_data.parameters[i].semantic, semantic))
             return handleOf(m_parameterHandle[i]);
     return nullptr;
 }

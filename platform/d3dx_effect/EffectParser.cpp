@@ -2,19 +2,15 @@
 
 #include "platform/d3dx_effect/StateTable.h"
 
-#include <strings.h>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 
+#include "engine/core/NameCompare.h"
+
 namespace Tk3D::Fx {
 namespace {
-
-bool equalsNoCase(const std::string& a, const char* b)
-{
-    return strcasecmp(a.c_str(), b) == 0;
-}
 
 uint32_t floatBits(float f)
 {
@@ -52,7 +48,7 @@ bool parseTypeName(const std::string& name, TypeInfo& out)
         {"VertexShader", ParamType::VertexShader},
     };
     for (const Object& o : objects) {
-        if (equalsNoCase(name, o.name)) {
+        if (equalsIgnoringCase(name, o.name)) {
             out = {ParamClass::Object, o.type, 0, 0};
             return true;
         }

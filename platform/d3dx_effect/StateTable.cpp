@@ -1,6 +1,6 @@
 #include "platform/d3dx_effect/StateTable.h"
 
-#include <strings.h>
+#include "engine/core/NameCompare.h"
 
 namespace Tk3D::Fx {
 namespace {
@@ -227,7 +227,7 @@ const StateInfo kStates[] = {
 const StateInfo* findState(const std::string& name)
 {
     for (const StateInfo& s : kStates)
-        if (strcasecmp(s.name, name.c_str()) == 0)
+        if (equalsIgnoringCase(s.name, name))
             return &s;
     return nullptr;
 }
@@ -237,7 +237,7 @@ bool findNamedValue(const NamedValue* values, const std::string& name, uint32_t&
     if (!values)
         return false;
     for (const NamedValue* v = values; v->name; ++v) {
-        if (strcasecmp(v->name, name.c_str()) == 0) {
+        if (equalsIgnoringCase(v->name, name)) {
             out = v->value;
             return true;
         }

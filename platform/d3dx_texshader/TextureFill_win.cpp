@@ -2,7 +2,7 @@
 #include <cstring>
 #include <new>
 
-#include "platform/d3dx_texshader/ComRef_win.h"
+#include "engine/core/ComPtr.h"
 #include "platform/d3dx_texshader/TexelFill.h"
 #include "platform/d3dx_texshader/TextureShader_win.h"
 
@@ -18,7 +18,7 @@ struct Program {
 
 HRESULT readProgram(ID3DXTextureShader* shader, Program& program)
 {
-    BufferRef function, constants;
+    ComPtr<ID3DXBuffer> function, constants;
     HRESULT hr = shader->GetFunction(function.put());
     if (FAILED(hr))
         return hr;

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "engine/core/ComPtr_win.h"
+#include "engine/core/ComPtr.h"
 
 namespace Tk3D::test {
 

@@ -148,13 +148,3 @@ TEST(PassWalk, nothingHappensOutsideABegunEffect)
     EXPECT_EQ(s.beginPass, -1);
     EXPECT_EQ(index, -3);
 }
-
-TEST(Names, compareWithoutRegardToCase)
-{
-    EXPECT_TRUE(sameNameIgnoringCase("mainMap", "MAINMAP"));
-    EXPECT_FALSE(sameNameIgnoringCase("mainMap", "mainMaps"));
-    NoCaseLess less;
-    EXPECT_FALSE(less("Tint", "tint"));
-    EXPECT_FALSE(less("tint", "Tint"));
-    EXPECT_TRUE(less("a", "B"));
-}

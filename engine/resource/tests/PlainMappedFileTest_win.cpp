@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "engine/core/NameCompare.h"
 #include "engine/resource/PlainMappedFile_win.h"
 #include "engine/resource/tests/TempTree_win.h"
 #include "engine/text/StructuredDataText.h"
@@ -53,7 +54,7 @@ TEST_F(PlainMappedFileTest, MapsAWholeFileAndReportsItsFullPath)
     CurrentDirectory cd(tree.path());
     JPtr<JPlainMappedFile> file = createMappedFile("a.bin", FILE_FLAG_SEQUENTIAL_SCAN, FILE_SHARE_READ);
     EXPECT_EQ(file->getSize(), 5000u);
-    EXPECT_EQ(_stricmp(file->getName().c_str(), path.c_str()), 0) << file->getName();
+    EXPECT_TRUE(equalsIgnoringCase(file->getName(), path)) << file->getName();
     EXPECT_FALSE(file->isMapped());
     EXPECT_EQ(bytesOf(*file), bytes);
     EXPECT_TRUE(file->isMapped());

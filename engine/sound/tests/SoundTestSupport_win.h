@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "engine/core/ComPtr_win.h"
+#include "engine/core/ComPtr.h"
 #include "engine/sound/SoundSystem_win.h"
 #include "engine/sound/SoundVoice_win.h"
 #include "platform/dxsound/tests/WaveBuilder.h"
