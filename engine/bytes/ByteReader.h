@@ -207,7 +207,8 @@ public:
     [[noreturn]] void failAt(size_t position, const std::string& message) const
     {
         const size_t left = position <= m_size ? m_size - position : 0;
-        BytesImpl::raise(m_onFail, m_context, {ByteFault::Format, m_base + position, 0, 0, left, m_size, nullptr, message});
+        BytesImpl::raise(m_onFail, m_context,
+                         {ByteFault::Format, m_base + position, 0, 0, left, m_size, nullptr, message});
     }
 
 private:
@@ -220,7 +221,7 @@ private:
                             const char* what = nullptr) const
     {
         BytesImpl::raise(m_onFail, m_context,
-                     {kind, m_base + m_position, count, elementSize, remaining(), m_size, what, {}});
+                         {kind, m_base + m_position, count, elementSize, remaining(), m_size, what, {}});
     }
 
     const uint8_t* m_data = nullptr;
