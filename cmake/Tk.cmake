@@ -6,7 +6,7 @@
 #              libraries (no Windows or DirectX header), their tests, benchmarks and fuzz targets.
 #
 #   tk_library(<name> [PORTABLE] SOURCES ... [DEPS ...] [INCLUDE_DIRS ...])
-#   tk_test(<name> [PORTABLE] SOURCES ... [DEPS ...] [DATA_DIR <dir>])
+#   tk_test(<name> [PORTABLE] SOURCES ... [DEPS ...] [DATA_DIR <dir>] [RUNNER <script> [RUNNER_ARGS ...]])
 #   tk_fuzzer(<name> SOURCES ... [DEPS ...] [CORPUS <dir>])
 #   tk_benchmark(<name> SOURCES ... [DEPS ...])
 #   tk_program(<name> [WIN32] SOURCES ... [DEPS ...])
@@ -54,8 +54,10 @@ endfunction()
 # A test program. PORTABLE tests run natively in the host configuration; the others are Windows
 # programs run under Wine (a private prefix, a virtual display and a null sound device are set up by
 # scripts/run-tests.sh). Each Windows test program is one CTest test, which keeps Wine start-ups few.
+# A Windows test with a RUNNER is started by that bash script instead, given the program and the
+# RUNNER_ARGS (for programs that need other processes beside them).
 function(tk_test name)
-  cmake_parse_arguments(A "PORTABLE" "DATA_DIR" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(A "PORTABLE" "DATA_DIR;RUNNER" "SOURCES;DEPS;RUNNER_ARGS" ${ARGN})
   if(TK_LIBFUZZER)
     return()
   endif()
@@ -70,7 +72,10 @@ function(tk_test name)
   if(A_DATA_DIR)
     target_compile_definitions(${name} PRIVATE TK_TEST_DATA_DIR="${A_DATA_DIR}")
   endif()
-  if(TK_WINDOWS)
+  if(TK_WINDOWS AND A_RUNNER)
+    add_test(NAME win.${name} COMMAND bash ${A_RUNNER} $<TARGET_FILE:${name}> ${A_RUNNER_ARGS})
+    set_tests_properties(win.${name} PROPERTIES TIMEOUT 300 LABELS windows)
+  elseif(TK_WINDOWS)
     add_test(NAME win.${name} COMMAND ${name} --gtest_brief=1)
     set_tests_properties(win.${name} PROPERTIES TIMEOUT 300 LABELS windows)
   else()

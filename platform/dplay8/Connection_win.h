@@ -1,0 +1,155 @@
+// One session connection over TCP and its two threads:
+//  - the socket thread connects (joiner side), writes queued frames (several small ones in one
+//    send), reads and splits the byte stream into frames, answers and watches keep-alives, and
+//    stops reading while the frames it has read wait for delivery (TCP's flow control then holds
+//    the sender back);
+//  - the delivery thread hands each frame to the owner, in order, then tells it how the
+//    connection ended. The owner's notifications run there, so a slow handler only slows this
+//    connection's reading.
+// Frames that do not decode end the connection (End::Violation).
+#pragma once
+
+#include "platform/dplay8/Socket_win.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "platform/dplay8/ThreadGroup.h"
+#include "platform/dplay8/Wire.h"
+
+namespace Tk3D::Net {
+
+using Clock = std::chrono::steady_clock;
+using Bytes = std::shared_ptr<const std::vector<uint8_t>>;
+
+struct ConnectionLimits {
+    std::chrono::milliseconds connectTimeout{5000};     // TCP connection attempt
+    std::chrono::milliseconds firstFrameTimeout{10000}; // hello or welcome after connecting
+    std::chrono::milliseconds keepAliveInterval{5000};  // a keep-alive after this long without sending
+    std::chrono::milliseconds silenceTimeout{30000};    // nothing received this long: the peer is gone
+    std::chrono::milliseconds stallTimeout{30000};      // the peer reads nothing of what we send
+    std::chrono::milliseconds finishTimeout{1000};      // a graceful end waits this long for the peer
+    size_t maxQueuedBytes = 1024 * 1024;                // frames waiting to be sent
+    size_t maxInboundBytes = 512 * 1024;                // frames read, waiting for delivery
+};
+
+class CConnection : public std::enable_shared_from_this<CConnection> {
+public:
+    enum class End {
+        Goodbye,   // the peer said goodbye
+        Lost,      // the peer closed or reset the connection
+        Violation, // the peer broke the wire format or the session's rules
+        TimedOut,  // no connection, no first frame, or silence past the limits
+        Refused,   // the connection attempt failed
+        Local,     // this side ended it
+    };
+
+    struct Inbound {
+        std::shared_ptr<std::vector<uint8_t>> bytes; // the frame; a DataFrame's payload points into it
+        StreamFrame frame;
+    };
+
+    class Owner {
+    public:
+        // On the delivery thread, in arrival order. Keep-alives and goodbyes are not handed on.
+        virtual void onFrame(CConnection& connection, Inbound& inbound) = 0;
+        // On the delivery thread, once, after the last onFrame.
+        virtual void onEnd(CConnection& connection, End end) = 0;
+
+    protected:
+        ~Owner() = default;
+    };
+
+    // Takes over an accepted socket. Null when the threads cannot start (the group stops).
+    static std::shared_ptr<CConnection> accept(CSocket socket, Owner& owner, CThreadGroup& threads,
+                                               const ConnectionLimits& limits = {});
+    // Connects to `remote` from `localIp` (0: any) and sends `hello` first.
+    static std::shared_ptr<CConnection> connect(Endpoint remote, uint32_t localIp, Bytes hello, Owner& owner,
+                                                CThreadGroup& threads, const ConnectionLimits& limits = {});
+
+    enum class SendResult { Queued, Dropped, Closed };
+    // Queues a frame. While the queue is full a guaranteed frame waits for room (or the end of the
+    // connection) and any other frame is dropped; a frame whose deadline passes before its first
+    // byte is written is dropped too.
+    SendResult send(Bytes frame, bool guaranteed, std::optional<Clock::time_point> deadline = std::nullopt);
+    // Queues a session frame of the layer's own: never dropped, never waits.
+    void sendControl(Bytes frame);
+    // Drops the frames not yet begun.
+    void cancelQueued();
+    // Ends the connection gracefully: frames not begun are dropped, `goodbye` follows the frame
+    // being written, then the connection closes (End::Local).
+    void finish(Bytes goodbye);
+    // Closes once everything queued is written (End::Local).
+    void closeAfterQueued();
+    // Closes at once; frames read but not delivered are dropped.
+    void abort(End why);
+
+    void queueInfo(size_t& frames, size_t& bytes) const;
+    // True for the joiner's connection to its host, false for a connection the host accepted.
+    bool outgoing() const { return m_connecting; }
+    Endpoint remote() const { return m_remote; }
+    Endpoint local() const;
+
+    // Owner's bookkeeping, guarded by the owner's own lock.
+    uint32_t playerId = 0;
+    bool greeted = false; // the host has seen its hello
+
+private:
+    struct OutFrame {
+        Bytes bytes;
+        size_t offset = 0;
+        bool guaranteed = true;
+        std::optional<Clock::time_point> deadline;
+    };
+
+    CConnection(Owner& owner, const ConnectionLimits& limits) : m_owner(owner), m_limits(limits) {}
+    bool startThreads(CThreadGroup& threads);
+    void socketMain();
+    void deliveryMain();
+    bool connectSocket(End& end, bool& connectedAtOnce);
+    bool readAvailable(End& end);
+    bool writeQueued(End& end);
+    void endWith(End end);
+    void wake() { m_wake.set(); }
+
+    Owner& m_owner;
+    const ConnectionLimits m_limits;
+    CSocket m_socket;
+    bool m_connecting = false;
+    Endpoint m_remote;
+    uint32_t m_localIp = 0;
+    CEvent m_wake{false};
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_room;    // space in the send queue, or the end
+    std::condition_variable m_inReady; // a frame or the end for the delivery thread
+    std::deque<OutFrame> m_out;
+    size_t m_outBytes = 0;
+    std::deque<Inbound> m_in;
+    size_t m_inBytes = 0;
+    std::optional<End> m_end;   // set by the socket thread when it stops
+    std::optional<End> m_abort; // asked by another thread
+    bool m_discardInbound = false;
+    bool m_cancelQueued = false;
+    Bytes m_goodbye; // finish asked
+    bool m_closeAfterQueued = false;
+    Endpoint m_localEndpoint;
+
+    // Socket thread only.
+    CStreamAssembler m_assembler;
+    std::vector<uint8_t> m_chunk;
+    bool m_connected = false;
+    bool m_writeBlocked = false;
+    Clock::time_point m_blockedSince;
+    Clock::time_point m_lastReceive;
+    Clock::time_point m_lastSend;
+    std::optional<Clock::time_point> m_firstFrameDeadline;
+};
+
+} // namespace Tk3D::Net

@@ -1,0 +1,53 @@
+// Our DirectPlay 8 peer layer over Winsock: IDirectPlay8Peer and IDirectPlay8Address as the
+// toolchain's <dplay8.h> and <dpaddr.h> declare them, for the platform whose own DirectPlay 8 cannot
+// host or find a session.
+//
+// Creating the objects. After CoInitialize, registerDirectPlay8Classes() registers class factories
+// for CLSID_DirectPlay8Peer and CLSID_DirectPlay8Address in the calling thread's apartment, ahead of
+// whatever the registry names: from then on CoCreateInstance(clsid, nullptr, CLSCTX_ALL, ...) on that
+// thread, OleRun on the object (which succeeds: the objects are always running) and QueryInterface
+// yield this layer's objects. Measured under Wine 8: this route reaches our factories. Revoke them
+// before CoUninitialize. createDirectPlay8Peer/Address create the objects without COM.
+//
+// What the peer does:
+//  - Members used by a game work: Initialize, Host, EnumHosts, CancelAsyncOperation, Connect,
+//    SendTo, ReturnBuffer, SetPeerInfo, GetPeerInfo, GetApplicationDesc, GetSendQueueInfo, Close.
+//    Every other member answers E_NOTIMPL. The address object keeps named components (SetSP,
+//    AddComponent, GetComponentByName/ByIndex, Duplicate, ...); its URL members answer E_NOTIMPL.
+//  - Hosting binds TCP and UDP to the same port: the device address's port, or the first free one
+//    of 2302 to 2317 (kSessionPortFirst, kSessionPortCount in Socket_win.h).
+//  - EnumHosts without a host address (or one without a host name) asks 127.0.0.1 only, on every
+//    port of that range; with one it asks that address alone. Nothing is ever broadcast. Without
+//    counts of its own a search round lasts 2.5 s and ends with DPN_MSGID_ASYNC_OP_COMPLETE; each
+//    session is reported once per round.
+//  - Sends: DPNSEND_GUARANTEED messages arrive once and in order. Every message travels in order
+//    on one TCP stream; DPNSEND_NONSEQUENTIAL, DPNSEND_PRIORITY_LOW/HIGH and DPNSEND_COALESCE are
+//    accepted (small messages queued together leave in one send). A message whose time-out passes
+//    before it is sent is dropped. SendTo copies the payload and returns DPNSUCCESS_PENDING; no
+//    DPN_MSGID_SEND_COMPLETE follows; DPNSEND_SYNC is not supported.
+//  - Flow control: at most 1 MiB waits to be sent per connection; past it a guaranteed SendTo
+//    waits for room, any other send is dropped. A receiver reads only while fewer than 512 KiB of
+//    received messages wait for its handler, so a handler that falls behind holds the sender back.
+//  - Everything a peer sends is checked: a frame that does not fit ends that connection (the
+//    other side sees its players destroyed), a search datagram that does not fit is dropped.
+//
+// Threads: notifications run on the layer's own threads, several at once: one per connection
+// (its frames in order), one for the host's search answers, one per search, and one for the
+// host's own player, sends to oneself and finished asynchronous calls. A handler may call the
+// peer's members, except Close (DPNERR_NOTALLOWED). Close cancels everything, says goodbye to
+// every connection (DPNCLOSE_IMMEDIATE: drops them) and returns only when no notification runs;
+// none runs after it. Receive buffers kept with DPNSUCCESS_PENDING stay valid until ReturnBuffer,
+// even after Close. Release the last reference outside notifications.
+#pragma once
+
+#include <windows.h>
+
+namespace Tk3D::Net {
+
+HRESULT registerDirectPlay8Classes();
+void revokeDirectPlay8Classes();
+
+HRESULT createDirectPlay8Peer(REFIID riid, void** out);
+HRESULT createDirectPlay8Address(REFIID riid, void** out);
+
+} // namespace Tk3D::Net

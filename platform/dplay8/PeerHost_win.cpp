@@ -1,0 +1,206 @@
+// The host's side of a session: answering searches, admitting joiners, passing their messages
+// on and telling everyone who leaves.
+#include "platform/dplay8/Peer_win.h"
+
+#include "platform/dplay8/Address_win.h"
+#include "platform/dplay8/PeerTypes_win.h"
+
+namespace Tk3D::Net {
+
+namespace {
+
+Bytes shared(std::vector<uint8_t> bytes)
+{
+    return std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
+}
+
+} // namespace
+
+std::vector<uint32_t> CPeer::joinerIdsLocked() const
+{
+    std::vector<uint32_t> ids;
+    for (const auto& [id, p] : m_players)
+        if (p.connection)
+            ids.push_back(id);
+    return ids;
+}
+
+void CPeer::onAccepted(CSocket socket)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_state != State::Hosting)
+        return;
+    if (auto c = CConnection::accept(std::move(socket), *this, m_threads))
+        m_joiners.push_back(std::move(c));
+}
+
+std::optional<std::vector<uint8_t>> CPeer::onQuery(const EnumQuery& query, Endpoint from, Endpoint device)
+{
+    EnumReply reply;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_state != State::Hosting || (m_sessionFlags & DPNSESSION_NOENUMS))
+            return std::nullopt;
+        if (query.application != Guid{} && query.application != m_application)
+            return std::nullopt;
+        reply.queryId = query.queryId;
+        reply.instance = m_instance;
+        reply.application = m_application;
+        reply.sessionFlags = m_sessionFlags;
+        reply.maxPlayers = m_maxPlayers;
+        reply.currentPlayers = static_cast<uint32_t>(m_players.size());
+        reply.sessionName = m_sessionName;
+        reply.reservedData = m_reservedData;
+    }
+    const ComPtr<IDirectPlay8Address> sender = CAddress::makeTcp(from);
+    const ComPtr<IDirectPlay8Address> local = CAddress::makeTcp(device);
+    DPNMSG_ENUM_HOSTS_QUERY m{};
+    m.dwSize = sizeof m;
+    m.pAddressSender = sender.get();
+    m.pAddressDevice = local.get();
+    m.pvReceivedData = query.userData.empty() ? nullptr : const_cast<uint8_t*>(query.userData.data());
+    m.dwReceivedDataSize = static_cast<DWORD>(query.userData.size());
+    m.dwMaxResponseDataSize = 0; // replies carry no data of the handler's
+    if (notify(DPN_MSGID_ENUM_HOSTS_QUERY, &m) != S_OK)
+        return std::nullopt;
+    return encodeDatagram(reply);
+}
+
+void CPeer::hostFrame(CConnection& connection, CConnection::Inbound& inbound)
+{
+    std::unique_lock lock(m_mutex);
+    if (m_state != State::Hosting)
+        return;
+    if (connection.playerId == 0) {
+        // A refused joiner's further frames go nowhere.
+        if (connection.greeted)
+            return;
+        const auto* hello = std::get_if<HelloFrame>(&inbound.frame);
+        if (!hello) {
+            lock.unlock();
+            connection.abort(CConnection::End::Violation);
+            return;
+        }
+        connection.greeted = true;
+        admit(connection, *hello, lock);
+        return;
+    }
+
+    const auto* data = std::get_if<DataFrame>(&inbound.frame);
+    const HostRoute route = data ? routeAtHost(*data, connection.playerId, m_localId, joinerIdsLocked(), m_issued)
+                                 : HostRoute{};
+    if (!route.valid) {
+        lock.unlock();
+        connection.abort(CConnection::End::Violation);
+        return;
+    }
+    std::vector<std::shared_ptr<CConnection>> relayTo;
+    for (const auto& [id, p] : m_players)
+        if (p.connection && id != connection.playerId && (route.toAllJoiners || id == route.toJoiner))
+            relayTo.push_back(p.connection);
+    lock.unlock();
+
+    const bool guaranteed = (data->flags & kDataGuaranteed) != 0;
+    if (!relayTo.empty()) {
+        const Bytes relay = shared(encodeRelay(*inbound.bytes));
+        for (const auto& c : relayTo)
+            c->send(relay, guaranteed);
+    }
+    if (route.deliverHere)
+        notifyReceive(data->sender, inbound.bytes, data->payload, guaranteed);
+}
+
+void CPeer::admit(CConnection& connection, const HelloFrame& hello, std::unique_lock<std::mutex>& lock)
+{
+    const size_t limit = m_maxPlayers ? std::min<size_t>(m_maxPlayers, kMaxSessionPlayers) : kMaxSessionPlayers;
+    HRESULT refusal = S_OK;
+    if (hello.application != m_application)
+        refusal = DPNERR_INVALIDAPPLICATION;
+    else if (hello.instance != Guid{} && hello.instance != m_instance)
+        refusal = DPNERR_INVALIDINSTANCE;
+    else if (m_players.size() + m_admitting >= limit)
+        refusal = DPNERR_SESSIONFULL;
+    if (FAILED(refusal)) {
+        lock.unlock();
+        refuse(connection, refusal);
+        return;
+    }
+    // The place is held while the handler decides.
+    ++m_admitting;
+    lock.unlock();
+
+    const ComPtr<IDirectPlay8Address> player = CAddress::makeTcp(connection.remote());
+    const ComPtr<IDirectPlay8Address> device = CAddress::makeTcp(connection.local());
+    DPNMSG_INDICATE_CONNECT m{};
+    m.dwSize = sizeof m;
+    m.pvUserConnectData = hello.connectData.empty() ? nullptr : const_cast<uint8_t*>(hello.connectData.data());
+    m.dwUserConnectDataSize = static_cast<DWORD>(hello.connectData.size());
+    m.pAddressPlayer = player.get();
+    m.pAddressDevice = device.get();
+    const HRESULT answer = notify(DPN_MSGID_INDICATE_CONNECT, &m);
+
+    lock.lock();
+    --m_admitting;
+    if (m_state != State::Hosting)
+        return;
+    if (answer != S_OK) {
+        lock.unlock();
+        refuse(connection, DPNERR_HOSTREJECTEDCONNECTION);
+        return;
+    }
+    const DPNID id = m_issued.next++;
+    WelcomeFrame welcome;
+    welcome.playerId = id;
+    welcome.instance = m_instance;
+    welcome.sessionFlags = m_sessionFlags;
+    welcome.maxPlayers = m_maxPlayers;
+    welcome.sessionName = m_sessionName;
+    welcome.reservedData = m_reservedData;
+    for (const auto& [pid, p] : m_players)
+        welcome.players.push_back(PlayerEntry{pid, p.host, p.info});
+    // The others hear of the new player before it can send them anything.
+    const Bytes joined = shared(encodeFrame(PlayerJoinedFrame{PlayerEntry{id, false, hello.player}}));
+    for (const auto& [pid, p] : m_players)
+        if (p.connection)
+            p.connection->sendControl(joined);
+    connection.sendControl(shared(encodeFrame(welcome)));
+    connection.playerId = id;
+    Player p;
+    p.id = id;
+    p.context = m.pvPlayerContext;
+    p.info = hello.player;
+    p.connection = connection.shared_from_this();
+    m_players.emplace(id, std::move(p));
+    lock.unlock();
+    notifyCreatePlayer(id);
+}
+
+void CPeer::refuse(CConnection& connection, HRESULT result)
+{
+    connection.sendControl(shared(encodeFrame(RefuseFrame{static_cast<uint32_t>(result)})));
+    connection.closeAfterQueued();
+}
+
+void CPeer::hostConnectionEnded(CConnection& connection, CConnection::End end)
+{
+    std::unique_lock lock(m_mutex);
+    std::erase_if(m_joiners, [&](const auto& c) { return c.get() == &connection; });
+    // While Close runs it reports the players that remain.
+    if (m_state != State::Hosting || connection.playerId == 0)
+        return;
+    const auto it = m_players.find(connection.playerId);
+    if (it == m_players.end())
+        return;
+    Player gone = std::move(it->second);
+    m_players.erase(it);
+    const DWORD reason = end == CConnection::End::Goodbye ? DPNDESTROYPLAYERREASON_NORMAL
+                                                          : DPNDESTROYPLAYERREASON_CONNECTIONLOST;
+    const Bytes left = shared(encodeFrame(PlayerLeftFrame{gone.id, reason}));
+    for (const auto& [id, p] : m_players)
+        if (p.connection)
+            p.connection->sendControl(left);
+    lock.unlock();
+    notifyDestroyPlayer(gone, reason);
+}
+
+} // namespace Tk3D::Net

@@ -1,0 +1,74 @@
+#include "platform/dplay8/Socket_win.h"
+
+#include <cwchar>
+
+namespace Tk3D::Net {
+
+CWinsockUse::CWinsockUse()
+{
+    WSADATA data;
+    m_ok = WSAStartup(MAKEWORD(2, 2), &data) == 0;
+}
+
+CWinsockUse::~CWinsockUse()
+{
+    if (m_ok)
+        WSACleanup();
+}
+
+void CSocket::close()
+{
+    if (m_s != INVALID_SOCKET) {
+        closesocket(m_s);
+        m_s = INVALID_SOCKET;
+    }
+}
+
+sockaddr_in toSockaddr(Endpoint e)
+{
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = e.ip;
+    a.sin_port = htons(e.port);
+    return a;
+}
+
+Endpoint fromSockaddr(const sockaddr_in& a)
+{
+    return Endpoint{a.sin_addr.s_addr, ntohs(a.sin_port)};
+}
+
+std::wstring ipText(uint32_t ip)
+{
+    const auto* b = reinterpret_cast<const uint8_t*>(&ip);
+    wchar_t text[16];
+    std::swprintf(text, 16, L"%u.%u.%u.%u", b[0], b[1], b[2], b[3]);
+    return text;
+}
+
+CSocket openBound(int type, Endpoint local)
+{
+    CSocket s(socket(AF_INET, type, type == SOCK_STREAM ? IPPROTO_TCP : IPPROTO_UDP));
+    if (!s.valid())
+        return s;
+    // No other socket may take over the port while we hold it.
+    BOOL exclusive = TRUE;
+    setsockopt(s.get(), SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&exclusive), sizeof exclusive);
+    const sockaddr_in a = toSockaddr(local);
+    u_long nonBlocking = 1;
+    if (bind(s.get(), reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0 ||
+        ioctlsocket(s.get(), FIONBIO, &nonBlocking) != 0)
+        return CSocket();
+    return s;
+}
+
+Endpoint localEndpoint(SOCKET s)
+{
+    sockaddr_in a{};
+    int size = sizeof a;
+    if (getsockname(s, reinterpret_cast<sockaddr*>(&a), &size) != 0)
+        return Endpoint{};
+    return fromSockaddr(a);
+}
+
+} // namespace Tk3D::Net

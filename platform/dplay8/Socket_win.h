@@ -1,0 +1,98 @@
+// Small Winsock helpers of the peer layer: owned sockets and events, IPv4 endpoints, and the
+// ports on which sessions are hosted.
+#pragma once
+
+#include <windows.h>
+#include <winsock2.h>
+#include <ws2tcpip.h>
+
+#include <cstdint>
+#include <string>
+#include <utility>
+
+namespace Tk3D::Net {
+
+// Sessions are hosted on the first free port of kSessionPortFirst .. + kSessionPortCount - 1,
+// the same number for the connection (TCP) and the session search (UDP). A search without a
+// host address asks every port of the range on 127.0.0.1.
+inline constexpr uint16_t kSessionPortFirst = 2302;
+inline constexpr uint16_t kSessionPortCount = 16;
+
+// One WSAStartup for the lifetime of the object.
+class CWinsockUse {
+public:
+    CWinsockUse();
+    ~CWinsockUse();
+    CWinsockUse(const CWinsockUse&) = delete;
+    CWinsockUse& operator=(const CWinsockUse&) = delete;
+    bool ok() const { return m_ok; }
+
+private:
+    bool m_ok = false;
+};
+
+class CSocket {
+public:
+    CSocket() = default;
+    explicit CSocket(SOCKET s) : m_s(s) {}
+    CSocket(CSocket&& o) noexcept : m_s(std::exchange(o.m_s, INVALID_SOCKET)) {}
+    CSocket& operator=(CSocket&& o) noexcept
+    {
+        if (this != &o) {
+            close();
+            m_s = std::exchange(o.m_s, INVALID_SOCKET);
+        }
+        return *this;
+    }
+    ~CSocket() { close(); }
+
+    SOCKET get() const { return m_s; }
+    bool valid() const { return m_s != INVALID_SOCKET; }
+    void close();
+
+private:
+    SOCKET m_s = INVALID_SOCKET;
+};
+
+// A Win32 event handle, closed with the object.
+class CEvent {
+public:
+    explicit CEvent(bool manualReset) : m_h(CreateEventW(nullptr, manualReset, FALSE, nullptr)) {}
+    ~CEvent()
+    {
+        if (m_h)
+            CloseHandle(m_h);
+    }
+    CEvent(const CEvent&) = delete;
+    CEvent& operator=(const CEvent&) = delete;
+
+    HANDLE get() const { return m_h; }
+    void set() { SetEvent(m_h); }
+
+private:
+    HANDLE m_h;
+};
+
+// An IPv4 endpoint. The address is in network byte order, the port in host byte order.
+struct Endpoint {
+    uint32_t ip = 0;
+    uint16_t port = 0;
+    bool operator==(const Endpoint&) const = default;
+};
+
+inline uint32_t loopbackIp()
+{
+    return htonl(INADDR_LOOPBACK);
+}
+sockaddr_in toSockaddr(Endpoint e);
+Endpoint fromSockaddr(const sockaddr_in& a);
+// "a.b.c.d"
+std::wstring ipText(uint32_t ip);
+
+// A non-blocking socket of the given type (SOCK_STREAM or SOCK_DGRAM) bound to `local`
+// (port 0: any free port); an invalid socket on failure.
+CSocket openBound(int type, Endpoint local);
+// The local endpoint a socket is bound to.
+Endpoint localEndpoint(SOCKET s);
+
+} // namespace Tk3D::Net

@@ -1,0 +1,73 @@
+// Fuzz target of the peer layer's wire format: any input is either refused or decodes to fields
+// that encode back to exactly the same bytes; the stream assembler never hands out a frame above
+// the limit, whatever the chunks.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/dplay8/Wire.h"
+
+namespace {
+
+using namespace Tk3D::Net;
+
+std::vector<uint8_t> reencode(const StreamFrame& frame)
+{
+    return std::visit(
+        [](const auto& f) -> std::vector<uint8_t> {
+            using T = std::decay_t<decltype(f)>;
+            if constexpr (std::is_same_v<T, DataFrame>) {
+                const std::span<const uint8_t> parts[] = {f.payload};
+                return encodeDataFrame(f.sender, f.target, f.flags, parts);
+            } else {
+                return encodeFrame(f);
+            }
+        },
+        frame);
+}
+
+void checkFrame(std::span<const uint8_t> bytes)
+{
+    const std::optional<StreamFrame> frame = decodeStreamFrame(bytes);
+    if (!frame)
+        return;
+    const std::vector<uint8_t> again = reencode(*frame);
+    if (again.size() != bytes.size() + kStreamLengthBytes ||
+        !std::equal(bytes.begin(), bytes.end(), again.begin() + kStreamLengthBytes))
+        std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const std::span<const uint8_t> input(data, size);
+    checkFrame(input);
+
+    if (const std::optional<Datagram> d = decodeDatagram(input)) {
+        const std::vector<uint8_t> again = std::visit([](const auto& x) { return encodeDatagram(x); }, *d);
+        if (again.size() != size || !std::equal(input.begin(), input.end(), again.begin()))
+            std::abort();
+    }
+
+    // The same bytes as a stream in uneven chunks.
+    CStreamAssembler assembler;
+    size_t at = 0, chunk = 1;
+    while (at < size) {
+        const size_t n = std::min(chunk, size - at);
+        assembler.append(input.subspan(at, n));
+        at += n;
+        chunk = chunk * 3 + 1;
+        std::vector<uint8_t> frame;
+        CStreamAssembler::Status status;
+        while ((status = assembler.next(frame)) == CStreamAssembler::Status::Frame) {
+            if (frame.empty() || frame.size() > kMaxStreamFrameBytes)
+                std::abort();
+            checkFrame(frame);
+        }
+        if (status == CStreamAssembler::Status::BadLength)
+            break;
+    }
+    return 0;
+}
