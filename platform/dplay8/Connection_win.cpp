@@ -422,7 +422,9 @@ void CConnection::socketMain()
             earlier(*m_firstFrameDeadline);
         if (finishDeadline)
             earlier(*finishDeadline);
-        earlier(m_lastSend + m_limits.keepAliveInterval);
+        // A keep-alive is due only when it can be written; a blocked socket waits for FD_WRITE.
+        if (!m_writeBlocked && !closeWhenWritten)
+            earlier(m_lastSend + m_limits.keepAliveInterval);
         if (!readingPaused)
             earlier(m_lastReceive + m_limits.silenceTimeout);
         if (m_writeBlocked)

@@ -29,7 +29,8 @@
 //    waits for room, any other send is dropped. A receiver reads only while fewer than 512 KiB of
 //    received messages wait for its handler, so a handler that falls behind holds the sender back.
 //  - Everything a peer sends is checked: a frame that does not fit ends that connection (the
-//    other side sees its players destroyed), a search datagram that does not fit is dropped.
+//    other side sees its players destroyed), a search datagram that does not fit is dropped. A
+//    host keeps at most 16 connections that have not yet joined besides its players.
 //
 // Threads: notifications run on the layer's own threads, several at once: one per connection
 // (its frames in order), one for the host's search answers, one per search, and one for the

@@ -11,6 +11,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Sessions reported by one search at most; replies from further ones are dropped.
+constexpr size_t kMaxSessionsPerSearch = 256;
+
 DWORD millisecondsUntil(Clock::time_point when, Clock::time_point now)
 {
     if (when <= now)
@@ -109,7 +112,7 @@ HRESULT CEnumeration::run(Owner& owner)
                 continue;
             const Endpoint sender = fromSockaddr(from);
             const std::pair<Guid, Endpoint> key{reply->instance, sender};
-            if (std::find(seen.begin(), seen.end(), key) != seen.end())
+            if (std::find(seen.begin(), seen.end(), key) != seen.end() || seen.size() >= kMaxSessionsPerSearch)
                 continue;
             seen.push_back(key);
             const auto rtt = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - lastQuery);

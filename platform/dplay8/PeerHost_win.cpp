@@ -9,6 +9,8 @@ namespace Tk3D::Net {
 
 namespace {
 
+constexpr size_t kMaxGreetingJoiners = 16;
+
 Bytes shared(std::vector<uint8_t> bytes)
 {
     return std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
@@ -28,7 +30,9 @@ std::vector<uint32_t> CPeer::joinerIdsLocked() const
 void CPeer::onAccepted(CSocket socket)
 {
     std::lock_guard lock(m_mutex);
-    if (m_state != State::Hosting)
+    // Each connection costs two threads: past the players a session can hold and a few still
+    // saying hello, further connections are closed at once.
+    if (m_state != State::Hosting || m_joiners.size() >= kMaxSessionPlayers + kMaxGreetingJoiners)
         return;
     if (auto c = CConnection::accept(std::move(socket), *this, m_threads))
         m_joiners.push_back(std::move(c));

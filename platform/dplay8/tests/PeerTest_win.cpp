@@ -397,9 +397,12 @@ TEST_F(PeerSession, FrequentSendsMayBeDroppedUnderLoadButNeverArriveTwice)
     CPartnerHost host("A", application, 2, L"Session", {});
     CProbe joiner;
     ASSERT_EQ(joiner.connect(application, findOne(joiner, application), 0), S_OK);
-    joiner.receiveDelayMs = 1;
-    constexpr uint32_t kSent = 1500;
-    host.send(kPlainStream, 1, kSent, DPNSEND_NOLOOPBACK, 1, 2048);
+    // While the joiner's handler is held, more is sent than the connection holds: what misses its
+    // time-out or finds the queue full is dropped at the sender.
+    joiner.hold(true);
+    constexpr uint32_t kSent = 12000;
+    host.send(kPlainStream, 1, kSent, DPNSEND_NOLOOPBACK, 5, 2048);
+    joiner.hold(false);
     // Everything that will arrive has arrived once the stream stays still.
     StreamStats s = joiner.stats(kPlainStream);
     for (;;) {
@@ -410,7 +413,7 @@ TEST_F(PeerSession, FrequentSendsMayBeDroppedUnderLoadButNeverArriveTwice)
         s = now;
     }
     EXPECT_GT(s.count, 0u);
-    EXPECT_LE(s.count, kSent);
+    EXPECT_LT(s.count, kSent);
     EXPECT_EQ(s.backwards, 0u);
     EXPECT_EQ(s.count + s.gaps, s.last);
     std::printf("frequent sends: %u of %u arrived\n", s.count, kSent);

@@ -3,7 +3,8 @@
 # the test program drives the partner over a control connection whose port the partner writes
 # into a file. Bounded in time: the partner ends itself after 150 s, the test program is stopped
 # after 200 s, and the partner is stopped when the test program ends.
-# Usage: peer-test.sh TEST_EXE PARTNER_EXE
+# Usage: peer-test.sh TEST_EXE PARTNER_EXE   (TK_GTEST_ARGS replaces --gtest_brief=1, for example
+# with a --gtest_filter)
 set -euo pipefail
 tests=$(realpath "$1")
 partner=$(realpath "$2")
