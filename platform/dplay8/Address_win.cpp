@@ -69,15 +69,7 @@ bool CAddress::Component::operator==(const Component& o) const
 
 HRESULT CAddress::create(REFIID riid, void** out)
 {
-    if (!out)
-        return E_POINTER;
-    *out = nullptr;
-    auto* a = new (std::nothrow) CAddress();
-    if (!a)
-        return E_OUTOFMEMORY;
-    const HRESULT hr = a->QueryInterface(riid, out);
-    a->Release();
-    return hr;
+    return createAs<CAddress>(riid, out);
 }
 
 ComPtr<IDirectPlay8Address> CAddress::makeTcp(Endpoint e)
@@ -92,32 +84,6 @@ ComPtr<IDirectPlay8Address> CAddress::makeTcp(Endpoint e)
                     DPNA_DATATYPE_STRING);
     a->AddComponent(DPNA_KEY_PORT, &port, sizeof port, DPNA_DATATYPE_DWORD);
     return a;
-}
-
-HRESULT STDMETHODCALLTYPE CAddress::QueryInterface(REFIID riid, void** out)
-{
-    if (!out)
-        return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IDirectPlay8Address) {
-        *out = static_cast<IDirectPlay8Address*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-}
-
-ULONG STDMETHODCALLTYPE CAddress::AddRef()
-{
-    return ++m_refs;
-}
-
-ULONG STDMETHODCALLTYPE CAddress::Release()
-{
-    const ULONG left = --m_refs;
-    if (left == 0)
-        delete this;
-    return left;
 }
 
 std::vector<CAddress::Component> CAddress::snapshot() const

@@ -7,25 +7,20 @@
 
 #include <dplay8.h>
 
-#include <atomic>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "engine/core/ComPtr.h"
+#include "platform/dplay8/ComObject_win.h"
 
 namespace Tk3D::Net {
 
-class CAddress final : public IDirectPlay8Address {
+class CAddress final : public CComObject<IDirectPlay8Address, IID_IDirectPlay8Address> {
 public:
     static HRESULT create(REFIID riid, void** out);
     // An address of the TCP/IP service provider naming `e` (host name as dotted text and port).
     static ComPtr<IDirectPlay8Address> makeTcp(Endpoint e);
-
-    // IUnknown
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override;
-    ULONG STDMETHODCALLTYPE AddRef() override;
-    ULONG STDMETHODCALLTYPE Release() override;
 
     // IDirectPlay8Address
     HRESULT STDMETHODCALLTYPE BuildFromURLW(WCHAR* url) override;
@@ -57,12 +52,12 @@ private:
         bool operator==(const Component& o) const;
     };
 
+    friend class CComObject<IDirectPlay8Address, IID_IDirectPlay8Address>;
     CAddress() = default;
-    ~CAddress() = default;
+    ~CAddress() override = default;
     std::vector<Component> snapshot() const;
     static HRESULT readAll(IDirectPlay8Address* from, std::vector<Component>& out);
 
-    std::atomic<ULONG> m_refs{1};
     mutable std::mutex m_mutex;
     std::vector<Component> m_components;
 };

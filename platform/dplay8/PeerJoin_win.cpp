@@ -156,14 +156,7 @@ void CPeer::joinerConnectionEnded(CConnection& connection, CConnection::End end)
         return;
     // Without its host the session is over: its end, then every player's.
     m_state = State::Ended;
-    std::vector<Player> leaving;
-    for (auto& [id, p] : m_players)
-        if (!p.local)
-            leaving.push_back(std::move(p));
-    for (auto& [id, p] : m_players)
-        if (p.local)
-            leaving.push_back(std::move(p));
-    m_players.clear();
+    const std::vector<Player> leaving = takePlayersLocked();
     lock.unlock();
 
     DPNMSG_TERMINATE_SESSION m{};

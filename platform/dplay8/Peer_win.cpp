@@ -65,15 +65,7 @@ bool validDesc(const DPN_APPLICATION_DESC* desc)
 
 HRESULT CPeer::create(REFIID riid, void** out)
 {
-    if (!out)
-        return E_POINTER;
-    *out = nullptr;
-    auto* p = new (std::nothrow) CPeer();
-    if (!p)
-        return E_OUTOFMEMORY;
-    const HRESULT hr = p->QueryInterface(riid, out);
-    p->Release();
-    return hr;
+    return createAs<CPeer>(riid, out);
 }
 
 CPeer::~CPeer()
@@ -81,37 +73,24 @@ CPeer::~CPeer()
     Close(DPNCLOSE_IMMEDIATE);
 }
 
-HRESULT STDMETHODCALLTYPE CPeer::QueryInterface(REFIID riid, void** out)
-{
-    if (!out)
-        return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IDirectPlay8Peer) {
-        *out = static_cast<IDirectPlay8Peer*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-}
-
-ULONG STDMETHODCALLTYPE CPeer::AddRef()
-{
-    return ++m_refs;
-}
-
-ULONG STDMETHODCALLTYPE CPeer::Release()
-{
-    const ULONG left = --m_refs;
-    if (left == 0)
-        delete this;
-    return left;
-}
-
 DPNHANDLE CPeer::newHandleLocked()
 {
     if (++m_nextHandle == 0)
         ++m_nextHandle;
     return m_nextHandle;
+}
+
+std::vector<CPeer::Player> CPeer::takePlayersLocked()
+{
+    std::vector<Player> players;
+    for (auto& [id, p] : m_players)
+        if (!p.local)
+            players.push_back(std::move(p));
+    for (auto& [id, p] : m_players)
+        if (p.local)
+            players.push_back(std::move(p));
+    m_players.clear();
+    return players;
 }
 
 HRESULT CPeer::stateError() const
@@ -888,13 +867,7 @@ HRESULT STDMETHODCALLTYPE CPeer::Close(DWORD flags)
         connectPending = m_connect.pending;
         m_connect.pending = false;
         attempt = m_connect;
-        for (auto& [id, p] : m_players)
-            if (!p.local)
-                leaving.push_back(std::move(p));
-        for (auto& [id, p] : m_players)
-            if (p.local)
-                leaving.push_back(std::move(p));
-        m_players.clear();
+        leaving = takePlayersLocked();
     }
     m_threads.reopen();
     m_threads.start([&] {

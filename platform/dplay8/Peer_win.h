@@ -17,6 +17,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/dplay8/ComObject_win.h"
 #include "platform/dplay8/Connection_win.h"
 #include "platform/dplay8/Enumeration_win.h"
 #include "platform/dplay8/HostListener_win.h"
@@ -26,17 +27,12 @@
 
 namespace Tk3D::Net {
 
-class CPeer final : public IDirectPlay8Peer,
+class CPeer final : public CComObject<IDirectPlay8Peer, IID_IDirectPlay8Peer>,
                     private CConnection::Owner,
                     private CHostListener::Owner,
                     private CEnumeration::Owner {
 public:
     static HRESULT create(REFIID riid, void** out);
-
-    // IUnknown
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override;
-    ULONG STDMETHODCALLTYPE AddRef() override;
-    ULONG STDMETHODCALLTYPE Release() override;
 
     // IDirectPlay8Peer
     HRESULT STDMETHODCALLTYPE Initialize(PVOID context, PFNDPNMESSAGEHANDLER handler, DWORD flags) override;
@@ -117,8 +113,9 @@ private:
         HRESULT result = S_OK;
     };
 
+    friend class CComObject<IDirectPlay8Peer, IID_IDirectPlay8Peer>;
     CPeer() = default;
-    ~CPeer();
+    ~CPeer() override;
 
     // Notifications.
     HRESULT notify(DWORD id, void* message) { return m_handler(m_userContext, id, message); }
@@ -159,9 +156,10 @@ private:
     void onFinished(CEnumeration& search, HRESULT result) override;
 
     DPNHANDLE newHandleLocked();
+    // Empties the player table: the other players first, this machine's own last.
+    std::vector<Player> takePlayersLocked();
     HRESULT stateError() const;
 
-    std::atomic<ULONG> m_refs{1};
     std::mutex m_callMutex; // one Initialize, Host, Connect or Close at a time
     mutable std::mutex m_mutex;
     State m_state = State::Uninitialized;
