@@ -6,8 +6,10 @@
 // for CLSID_DirectPlay8Peer and CLSID_DirectPlay8Address in the calling thread's apartment, ahead of
 // whatever the registry names: from then on CoCreateInstance(clsid, nullptr, CLSCTX_ALL, ...) on that
 // thread, OleRun on the object (which succeeds: the objects are always running) and QueryInterface
-// yield this layer's objects. Measured under Wine 8: this route reaches our factories. Revoke them
-// before CoUninitialize. createDirectPlay8Peer/Address create the objects without COM.
+// yield this layer's objects. Measured under Wine 8: this route reaches our factories from the
+// registering thread; a thread of another apartment still gets the platform's objects, so register
+// on the thread that creates them. Revoke before CoUninitialize. createDirectPlay8Peer/Address
+// create the objects without COM.
 //
 // What the peer does:
 //  - Members used by a game work: Initialize, Host, EnumHosts, CancelAsyncOperation, Connect,
