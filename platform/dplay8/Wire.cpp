@@ -9,55 +9,30 @@ namespace Tk3D::Net {
 
 namespace {
 
-// A field that does not fit ends decoding: the reader's error, or one of ours with its position.
-struct Refusal {
-    size_t position;
-    std::string what;
-};
-
 // ---- Writing ----
 
-void putU8(CByteWriter& w, uint8_t v)
-{
-    w.writeU8(v);
-}
-void putU16(CByteWriter& w, uint16_t v)
-{
-    w.writeU16(v);
-}
-void putU32(CByteWriter& w, uint32_t v)
-{
-    w.writeU32(v);
-}
-void putBytes(CByteWriter& w, std::span<const uint8_t> bytes)
-{
-    w.writeBytes(bytes);
-}
 void putGuid(CByteWriter& w, const Guid& g)
 {
-    putBytes(w, g);
+    w.append(g);
 }
 void putText(CByteWriter& w, const std::u16string& text)
 {
-    putU16(w, static_cast<uint16_t>(text.size()));
+    w.u16(static_cast<uint16_t>(text.size()));
     for (const char16_t unit : text)
-        putU16(w, static_cast<uint16_t>(unit));
+        w.u16(static_cast<uint16_t>(unit));
 }
 // A block with a 32-bit size (stream frames) or a 16-bit one (datagrams).
 void putBlock32(CByteWriter& w, std::span<const uint8_t> bytes)
 {
-    putU32(w, static_cast<uint32_t>(bytes.size()));
-    putBytes(w, bytes);
+    w.u32(static_cast<uint32_t>(bytes.size())).append(bytes);
 }
 void putBlock16(CByteWriter& w, std::span<const uint8_t> bytes)
 {
-    putU16(w, static_cast<uint16_t>(bytes.size()));
-    putBytes(w, bytes);
+    w.u16(static_cast<uint16_t>(bytes.size())).append(bytes);
 }
 void putPlayer(CByteWriter& w, const PlayerEntry& p)
 {
-    putU32(w, p.id);
-    putU8(w, p.host ? 1 : 0);
+    w.u32(p.id).u8(p.host ? 1 : 0);
     putText(w, p.info.name);
     putBlock32(w, p.info.data);
 }
@@ -66,85 +41,66 @@ void putPlayer(CByteWriter& w, const PlayerEntry& p)
 CByteWriter beginFrame(FrameType type)
 {
     CByteWriter w;
-    putU32(w, 0);
-    putU8(w, static_cast<uint8_t>(type));
+    w.u32(0).u8(static_cast<uint8_t>(type));
     return w;
 }
 std::vector<uint8_t> endFrame(CByteWriter& w)
 {
-    std::vector<uint8_t> bytes = w.take();
-    const uint32_t length = static_cast<uint32_t>(bytes.size() - kStreamLengthBytes);
-    for (size_t i = 0; i < kStreamLengthBytes; ++i)
-        bytes[i] = static_cast<uint8_t>(length >> (8 * i));
-    return bytes;
+    w.patchU32(0, static_cast<uint32_t>(w.position() - kStreamLengthBytes));
+    return w.take();
 }
 
-// ---- Reading ----
+// ---- Reading: every refusal is a CByteReadError with its position ----
 
-[[noreturn]] void refuse(const CByteReader& r, const char* what)
-{
-    throw Refusal{r.position(), what};
-}
-uint8_t getU8(CByteReader& r)
-{
-    return r.readU8();
-}
-uint16_t getU16(CByteReader& r)
-{
-    return r.readU16();
-}
-uint32_t getU32(CByteReader& r)
-{
-    return r.readU32();
-}
-std::span<const uint8_t> getBytes(CByteReader& r, size_t count)
-{
-    return r.readBytes(count);
-}
+// The smallest player entry: id, host flag, an empty name and an empty data block.
+constexpr size_t kMinPlayerBytes = 4 + 1 + 2 + 4;
+
 Guid getGuid(CByteReader& r)
 {
     Guid g;
-    const std::span<const uint8_t> bytes = getBytes(r, g.size());
+    const std::span<const uint8_t> bytes = r.bytes(g.size());
     std::memcpy(g.data(), bytes.data(), g.size());
     return g;
 }
 std::u16string getText(CByteReader& r)
 {
-    const uint16_t units = getU16(r);
+    const uint16_t units = r.u16();
     if (units > kMaxNameUnits)
-        refuse(r, "name too long");
+        r.fail("name of " + std::to_string(units) + " units, more than " + std::to_string(kMaxNameUnits));
+    r.checkCount(units, sizeof(char16_t), "name unit");
     std::u16string text(units, u'\0');
     for (char16_t& unit : text)
-        unit = static_cast<char16_t>(getU16(r));
+        unit = static_cast<char16_t>(r.u16());
     return text;
 }
-std::vector<uint8_t> getBlock32(CByteReader& r, uint32_t limit)
+std::vector<uint8_t> blockOf(CByteReader& r, size_t size, size_t limit)
 {
-    const uint32_t size = getU32(r);
     if (size > limit)
-        refuse(r, "block too large");
-    const std::span<const uint8_t> bytes = getBytes(r, size);
+        r.fail("block of " + std::to_string(size) + " bytes, more than " + std::to_string(limit));
+    const std::span<const uint8_t> bytes = r.bytes(size);
     return {bytes.begin(), bytes.end()};
 }
-std::vector<uint8_t> getBlock16(CByteReader& r, uint32_t limit)
+std::vector<uint8_t> getBlock32(CByteReader& r, size_t limit)
 {
-    const uint16_t size = getU16(r);
-    if (size > limit)
-        refuse(r, "block too large");
-    const std::span<const uint8_t> bytes = getBytes(r, size);
-    return {bytes.begin(), bytes.end()};
+    const uint32_t size = r.u32();
+    return blockOf(r, size, limit);
+}
+std::vector<uint8_t> getBlock16(CByteReader& r, size_t limit)
+{
+    const uint16_t size = r.u16();
+    return blockOf(r, size, limit);
 }
 bool getFlag(CByteReader& r)
 {
-    const uint8_t v = getU8(r);
+    const uint8_t v = r.u8();
     if (v > 1)
-        refuse(r, "flag neither 0 nor 1");
+        r.fail("flag neither 0 nor 1");
     return v == 1;
 }
 PlayerEntry getPlayer(CByteReader& r)
 {
     PlayerEntry p;
-    p.id = getU32(r);
+    p.id = r.u32();
     p.host = getFlag(r);
     p.info.name = getText(r);
     p.info.data = getBlock32(r, kMaxInfoDataBytes);
@@ -152,19 +108,19 @@ PlayerEntry getPlayer(CByteReader& r)
 }
 void expectEnd(const CByteReader& r)
 {
-    if (r.remaining() != 0)
-        refuse(r, "bytes after the last field");
+    if (!r.atEnd())
+        r.fail(std::to_string(r.remaining()) + " bytes after the last field");
 }
 
 StreamFrame readStreamFrame(CByteReader& r)
 {
-    const uint8_t type = getU8(r);
+    const uint8_t type = r.u8();
     switch (static_cast<FrameType>(type)) {
     case FrameType::Hello: {
-        if (getU32(r) != kHelloMagic)
-            refuse(r, "not a hello of this layer");
-        if (getU8(r) != kWireVersion)
-            refuse(r, "other wire version");
+        if (r.u32() != kHelloMagic)
+            r.fail("not a hello of this layer");
+        if (r.u8() != kWireVersion)
+            r.fail("other wire version");
         HelloFrame f;
         f.application = getGuid(r);
         f.instance = getGuid(r);
@@ -176,15 +132,16 @@ StreamFrame readStreamFrame(CByteReader& r)
     }
     case FrameType::Welcome: {
         WelcomeFrame f;
-        f.playerId = getU32(r);
+        f.playerId = r.u32();
         f.instance = getGuid(r);
-        f.sessionFlags = getU32(r);
-        f.maxPlayers = getU32(r);
+        f.sessionFlags = r.u32();
+        f.maxPlayers = r.u32();
         f.sessionName = getText(r);
         f.reservedData = getBlock32(r, kMaxDatagramBytes);
-        const uint32_t count = getU32(r);
+        const uint32_t count = r.u32();
         if (count > kMaxSessionPlayers)
-            refuse(r, "too many players");
+            r.fail(std::to_string(count) + " players, more than a session holds");
+        r.checkCount(count, kMinPlayerBytes, "player");
         for (uint32_t i = 0; i < count; ++i)
             f.players.push_back(getPlayer(r));
         expectEnd(r);
@@ -192,7 +149,7 @@ StreamFrame readStreamFrame(CByteReader& r)
     }
     case FrameType::Refuse: {
         RefuseFrame f;
-        f.result = getU32(r);
+        f.result = r.u32();
         expectEnd(r);
         return f;
     }
@@ -204,19 +161,20 @@ StreamFrame readStreamFrame(CByteReader& r)
     }
     case FrameType::PlayerLeft: {
         PlayerLeftFrame f;
-        f.playerId = getU32(r);
-        f.reason = getU32(r);
+        f.playerId = r.u32();
+        f.reason = r.u32();
         expectEnd(r);
         return f;
     }
     case FrameType::Data: {
         DataFrame f;
-        f.sender = getU32(r);
-        f.target = getU32(r);
-        f.flags = getU8(r);
+        f.sender = r.u32();
+        f.target = r.u32();
+        f.flags = r.u8();
         if (r.remaining() > kMaxPayloadBytes)
-            refuse(r, "payload too large");
-        f.payload = getBytes(r, r.remaining());
+            r.fail("payload of " + std::to_string(r.remaining()) + " bytes, more than " +
+                   std::to_string(kMaxPayloadBytes));
+        f.payload = r.bytes(r.remaining());
         return f;
     }
     case FrameType::Goodbye:
@@ -226,17 +184,17 @@ StreamFrame readStreamFrame(CByteReader& r)
         expectEnd(r);
         return KeepAliveFrame{};
     }
-    refuse(r, "unknown frame type");
+    r.fail("unknown frame type");
 }
 
 Datagram readDatagram(CByteReader& r)
 {
-    if (getU32(r) != kDatagramMagic)
-        refuse(r, "not a datagram of this layer");
-    if (getU8(r) != kWireVersion)
-        refuse(r, "other wire version");
-    const uint8_t kind = getU8(r);
-    const uint32_t queryId = getU32(r);
+    if (r.u32() != kDatagramMagic)
+        r.fail("not a datagram of this layer");
+    if (r.u8() != kWireVersion)
+        r.fail("other wire version");
+    const uint8_t kind = r.u8();
+    const uint32_t queryId = r.u32();
     if (kind == static_cast<uint8_t>(DatagramKind::Query)) {
         EnumQuery q;
         q.queryId = queryId;
@@ -250,15 +208,15 @@ Datagram readDatagram(CByteReader& r)
         a.queryId = queryId;
         a.instance = getGuid(r);
         a.application = getGuid(r);
-        a.sessionFlags = getU32(r);
-        a.maxPlayers = getU32(r);
-        a.currentPlayers = getU32(r);
+        a.sessionFlags = r.u32();
+        a.maxPlayers = r.u32();
+        a.currentPlayers = r.u32();
         a.sessionName = getText(r);
         a.reservedData = getBlock16(r, kMaxDatagramBytes);
         expectEnd(r);
         return a;
     }
-    refuse(r, "unknown datagram kind");
+    r.fail("unknown datagram kind");
 }
 
 template <class T, class Read>
@@ -267,12 +225,9 @@ std::optional<T> decode(std::span<const uint8_t> bytes, WireError* error, Read r
     CByteReader r(bytes);
     try {
         return read(r);
-    } catch (const Refusal& refusal) {
+    } catch (const CByteReadError& e) {
         if (error)
-            *error = WireError{refusal.position, refusal.what};
-    } catch (const CByteReader::Error& e) {
-        if (error)
-            *error = WireError{e.position(), e.what()};
+            *error = WireError{e.position(), e.message()};
     }
     return std::nullopt;
 }
@@ -282,8 +237,7 @@ std::optional<T> decode(std::span<const uint8_t> bytes, WireError* error, Read r
 std::vector<uint8_t> encodeFrame(const HelloFrame& f)
 {
     CByteWriter w = beginFrame(FrameType::Hello);
-    putU32(w, kHelloMagic);
-    putU8(w, kWireVersion);
+    w.u32(kHelloMagic).u8(kWireVersion);
     putGuid(w, f.application);
     putGuid(w, f.instance);
     putText(w, f.player.name);
@@ -295,13 +249,12 @@ std::vector<uint8_t> encodeFrame(const HelloFrame& f)
 std::vector<uint8_t> encodeFrame(const WelcomeFrame& f)
 {
     CByteWriter w = beginFrame(FrameType::Welcome);
-    putU32(w, f.playerId);
+    w.u32(f.playerId);
     putGuid(w, f.instance);
-    putU32(w, f.sessionFlags);
-    putU32(w, f.maxPlayers);
+    w.u32(f.sessionFlags).u32(f.maxPlayers);
     putText(w, f.sessionName);
     putBlock32(w, f.reservedData);
-    putU32(w, static_cast<uint32_t>(f.players.size()));
+    w.u32(static_cast<uint32_t>(f.players.size()));
     for (const PlayerEntry& p : f.players)
         putPlayer(w, p);
     return endFrame(w);
@@ -310,7 +263,7 @@ std::vector<uint8_t> encodeFrame(const WelcomeFrame& f)
 std::vector<uint8_t> encodeFrame(const RefuseFrame& f)
 {
     CByteWriter w = beginFrame(FrameType::Refuse);
-    putU32(w, f.result);
+    w.u32(f.result);
     return endFrame(w);
 }
 
@@ -324,8 +277,7 @@ std::vector<uint8_t> encodeFrame(const PlayerJoinedFrame& f)
 std::vector<uint8_t> encodeFrame(const PlayerLeftFrame& f)
 {
     CByteWriter w = beginFrame(FrameType::PlayerLeft);
-    putU32(w, f.playerId);
-    putU32(w, f.reason);
+    w.u32(f.playerId).u32(f.reason);
     return endFrame(w);
 }
 
@@ -345,19 +297,16 @@ std::vector<uint8_t> encodeDataFrame(uint32_t sender, uint32_t target, uint8_t f
                                      std::span<const std::span<const uint8_t>> parts)
 {
     CByteWriter w = beginFrame(FrameType::Data);
-    putU32(w, sender);
-    putU32(w, target);
-    putU8(w, flags);
+    w.u32(sender).u32(target).u8(flags);
     for (const auto& part : parts)
-        putBytes(w, part);
+        w.append(part);
     return endFrame(w);
 }
 
 std::vector<uint8_t> encodeRelay(std::span<const uint8_t> frame)
 {
     CByteWriter w;
-    putU32(w, static_cast<uint32_t>(frame.size()));
-    putBytes(w, frame);
+    w.u32(static_cast<uint32_t>(frame.size())).append(frame);
     return w.take();
 }
 
@@ -382,12 +331,12 @@ CStreamAssembler::Status CStreamAssembler::next(std::vector<uint8_t>& frame)
     if (pending.size() < kStreamLengthBytes)
         return Status::NeedMore;
     CByteReader r(pending);
-    const uint32_t length = getU32(r);
+    const uint32_t length = r.u32();
     if (length == 0 || length > kMaxStreamFrameBytes)
         return Status::BadLength;
     if (pending.size() - kStreamLengthBytes < length)
         return Status::NeedMore;
-    const std::span<const uint8_t> body = getBytes(r, length);
+    const std::span<const uint8_t> body = r.bytes(length);
     frame.assign(body.begin(), body.end());
     m_start += kStreamLengthBytes + length;
     return Status::Frame;
@@ -396,10 +345,7 @@ CStreamAssembler::Status CStreamAssembler::next(std::vector<uint8_t>& frame)
 std::vector<uint8_t> encodeDatagram(const EnumQuery& q)
 {
     CByteWriter w;
-    putU32(w, kDatagramMagic);
-    putU8(w, kWireVersion);
-    putU8(w, static_cast<uint8_t>(DatagramKind::Query));
-    putU32(w, q.queryId);
+    w.u32(kDatagramMagic).u8(kWireVersion).u8(static_cast<uint8_t>(DatagramKind::Query)).u32(q.queryId);
     putGuid(w, q.application);
     putBlock16(w, q.userData);
     return w.take();
@@ -408,15 +354,10 @@ std::vector<uint8_t> encodeDatagram(const EnumQuery& q)
 std::vector<uint8_t> encodeDatagram(const EnumReply& a)
 {
     CByteWriter w;
-    putU32(w, kDatagramMagic);
-    putU8(w, kWireVersion);
-    putU8(w, static_cast<uint8_t>(DatagramKind::Reply));
-    putU32(w, a.queryId);
+    w.u32(kDatagramMagic).u8(kWireVersion).u8(static_cast<uint8_t>(DatagramKind::Reply)).u32(a.queryId);
     putGuid(w, a.instance);
     putGuid(w, a.application);
-    putU32(w, a.sessionFlags);
-    putU32(w, a.maxPlayers);
-    putU32(w, a.currentPlayers);
+    w.u32(a.sessionFlags).u32(a.maxPlayers).u32(a.currentPlayers);
     putText(w, a.sessionName);
     putBlock16(w, a.reservedData);
     return w.take();
