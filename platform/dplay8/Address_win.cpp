@@ -4,14 +4,11 @@
 #include <cstring>
 #include <cwchar>
 
+#include "engine/core/NameCompare.h"
+
 namespace Tk3D::Net {
 
 namespace {
-
-bool sameName(const std::wstring& a, const WCHAR* b)
-{
-    return _wcsicmp(a.c_str(), b) == 0;
-}
 
 // The sizes and terminators a component of each type must have, and the types the keys the
 // layer reads must have.
@@ -43,10 +40,10 @@ HRESULT checkComponent(const WCHAR* name, const void* data, DWORD size, DWORD ty
         return DPNERR_INVALIDPARAM;
     }
     const bool isString = type == DPNA_DATATYPE_STRING || type == DPNA_DATATYPE_STRING_ANSI;
-    if ((_wcsicmp(name, DPNA_KEY_PROVIDER) == 0 && type != DPNA_DATATYPE_GUID) ||
-        (_wcsicmp(name, DPNA_KEY_DEVICE) == 0 && type != DPNA_DATATYPE_GUID) ||
-        (_wcsicmp(name, DPNA_KEY_PORT) == 0 && type != DPNA_DATATYPE_DWORD) ||
-        (_wcsicmp(name, DPNA_KEY_HOSTNAME) == 0 && !isString))
+    if ((equalsIgnoringCase(name, DPNA_KEY_PROVIDER) && type != DPNA_DATATYPE_GUID) ||
+        (equalsIgnoringCase(name, DPNA_KEY_DEVICE) && type != DPNA_DATATYPE_GUID) ||
+        (equalsIgnoringCase(name, DPNA_KEY_PORT) && type != DPNA_DATATYPE_DWORD) ||
+        (equalsIgnoringCase(name, DPNA_KEY_HOSTNAME) && !isString))
         return DPNERR_INVALIDPARAM;
     return S_OK;
 }
@@ -64,7 +61,7 @@ HRESULT readGuid(IDirectPlay8Address* a, const WCHAR* key, GUID& out)
 
 bool CAddress::Component::operator==(const Component& o) const
 {
-    return _wcsicmp(name.c_str(), o.name.c_str()) == 0 && type == o.type && data == o.data;
+    return equalsIgnoringCase(name, o.name) && type == o.type && data == o.data;
 }
 
 HRESULT CAddress::create(REFIID riid, void** out)
@@ -226,7 +223,7 @@ HRESULT STDMETHODCALLTYPE CAddress::GetComponentByName(const WCHAR* name, LPVOID
         return DPNERR_INVALIDPOINTER;
     std::lock_guard lock(m_mutex);
     for (const Component& c : m_components) {
-        if (!sameName(c.name, name))
+        if (!equalsIgnoringCase(c.name, name))
             continue;
         const DWORD need = static_cast<DWORD>(c.data.size());
         if (!buffer || *size < need) {
@@ -278,7 +275,7 @@ HRESULT STDMETHODCALLTYPE CAddress::AddComponent(const WCHAR* name, const void* 
     c.data.assign(static_cast<const BYTE*>(data), static_cast<const BYTE*>(data) + size);
     std::lock_guard lock(m_mutex);
     for (Component& old : m_components) {
-        if (sameName(old.name, name)) {
+        if (equalsIgnoringCase(old.name, name)) {
             old = std::move(c);
             return S_OK;
         }
