@@ -142,10 +142,11 @@ bool CStructuredDataText::skipComment()
     }
     advance(); // past "/"; the cursor is at the opening star, which cannot close the comment
     for (;;) {
-        advance();
+        // The error stands at the last byte, where the closing "*/" can no longer fit.
         if (m_end - m_cursor <= 1)
             fail("File unexpectedly ended while parsing comment");
-        if (m_cursor[0] == '*' && m_cursor[1] == '/') {
+        advance();
+        if (m_end - m_cursor >= 2 && m_cursor[0] == '*' && m_cursor[1] == '/') {
             advance();
             advance();
             return true;
