@@ -1,5 +1,9 @@
 #include "engine/resource/ResourceName.h"
 
+#include <string_view>
+
+#include "engine/core/NameCompare.h"
+
 namespace Tk3D {
 
 std::string makeResourcePath(const std::string& name, const char* folder)
@@ -19,9 +23,30 @@ std::string makeResourcePath(const std::string& name, const char* folder)
 
 namespace {
 
-bool isParentReference(const std::string& segment)
+// Windows removes a segment's trailing dots and blanks before it opens the file, so a segment of
+// dots and blanks only (".. ", ". .", "...") can reach the parent folder like "..". A lone "."
+// names the folder itself.
+bool isDotsAndBlanks(std::string_view segment)
 {
-    return segment.size() >= 2 && segment.find_first_not_of('.') == std::string::npos;
+    return !segment.empty() && segment != "." && segment.find_first_not_of(". ") == std::string_view::npos;
+}
+
+// CON, PRN, AUX, NUL, CONIN$, CONOUT$, COM1-COM9 and LPT1-LPT9 (also with the superscript digits
+// 1, 2 and 3 of the ANSI code page) open a device in every folder, with or without an extension
+// and with trailing blanks.
+bool isDeviceName(std::string_view segment)
+{
+    std::string_view base = segment.substr(0, segment.find('.'));
+    while (!base.empty() && base.back() == ' ')
+        base.remove_suffix(1);
+    for (const char* device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"})
+        if (equalsIgnoringCase(base, device))
+            return true;
+    if (base.size() != 4 ||
+        !(equalsIgnoringCase(base.substr(0, 3), "COM") || equalsIgnoringCase(base.substr(0, 3), "LPT")))
+        return false;
+    const auto digit = static_cast<unsigned char>(base[3]);
+    return (digit >= '1' && digit <= '9') || digit == 0xB9 || digit == 0xB2 || digit == 0xB3;
 }
 
 } // namespace
@@ -37,7 +62,8 @@ bool isSafeResourceName(const std::string& resolved)
         std::size_t end = resolved.find_first_of("/\\", start);
         if (end == std::string::npos)
             end = resolved.size();
-        if (isParentReference(resolved.substr(start, end - start)))
+        const std::string_view segment = std::string_view(resolved).substr(start, end - start);
+        if (isDotsAndBlanks(segment) || isDeviceName(segment))
             return false;
         start = end + 1;
     }

@@ -82,13 +82,17 @@ int mountResources(const char* pattern)
     } while (FindNextFileA(h, &found));
     FindClose(h);
 
+    // Every package is read before anything is mounted: one that cannot be read raises its error,
+    // which names it, and none of the matches is mounted.
+    std::vector<JPtr<JRCItem>> mounted;
     for (auto it = matches.rbegin(); it != matches.rend(); ++it) {
         const std::string path = lowered(folder + it->first);
         const bool isPackage = (it->second & FILE_ATTRIBUTE_DIRECTORY) == 0;
         if (isPackage)
-            openPackage(path); // a package that cannot be read is not mounted
-        state().components.push_back(makeJ<JRCItem>(path, isPackage));
+            openPackage(path);
+        mounted.push_back(makeJ<JRCItem>(path, isPackage));
     }
+    state().components.insert(state().components.end(), mounted.begin(), mounted.end());
     return static_cast<int>(matches.size());
 }
 
@@ -96,10 +100,10 @@ JPtr<JMappedMemory> openResource(const std::string& name, const char* folder)
 {
     const std::string resolved = makeResourcePath(name, folder);
     if (!isSafeResourceName(resolved))
-        throw std::runtime_error(formatString(
-            "Can not open resource file \"%s\": a resource name may not be absolute, name a drive, contain \"..\" "
-            "or wildcards",
-            resolved.c_str()));
+        throw std::runtime_error(
+            formatString("Can not open resource file \"%s\": a resource name may not be absolute, leave its folder "
+                         "(\"..\", \". .\"), name a drive or a device (\"CON\", \"nul.txt\") or hold wildcards",
+                         resolved.c_str()));
     auto& cache = state().openResources;
     const auto cached = cache.find(resolved);
     if (cached != cache.end())

@@ -22,7 +22,8 @@ public:
 };
 
 // Appends one source per match of a path or pattern ("*" and "?"), the highest name first;
-// packages are opened at once. Returns the number of matches.
+// packages are read at once. Returns the number of matches. A package that cannot be read raises
+// its error (CPackageFormatError or the open error, naming the package) and nothing is mounted.
 int mountResources(const char* pattern);
 
 // Opens a resource through the search and caches it under its resolved name; raises

@@ -172,6 +172,27 @@ TEST_F(ResourceSearchTest, NamesFromDataCannotLeaveTheirSource)
     EXPECT_THROW(openResource("..", "shaders"), std::runtime_error);
 }
 
+// Segments that the platform trims to "..", and device names, are refused before any source is
+// asked, with the reason in the message.
+TEST_F(ResourceSearchTest, TrimmedParentSegmentsAndDeviceNamesAreRefused)
+{
+    mountAll();
+    for (const char* name : {".. /secret.txt", "textures/. ./../secret.txt", "textures/... /x", "ui/.. ./menu.txt",
+                             "CON", "ui/nul.txt", "textures/COM1.dds", "lpt9", "aux .txt"}) {
+        EXPECT_FALSE(resourceExists(name)) << name;
+        try {
+            openResource(name);
+            ADD_FAILURE() << name << " was opened";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()), "Can not open resource file \"" + std::string(name) +
+                                                 "\": a resource name may not be absolute, leave its folder "
+                                                 "(\"..\", \". .\"), name a drive or a device (\"CON\", "
+                                                 "\"nul.txt\") or hold wildcards");
+        }
+    }
+    EXPECT_EQ(bytesOf(openResource("ui/menu.txt")), "loose menu");
+}
+
 TEST_F(ResourceSearchTest, DamagedPackageIsNotMountedNorCached)
 {
     std::string bytes = PackageBuilder().build();
@@ -191,6 +212,24 @@ TEST_F(ResourceSearchTest, DamagedPackageIsNotMountedNorCached)
     EXPECT_THROW(getPackage(path), CPackageFormatError); // read again, not a cached empty package
     tree.write("bad0001.tpk", PackageBuilder().build());
     EXPECT_TRUE(getPackage(path)->index().names.empty());
+}
+
+// One damaged package among good ones: the error names it and none of the pattern is mounted, so
+// the game cannot start on part of its data.
+TEST_F(ResourceSearchTest, DamagedPackageAmongGoodOnesMountsNone)
+{
+    tree.write("data0005.tpk", "not a package");
+    const std::string damaged = lowered(tree / "data0005.tpk");
+    EXPECT_EQ(mountResources("Media"), 1);
+    try {
+        mountResources("data*.tpk");
+        FAIL() << "a damaged package mounted";
+    } catch (const CPackageFormatError& e) {
+        EXPECT_NE(std::string(e.what()).find("package '" + damaged + "' is damaged"), std::string::npos) << e.what();
+    }
+    ASSERT_EQ(resourceComponents().size(), 1u);
+    EXPECT_EQ(resourceComponents().front()->path, lowered(tree / "media"));
+    EXPECT_FALSE(resourceExists("textures/c.dds")); // only in the newest good package
 }
 
 TEST_F(ResourceSearchTest, PatternMatchingAFolderAndAFile)
