@@ -415,22 +415,35 @@ void CSceneBuild::fillScene()
     applyTail(scene, body.transform, body.masks, nullptr);
     addChildren(*this, scene, body.children);
 
-    // Own entries replace (keeping the first spelling of a name); merged ones only fill gaps, so
-    // own entries win whichever comes first, and the scene referenced first wins among merged ones.
-    for (const NamedRef& entry : body.namedNodes)
-        scene.namedNodes[std::string(entry.name)] = JPtr<JNode>(objectAs<JNode>(entry.entry));
-    for (const NamedRef& entry : body.namedTextureMaps)
-        scene.namedTextureMaps[std::string(entry.name)] = JPtr<JSceneGraphObject>(
-            objectAs<JSceneGraphObject>(entry.entry));
-    for (const NamedRef& entry : body.namedMaterials)
-        scene.namedMaterials[std::string(entry.name)] = JPtr<JSceneGraphObject>(
-            objectAs<JSceneGraphObject>(entry.entry));
-    for (const NamedAnimation& animation : body.namedAnimations)
-        scene.namedAnimations[std::string(animation.name)] = JScene::CAnimation{animation.begin, animation.end};
-
-    // Node sets and merges in the order they happened: a merge finds only the sets named before it.
-    std::size_t nextSet = 0;
-    const auto addOwnSetsUpTo = [&](uint32_t mark) {
+    // Own entries and the entries of included scenes in the order they were read: a scene
+    // included by an XREF record is merged when the record is read, before every entry completed
+    // after it. A merge only fills gaps; an own entry replaces the object under a name equal
+    // without regard to case and keeps the spelling stored first. So own entries win whichever
+    // comes first, the scene included first wins among merged ones, and an own node set named
+    // after a merged one of the same name adds its nodes to it.
+    std::size_t nextNode = 0, nextTextureMap = 0, nextMaterial = 0, nextAnimation = 0, nextSet = 0;
+    const auto addOwnEntriesUpTo = [&](uint32_t mark) {
+        for (; nextNode < body.namedNodes.size() && body.namedNodes[nextNode].mark <= mark; ++nextNode) {
+            const NamedRef& entry = body.namedNodes[nextNode];
+            scene.namedNodes[std::string(entry.name)] = JPtr<JNode>(objectAs<JNode>(entry.entry));
+        }
+        for (; nextTextureMap < body.namedTextureMaps.size() && body.namedTextureMaps[nextTextureMap].mark <= mark;
+             ++nextTextureMap) {
+            const NamedRef& entry = body.namedTextureMaps[nextTextureMap];
+            scene.namedTextureMaps[std::string(entry.name)] = JPtr<JSceneGraphObject>(
+                objectAs<JSceneGraphObject>(entry.entry));
+        }
+        for (; nextMaterial < body.namedMaterials.size() && body.namedMaterials[nextMaterial].mark <= mark;
+             ++nextMaterial) {
+            const NamedRef& entry = body.namedMaterials[nextMaterial];
+            scene.namedMaterials[std::string(entry.name)] = JPtr<JSceneGraphObject>(
+                objectAs<JSceneGraphObject>(entry.entry));
+        }
+        for (; nextAnimation < body.namedAnimations.size() && body.namedAnimations[nextAnimation].mark <= mark;
+             ++nextAnimation) {
+            const NamedAnimation& animation = body.namedAnimations[nextAnimation];
+            scene.namedAnimations[std::string(animation.name)] = JScene::CAnimation{animation.begin, animation.end};
+        }
         for (; nextSet < body.nodeSets.size() && body.nodeSets[nextSet].mark <= mark; ++nextSet) {
             CNodeSet& set = scene.nodeSets[std::string(body.nodeSets[nextSet].name)];
             for (int32_t index : body.nodeSets[nextSet].nodes)
@@ -439,14 +452,14 @@ void CSceneBuild::fillScene()
         }
     };
     for (const auto& [index, external] : m_externalScenes) {
-        addOwnSetsUpTo(uint32_t(index));
+        addOwnEntriesUpTo(uint32_t(index));
         mergeAbsent(scene.namedNodes, external->namedNodes);
         mergeAbsent(scene.namedTextureMaps, external->namedTextureMaps);
         mergeAbsent(scene.namedMaterials, external->namedMaterials);
         mergeAbsent(scene.namedAnimations, external->namedAnimations);
         mergeAbsent(scene.nodeSets, external->nodeSets);
     }
-    addOwnSetsUpTo(UINT32_MAX);
+    addOwnEntriesUpTo(UINT32_MAX);
 
     scene.time = JPtr<JAbstractValue<float>>(valueObject<float>(body.time));
     scene.animationObjects.resize(body.animationObjects.size());

@@ -706,6 +706,7 @@ private:
             animation.name = paddedString();
             animation.begin = m_in.f32();
             animation.end = m_in.f32();
+            animation.mark = uint32_t(tableSize());
         }
         if (m_r.version >= 17) {
             scene.nodeSets.resize(std::size_t(listCount(kNamedEntrySize, "node set")));

@@ -201,6 +201,7 @@ struct AnimationObject {
 struct NamedAnimation {
     std::string_view name;
     float begin = 0, end = 0;
+    uint32_t mark = 0; // table size when the entry was read
 };
 struct NamedNodeSet {
     std::string_view name;

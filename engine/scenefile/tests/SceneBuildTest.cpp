@@ -91,9 +91,10 @@ TEST_F(SceneBuild, FullFixtureBuildsTheTree)
     EXPECT_TRUE(rail->getPolylines()[0].closed);
     EXPECT_EQ(rail->getPolylines()[0].points.size(), 1u);
 
-    // "Door" then "DOOR": the later node under the first spelling; own names win over merged ones.
+    // The external scene's "DOOR" is merged first (its record comes before the names); the own
+    // "Door" and "DOOR" then replace its node under that spelling: own names win over merged ones.
     EXPECT_EQ(scene->getNamedNode("door"), camera);
-    EXPECT_EQ(scene->namedNodes.begin()->first, "Door");
+    EXPECT_EQ(scene->namedNodes.begin()->first, "DOOR");
     ASSERT_TRUE(scene->getNamedNode("extra"));
     // The own set "balls" comes after the external scene's set of that name: it holds both.
     EXPECT_EQ(scene->nodeSets.at("balls").size(), 2u);
@@ -108,6 +109,54 @@ TEST_F(SceneBuild, FullFixtureBuildsTheTree)
     EXPECT_NE(xref, resources.scenes["room.scn"].get());
     EXPECT_EQ(xref->name(), "Other");
     EXPECT_EQ(resources.opened.front(), "texture wood.dds");
+}
+
+// An included scene's names are merged when its XREF record is read. An own entry read later
+// replaces the merged object and keeps the merged spelling; one read earlier keeps its own.
+TEST_F(SceneBuild, IncludedNamesAreMergedWhenTheirRecordIsRead)
+{
+    const auto included = [](std::initializer_list<const char*> nodes, const char* animation) {
+        JPtr<JScene> scene(new JScene());
+        for (const char* name : nodes) {
+            JPtr<JNode> node(new JNode());
+            scene->addChild(node.get());
+            scene->namedNodes[name] = node;
+        }
+        if (animation)
+            scene->namedAnimations[animation] = JScene::CAnimation{0, 1};
+        return scene;
+    };
+    resources.scenes["room.scn"] = included({"DOOR"}, "Break");
+    resources.scenes["hall.scn"] = included({"lamp", "Door"}, nullptr);
+
+    CSceneWriter w(19, {"room.scn", "hall.scn"});
+    w.sceneHead();
+    w.i32(2);
+    w.beginNode("Room", "XREF");
+    w.u32(uint32_t(w.nameOffset(0))).plainTail();
+    const int32_t own = w.beginNode("Own", "NODE");
+    w.plainTail();
+    // "door" after the room is merged, "LAMP" before the hall is, then the hall itself.
+    w.i32(3).string("door").backRef(own).string("LAMP").backRef(own).string("Hall");
+    w.beginNode("Hall", "XREF");
+    w.u32(uint32_t(w.nameOffset(1))).plainTail();
+    w.i32(0).i32(0); // texture maps, materials
+    w.null().u32(0); // time, animation objects
+    w.i32(1).string("BREAK").f32(2).f32(3);
+    w.i32(0).string(""); // node sets, text
+    JPtr<JScene> scene = build(w.bytes());
+
+    ASSERT_EQ(scene->namedNodes.size(), 3u);
+    const auto door = scene->namedNodes.find("door");
+    EXPECT_EQ(door->first, "DOOR");
+    EXPECT_EQ(door->second.get(), scene->getChild(1));
+    const auto lamp = scene->namedNodes.find("lamp");
+    EXPECT_EQ(lamp->first, "LAMP");
+    EXPECT_EQ(lamp->second.get(), scene->getChild(1));
+    EXPECT_TRUE(dynamic_cast<JScene*>(scene->getNamedNode("hall")));
+    ASSERT_EQ(scene->namedAnimations.size(), 1u);
+    EXPECT_EQ(scene->namedAnimations.begin()->first, "Break");
+    EXPECT_EQ(scene->namedAnimations.begin()->second.end, 3.0f);
 }
 
 TEST_F(SceneBuild, NoValueLeavesTheDefault)
