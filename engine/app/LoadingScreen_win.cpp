@@ -6,6 +6,7 @@
 #include "engine/device/Device_win.h"
 #include "engine/resource/ResourceSearch_win.h"
 #include "engine/text/StructuredDataText.h"
+#include "engine/texture/ImageHeader.h"
 
 namespace Tk3D {
 
@@ -86,7 +87,10 @@ void CApplication::drawLoadingScreen()
         if (m_splashImage && !m_splashSurface) {
             D3DXIMAGE_INFO info{};
             const JMappedMemory& image = *m_splashImage;
-            if (SUCCEEDED(D3DXGetImageInfoFromFileInMemory(image.getData(), image.getSize(), &info))) {
+            // The header is checked before the decoder trusts it: a picture that promises more
+            // than its file holds is not drawn.
+            if (tryImageHeader({image.getData(), image.getSize()}) &&
+                SUCCEEDED(D3DXGetImageInfoFromFileInMemory(image.getData(), image.getSize(), &info))) {
                 const SplashPicturePlacement p = placeSplashPicture(desc.Width, desc.Height, info.Width, info.Height);
                 if (p.width > 0 && p.height > 0 &&
                     SUCCEEDED(device->CreateOffscreenPlainSurface(p.width, p.height, desc.Format, D3DPOOL_SYSTEMMEM,

@@ -4,6 +4,7 @@
 
 #include "engine/device/Device_win.h"
 #include "engine/resource/ResourceSearch_win.h"
+#include "engine/texture/ImageHeader.h"
 
 namespace Tk3D {
 
@@ -53,7 +54,8 @@ void JFlareImage::onCreateDevice()
     if (!d3d || !m_file)
         return;
     const JMappedMemory& file = *m_file;
-    if (!file.getData() || file.getSize() == 0)
+    // A file whose header the check refuses gets no texture, like one the decoder cannot read.
+    if (!file.getData() || !tryImageHeader({file.getData(), file.getSize()}))
         return;
     D3DXCreateTextureFromFileInMemoryEx(d3d, file.getData(), file.getSize(), D3DX_DEFAULT, D3DX_DEFAULT, 1, 0,
                                         D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr,

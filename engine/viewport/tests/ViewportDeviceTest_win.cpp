@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/bytes/ByteWriter.h"
 #include "engine/device/Device_win.h"
 #include "engine/device/tests/TestDevice_win.h"
 #include "engine/effect/EffectValue_win.h"
@@ -18,6 +19,7 @@
 #include "engine/scene/DeviceCamera_win.h"
 #include "engine/scene/SceneQueries.h"
 #include "engine/scene/ViewState.h"
+#include "engine/texture/tests/ImageFiles.h"
 #include "engine/viewport/Bloom_win.h"
 #include "engine/viewport/FlareImage_win.h"
 #include "engine/viewport/Viewport_win.h"
@@ -53,6 +55,13 @@ public:
         const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         const std::string path = m_root + "\\" + relative;
         std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+        m_files.push_back(path);
+    }
+    void write(const std::string& relative, const std::vector<uint8_t>& bytes)
+    {
+        const std::string path = m_root + "\\" + relative;
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
         m_files.push_back(path);
     }
     const std::string& root() const { return m_root; }
@@ -397,6 +406,18 @@ TEST_F(ViewportDevice, noFlareForASunBehindTheViewerOrHiddenOrInAViewportWithout
         renderFrame(*outer);
         EXPECT_EQ(pixel(64, 64), 0u) << "flare mode 0 inside a collecting viewport";
     }
+}
+
+// A flare picture whose header promises far more than its file holds never reaches the decoder:
+// it has no texture, as a file the decoder cannot read.
+TEST_F(ViewportDevice, flareImageWhoseHeaderLiesHasNoTexture)
+{
+    CByteWriter lying(ImageFiles::dds(ImageFiles::DdsKind::Argb8, 32, 32));
+    lying.patchU32(ImageFiles::kDdsWidthAt, 60000);
+    lying.patchU32(ImageFiles::kDdsHeightAt, 60000);
+    media.write("lying.dds", lying.take());
+    EXPECT_EQ(loadFlareImage("lying.dds")->texture(), nullptr);
+    EXPECT_NE(loadFlareImage("flare.dds")->texture(), nullptr);
 }
 
 TEST_F(ViewportDevice, flareSpritesKeepTheirAddressesWhileTheCollectorGrows)
