@@ -7,6 +7,7 @@ packages=(
   g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev
   wine64 wine xvfb xauth
   cmake ninja-build g++ googletest libbenchmark-dev clang
+  x11-apps netpbm
 )
 if [ "${1:-}" = "--fuzz" ]; then
   packages+=(libclang-rt-14-dev)

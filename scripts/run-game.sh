@@ -2,8 +2,8 @@
 # Builds the game (Windows configuration) and starts it under Wine:
 #   bash scripts/run-game.sh
 # The program is laid out beside its data in build/windows/game (Pool.exe, Media, Storage; settings
-# and logs written to Storage stay there between runs). It opens on the user's display, or on a
-# virtual one (Xvfb) when DISPLAY is not set; then nothing is seen and Ctrl-C ends it.
+# and logs written to Storage stay there between runs), then started by start-game.sh: on the
+# user's display, or on a virtual one (Xvfb) when DISPLAY is not set; Ctrl-C ends it on either.
 #   TK_BUILD_DIR_ROOT  where the build goes (default: ./build)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -26,19 +26,4 @@ for f in "$root/data/Storage/"*; do
 done
 
 export TK_BUILD_DIR="$build"
-# shellcheck source=wine-env.sh
-. "$root/scripts/wine-env.sh"
-set +e
-if [ -n "${DISPLAY:-}" ]; then
-  wine "$game/Pool.exe"
-else
-  echo "No DISPLAY: running on a virtual display (Ctrl-C ends the game)." >&2
-  xvfb-run -a -s "-screen 0 1280x1024x24" wine "$game/Pool.exe"
-fi
-rc=$?
-set -e
-if [ -s "$game/Storage/errorlog.txt" ]; then
-  echo "Error log ($game/Storage/errorlog.txt), last lines:" >&2
-  tail -n 5 "$game/Storage/errorlog.txt" >&2
-fi
-exit $rc
+exec "$root/scripts/start-game.sh" "$game"

@@ -17,15 +17,16 @@
 #include "engine/frame/EngineFrame.h"
 #include "engine/resource/ResourceSearch_win.h"
 #include "engine/scene/DeviceCamera_win.h"
-#include "engine/scene/Group.h"
 #include "engine/scenefile/SceneKindsRender_win.h"
 #include "engine/script/JEngine_win.h"
 #include "engine/text/StructuredDataText.h"
 #include "engine/texture/TextureGenerators_win.h"
+#include "engine/viewport/Viewport_win.h"
 #include "game/main/GuardedRun_win.h"
 #include "game/main/PoolResources.h"
 #include "game/main/SmokeRun_win.h"
 #include "game/main/StartupTexts.h"
+#include "game/main/Storage_win.h"
 
 namespace Tk3D {
 
@@ -39,12 +40,6 @@ void enterProgramFolder()
     char drive[_MAX_DRIVE] = "", folder[_MAX_DIR] = "";
     _splitpath(path, drive, folder, nullptr, nullptr);
     SetCurrentDirectoryA((std::string(drive) + folder).c_str());
-}
-
-void createStorageFolder()
-{
-    if (!CreateDirectoryA("Storage", nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
-        throw std::runtime_error("Cannot create \"Storage\" directory");
 }
 
 std::map<std::string, std::string> readLocale()
@@ -107,8 +102,14 @@ int playGame(HINSTANCE instance)
     if (HICON icon = LoadIconA(instance, MAKEINTRESOURCEA(TK_POOL_ICON)))
         SetClassLongPtrA(app.mainWindow(), GCLP_HICON, reinterpret_cast<LONG_PTR>(icon));
 
-    // Until the game world exists, the scene root is an empty group.
-    setRootScene(makeJ<JGroup>().get());
+    // Until the game world exists, the scene root is an empty viewport that clears every frame.
+    // A frame must draw into the back buffer: each present discards it, and the platform shows
+    // nothing of a back buffer that nothing drew into since, so the frames of an empty group
+    // never replaced the loading screen in the window.
+    JPtr<JViewport> root = makeJ<JViewport>();
+    root->setClearColour({0.0f, 0.0f, 0.0f, 1.0f});
+    root->setClearDepth(1.0f);
+    setRootScene(root.get());
     app.run();
     setRootScene(nullptr);
     CoUninitialize();
@@ -117,24 +118,24 @@ int playGame(HINSTANCE instance)
 
 } // namespace
 
+// A failure before the error log is open goes to the standard error the program was started with
+// (and to the box, as every other).
 int runGame(HINSTANCE instance)
 {
     enterProgramFolder();
-    createStorageFolder();
-    std::freopen("storage\\errorlog.txt", "a", stderr);
-    return runGuarded([instance] { return playGame(instance); }, !isSmokeRun());
+    return runGuarded(
+        [instance] {
+            openStorage();
+            return playGame(instance);
+        },
+        !isSmokeRun());
 }
 
 } // namespace Tk3D
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
 {
-    int code = 2;
-    try {
-        code = Tk3D::runGame(instance);
-    } catch (const std::runtime_error&) {
-        // no Storage folder: there is no error log to write to
-    }
+    const int code = Tk3D::runGame(instance);
     // From here on objects released by static destruction no longer unlink themselves from
     // containers that may already be gone.
     Tk3D::beginExit();

@@ -2,6 +2,7 @@
 
 #include <d3dx9.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -38,6 +39,20 @@ void saveBackBuffer(IDirect3DDevice9* device, const std::string& path)
     D3DXSaveSurfaceToFileA(path.c_str(), D3DXIFF_BMP, copy.get(), nullptr, nullptr);
 }
 
+// Where the window's client area is on the screen, as "left top width height".
+void writeClientArea(HWND window, const std::string& path)
+{
+    RECT client{};
+    GetClientRect(window, &client);
+    POINT corner{0, 0};
+    ClientToScreen(window, &corner);
+    if (FILE* f = std::fopen(path.c_str(), "w")) {
+        std::fprintf(f, "%ld %ld %ld %ld\n", corner.x, corner.y, client.right - client.left,
+                     client.bottom - client.top);
+        std::fclose(f);
+    }
+}
+
 } // namespace
 
 bool isSmokeRun()
@@ -49,8 +64,9 @@ void startSmokeRun(CApplication& app)
 {
     const std::string dir = smokeDir();
     const int closeAfter = framesBeforeClose();
-    app.beforePresent = [&app, dir, closeAfter, frames = 0, loadingSaved = false](IDirect3DDevice9* device,
-                                                                                  const char* what) mutable {
+    const bool hold = std::getenv("POOL_SMOKE_HOLD") != nullptr;
+    app.beforePresent = [&app, dir, closeAfter, hold, frames = 0, loadingSaved = false,
+                         closing = false](IDirect3DDevice9* device, const char* what) mutable {
         if (std::string(what) == "loading") {
             if (!loadingSaved)
                 saveBackBuffer(device, dir + "\\loading.bmp");
@@ -59,6 +75,12 @@ void startSmokeRun(CApplication& app)
         }
         if (++frames == closeAfter) {
             saveBackBuffer(device, dir + "\\frame.bmp");
+            writeClientArea(app.mainWindow(), dir + "\\window.txt");
+        }
+        if (frames < closeAfter || closing)
+            return;
+        if (!hold || GetFileAttributesA((dir + "\\close").c_str()) != INVALID_FILE_ATTRIBUTES) {
+            closing = true;
             PostMessageA(app.mainWindow(), WM_CLOSE, 0, 0);
         }
     };

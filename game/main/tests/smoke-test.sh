@@ -1,12 +1,24 @@
 #!/usr/bin/env bash
-# Starts Pool.exe under Wine on the bundled data folder, twice:
-#  1. the normal start: the program saves its loading screen and one running frame as bitmaps,
-#     closes its own window (WM_CLOSE) after a few frames and must exit with 0 and an empty log;
-#  2. without "ui/splash.txt": exactly one line in Storage/errorlog.txt and a non-zero exit.
-# Usage: smoke-test.sh POOL_EXE DATA_DIR   (needs a display: the test runner provides Xvfb)
+# Starts Pool.exe under Wine on the bundled data folder, as a player would, and checks one group
+# of cases:
+#   window   the loading screen, then frames that reach the window: a screenshot of the screen
+#            (xwd) shows, where the window's client area is, the frame the program presented, not
+#            the loading picture; the program closes its window itself, exits with 0, empty log.
+#   errors   start-up faults, each ending in one clear report:
+#            - no "ui/splash.txt": one line in Storage/errorlog.txt and a non-zero exit;
+#            - a splash picture whose header promises 60000 x 60000 pixels: the game runs on
+#              without the picture, exit 0 and an empty log;
+#            - one damaged package among good ones: one log line naming it, a non-zero exit, and
+#              nothing else in Storage changed;
+#            - a file named Storage: "Storage is not a folder" on standard error (no log can be
+#              written), a non-zero exit, the file left as it was.
+#   ctrl-c   Ctrl-C at the start command (scripts/start-game.sh) ends the game it started, on the
+#            display and on a virtual one of its own.
+# Usage: smoke-test.sh POOL_EXE DATA_DIR CASE   (needs a display: the test runner provides Xvfb)
 set -euo pipefail
 exe=$(realpath "$1")
 data=$(realpath "$2")
+case_name="$3"
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../.." && pwd)
 : "${TK_BUILD_DIR:=$(cd "$(dirname "$exe")/.." && pwd)}"
 export TK_BUILD_DIR
@@ -14,7 +26,14 @@ export TK_BUILD_DIR
 . "$root/scripts/wine-env.sh"
 
 work=$(mktemp -d "$TK_BUILD_DIR/pool-smoke.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+# Whatever still runs from the work folder (after a failure) is ended before it is removed.
+end_leftovers() {
+  local pid
+  for pid in $(pgrep -f -- "$work/"); do
+    kill -KILL "$pid" 2>/dev/null || true
+  done
+}
+trap 'end_leftovers; rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 layout() { # folder: the program beside its data, with a fresh Storage
@@ -24,46 +43,167 @@ layout() { # folder: the program beside its data, with a fresh Storage
   cp -r "$data/Storage" "$1/Storage"
 }
 
-# Not black: the bitmap has a good share of non-zero bytes after its header.
-coloured_bytes() { tail -c +55 "$1" | tr -d '\000' | wc -c; }
+# Runs the program in a folder in the unattended mode; its standard error goes to $1/stderr.txt.
+run_pool() { # folder [VAR=value ...]
+  local dir=$1
+  shift
+  mkdir -p "$dir/shots"
+  set +e
+  env POOL_SMOKE_DIR="$(winepath -w "$dir/shots" 2>/dev/null)" POOL_SMOKE_FRAMES=20 "$@" \
+    timeout 120 wine "$dir/Pool.exe" </dev/null 2>"$dir/stderr.txt"
+  rc=$?
+  set -e
+}
 
-# 1. Normal start.
-layout "$work/game"
-mkdir "$work/shots"
-set +e
-POOL_SMOKE_DIR=$(winepath -w "$work/shots" 2>/dev/null) POOL_SMOKE_FRAMES=20 \
-  timeout 120 wine "$work/game/Pool.exe" </dev/null
-rc=$?
-set -e
-[ "$rc" -eq 0 ] || fail "Pool.exe exited with $rc"
-for shot in loading frame; do
-  f="$work/shots/$shot.bmp"
-  [ -f "$f" ] || fail "no $shot.bmp"
-  [ "$(head -c 2 "$f")" = "BM" ] || fail "$shot.bmp is not a bitmap"
-done
-[ "$(coloured_bytes "$work/shots/loading.bmp")" -gt 100000 ] || fail "the loading screen is black"
-if [ -s "$work/game/Storage/errorlog.txt" ]; then
-  cat "$work/game/Storage/errorlog.txt" >&2
-  fail "the error log is not empty"
-fi
-mkdir -p "$TK_BUILD_DIR/pool-smoke-shots"
-cp "$work/shots/"*.bmp "$TK_BUILD_DIR/pool-smoke-shots/"
-echo "screenshots: $TK_BUILD_DIR/pool-smoke-shots"
+# How many colour bytes of a bitmap are not black.
+coloured_bytes() { bmptopnm "$1" 2>/dev/null | tail -c +16 | tr -d '\000' | wc -c; }
 
-# 2. No splash description.
-layout "$work/nosplash"
-rm "$work/nosplash/Media/ui/splash.txt"
-set +e
-POOL_SMOKE_DIR=$(winepath -w "$work/shots" 2>/dev/null) timeout 120 wine "$work/nosplash/Pool.exe" </dev/null
-rc=$?
-set -e
-[ "$rc" -ne 0 ] || fail "a missing splash description exited with 0"
-[ "$rc" -ne 124 ] || fail "a missing splash description did not end"
-log="$work/nosplash/Storage/errorlog.txt"
-[ -f "$log" ] || fail "no error log"
-cat "$log"
-[ "$(wc -l < "$log")" -eq 1 ] || fail "the error log does not hold exactly one line"
-grep -q '^## [0-9][0-9]/[0-9][0-9]/[0-9][0-9] # [0-9][0-9]:[0-9][0-9]:[0-9][0-9] ## .* # Can not open resource file "ui/splash.txt"' "$log" \
-  || fail "unexpected log line"
-[ "$(tail -c 2 "$log" | od -An -tx1 | tr -d " ")" = "0d0a" ] || fail "the log line does not end with CR LF"
+# Waits until the program has written its client area, that is, presented its frames.
+wait_for_frames() { # shots folder
+  for _ in $(seq 240); do
+    [ -s "$1/window.txt" ] && return 0
+    sleep 0.5
+  done
+  fail "the program never reached its frames"
+}
+
+# Whether a program started from this path (or a command starting it) still runs.
+running() { # path of Pool.exe
+  pgrep -f -- "$1" >/dev/null
+}
+
+storage_listing() { # folder: every file of Storage but the error log, with its checksum
+  (cd "$1/Storage" && find . -type f ! -name errorlog.txt -exec md5sum {} + | sort)
+}
+
+one_log_line() { # log file, pattern of the message
+  [ -f "$1" ] || fail "no error log"
+  cat "$1"
+  [ "$(wc -l <"$1")" -eq 1 ] || fail "the error log does not hold exactly one line"
+  grep -q "^## [0-9][0-9]/[0-9][0-9]/[0-9][0-9] # [0-9][0-9]:[0-9][0-9]:[0-9][0-9] ## .* # $2" "$1" \
+    || fail "unexpected log line"
+  [ "$(tail -c 2 "$1" | od -An -tx1 | tr -d " ")" = "0d0a" ] || fail "the log line does not end with CR LF"
+}
+
+case_window() {
+  local dir="$work/game" shots="$work/game/shots"
+  layout "$dir"
+  mkdir -p "$shots"
+  set +e
+  POOL_SMOKE_DIR=$(winepath -w "$shots" 2>/dev/null) POOL_SMOKE_FRAMES=20 POOL_SMOKE_HOLD=1 \
+    timeout 120 wine "$dir/Pool.exe" </dev/null &
+  local pool=$!
+  set -e
+  wait_for_frames "$shots"
+  sleep 1 # a few more frames
+  xwd -root -silent | xwdtopnm 2>/dev/null | pamdepth 255 >"$work/screen.ppm"
+  touch "$shots/close"
+  set +e
+  wait "$pool"
+  rc=$?
+  set -e
+  [ "$rc" -eq 0 ] || fail "Pool.exe exited with $rc"
+  for shot in loading frame; do
+    [ "$(head -c 2 "$shots/$shot.bmp")" = "BM" ] || fail "no $shot.bmp"
+    bmptopnm "$shots/$shot.bmp" 2>/dev/null >"$work/$shot.ppm"
+  done
+  [ "$(coloured_bytes "$shots/loading.bmp")" -gt 100000 ] || fail "the loading screen is black"
+  if [ -s "$dir/Storage/errorlog.txt" ]; then
+    cat "$dir/Storage/errorlog.txt" >&2
+    fail "the error log is not empty"
+  fi
+  local left top width height
+  read -r left top width height < <(tr -d '\r' <"$shots/window.txt")
+  pamcut -left "$left" -top "$top" -width "$width" -height "$height" "$work/screen.ppm" >"$work/window.ppm"
+  local out="$TK_BUILD_DIR/pool-smoke-shots"
+  mkdir -p "$out"
+  cp "$shots/"*.bmp "$out/"
+  pnmtopng "$work/screen.ppm" >"$out/screen.png"
+  echo "screenshots: $out (screen.png: the screen while the program ran)"
+  cmp -s "$work/window.ppm" "$work/loading.ppm" && fail "the window still shows the loading screen"
+  cmp -s "$work/window.ppm" "$work/frame.ppm" || fail "the window does not show the presented frame"
+  echo "the window shows the presented frame"
+}
+
+case_errors() {
+  # No splash description.
+  layout "$work/nosplash"
+  rm "$work/nosplash/Media/ui/splash.txt"
+  run_pool "$work/nosplash"
+  [ "$rc" -ne 0 ] || fail "a missing splash description exited with 0"
+  [ "$rc" -ne 124 ] || fail "a missing splash description did not end"
+  one_log_line "$work/nosplash/Storage/errorlog.txt" 'Can not open resource file "ui/splash.txt"'
+
+  # A splash picture whose header promises 60000 x 60000 pixels in a file of 70 KB.
+  layout "$work/lying"
+  printf '\x60\xea\x00\x00\x60\xea\x00\x00' | dd of="$work/lying/Media/ui/splash.bmp" bs=1 seek=18 conv=notrunc 2>/dev/null
+  run_pool "$work/lying"
+  [ "$rc" -eq 0 ] || fail "a splash picture whose header lies: exit $rc"
+  [ ! -s "$work/lying/Storage/errorlog.txt" ] || fail "a splash picture whose header lies was logged"
+  [ "$(coloured_bytes "$work/lying/shots/loading.bmp")" -lt 50000 ] || fail "the lying picture was drawn"
+
+  # One damaged package between two good (empty) ones.
+  layout "$work/package"
+  printf '\x00\x00\x00\x00\x20\x00\x00\x00' >"$work/package/data0001.tpk" # no entries
+  head -c 24 /dev/zero >>"$work/package/data0001.tpk"
+  cp "$work/package/data0001.tpk" "$work/package/data0003.tpk"
+  echo "not a package" >"$work/package/data0002.tpk"
+  local before
+  before=$(storage_listing "$work/package")
+  run_pool "$work/package"
+  [ "$rc" -ne 0 ] && [ "$rc" -ne 124 ] || fail "a damaged package: exit $rc"
+  one_log_line "$work/package/Storage/errorlog.txt" "Tk3D::JPackage: package '.*data0002.tpk' is damaged"
+  [ "$(storage_listing "$work/package")" = "$before" ] || fail "Storage changed"
+
+  # A file where the Storage folder belongs.
+  layout "$work/nostorage"
+  rm -rf "$work/nostorage/Storage"
+  echo "settings" >"$work/nostorage/Storage"
+  run_pool "$work/nostorage"
+  [ "$rc" -ne 0 ] && [ "$rc" -ne 124 ] || fail "Storage as a file: exit $rc"
+  grep -a "Storage is not a folder" "$work/nostorage/stderr.txt" || fail "Storage as a file was not reported"
+  [ "$(cat "$work/nostorage/Storage")" = "settings" ] || fail "the file named Storage changed"
+  echo "start-up faults reported"
+}
+
+# Starts the game with the start command in a session of its own, as a terminal runs it, and
+# presses Ctrl-C there once its frames run.
+ctrl_c() { # folder [unset-display]
+  local dir=$1 shots="$1/shots"
+  layout "$dir"
+  mkdir -p "$shots"
+  (
+    [ "${2:-}" = unset-display ] && unset DISPLAY
+    export POOL_SMOKE_DIR
+    POOL_SMOKE_DIR=$(winepath -w "$shots" 2>/dev/null)
+    POOL_SMOKE_FRAMES=20 POOL_SMOKE_HOLD=1 setsid env --default-signal=INT \
+      bash -c 'echo $$ >"$1/start.pid"; exec bash "$2/scripts/start-game.sh" "$1"' _ "$dir" "$root" \
+      </dev/null >"$dir/start.log" 2>&1 &
+  )
+  wait_for_frames "$shots"
+  running "$dir/Pool.exe" || fail "the game does not run"
+  local script
+  script=$(cat "$dir/start.pid")
+  kill -INT -- "-$script"
+  for _ in $(seq 100); do
+    kill -0 "$script" 2>/dev/null || break
+    sleep 0.1
+  done
+  cat "$dir/start.log"
+  ! kill -0 "$script" 2>/dev/null || fail "the start command did not end on Ctrl-C"
+  ! running "$dir/Pool.exe" || fail "Ctrl-C left the game running"
+}
+
+case_ctrl_c() {
+  ctrl_c "$work/display"
+  ctrl_c "$work/virtual" unset-display
+  echo "Ctrl-C ends the game on both displays"
+}
+
+case "$case_name" in
+window) case_window ;;
+errors) case_errors ;;
+ctrl-c) case_ctrl_c ;;
+*) fail "unknown case $case_name" ;;
+esac
 echo "smoke test passed"
