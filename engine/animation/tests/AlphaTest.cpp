@@ -8,7 +8,7 @@
 #include "engine/core/Clock.h"
 
 using namespace Tk3D;
-using Tk3D::testing::holds;
+using Tk3D::Testing::holds;
 
 namespace {
 

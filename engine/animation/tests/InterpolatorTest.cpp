@@ -8,8 +8,8 @@
 #include "engine/core/Clock.h"
 
 using namespace Tk3D;
-using Tk3D::testing::expectNear;
-using Tk3D::testing::holds;
+using Tk3D::Testing::expectNear;
+using Tk3D::Testing::holds;
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include "engine/animation/tests/TestKit.h"
 
 using namespace Tk3D;
-using Tk3D::testing::expectNear;
-using Tk3D::testing::holds;
-using Tk3D::testing::JLoggedValue;
+using Tk3D::Testing::expectNear;
+using Tk3D::Testing::holds;
+using Tk3D::Testing::JLoggedValue;
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "engine/animation/tests/TestKit.h"
 
 using namespace Tk3D;
-using Tk3D::testing::expectNear;
+using Tk3D::Testing::expectNear;
 
 namespace {
 

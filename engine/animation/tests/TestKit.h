@@ -10,7 +10,7 @@
 #include "engine/core/Math.h"
 #include "engine/scene/Value.h"
 
-namespace Tk3D::testing {
+namespace Tk3D::Testing {
 
 constexpr float kTolerance = 1e-5f;
 
@@ -92,4 +92,4 @@ inline bool holds(CDependentObject& source, CDependentObject* dependant)
     return source.dependants().count(dependant) != 0;
 }
 
-} // namespace Tk3D::testing
+} // namespace Tk3D::Testing

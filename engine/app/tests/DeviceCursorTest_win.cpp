@@ -25,7 +25,7 @@ TEST(DeviceCursor, ReadsTheArrowWithItsHotSpotAndTransparentCorner)
 
 TEST(DeviceCursor, SetsTheDeviceCursor)
 {
-    test::TestDevice device;
+    Testing::TestDevice device;
     ASSERT_TRUE(device.ok());
     EXPECT_EQ(setDeviceCursor(device.get(), LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW))), D3D_OK);
     EXPECT_EQ(setDeviceCursor(device.get(), nullptr), E_FAIL);

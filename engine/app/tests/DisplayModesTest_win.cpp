@@ -9,9 +9,9 @@
 namespace Tk3D {
 namespace {
 
-using test::FakeAdapter;
-using test::FakeDirect3D;
-using test::mode;
+using Testing::FakeAdapter;
+using Testing::FakeDirect3D;
+using Testing::mode;
 
 void expectSortedAndDistinct(const D3DDeviceInfo& dev)
 {

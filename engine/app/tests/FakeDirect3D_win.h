@@ -8,7 +8,7 @@
 #include <set>
 #include <vector>
 
-namespace Tk3D::test {
+namespace Tk3D::Testing {
 
 struct FakeAdapter {
     D3DDISPLAYMODE desktop{1024, 768, 60, D3DFMT_X8R8G8B8};
@@ -113,4 +113,4 @@ inline D3DDISPLAYMODE mode(UINT w, UINT h, D3DFORMAT f, UINT refresh = 60)
     return {w, h, refresh, f};
 }
 
-} // namespace Tk3D::test
+} // namespace Tk3D::Testing

@@ -26,7 +26,7 @@ protected:
         endScene();
         setDevice(nullptr);
     }
-    test::TestDevice dev{64, 48};
+    Testing::TestDevice dev{64, 48};
 };
 
 } // namespace

@@ -10,7 +10,7 @@
 
 #include "engine/core/Math.h"
 
-namespace Tk3D::test {
+namespace Tk3D::Testing {
 
 struct BlockHull {
     uint32_t mask = 1;
@@ -122,4 +122,4 @@ inline BlockLayout boxesBlock(const std::vector<std::pair<CVector3f, CVector3f>>
     return layout;
 }
 
-} // namespace Tk3D::test
+} // namespace Tk3D::Testing

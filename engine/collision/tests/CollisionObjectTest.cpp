@@ -8,7 +8,7 @@
 #include "engine/scene/Group.h"
 
 using namespace Tk3D;
-using namespace Tk3D::test;
+using namespace Tk3D::Testing;
 
 namespace {
 

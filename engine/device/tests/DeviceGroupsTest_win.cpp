@@ -39,7 +39,7 @@ protected:
         unregisterDeviceNotify(&effect, DeviceGroupEffects);
         unregisterDeviceNotify(&texture, DeviceGroupResources);
     }
-    test::TestDevice dev;
+    Testing::TestDevice dev;
     Recorder effect{"fx"};
     Recorder texture{"tex"};
 };

@@ -39,7 +39,7 @@ protected:
         dev.get()->GetSamplerState(sampler, s, &v);
         return v;
     }
-    test::TestDevice dev{64, 48};
+    Testing::TestDevice dev{64, 48};
 };
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "engine/device/tests/TestDevice_win.h"
 
-namespace Tk3D::test {
+namespace Tk3D::Testing {
 
 namespace {
 
@@ -75,4 +75,4 @@ uint32_t TestDevice::readBackBufferPixel(UINT x, UINT y)
     return pixel;
 }
 
-} // namespace Tk3D::test
+} // namespace Tk3D::Testing

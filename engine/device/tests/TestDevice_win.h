@@ -7,7 +7,7 @@
 
 #include "engine/core/ComPtr.h"
 
-namespace Tk3D::test {
+namespace Tk3D::Testing {
 
 class TestDevice {
 public:
@@ -36,4 +36,4 @@ private:
     D3DPRESENT_PARAMETERS m_params{};
 };
 
-} // namespace Tk3D::test
+} // namespace Tk3D::Testing

@@ -99,7 +99,7 @@ protected:
         setDeviceRestored(true);
     }
 
-    test::TestDevice dev;
+    Testing::TestDevice dev;
     MediaFolder media;
 };
 

@@ -9,7 +9,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     Tk3D::CStructuredDataText text;
-    Tk3D::test::RecordingTarget target;
+    Tk3D::Testing::RecordingTarget target;
     try {
         text.open(data, size);
         Tk3D::readMaterialDescription(text, target);

@@ -14,7 +14,7 @@ Strings read(const std::string& source)
 {
     CStructuredDataText text;
     text.open(source.data(), source.size());
-    test::RecordingTarget target;
+    Testing::RecordingTarget target;
     readMaterialDescription(text, target);
     return target.calls;
 }
@@ -71,7 +71,7 @@ TEST(GrammarInSection, readingStopsAtTheEndOfTheEnclosingSection)
     CStructuredDataText text;
     text.open(source.data(), source.size());
     text.beginSection();
-    test::RecordingTarget target;
+    Testing::RecordingTarget target;
     readMaterialDescription(text, target);
     EXPECT_EQ(target.calls, Strings({"effect a.fx", "float x 2"}));
     text.endSection();

@@ -6,7 +6,7 @@
 #include "engine/text/StructuredDataText.h"
 
 using namespace Tk3D;
-using namespace Tk3D::test;
+using namespace Tk3D::Testing;
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "engine/scene/ViewState.h"
 #include "engine/texture/PipeMaps.h"
 
-namespace Tk3D::test {
+namespace Tk3D::Testing {
 
 // What the texture generators do for the technique records: one record per technique, with the
 // maps its "_pipe_maps" annotation names.
@@ -163,4 +163,4 @@ inline bool closeTo(uint32_t a, uint32_t b, int tolerance = 3)
     return true;
 }
 
-} // namespace Tk3D::test
+} // namespace Tk3D::Testing

@@ -9,7 +9,7 @@
 #include "engine/effectmaterial/MaterialDescription.h"
 #include "engine/material/Material.h"
 
-namespace Tk3D::test {
+namespace Tk3D::Testing {
 
 class RecordingTarget : public IMaterialDescriptionTarget {
 public:
@@ -51,4 +51,4 @@ public:
     [[noreturn]] void unknownParameterType() override { throw std::runtime_error("Unknown material parameter type"); }
 };
 
-} // namespace Tk3D::test
+} // namespace Tk3D::Testing

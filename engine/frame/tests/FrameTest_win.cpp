@@ -38,7 +38,7 @@ protected:
         setRootScene(nullptr);
         setDevice(nullptr);
     }
-    test::TestDevice dev;
+    Testing::TestDevice dev;
 };
 
 } // namespace

@@ -13,7 +13,7 @@
 #include "engine/scene/Camera.h"
 #include "engine/scene/ViewState.h"
 
-namespace Tk3D::test {
+namespace Tk3D::Testing {
 
 class LightDeviceTest : public testing::Test {
 protected:
@@ -65,4 +65,4 @@ protected:
     TestDevice dev{64, 48};
 };
 
-} // namespace Tk3D::test
+} // namespace Tk3D::Testing

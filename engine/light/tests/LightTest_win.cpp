@@ -7,7 +7,7 @@
 #include "engine/scene/Group.h"
 
 using namespace Tk3D;
-using Tk3D::test::LightDeviceTest;
+using Tk3D::Testing::LightDeviceTest;
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "engine/text/StructuredDataText.h"
 
 using namespace Tk3D;
-using Tk3D::testing::holds;
-using Tk3D::testing::JLoggedValue;
+using Tk3D::Testing::holds;
+using Tk3D::Testing::JLoggedValue;
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "engine/modelgroup/FvfLayout.h"
 
-namespace Tk3D::test {
+namespace Tk3D::Testing {
 namespace {
 
 class CWriter {
@@ -190,4 +190,4 @@ std::vector<TestSolidNode> boxSolidTree(const CVector3f& lo, const CVector3f& hi
     return nodes;
 }
 
-} // namespace Tk3D::test
+} // namespace Tk3D::Testing

@@ -8,7 +8,7 @@
 
 #include "engine/core/Math.h"
 
-namespace Tk3D::test {
+namespace Tk3D::Testing {
 
 struct TestMesh {
     uint32_t fvf = 0x002; // position only, unless vertexBytes is given
@@ -67,4 +67,4 @@ void appendBox(TestMesh& mesh, const CVector3f& lo, const CVector3f& hi, uint32_
 // A solid tree of one convex cell: the six planes of the box lo..hi, solid inside (leaf 1).
 std::vector<TestSolidNode> boxSolidTree(const CVector3f& lo, const CVector3f& hi);
 
-} // namespace Tk3D::test
+} // namespace Tk3D::Testing

@@ -9,7 +9,7 @@
 namespace Tk3D {
 namespace {
 
-using test::TestBlock;
+using Testing::TestBlock;
 
 // A block using every part: two meshes, a sorted block with a three-node tree, a solid tree,
 // attributes and a lightmap.
@@ -17,13 +17,13 @@ TestBlock fullBlock()
 {
     TestBlock b;
     b.meshes.resize(2);
-    test::appendBox(b.meshes[0], {0, 0, 0}, {1, 1, 1}, 0);
-    test::appendBox(b.meshes[1], {2, 0, 0}, {3, 1, 1}, 1);
+    Testing::appendBox(b.meshes[0], {0, 0, 0}, {1, 1, 1}, 0);
+    Testing::appendBox(b.meshes[1], {2, 0, 0}, {3, 1, 1}, 1);
     b.sorted.positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 5}, {1, 0, 5}, {0, 1, 5}};
     b.sorted.indices = {0, 1, 2, 3, 4, 5};
     b.sorted.attributeIds = {2, 2};
     b.sortNodes = {{1, 2, 0, 0, 1, -2, {}, {}}, {-1, -1, 0, 0, 0, 1, {1}, {}}, {-1, -1, 0, 0, 0, 1, {0}, {}}};
-    b.solidNodes = test::boxSolidTree({0, 0, 0}, {1, 1, 1});
+    b.solidNodes = Testing::boxSolidTree({0, 0, 0}, {1, 1, 1});
     b.attributes = {{0, 0, 0}, {1, 1, 0}, {0, 2, -2}};
     b.lightmaps = {{2, 2, {1, 2, 3, 4}}};
     return b;

@@ -49,7 +49,7 @@ void recordTechniques(JEffectValue& value, ID3DXEffect* effect)
 
 constexpr uint32_t kColourFVF = 0x042; // position and diffuse colour
 
-void appendColouredVertex(test::TestMesh& m, float x, float y, float z, uint32_t colour)
+void appendColouredVertex(Testing::TestMesh& m, float x, float y, float z, uint32_t colour)
 {
     const float p[3] = {x, y, z};
     const auto* b = reinterpret_cast<const uint8_t*>(p);
@@ -58,7 +58,7 @@ void appendColouredVertex(test::TestMesh& m, float x, float y, float z, uint32_t
     m.vertexBytes.insert(m.vertexBytes.end(), c, c + 4);
 }
 
-void appendQuad(test::TestMesh& m, float z, float half, uint32_t colour, uint32_t attributeId)
+void appendQuad(Testing::TestMesh& m, float z, float half, uint32_t colour, uint32_t attributeId)
 {
     const uint16_t base = uint16_t(m.vertexBytes.size() / 16);
     appendColouredVertex(m, -half, -half, z, colour);
@@ -76,7 +76,7 @@ void appendQuad(test::TestMesh& m, float z, float half, uint32_t colour, uint32_
 // with material 1. The sort tree splits them at z = 2.5.
 std::vector<uint8_t> sceneBlock(uint32_t redPaneAttribute = 1)
 {
-    test::TestBlock b;
+    Testing::TestBlock b;
     b.meshes.resize(1);
     b.meshes[0].fvf = kColourFVF;
     appendQuad(b.meshes[0], 6, 1, 0xFF00FF00, 0);
@@ -84,7 +84,7 @@ std::vector<uint8_t> sceneBlock(uint32_t redPaneAttribute = 1)
     appendQuad(b.sorted, 2, 4, 0x80FF0000, redPaneAttribute);
     appendQuad(b.sorted, 3, 4, 0x800000FF, 1);
     b.sortNodes = {{1, 2, 0, 0, 1, -2.5f, {}, {}}, {-1, -1, 0, 0, 0, 1, {2, 3}, {}}, {-1, -1, 0, 0, 0, 1, {0, 1}, {}}};
-    b.solidNodes = test::boxSolidTree({-1, -1, 5}, {1, 1, 7});
+    b.solidNodes = Testing::boxSolidTree({-1, -1, 5}, {1, 1, 7});
     b.attributes = {{0, 0, -1}, {0, 1, -2}};
     b.lightmaps = {{2, 2, {0x00FF0000, 0x0000FF00, 0x000000FF, 0x00FFFFFF}}};
     return b.build();
@@ -142,7 +142,7 @@ protected:
     }
     JPtr<JBoundingPolytope> savedView;
     JPtr<JMappedShader> effect;
-    test::TestDevice dev{64, 64};
+    Testing::TestDevice dev{64, 64};
     JModelGroup::MaterialVector materials;
 };
 
@@ -268,9 +268,9 @@ namespace {
 // `id`, and its solid tree.
 std::vector<uint8_t> subsetBoxBlock(uint32_t id)
 {
-    test::TestMesh box;
-    test::appendBox(box, {0, 0, 0}, {1, 1, 1}, id);
-    test::TestBlock b;
+    Testing::TestMesh box;
+    Testing::appendBox(box, {0, 0, 0}, {1, 1, 1}, id);
+    Testing::TestBlock b;
     b.withTables = false;
     b.meshes.resize(1);
     b.meshes[0].fvf = 0x252;
@@ -281,7 +281,7 @@ std::vector<uint8_t> subsetBoxBlock(uint32_t id)
     }
     b.meshes[0].indices = box.indices;
     b.meshes[0].attributeIds = box.attributeIds;
-    b.solidNodes = test::boxSolidTree({0, 0, 0}, {1, 1, 1});
+    b.solidNodes = Testing::boxSolidTree({0, 0, 0}, {1, 1, 1});
     return b.build();
 }
 

@@ -7,8 +7,8 @@
 namespace Tk3D {
 namespace {
 
-using test::TestBlock;
-using test::TestMesh;
+using Testing::TestBlock;
+using Testing::TestMesh;
 
 CModelGroupBlock read(const std::vector<uint8_t>& bytes, BlockScope scope = BlockScope::Whole)
 {
@@ -114,7 +114,7 @@ TEST(BlockReading, SubsetScopeStopsAfterTheSolidTree)
 {
     TestBlock b = twoMeshBlock(12);
     b.withTables = false;
-    b.solidNodes = test::boxSolidTree({0, 0, 0}, {1, 1, 1});
+    b.solidNodes = Testing::boxSolidTree({0, 0, 0}, {1, 1, 1});
     const auto bytes = b.build();
     const CModelGroupBlock block = read(bytes, BlockScope::SubsetOnly);
     EXPECT_EQ(block.solidNodes.size(), 13u);

@@ -9,8 +9,8 @@ namespace {
 
 CSolidTree unitBoxTree()
 {
-    test::TestBlock b;
-    b.solidNodes = test::boxSolidTree({0, 0, 0}, {1, 1, 1});
+    Testing::TestBlock b;
+    b.solidNodes = Testing::boxSolidTree({0, 0, 0}, {1, 1, 1});
     const auto bytes = b.build();
     return readModelGroupBlock(bytes.data(), bytes.size()).solidNodes;
 }

@@ -7,7 +7,7 @@
 namespace Tk3D {
 namespace {
 
-using test::TestBlock;
+using Testing::TestBlock;
 
 // Two sorted triangles, number 0 at z = 0 and number 1 at z = 10, split by the plane z = 5. The
 // child nodes' planes put every eye in front of them, so each emits its list A.

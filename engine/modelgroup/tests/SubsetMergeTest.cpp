@@ -11,11 +11,11 @@ namespace Tk3D {
 namespace {
 
 // One triangle of subset vertices (FVF 0x252): positions, +z normals, colours and texture pairs.
-test::TestBlock subsetTriangle(uint32_t attributeId)
+Testing::TestBlock subsetTriangle(uint32_t attributeId)
 {
-    test::TestBlock b;
+    Testing::TestBlock b;
     b.withTables = false;
-    test::TestMesh m;
+    Testing::TestMesh m;
     m.fvf = kSubsetFVF;
     for (int v = 0; v < 3; ++v) {
         const float f[11] = {float(v == 1), float(v == 2), 0, 0, 0, 2, 0, 0.25f * v, 0.5f, 9, 9};

@@ -1,6 +1,6 @@
 #include "engine/resource/tests/PackageBuilder.h"
 
-namespace Tk3D::ResourceTest {
+namespace Tk3D::Testing {
 
 namespace {
 
@@ -103,4 +103,4 @@ std::string PackageBuilder::build() const
     return bytes;
 }
 
-} // namespace Tk3D::ResourceTest
+} // namespace Tk3D::Testing

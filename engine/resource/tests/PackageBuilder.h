@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace Tk3D::ResourceTest {
+namespace Tk3D::Testing {
 
 class PackageBuilder {
 public:
@@ -40,4 +40,4 @@ private:
 void put32(std::string& bytes, std::size_t at, uint32_t value);
 uint32_t get32(const std::string& bytes, std::size_t at);
 
-} // namespace Tk3D::ResourceTest
+} // namespace Tk3D::Testing

@@ -9,9 +9,9 @@
 namespace Tk3D {
 namespace {
 
-using ResourceTest::get32;
-using ResourceTest::PackageBuilder;
-using ResourceTest::put32;
+using Testing::get32;
+using Testing::PackageBuilder;
+using Testing::put32;
 
 // Reads an index from memory; a window outside the bytes would be a reader fault.
 PackageFormat::Index indexOf(const std::string& bytes)

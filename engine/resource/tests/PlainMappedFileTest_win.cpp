@@ -13,8 +13,8 @@
 namespace Tk3D {
 namespace {
 
-using ResourceTest::CurrentDirectory;
-using ResourceTest::TempTree;
+using Testing::CurrentDirectory;
+using Testing::TempTree;
 
 std::string pattern(std::size_t size)
 {
@@ -201,7 +201,7 @@ TEST_F(PlainMappedFileTest, WritableDataOnlyWithWriteAccess)
         JPtr<JMappedMemory> child = writable->createChild(70, 10);
         std::memcpy(child->getData(), "tail", 4);
     }
-    const std::string written = ResourceTest::readWholeFile(path);
+    const std::string written = Testing::readWholeFile(path);
     EXPECT_EQ(written.substr(0, 4), "head");
     EXPECT_EQ(written.substr(70, 4), "tail");
 }

@@ -7,9 +7,9 @@
 namespace Tk3D {
 namespace {
 
-using ResourceTest::CurrentDirectory;
-using ResourceTest::PackageBuilder;
-using ResourceTest::TempTree;
+using Testing::CurrentDirectory;
+using Testing::PackageBuilder;
+using Testing::TempTree;
 
 std::string bytesOf(const JPtr<JMappedMemory>& memory)
 {

@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <vector>
 
-namespace Tk3D::ResourceTest {
+namespace Tk3D::Testing {
 
 namespace {
 
@@ -116,4 +116,4 @@ std::string readWholeFile(const std::string& path)
     return std::string(buffer.data(), got);
 }
 
-} // namespace Tk3D::ResourceTest
+} // namespace Tk3D::Testing

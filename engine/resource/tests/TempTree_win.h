@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace Tk3D::ResourceTest {
+namespace Tk3D::Testing {
 
 class TempTree {
 public:
@@ -38,4 +38,4 @@ private:
 
 std::string readWholeFile(const std::string& path);
 
-} // namespace Tk3D::ResourceTest
+} // namespace Tk3D::Testing

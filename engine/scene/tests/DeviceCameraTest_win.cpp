@@ -43,7 +43,7 @@ protected:
         viewportRecord().viewport = {0, 0, width, height, 0.0f, 1.0f};
         setViewport();
     }
-    test::TestDevice dev{128, 64};
+    Testing::TestDevice dev{128, 64};
 };
 
 void expectNear(const CMatrix& a, const CMatrix& b)

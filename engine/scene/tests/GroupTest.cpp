@@ -10,7 +10,7 @@
 #include "engine/scene/tests/Probes.h"
 
 using namespace Tk3D;
-using Tk3D::testing::ProbeNode;
+using Tk3D::Testing::ProbeNode;
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "engine/scene/Group.h"
 
-namespace Tk3D::testing {
+namespace Tk3D::Testing {
 
 class ProbeNode : public JNode {
 public:
@@ -56,4 +56,4 @@ private:
     }
 };
 
-} // namespace Tk3D::testing
+} // namespace Tk3D::Testing

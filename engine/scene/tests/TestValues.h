@@ -3,7 +3,7 @@
 
 #include "engine/scene/Value.h"
 
-namespace Tk3D::testing {
+namespace Tk3D::Testing {
 
 // A derived value: the sum of two float inputs, following the evaluation template of derived values.
 class JSumValue : public JAbstractValue<float> {
@@ -71,4 +71,4 @@ inline bool holdsDependant(JAbstractValue<float>* source, CDependentObject* depe
     return source->dependants().count(dependant) != 0;
 }
 
-} // namespace Tk3D::testing
+} // namespace Tk3D::Testing

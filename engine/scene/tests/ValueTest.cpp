@@ -9,7 +9,7 @@
 #include "engine/scene/tests/TestValues.h"
 
 using namespace Tk3D;
-using Tk3D::testing::JSumValue;
+using Tk3D::Testing::JSumValue;
 
 namespace {
 
@@ -34,11 +34,11 @@ TEST(Value, DerivedValueLinksOnFirstReadOnly)
 {
     JPtr<JValue<float>> a = constant(1), b = constant(2);
     JPtr<JSumValue> sum = makeJ<JSumValue>(a.get(), b.get());
-    EXPECT_FALSE(Tk3D::testing::holdsDependant(a.get(), sum.get()));
+    EXPECT_FALSE(Tk3D::Testing::holdsDependant(a.get(), sum.get()));
     a->setValue(5); // not linked yet: nothing to tell
     EXPECT_EQ(sum->evaluations, 0);
     EXPECT_EQ(sum->getValue(), 7.0f);
-    EXPECT_TRUE(Tk3D::testing::holdsDependant(a.get(), sum.get()));
+    EXPECT_TRUE(Tk3D::Testing::holdsDependant(a.get(), sum.get()));
     EXPECT_EQ(sum->getValue(), 7.0f);
     EXPECT_EQ(sum->evaluations, 1);
 }
@@ -97,7 +97,7 @@ TEST(Value, RebindingLeavesTheOldInputsDependantSet)
     JPtr<JSumValue> sum = makeJ<JSumValue>(oldInput.get(), b.get());
     sum->getValue();
     sum->setAValue(newInput.get());
-    EXPECT_FALSE(Tk3D::testing::holdsDependant(oldInput.get(), sum.get()));
+    EXPECT_FALSE(Tk3D::Testing::holdsDependant(oldInput.get(), sum.get()));
     EXPECT_EQ(sum->getValue(), 10.0f);
     oldInput->setValue(5);
     EXPECT_TRUE(sum->isValid());
@@ -181,7 +181,7 @@ int exitingValueKeepsItsLinks()
     CDependentObject::addDependant(sum->dependency(), &watcher);
     beginExit();
     sum->invalidate();
-    return Tk3D::testing::holdsDependant(a.get(), sum.get()) && watcher.isValid() ? 0 : 1;
+    return Tk3D::Testing::holdsDependant(a.get(), sum.get()) && watcher.isValid() ? 0 : 1;
 }
 
 } // namespace

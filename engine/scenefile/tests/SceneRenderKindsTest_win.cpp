@@ -66,9 +66,9 @@ void plainMaterialBody(CSceneWriter& w, int32_t effectName)
 // One opaque square of colour `argb`, half size 1, at z = 6, drawn with material 0.
 std::vector<uint8_t> squareBlock(uint32_t argb)
 {
-    test::TestBlock b;
+    Testing::TestBlock b;
     b.meshes.resize(1);
-    test::TestMesh& m = b.meshes[0];
+    Testing::TestMesh& m = b.meshes[0];
     m.fvf = 0x042; // position and diffuse colour
     const float corners[4][2] = {{-1, -1}, {-1, 1}, {1, 1}, {1, -1}};
     for (const auto& c : corners) {
@@ -81,7 +81,7 @@ std::vector<uint8_t> squareBlock(uint32_t argb)
     m.indices = {0, 1, 2, 0, 2, 3};
     m.attributeIds = {0, 0};
     b.sorted.fvf = 0x042;
-    b.solidNodes = test::boxSolidTree({-1, -1, 5}, {1, 1, 7});
+    b.solidNodes = Testing::boxSolidTree({-1, -1, 5}, {1, 1, 7});
     b.attributes = {{0, 0, -1}};
     return b.build();
 }
@@ -157,7 +157,7 @@ protected:
         out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     }
 
-    test::TestDevice dev{kSize, kSize};
+    Testing::TestDevice dev{kSize, kSize};
     fs::path m_root;
 };
 

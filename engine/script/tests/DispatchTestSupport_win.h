@@ -8,7 +8,7 @@
 
 #include "engine/script/DispatchArgs_win.h"
 
-namespace Tk3D::test {
+namespace Tk3D::Testing {
 
 // A VARIANT that frees what it holds.
 struct Var : VARIANT {
@@ -107,4 +107,4 @@ T* objectIn(const VARIANT& v)
     return v.vt == VT_UNKNOWN ? dynamic_cast<T*>(engineObjectOf(v.punkVal)) : nullptr;
 }
 
-} // namespace Tk3D::test
+} // namespace Tk3D::Testing

@@ -3,7 +3,7 @@
 #include "engine/script/tests/MemberTestSupport_win.h"
 
 using namespace Tk3D;
-using namespace Tk3D::test;
+using namespace Tk3D::Testing;
 
 namespace {
 

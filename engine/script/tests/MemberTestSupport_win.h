@@ -6,7 +6,7 @@
 #include "engine/scene/Value.h"
 #include "engine/script/tests/ScriptTestSupport_win.h"
 
-namespace Tk3D::test {
+namespace Tk3D::Testing {
 
 constexpr WORD M = DISPATCH_METHOD;
 constexpr WORD GET = DISPATCH_PROPERTYGET;
@@ -54,4 +54,4 @@ struct Refusal {
     HRESULT expected;
 };
 
-} // namespace Tk3D::test
+} // namespace Tk3D::Testing

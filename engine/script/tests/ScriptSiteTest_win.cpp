@@ -4,7 +4,7 @@
 #include "engine/script/tests/ScriptTestSupport_win.h"
 
 using namespace Tk3D;
-using namespace Tk3D::test;
+using namespace Tk3D::Testing;
 
 namespace {
 class ScriptSite : public ScriptTest {};

@@ -11,7 +11,7 @@
 #include "engine/script/ScriptTables_win.h"
 #include "engine/script/tests/DispatchTestSupport_win.h"
 
-namespace Tk3D::test {
+namespace Tk3D::Testing {
 
 // Every test of the script objects runs with the engine object made (COM initialised, the
 // constant-value tables bound), as a program does.
@@ -86,4 +86,4 @@ struct Watcher {
     CDependentObject dependant{true};
 };
 
-} // namespace Tk3D::test
+} // namespace Tk3D::Testing

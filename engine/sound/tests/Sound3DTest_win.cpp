@@ -9,7 +9,7 @@
 namespace Tk3D {
 namespace {
 
-using namespace test;
+using namespace Testing;
 
 // Wave bytes in memory, standing in for a mapped resource.
 class MemoryWave : public JMappedMemory {

@@ -13,7 +13,7 @@
 namespace Tk3D {
 namespace {
 
-using namespace test;
+using namespace Testing;
 
 // Records the device events it is told, into a log shared by several recorders.
 class RecordingNotify : public IDirectSoundNotify {

@@ -4,7 +4,7 @@
 
 #include "engine/sound/WaveSoundBuffer_win.h"
 
-namespace Tk3D::test {
+namespace Tk3D::Testing {
 
 namespace {
 
@@ -156,4 +156,4 @@ void BoundSoundTest::TearDown()
     initSoundSystem(nullptr, testWindow(), 1, 2, 22050, 16);
 }
 
-} // namespace Tk3D::test
+} // namespace Tk3D::Testing

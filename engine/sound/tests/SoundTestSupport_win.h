@@ -12,7 +12,7 @@
 #include "engine/sound/SoundVoice_win.h"
 #include "platform/dxsound/tests/WaveBuilder.h"
 
-namespace Tk3D::test {
+namespace Tk3D::Testing {
 
 HWND testWindow();
 
@@ -87,4 +87,4 @@ protected:
     ComPtr<IDirectSound8> device;
 };
 
-} // namespace Tk3D::test
+} // namespace Tk3D::Testing

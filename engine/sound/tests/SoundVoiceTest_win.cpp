@@ -14,7 +14,7 @@
 namespace Tk3D {
 namespace {
 
-using namespace test;
+using namespace Testing;
 
 class SoundVoiceTest : public BoundSoundTest {
 protected:

@@ -8,7 +8,7 @@
 namespace Tk3D {
 namespace {
 
-using TextTest::FakeSource;
+using Testing::FakeSource;
 
 const char* const kSettings = "Tk3D {\r\n"
                               "  Video {\r\n"

@@ -6,7 +6,7 @@
 #include "engine/core/JClass.h"
 #include "engine/text/StructuredDataText.h"
 
-namespace Tk3D::TextTest {
+namespace Tk3D::Testing {
 
 // A named block of bytes with the members the reader uses of a mapped file.
 class FakeSource : public JClass {
@@ -55,4 +55,4 @@ inline std::string describeTokens(const std::string& text)
     }
 }
 
-} // namespace Tk3D::TextTest
+} // namespace Tk3D::Testing

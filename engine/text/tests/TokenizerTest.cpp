@@ -5,7 +5,7 @@
 namespace Tk3D {
 namespace {
 
-using TextTest::describeTokens;
+using Testing::describeTokens;
 
 struct TokenCase {
     const char* name;

@@ -34,7 +34,7 @@ protected:
         return d;
     }
 
-    test::TestDevice dev;
+    Testing::TestDevice dev;
 };
 
 } // namespace

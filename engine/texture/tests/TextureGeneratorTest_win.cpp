@@ -114,7 +114,7 @@ protected:
     }
     void TearDown() override { setDevice(nullptr); }
 
-    test::TestDevice dev;
+    Testing::TestDevice dev;
 };
 
 } // namespace

@@ -61,7 +61,7 @@ protected:
         setDeviceRestored(true);
     }
 
-    test::TestDevice dev;
+    Testing::TestDevice dev;
 };
 
 } // namespace

@@ -192,7 +192,7 @@ protected:
         return sun;
     }
 
-    test::TestDevice dev{kSize, kSize};
+    Testing::TestDevice dev{kSize, kSize};
     MediaFolder media{"data"};
     JPtr<JCamera> camera;
 };

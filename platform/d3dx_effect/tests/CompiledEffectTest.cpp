@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 using namespace Tk3D::Fx;
-using namespace Tk3D::Fx::Test;
+using namespace Tk3D::Fx::Testing;
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <sstream>
 #include <string>
 
-namespace Tk3D::Fx::Test {
+namespace Tk3D::Fx::Testing {
 
 constexpr UINT kSize = 64;
 
@@ -206,4 +206,4 @@ inline bool closeTo(DWORD a, DWORD b, int tolerance = 3)
     return true;
 }
 
-} // namespace Tk3D::Fx::Test
+} // namespace Tk3D::Fx::Testing

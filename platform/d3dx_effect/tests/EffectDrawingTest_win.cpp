@@ -3,7 +3,7 @@
 #include "platform/d3dx_effect/tests/DeviceFixture_win.h"
 
 using namespace Tk3D::Fx;
-using namespace Tk3D::Fx::Test;
+using namespace Tk3D::Fx::Testing;
 
 namespace {
 

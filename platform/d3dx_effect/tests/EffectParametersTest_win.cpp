@@ -7,7 +7,7 @@
 #include <vector>
 
 using namespace Tk3D::Fx;
-using namespace Tk3D::Fx::Test;
+using namespace Tk3D::Fx::Testing;
 
 namespace {
 

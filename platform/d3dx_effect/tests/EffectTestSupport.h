@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace Tk3D::Fx::Test {
+namespace Tk3D::Fx::Testing {
 
 class MapIncludes : public IncludeHandler {
 public:
@@ -57,4 +57,4 @@ inline float asFloat(uint32_t bits)
     return f;
 }
 
-} // namespace Tk3D::Fx::Test
+} // namespace Tk3D::Fx::Testing

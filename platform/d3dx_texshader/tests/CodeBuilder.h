@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace Tk3D::Tx::test {
+namespace Tk3D::Tx::Testing {
 
 inline uint32_t temp(uint32_t i, uint32_t mask = 0xF)
 {
@@ -73,4 +73,4 @@ inline std::vector<uint8_t> readDataFile(const std::string& name)
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-} // namespace Tk3D::Tx::test
+} // namespace Tk3D::Tx::Testing

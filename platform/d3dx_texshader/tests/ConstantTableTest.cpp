@@ -8,7 +8,7 @@
 #include "platform/d3dx_texshader/tests/CodeBuilder.h"
 
 using namespace Tk3D::Tx;
-using namespace Tk3D::Tx::test;
+using namespace Tk3D::Tx::Testing;
 
 namespace {
 

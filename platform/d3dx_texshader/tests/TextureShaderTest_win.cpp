@@ -80,7 +80,7 @@ protected:
         }
     }
 
-    test::TestDevice dev;
+    Testing::TestDevice dev;
 };
 
 } // namespace

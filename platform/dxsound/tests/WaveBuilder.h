@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace Tk3D::test {
+namespace Tk3D::Testing {
 
 using Bytes = std::vector<uint8_t>;
 
@@ -81,4 +81,4 @@ inline Bytes ramp(size_t count, uint8_t start = 1)
     return out;
 }
 
-} // namespace Tk3D::test
+} // namespace Tk3D::Testing

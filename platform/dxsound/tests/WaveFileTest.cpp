@@ -11,7 +11,7 @@
 namespace Tk3D {
 namespace {
 
-using namespace test;
+using namespace Testing;
 
 TEST(WaveFile, ReadsPcmFormatAndSamples)
 {

@@ -4,7 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
-using namespace Tk3D::PhysicsTesting;
+using namespace Tk3D::Physics::Testing;
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-using namespace Tk3D::PhysicsTesting;
+using namespace Tk3D::Physics::Testing;
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-namespace Tk3D::PhysicsTesting {
+namespace Tk3D::Physics::Testing {
 
 namespace {
 
@@ -364,4 +364,4 @@ int PoolWorld::runShot(float limitSeconds, bool stopAtRest)
     return steps;
 }
 
-} // namespace Tk3D::PhysicsTesting
+} // namespace Tk3D::Physics::Testing

@@ -8,7 +8,7 @@
 
 #include <vector>
 
-namespace Tk3D::PhysicsTesting {
+namespace Tk3D::Physics::Testing {
 
 constexpr float kRadius = 2.8575f; // R
 constexpr float kMass = 17.0f;     // M
@@ -78,4 +78,4 @@ public:
     double simulatedSeconds = 0;
 };
 
-} // namespace Tk3D::PhysicsTesting
+} // namespace Tk3D::Physics::Testing

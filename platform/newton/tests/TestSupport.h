@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-namespace Tk3D::PhysicsTesting {
+namespace Tk3D::Physics::Testing {
 
 // A flat floor of two triangles at y = 0 and nothing else.
 inline TableMesh floorMesh(float half = 900)
@@ -53,4 +53,4 @@ float stepUntil(NewtonWorld* world, float limit, F done, float dt = 0.005f)
     return t;
 }
 
-} // namespace Tk3D::PhysicsTesting
+} // namespace Tk3D::Physics::Testing

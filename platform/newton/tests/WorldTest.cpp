@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-using namespace Tk3D::PhysicsTesting;
+using namespace Tk3D::Physics::Testing;
 
 namespace {
 
