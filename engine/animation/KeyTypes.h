@@ -14,28 +14,11 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
+#include "engine/bytes/ByteReader.h"
 #include "engine/core/Math.h"
 
 namespace Tk3D {
-
-namespace KeyBytes {
-
-inline uint32_t u32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-inline float f32(const uint8_t* p)
-{
-    const uint32_t bits = u32(p);
-    float f;
-    std::memcpy(&f, &bits, sizeof f);
-    return f;
-}
-
-} // namespace KeyBytes
 
 template <class T>
 struct CKeyType;
@@ -43,14 +26,14 @@ struct CKeyType;
 template <>
 struct CKeyType<float> {
     static constexpr std::size_t kRecordSize = 8;
-    static float decode(const uint8_t* p) { return KeyBytes::f32(p); }
+    static float decode(CByteReader& in) { return in.f32(); }
     static float blend(float a, float b, float f) { return (1 - f) * a + f * b; }
 };
 
 template <>
 struct CKeyType<unsigned long> {
     static constexpr std::size_t kRecordSize = 8;
-    static unsigned long decode(const uint8_t* p) { return KeyBytes::u32(p); }
+    static unsigned long decode(CByteReader& in) { return in.u32(); }
     static unsigned long blend(unsigned long a, unsigned long b, float f)
     {
         constexpr double kWrap = 4294967296.0;
@@ -69,16 +52,17 @@ struct CKeyType<unsigned long> {
 template <>
 struct CKeyType<bool> {
     static constexpr std::size_t kRecordSize = 8;
-    static bool decode(const uint8_t* p) { return p[0] != 0; }
+    static bool decode(CByteReader& in) { return in.u8() != 0; }
     static bool blend(bool a, bool, float) { return a; }
 };
 
 template <>
 struct CKeyType<CVector3<float>> {
     static constexpr std::size_t kRecordSize = 16;
-    static CVector3<float> decode(const uint8_t* p)
+    static CVector3<float> decode(CByteReader& in)
     {
-        return {KeyBytes::f32(p), KeyBytes::f32(p + 4), KeyBytes::f32(p + 8)};
+        const float x = in.f32(), y = in.f32(), z = in.f32();
+        return {x, y, z};
     }
     static CVector3<float> blend(const CVector3<float>& a, const CVector3<float>& b, float f)
     {
@@ -89,9 +73,10 @@ struct CKeyType<CVector3<float>> {
 template <>
 struct CKeyType<CVector4<float>> {
     static constexpr std::size_t kRecordSize = 20;
-    static CVector4<float> decode(const uint8_t* p)
+    static CVector4<float> decode(CByteReader& in)
     {
-        return {KeyBytes::f32(p), KeyBytes::f32(p + 4), KeyBytes::f32(p + 8), KeyBytes::f32(p + 12)};
+        const float x = in.f32(), y = in.f32(), z = in.f32(), w = in.f32();
+        return {x, y, z, w};
     }
     static CVector4<float> blend(const CVector4<float>& a, const CVector4<float>& b, float f)
     {
@@ -102,9 +87,10 @@ struct CKeyType<CVector4<float>> {
 template <>
 struct CKeyType<CQuaternion<float>> {
     static constexpr std::size_t kRecordSize = 20;
-    static CQuaternion<float> decode(const uint8_t* p)
+    static CQuaternion<float> decode(CByteReader& in)
     {
-        return {KeyBytes::f32(p), KeyBytes::f32(p + 4), KeyBytes::f32(p + 8), KeyBytes::f32(p + 12)};
+        const float x = in.f32(), y = in.f32(), z = in.f32(), w = in.f32();
+        return {x, y, z, w};
     }
     static CQuaternion<float> blend(const CQuaternion<float>& a, const CQuaternion<float>& b, float f)
     {

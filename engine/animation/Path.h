@@ -50,11 +50,14 @@ public:
             throw std::length_error("Tk3D::JPath: " + std::to_string(count) + " keys of " +
                                     std::to_string(kRecordSize) + " bytes do not fit in " + std::to_string(size) +
                                     " bytes");
-        const auto* bytes = static_cast<const uint8_t*>(data);
+        CByteReader in(data, size);
         std::vector<KNOT> keys;
         keys.reserve(count);
-        for (std::size_t i = 0; i < count; ++i, bytes += kRecordSize)
-            keys.push_back({KeyBytes::f32(bytes), CKeyType<T>::decode(bytes + 4)});
+        for (std::size_t i = 0; i < count; ++i) {
+            CByteReader record = in.sub(kRecordSize); // time, value, padding
+            const float time = record.f32();
+            keys.push_back({time, CKeyType<T>::decode(record)});
+        }
         m_keys = std::move(keys);
     }
 

@@ -53,4 +53,12 @@ void storeBytes(uint8_t* p, T value)
     }
 }
 
+// The `index`-th value of an array of little-endian T at `p` (any alignment): for arrays that a
+// reader checked and left in place.
+template <StoredValue T>
+T loadLittle(const uint8_t* p, size_t index = 0)
+{
+    return loadBytes<ByteOrder::Little, T>(p + index * sizeof(T));
+}
+
 } // namespace Tk3D

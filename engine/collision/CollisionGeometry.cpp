@@ -1,8 +1,9 @@
 #include "engine/collision/CollisionGeometry.h"
 
-#include <cstring>
 #include <stdexcept>
 #include <utility>
+
+#include "engine/bytes/ByteReader.h"
 
 namespace Tk3D {
 
@@ -17,58 +18,20 @@ constexpr std::size_t kInnerRecordSize = 32;
 // mask, vertex count, at least one vertex, centre
 constexpr std::size_t kSmallestHullRecord = 4 + 4 + 12 + 12;
 
-// Sequential little-endian reader over the block; every read is checked against the bytes left.
-class CBlockCursor {
-public:
-    explicit CBlockCursor(std::span<const uint8_t> bytes) : m_bytes(bytes) {}
+// Every failure of the block reader reads as a truncated block.
+[[noreturn]] void throwTruncated(void*, const CByteFailure&)
+{
+    throw std::out_of_range(kTruncated);
+}
 
-    std::size_t remaining() const { return m_bytes.size() - m_at; }
-
-    // Throws unless `count` records of `size` bytes each still fit.
-    void require(uint64_t count, std::size_t size) const
-    {
-        if (count > remaining() / size)
-            throw std::out_of_range(kTruncated);
-    }
-
-    uint32_t u32()
-    {
-        require(1, 4);
-        uint32_t v;
-        std::memcpy(&v, m_bytes.data() + m_at, 4);
-        m_at += 4;
-        return v;
-    }
-
-    float f32()
-    {
-        require(1, 4);
-        float v;
-        std::memcpy(&v, m_bytes.data() + m_at, 4);
-        m_at += 4;
-        return v;
-    }
-
-    CVector3f vector3()
-    {
-        CVector3f v;
-        v.x = f32();
-        v.y = f32();
-        v.z = f32();
-        return v;
-    }
-
-    void vectors(CVector3f* out, std::size_t count)
-    {
-        require(count, sizeof(CVector3f));
-        std::memcpy(static_cast<void*>(out), m_bytes.data() + m_at, count * sizeof(CVector3f));
-        m_at += count * sizeof(CVector3f);
-    }
-
-private:
-    std::span<const uint8_t> m_bytes;
-    std::size_t m_at = 0;
-};
+CVector3f readVector3(CByteReader& in)
+{
+    CVector3f v;
+    v.x = in.f32();
+    v.y = in.f32();
+    v.z = in.f32();
+    return v;
+}
 
 // Fails unless every node reachable from the root is reached exactly once, so a walk of the tree
 // always ends and visits each node at most once.
@@ -150,30 +113,32 @@ void CCollisionGeometry::read(std::span<const uint8_t> block)
 {
     clear();
     CCollisionGeometry built;
-    CBlockCursor in(block);
+    CByteReader in(block);
+    in.onFail(&throwTruncated);
 
     in.u32(); // format word: not interpreted
 
     const uint32_t hullCount = in.u32();
-    in.require(hullCount, kSmallestHullRecord);
+    in.checkCount(hullCount, kSmallestHullRecord);
     built.m_hulls.resize(hullCount);
     for (CCollisionConvex& hull : built.m_hulls) {
         hull.mask = in.u32();
         const uint32_t vertexCount = in.u32();
         if (vertexCount == 0)
             throw std::out_of_range(kBadIndex);
-        in.require(vertexCount, sizeof(CVector3f));
+        in.checkCount(vertexCount, 12);
         hull.vertices.resize(vertexCount);
-        in.vectors(hull.vertices.data(), vertexCount);
-        hull.centre = in.vector3();
+        for (CVector3f& v : hull.vertices)
+            v = readVector3(in);
+        hull.centre = readVector3(in);
     }
 
     const uint32_t leafCount = in.u32();
-    in.require(leafCount, kLeafRecordSize);
+    in.checkCount(leafCount, kLeafRecordSize);
     built.m_leaves.resize(leafCount);
     for (CCollisionNode& leaf : built.m_leaves) {
-        leaf.boxMin = in.vector3();
-        leaf.boxMax = in.vector3();
+        leaf.boxMin = readVector3(in);
+        leaf.boxMax = readVector3(in);
         const uint32_t hull = in.u32();
         if (hull >= hullCount)
             throw std::out_of_range(kBadIndex);
@@ -181,7 +146,7 @@ void CCollisionGeometry::read(std::span<const uint8_t> block)
     }
 
     const uint32_t innerCount = in.u32();
-    in.require(innerCount, kInnerRecordSize);
+    in.checkCount(innerCount, kInnerRecordSize);
     built.m_inner.resize(innerCount);
     const uint64_t nodeCount = uint64_t(leafCount) + innerCount;
     auto node = [&](uint32_t number) -> const CCollisionNode* {
@@ -190,8 +155,8 @@ void CCollisionGeometry::read(std::span<const uint8_t> block)
         return number < leafCount ? &built.m_leaves[number] : &built.m_inner[number - leafCount];
     };
     for (CCollisionNode& inner : built.m_inner) {
-        inner.boxMin = in.vector3();
-        inner.boxMax = in.vector3();
+        inner.boxMin = readVector3(in);
+        inner.boxMax = readVector3(in);
         const uint32_t first = in.u32();
         const uint32_t second = in.u32();
         inner.first = node(first);

@@ -1,6 +1,9 @@
 #include "engine/modelgroup/ModelGroupFormat.h"
 
+#include <algorithm>
 #include <string>
+
+#include "engine/bytes/ByteReader.h"
 
 #include "engine/modelgroup/FvfLayout.h"
 
@@ -12,39 +15,43 @@ namespace {
     throw CModelGroupFormatError("Model group data: " + what);
 }
 
+// The block's reader: every failure names the part of the block being read.
 class CBlockCursor {
 public:
-    CBlockCursor(const uint8_t* data, size_t size) : m_data(data), m_size(size) {}
+    CBlockCursor(const uint8_t* data, size_t size) : m_in(data, size) { m_in.onFail(&runsPastEnd, &m_what); }
 
     // `count` items of `itemSize` bytes, or an error naming `what`.
-    const uint8_t* take(uint64_t count, uint64_t itemSize, const char* what)
+    const uint8_t* take(uint64_t count, size_t itemSize, const char* what)
     {
-        const uint64_t bytes = count * itemSize; // both below 2^32: no overflow
-        if (bytes > m_size - m_pos)
-            fail(std::string(what) + " runs past the end of the block");
-        const uint8_t* p = m_data + m_pos;
-        m_pos += size_t(bytes);
-        return p;
+        m_what = what;
+        return m_in.arrayBytes(count, itemSize).data();
     }
-    uint32_t u32(const char* what) { return readU32(take(1, 4, what), 0); }
-    int32_t i32(const char* what) { return int32_t(u32(what)); }
+    uint32_t u32(const char* what)
+    {
+        m_what = what;
+        return m_in.u32();
+    }
+    int32_t i32(const char* what)
+    {
+        m_what = what;
+        return m_in.i32();
+    }
     float f32(const char* what)
     {
-        const uint32_t bits = u32(what);
-        float f;
-        std::memcpy(&f, &bits, 4);
-        return f;
+        m_what = what;
+        return m_in.f32();
     }
-    void pad()
-    {
-        const size_t aligned = (m_pos + 3) & ~size_t(3);
-        m_pos = aligned < m_size ? aligned : m_size;
-    }
+    // Passes the padding to the next multiple of 4 bytes; a block may end inside it.
+    void pad() { m_in.skip(std::min((4 - m_in.position() % 4) % 4, m_in.remaining())); }
 
 private:
-    const uint8_t* m_data;
-    size_t m_size;
-    size_t m_pos = 0;
+    [[noreturn]] static void runsPastEnd(void* what, const CByteFailure&)
+    {
+        fail(std::string(*static_cast<const char**>(what)) + " runs past the end of the block");
+    }
+
+    CByteReader m_in;
+    const char* m_what = "";
 };
 
 CMeshBlock readMeshBlock(CBlockCursor& in, uint32_t version, bool sortedBlock)
@@ -139,12 +146,12 @@ void readSortTree(CBlockCursor& in, uint32_t version, CModelGroupBlock& block)
         }
         listTotal += uint64_t(n.countA) + n.countB;
         for (uint32_t k = 0; k < n.countA; ++k)
-            if (readU16(n.listA, k) >= block.sorted.triangleCount)
-                fail("sort list names triangle " + std::to_string(readU16(n.listA, k)) + " of " +
+            if (loadLittle<uint16_t>(n.listA, k) >= block.sorted.triangleCount)
+                fail("sort list names triangle " + std::to_string(loadLittle<uint16_t>(n.listA, k)) + " of " +
                      std::to_string(block.sorted.triangleCount));
         for (uint32_t k = 0; k < n.countB; ++k)
-            if (readU16(n.listB, k) >= block.sorted.triangleCount)
-                fail("sort list names triangle " + std::to_string(readU16(n.listB, k)) + " of " +
+            if (loadLittle<uint16_t>(n.listB, k) >= block.sorted.triangleCount)
+                fail("sort list names triangle " + std::to_string(loadLittle<uint16_t>(n.listB, k)) + " of " +
                      std::to_string(block.sorted.triangleCount));
         block.sortNodes.push_back(n);
     }

@@ -6,9 +6,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <stdexcept>
 #include <vector>
+
+#include "engine/bytes/ByteOrder.h"
 
 namespace Tk3D {
 
@@ -16,20 +17,6 @@ class CModelGroupFormatError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
-
-// Reads little-endian words that may lie at any address.
-inline uint16_t readU16(const uint8_t* p, size_t i)
-{
-    uint16_t v;
-    std::memcpy(&v, p + 2 * i, 2);
-    return v;
-}
-inline uint32_t readU32(const uint8_t* p, size_t i)
-{
-    uint32_t v;
-    std::memcpy(&v, p + 4 * i, 4);
-    return v;
-}
 
 constexpr int32_t kNoChild = -1;
 // The shared 64 KB index buffer holds 32768 indices: the sorted block emits at most this many
@@ -50,8 +37,8 @@ struct CMeshBlock {
     const uint8_t* attributeIds = nullptr; // triangleCount x u32
 
     bool isEmpty() const { return vertexCount == 0 || triangleCount == 0; }
-    uint16_t index(size_t i) const { return readU16(indices, i); }
-    uint32_t attributeId(size_t t) const { return readU32(attributeIds, t); }
+    uint16_t index(size_t i) const { return loadLittle<uint16_t>(indices, i); }
+    uint32_t attributeId(size_t t) const { return loadLittle<uint32_t>(attributeIds, t); }
 };
 
 struct CSortNodeRecord {

@@ -26,7 +26,7 @@ uint32_t emitSortedTriangles(const CModelGroupBlock& block, const CVector3f& eye
         steps.pop_back();
         if (!step.node) {
             for (uint32_t k = 0; k < step.count && emitted < sorted.triangleCount; ++k) {
-                const uint16_t t = readU16(step.list, k);
+                const uint16_t t = loadLittle<uint16_t>(step.list, k);
                 for (int corner = 0; corner < 3; ++corner)
                     indices[3 * emitted + corner] = sorted.index(3 * size_t(t) + corner);
                 attributeIds[emitted++] = sorted.attributeId(t);

@@ -1,22 +1,27 @@
 #include "engine/resource/PackageFormat.h"
 
-#include <cstring>
+#include <algorithm>
 
+#include "engine/bytes/ByteReader.h"
 #include "engine/text/Format.h"
 
 namespace Tk3D {
 
 namespace {
 
-uint32_t readU32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
-}
-
 [[noreturn]] void damaged(const std::string& what)
 {
     throw CPackageFormatError(what);
+}
+
+// The name table's reader fails on a name without its zero byte (of the entry whose id `id` points
+// to) or on a table without its closing zero id.
+[[noreturn]] void damagedNameTable(void* id, const CByteFailure& failure)
+{
+    if (failure.fault == ByteFault::StringWithoutEnd)
+        damaged(formatString("the name of entry %d in the name table is not ended by a zero byte",
+                             *static_cast<const int32_t*>(id)));
+    damaged("the name table ends without its terminating zero id");
 }
 
 } // namespace
@@ -37,9 +42,10 @@ Header readHeader(const uint8_t* data, std::size_t size)
     if (size < kHeaderSize)
         damaged(formatString("the header is cut short (%llu of %u bytes)", static_cast<unsigned long long>(size),
                              kHeaderSize));
+    CByteReader in(data, size);
     Header header;
-    header.count = readU32(data);
-    header.directoryOffset = readU32(data + 4);
+    header.count = in.u32();
+    header.directoryOffset = in.u32();
     return header;
 }
 
@@ -49,14 +55,14 @@ std::unordered_map<int32_t, CRecord> readDirectory(const uint8_t* data, std::siz
     if (static_cast<uint64_t>(count) * kRecordSize > size)
         damaged(formatString("the directory of %u records is cut short (%llu bytes)", count,
                              static_cast<unsigned long long>(size)));
+    CByteReader in(data, size);
     std::unordered_map<int32_t, CRecord> records;
     for (uint32_t i = 0; i < count; ++i) {
-        const uint8_t* p = data + static_cast<std::size_t>(i) * kRecordSize;
-        const int32_t id = static_cast<int32_t>(readU32(p));
+        const int32_t id = in.i32();
         CRecord record;
-        record.offset = readU32(p + 4);
-        record.size = static_cast<int32_t>(readU32(p + 8));
-        record.time = static_cast<uint64_t>(readU32(p + 12)) | static_cast<uint64_t>(readU32(p + 16)) << 32;
+        record.offset = in.u32();
+        record.size = in.i32();
+        record.time = in.u64();
         if (record.size < CRecord::kAlias)
             damaged(formatString("directory record %u (entry %d) has the invalid size %d", i, id, record.size));
         if (record.size > 0 &&
@@ -104,21 +110,18 @@ void resolveAliases(std::unordered_map<int32_t, CRecord>& records)
 
 std::vector<NameItem> readNameTable(const uint8_t* data, std::size_t size)
 {
+    // Each name is padded to a multiple of 4 bytes; the table may end inside the padding.
+    int32_t id = 0;
+    CByteReader in(data, size);
+    in.onFail(&damagedNameTable, &id);
     std::vector<NameItem> items;
-    std::size_t pos = 0;
     for (;;) {
-        if (pos > size || size - pos < 4)
-            damaged("the name table ends without its terminating zero id");
-        const int32_t id = static_cast<int32_t>(readU32(data + pos));
-        pos += 4;
+        id = in.i32();
         if (id == 0)
             return items;
-        const void* zero = std::memchr(data + pos, 0, size - pos);
-        if (!zero)
-            damaged(formatString("the name of entry %d in the name table is not ended by a zero byte", id));
-        const std::size_t end = static_cast<std::size_t>(static_cast<const uint8_t*>(zero) - data);
-        items.push_back(NameItem{id, std::string(reinterpret_cast<const char*>(data + pos), end - pos)});
-        pos = (end + 1 + 3) & ~static_cast<std::size_t>(3);
+        std::string name(in.cstring());
+        in.skip(std::min((4 - in.position() % 4) % 4, in.remaining()));
+        items.push_back(NameItem{id, std::move(name)});
     }
 }
 

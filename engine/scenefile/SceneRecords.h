@@ -7,10 +7,11 @@
 
 #include <array>
 #include <cstdint>
-#include <cstring>
 #include <string_view>
 #include <variant>
 #include <vector>
+
+#include "engine/bytes/ByteOrder.h"
 
 namespace Tk3D::SceneFile {
 
@@ -241,12 +242,10 @@ struct SceneRecords {
     SceneBody scene;
 
     // A literal or raw element at a file offset, decoded little endian.
-    template <class T>
+    template <StoredValue T>
     T read(uint32_t offset) const
     {
-        T value;
-        std::memcpy(&value, bytes + offset, sizeof value);
-        return value;
+        return loadLittle<T>(bytes + offset);
     }
     bool readBool(uint32_t offset) const { return bytes[offset] != 0; }
     const TableEntry& entry(int32_t index) const { return table[std::size_t(index)]; }

@@ -5,6 +5,9 @@
 #include <cstring>
 #include <string>
 
+#include "engine/bytes/ByteReader.h"
+#include "engine/bytes/ByteWriter.h"
+
 namespace Tk3D::Fx {
 namespace {
 
@@ -14,17 +17,13 @@ constexpr uint32_t kMaxElements = 65536;
 
 class Writer {
 public:
-    std::vector<uint8_t> out;
+    CByteWriter out;
 
-    void u32(uint32_t v)
-    {
-        for (int k = 0; k < 4; ++k)
-            out.push_back(static_cast<uint8_t>(v >> (8 * k)));
-    }
+    void u32(uint32_t v) { out.u32(v); }
     void str(const std::string& s)
     {
         u32(static_cast<uint32_t>(s.size()));
-        out.insert(out.end(), s.begin(), s.end());
+        out.append(s.data(), s.size());
     }
     void words(const std::vector<uint32_t>& v)
     {
@@ -66,39 +65,39 @@ public:
     }
 };
 
+// The compiled form's wording of what the byte reader finds wrong.
+[[noreturn]] void throwReadError(void*, const CByteFailure& failure)
+{
+    if (failure.fault == ByteFault::CountTooLarge)
+        throw EffectError("compiled effect: count " + std::to_string(failure.count) + " exceeds the data");
+    throw EffectError("compiled effect: truncated");
+}
+
 class Reader {
 public:
-    Reader(const uint8_t* data, size_t size) : m_p(data), m_end(data + size) {}
+    Reader(const uint8_t* data, size_t size) : m_in(data, size) { m_in.onFail(&throwReadError); }
 
-    size_t left() const { return static_cast<size_t>(m_end - m_p); }
+    size_t left() const { return m_in.remaining(); }
     [[noreturn]] static void fail(const std::string& what) { throw EffectError("compiled effect: " + what); }
 
-    uint32_t u32()
-    {
-        if (left() < 4)
-            fail("truncated");
-        uint32_t v = uint32_t(m_p[0]) | uint32_t(m_p[1]) << 8 | uint32_t(m_p[2]) << 16 | uint32_t(m_p[3]) << 24;
-        m_p += 4;
-        return v;
-    }
+    uint32_t u32() { return m_in.u32(); }
     // A count of items each taking at least minBytes.
     uint32_t count(size_t minBytes)
     {
-        uint32_t n = u32();
-        if (minBytes && n > left() / minBytes)
-            fail("count " + std::to_string(n) + " exceeds the data");
+        const uint32_t n = u32();
+        if (minBytes)
+            m_in.checkCount(n, minBytes);
         return n;
     }
     std::string str()
     {
-        uint32_t n = count(1);
-        std::string s(reinterpret_cast<const char*>(m_p), n);
-        m_p += n;
-        return s;
+        const uint32_t n = count(1);
+        const auto bytes = m_in.bytes(n);
+        return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     }
     std::vector<uint32_t> words()
     {
-        uint32_t n = count(4);
+        const uint32_t n = count(4);
         std::vector<uint32_t> v(n);
         for (uint32_t& w : v)
             w = u32();
@@ -166,8 +165,7 @@ public:
     }
 
 private:
-    const uint8_t* m_p;
-    const uint8_t* m_end;
+    CByteReader m_in;
 };
 
 [[noreturn]] void bad(const std::string& what)
@@ -319,7 +317,7 @@ bool isCompiledEffect(const void* data, size_t size)
 std::vector<uint8_t> writeCompiledEffect(const EffectData& e)
 {
     Writer w;
-    w.out.insert(w.out.end(), kMagic, kMagic + 4);
+    w.out.append(kMagic, 4);
     w.u32(kCompiledEffectVersion);
     w.u32(static_cast<uint32_t>(e.parameters.size()));
     for (const Parameter& p : e.parameters)
@@ -353,7 +351,7 @@ std::vector<uint8_t> writeCompiledEffect(const EffectData& e)
         w.u32(s.line);
         w.words(code ? s.code : std::vector<uint32_t>());
     }
-    return std::move(w.out);
+    return w.out.take();
 }
 
 EffectData readCompiledEffect(const void* data, size_t size)

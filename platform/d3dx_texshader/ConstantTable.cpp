@@ -1,58 +1,46 @@
 #include "platform/d3dx_texshader/ConstantTable.h"
 
 #include <algorithm>
-#include <cstring>
+
+#include "engine/bytes/ByteReader.h"
 
 namespace Tk3D::Tx {
 
 namespace {
 
+// The constant table's wording of what the byte reader finds wrong.
+[[noreturn]] void throwTableError(void*, const CByteFailure& failure)
+{
+    switch (failure.fault) {
+    case ByteFault::StringWithoutEnd:
+        throw TxError("a constant-table string has no end");
+    case ByteFault::Format:
+        throw TxError(failure.message);
+    default:
+        throw TxError("the constant table refers past its end");
+    }
+}
+
+// Reads at the offsets the table names; every read is checked against the table's bytes.
 class Bytes {
 public:
-    Bytes(const uint8_t* data, size_t size) : m_data(data), m_size(size) {}
+    Bytes(const uint8_t* data, size_t size) : m_in(data, size) { m_in.onFail(&throwTableError); }
 
-    uint32_t u32(size_t offset) const
-    {
-        check(offset, 4);
-        uint32_t v;
-        std::memcpy(&v, m_data + offset, 4);
-        return v;
-    }
-    uint16_t u16(size_t offset) const
-    {
-        check(offset, 2);
-        uint16_t v;
-        std::memcpy(&v, m_data + offset, 2);
-        return v;
-    }
-    float f32(size_t offset) const
-    {
-        check(offset, 4);
-        float v;
-        std::memcpy(&v, m_data + offset, 4);
-        return v;
-    }
+    uint32_t u32(size_t offset) const { return m_in.at(offset).u32(); }
+    uint16_t u16(size_t offset) const { return m_in.at(offset).u16(); }
+    float f32(size_t offset) const { return m_in.at(offset).f32(); }
     // A zero-terminated string at `offset`; offset 0 means none.
     std::string text(size_t offset) const
     {
         if (offset == 0)
             return {};
         check(offset, 1);
-        const void* end = std::memchr(m_data + offset, 0, m_size - offset);
-        if (!end)
-            throw TxError("a constant-table string has no end");
-        return std::string(reinterpret_cast<const char*>(m_data + offset),
-                           static_cast<const uint8_t*>(end) - (m_data + offset));
+        return std::string(m_in.at(offset).cstring());
     }
-    void check(size_t offset, size_t bytes) const
-    {
-        if (offset > m_size || bytes > m_size - offset)
-            throw TxError("the constant table refers past its end");
-    }
+    void check(size_t offset, size_t bytes) const { m_in.at(offset).skip(bytes); }
 
 private:
-    const uint8_t* m_data;
-    size_t m_size;
+    CByteReader m_in;
 };
 
 constexpr size_t kHeaderBytes = 28;

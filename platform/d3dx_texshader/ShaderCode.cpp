@@ -1,6 +1,8 @@
 #include "platform/d3dx_texshader/ShaderCode.h"
 
-#include <cstring>
+#include <bit>
+
+#include "engine/bytes/ByteReader.h"
 
 namespace Tk3D::Tx {
 
@@ -87,32 +89,13 @@ bool model1ParameterCount(uint32_t opcode, uint32_t& count)
     return true;
 }
 
-class Reader {
-public:
-    Reader(const uint32_t* tokens, size_t count) : m_tokens(tokens), m_count(count) {}
-
-    bool atEnd() const { return m_pos >= m_count; }
-    size_t position() const { return m_pos; }
-    size_t remaining() const { return m_count - m_pos; }
-    uint32_t next()
-    {
-        if (m_pos >= m_count)
-            throw TxError("shader code ends without an end token");
-        return m_tokens[m_pos++];
-    }
-    void skip(size_t n)
-    {
-        if (n > remaining())
-            throw TxError("shader code ends inside an instruction");
-        m_pos += n;
-    }
-    const uint32_t* here() const { return m_tokens + m_pos; }
-
-private:
-    const uint32_t* m_tokens;
-    size_t m_count;
-    size_t m_pos = 0;
-};
+// The next token of the code; the code must end with an end token.
+uint32_t nextToken(CByteReader& in)
+{
+    if (in.remaining() < 4)
+        throw TxError("shader code ends without an end token");
+    return in.u32();
+}
 
 uint32_t registerType(uint32_t token)
 {
@@ -221,16 +204,16 @@ DestinationOperand readDestination(uint32_t token)
     return d;
 }
 
-void readComment(Reader& in, uint32_t token, ShaderCode& code)
+void readComment(CByteReader& in, uint32_t token, ShaderCode& code)
 {
     const size_t length = (token >> 16) & 0x7FFF;
-    if (length > in.remaining())
+    if (length > in.remaining() / 4)
         throw TxError("a comment runs past the end of the shader code");
-    if (length >= 1 && in.here()[0] == kCtabTag && code.constantTable.empty()) {
-        const uint8_t* bytes = reinterpret_cast<const uint8_t*>(in.here() + 1);
-        code.constantTable.assign(bytes, bytes + (length - 1) * 4);
+    CByteReader comment = in.sub(length * 4);
+    if (length >= 1 && comment.u32() == kCtabTag && code.constantTable.empty()) {
+        const auto table = comment.bytes(comment.remaining());
+        code.constantTable.assign(table.begin(), table.end());
     }
-    in.skip(length);
 }
 
 void readDefinition(const uint32_t* p, ShaderCode& code)
@@ -241,7 +224,7 @@ void readDefinition(const uint32_t* p, ShaderCode& code)
     def.index = p[0] & 0x7FF;
     checkIndex(def.index, kConstantRegisters, "c");
     for (size_t i = 0; i < 4; ++i)
-        std::memcpy(&def.value[i], &p[1 + i], 4);
+        def.value[i] = std::bit_cast<float>(p[1 + i]);
     code.definitions.push_back(def);
 }
 
@@ -265,8 +248,10 @@ ShaderCode readShaderCode(const void* data, size_t size)
 {
     if (!data || size < 8 || size % 4 != 0)
         throw TxError("shader code must be a whole number of tokens, at least two");
+    CByteReader in(data, size);
     std::vector<uint32_t> tokens(size / 4);
-    std::memcpy(tokens.data(), data, size);
+    for (uint32_t& token : tokens)
+        token = in.u32();
 
     ShaderCode code;
     code.version = tokens[0];
@@ -276,9 +261,9 @@ ShaderCode readShaderCode(const void* data, size_t size)
         throw TxError("unsupported shader version " + hex(code.version));
     const bool model1 = major < 2;
 
-    Reader in(tokens.data() + 1, tokens.size() - 1);
+    in.seek(4); // past the version token
     for (;;) {
-        const uint32_t token = in.next();
+        const uint32_t token = nextToken(in);
         const uint32_t opcode = token & 0xFFFF;
         if (opcode == OpEnd)
             break;
@@ -295,10 +280,9 @@ ShaderCode readShaderCode(const void* data, size_t size)
         } else {
             parameters = (token >> 24) & 0xF;
         }
-        if (parameters > in.remaining())
+        if (parameters > in.remaining() / 4)
             throw TxError("an instruction runs past the end of the shader code");
-        const uint32_t* p = in.here();
-        in.skip(parameters);
+        const uint32_t* p = tokens.data() + in.skip(parameters * 4) / 4;
         switch (opcode) {
         case OpNop:
         case OpDcl:
@@ -317,7 +301,7 @@ ShaderCode readShaderCode(const void* data, size_t size)
             break;
         }
     }
-    code.tokens.assign(tokens.begin(), tokens.begin() + std::ptrdiff_t(in.position() + 1));
+    code.tokens.assign(tokens.begin(), tokens.begin() + std::ptrdiff_t(in.position() / 4));
     return code;
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/bytes/ByteReader.h"
+
 namespace Tk3D {
 
 namespace {
@@ -10,17 +12,6 @@ namespace {
 constexpr size_t kChunkHeaderBytes = 8;
 constexpr uint32_t kPcmFormatBytes = 16; // the format fields without the extra size word
 constexpr uint32_t kExtraSizeEnd = 18;   // where the extra bytes of a non-PCM format begin
-
-uint16_t readU16(const uint8_t* p)
-{
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-
-uint32_t readU32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
-}
 
 bool hasTag(const uint8_t* p, const char (&tag)[5])
 {
@@ -36,22 +27,23 @@ WaveError parseFormat(const Chunk& chunk, WaveFormat& format)
 {
     if (chunk.size < kPcmFormatBytes)
         return WaveError::FormatTooShort;
-    const uint8_t* p = chunk.body;
-    format.formatTag = readU16(p);
-    format.channels = readU16(p + 2);
-    format.samplesPerSec = readU32(p + 4);
-    format.avgBytesPerSec = readU32(p + 8);
-    format.blockAlign = readU16(p + 12);
-    format.bitsPerSample = readU16(p + 14);
+    CByteReader in(chunk.body, chunk.size);
+    format.formatTag = in.u16();
+    format.channels = in.u16();
+    format.samplesPerSec = in.u32();
+    format.avgBytesPerSec = in.u32();
+    format.blockAlign = in.u16();
+    format.bitsPerSample = in.u16();
     format.extra.clear();
     if (format.channels == 0 || format.samplesPerSec == 0 || format.blockAlign == 0)
         return WaveError::BadFormat;
     // A PCM format has no extra bytes, whatever a writer put behind it.
     if (format.formatTag != WaveFormat::kPcm && chunk.size >= kExtraSizeEnd) {
-        const uint16_t extraSize = readU16(p + kPcmFormatBytes);
-        if (extraSize > chunk.size - kExtraSizeEnd)
+        const uint16_t extraSize = in.u16();
+        if (extraSize > in.remaining())
             return WaveError::ExtraBeyondChunk;
-        format.extra.assign(p + kExtraSizeEnd, p + kExtraSizeEnd + extraSize);
+        const auto extra = in.bytes(extraSize);
+        format.extra.assign(extra.begin(), extra.end());
     }
     return WaveError::None;
 }
@@ -92,22 +84,24 @@ WaveError CWaveFile::OpenFromMemory(const uint8_t* data, size_t size)
     close();
     if (!data || size < 12 || !hasTag(data, "RIFF"))
         return WaveError::NotRiff;
-    const uint32_t riffSize = readU32(data + 4);
-    if (riffSize > size - kChunkHeaderBytes)
+    CByteReader file(data, size);
+    file.skip(4);
+    const uint32_t riffSize = file.u32();
+    if (riffSize > file.remaining())
         return WaveError::RiffBeyondFile;
-    if (riffSize < 4 || !hasTag(data + 8, "WAVE"))
+    CByteReader riff = file.sub(riffSize);
+    if (riffSize < 4 || !hasTag(riff.bytes(4).data(), "WAVE"))
         return WaveError::NotWave;
 
     // Walk the chunks of the RIFF body; the first "fmt " and the first "data" count.
-    const uint8_t* const end = data + kChunkHeaderBytes + riffSize;
-    const uint8_t* p = data + 12;
     Chunk format, samples;
     bool haveFormat = false, haveSamples = false;
-    while (static_cast<size_t>(end - p) >= kChunkHeaderBytes) {
-        const uint32_t chunkSize = readU32(p + 4);
-        const uint8_t* body = p + kChunkHeaderBytes;
-        const size_t left = static_cast<size_t>(end - body);
-        const bool isData = hasTag(p, "data");
+    while (riff.remaining() >= kChunkHeaderBytes) {
+        const uint8_t* tag = riff.bytes(4).data();
+        const uint32_t chunkSize = riff.u32();
+        const uint8_t* body = riff.data() + riff.position();
+        const size_t left = riff.remaining();
+        const bool isData = hasTag(tag, "data");
         if (isData && !haveSamples && chunkSize > kMaxDataBytes)
             return WaveError::DataTooLarge;
         if (chunkSize > left)
@@ -115,13 +109,12 @@ WaveError CWaveFile::OpenFromMemory(const uint8_t* data, size_t size)
         if (isData && !haveSamples) {
             samples = {body, chunkSize};
             haveSamples = true;
-        } else if (hasTag(p, "fmt ") && !haveFormat) {
+        } else if (hasTag(tag, "fmt ") && !haveFormat) {
             format = {body, chunkSize};
             haveFormat = true;
         }
         // Chunks start on even offsets: an odd-sized body is followed by one pad byte.
-        const size_t step = std::min<size_t>(left, static_cast<size_t>(chunkSize) + (chunkSize & 1u));
-        p = body + step;
+        riff.skip(std::min<size_t>(left, static_cast<size_t>(chunkSize) + (chunkSize & 1u)));
     }
 
     if (!haveFormat)

@@ -4,10 +4,10 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <utility>
 #include <vector>
 
+#include "engine/bytes/ByteWriter.h"
 #include "engine/core/Math.h"
 
 namespace Tk3D::Testing {
@@ -35,25 +35,9 @@ struct BlockLayout {
     uint32_t root = 0;
 };
 
-class BlockWriter {
+class BlockWriter : public CByteWriter {
 public:
-    void u32(uint32_t v) { append(&v, 4); }
-    void f32(float v) { append(&v, 4); }
-    void vec(const CVector3f& v)
-    {
-        f32(v.x);
-        f32(v.y);
-        f32(v.z);
-    }
-    const std::vector<uint8_t>& bytes() const { return m_bytes; }
-
-private:
-    void append(const void* p, std::size_t n)
-    {
-        const auto* b = static_cast<const uint8_t*>(p);
-        m_bytes.insert(m_bytes.end(), b, b + n);
-    }
-    std::vector<uint8_t> m_bytes;
+    void vec(const CVector3f& v) { f32(v.x).f32(v.y).f32(v.z); }
 };
 
 inline std::vector<uint8_t> writeBlock(const BlockLayout& layout)
@@ -85,7 +69,7 @@ inline std::vector<uint8_t> writeBlock(const BlockLayout& layout)
         w.u32(n.second);
     }
     w.u32(layout.root);
-    return w.bytes();
+    return w.take();
 }
 
 // The eight corners of the axis-aligned box from `lo` to `hi`.

@@ -1,40 +1,20 @@
 #include "engine/modelgroup/tests/BlockBuilder.h"
 
-#include <cstring>
-
+#include "engine/bytes/ByteWriter.h"
 #include "engine/modelgroup/FvfLayout.h"
 
 namespace Tk3D::Testing {
 namespace {
-
-class CWriter {
-public:
-    std::vector<uint8_t> bytes;
-    void u32(uint32_t v) { raw(&v, 4); }
-    void i32(int32_t v) { raw(&v, 4); }
-    void f32(float v) { raw(&v, 4); }
-    void u16(uint16_t v) { raw(&v, 2); }
-    void raw(const void* p, size_t n)
-    {
-        const auto* b = static_cast<const uint8_t*>(p);
-        bytes.insert(bytes.end(), b, b + n);
-    }
-    void pad()
-    {
-        while (bytes.size() % 4)
-            bytes.push_back(0);
-    }
-};
 
 uint32_t count(int64_t override, size_t real)
 {
     return override >= 0 ? uint32_t(override) : uint32_t(real);
 }
 
-void writeVertices(CWriter& w, const TestMesh& m)
+void writeVertices(CByteWriter& w, const TestMesh& m)
 {
     if (!m.vertexBytes.empty()) {
-        w.raw(m.vertexBytes.data(), m.vertexBytes.size());
+        w.append(m.vertexBytes.data(), m.vertexBytes.size());
         return;
     }
     for (const CVector3f& p : m.positions) {
@@ -51,26 +31,26 @@ size_t vertexCount(const TestMesh& m)
     return m.positions.size();
 }
 
-void writeTriangles(CWriter& w, const TestMesh& m, bool withExtras)
+void writeTriangles(CByteWriter& w, const TestMesh& m, bool withExtras)
 {
     w.u32(count(m.triangleCountOverride, m.indices.size() / 3));
     for (uint16_t i : m.indices)
         w.u16(i);
-    w.pad();
+    w.align(4);
     if (withExtras)
         for (size_t t = 0; t < m.indices.size() / 3; ++t)
             for (int k = 0; k < 3; ++k)
                 w.u32(0xEEEEEEEE);
     for (uint32_t a : m.attributeIds)
         w.u32(a);
-    w.pad();
+    w.align(4);
 }
 
 } // namespace
 
 std::vector<uint8_t> TestBlock::build() const
 {
-    CWriter w;
+    CByteWriter w;
     w.u32(version);
     if (version >= 12)
         w.u32(count(meshCountOverride, meshes.size()));
@@ -80,13 +60,13 @@ std::vector<uint8_t> TestBlock::build() const
         w.u32(count(m.vertexCountOverride, vertexCount(m)));
         w.u32(m.fvf);
         writeVertices(w, m);
-        w.pad();
+        w.align(4);
         writeTriangles(w, m, version >= 10);
     }
     w.u32(count(sorted.vertexCountOverride, vertexCount(sorted)));
     w.u32(sorted.fvf);
     writeVertices(w, sorted);
-    w.pad();
+    w.align(4);
     const size_t sortedTriangles = sorted.indices.size() / 3;
     if (vertexCount(sorted) && sortedTriangles) {
         writeTriangles(w, sorted, false);
@@ -110,7 +90,7 @@ std::vector<uint8_t> TestBlock::build() const
     } else {
         w.u32(count(sorted.triangleCountOverride, sortedTriangles));
     }
-    w.pad();
+    w.align(4);
     w.u32(count(solidNodeCountOverride, solidNodes.size()));
     for (const TestSolidNode& n : solidNodes) {
         w.i32(n.front);
@@ -122,8 +102,8 @@ std::vector<uint8_t> TestBlock::build() const
         w.u32(n.leaf);
     }
     if (!withTables)
-        return w.bytes;
-    w.pad();
+        return w.take();
+    w.align(4);
     w.u32(count(attributeCountOverride, attributes.size()));
     for (const TestAttribute& a : attributes) {
         if (version < 8) {
@@ -138,7 +118,7 @@ std::vector<uint8_t> TestBlock::build() const
                 w.u32(k == 3 ? 0xFF7FFFFF : 0);
         }
     }
-    w.pad();
+    w.align(4);
     w.u32(count(lightmapCountOverride, lightmaps.size()));
     for (const TestLightmap& l : lightmaps) {
         w.u32(l.width);
@@ -146,7 +126,7 @@ std::vector<uint8_t> TestBlock::build() const
         for (uint32_t p : l.pixels)
             w.u32(p);
     }
-    return w.bytes;
+    return w.take();
 }
 
 void appendBox(TestMesh& mesh, const CVector3f& lo, const CVector3f& hi, uint32_t attributeId)

@@ -66,7 +66,7 @@ TEST_P(BlockVariants, ReadsTheLayoutOfItsVersion)
     EXPECT_EQ(block.attributes[1].reservedCount, c.reservedCount);
     ASSERT_EQ(block.lightmaps.size(), 1u);
     EXPECT_EQ(block.lightmaps[0].width, 2u);
-    EXPECT_EQ(readU32(block.lightmaps[0].pixels, 1), 0x0000FF00u);
+    EXPECT_EQ(loadLittle<uint32_t>(block.lightmaps[0].pixels, 1), 0x0000FF00u);
     EXPECT_FALSE(block.hasSorted());
 }
 

@@ -1,35 +1,17 @@
 #include "engine/resource/tests/PackageBuilder.h"
 
+#include "engine/bytes/ByteWriter.h"
+
 namespace Tk3D::Testing {
-
-namespace {
-
-void append32(std::string& bytes, uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        bytes.push_back(static_cast<char>(value >> (8 * i)));
-}
-
-void padTo4(std::string& bytes)
-{
-    while (bytes.size() % 4 != 0)
-        bytes.push_back('\0');
-}
-
-} // namespace
 
 void put32(std::string& bytes, std::size_t at, uint32_t value)
 {
-    for (int i = 0; i < 4; ++i)
-        bytes[at + i] = static_cast<char>(value >> (8 * i));
+    storeBytes<ByteOrder::Little>(reinterpret_cast<uint8_t*>(bytes.data() + at), value);
 }
 
 uint32_t get32(const std::string& bytes, std::size_t at)
 {
-    uint32_t v = 0;
-    for (int i = 0; i < 4; ++i)
-        v |= static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + i])) << (8 * i);
-    return v;
+    return loadLittle<uint32_t>(reinterpret_cast<const uint8_t*>(bytes.data() + at));
 }
 
 int32_t PackageBuilder::add(const std::string& name, const std::string& data, uint64_t time)
@@ -62,7 +44,8 @@ int32_t PackageBuilder::addNameOnly(const std::string& name)
 
 std::string PackageBuilder::build() const
 {
-    std::string bytes(32, '\0');
+    CByteWriter out;
+    out.pad(32); // the header, written last
     struct Record {
         uint32_t offset;
         int32_t size;
@@ -71,36 +54,28 @@ std::string PackageBuilder::build() const
     std::map<int32_t, Record> records;
     for (const Item& item : m_items) {
         if (item.size > 0) {
-            records[item.id] = Record{static_cast<uint32_t>(bytes.size()), item.size, item.time};
-            bytes += item.data;
-            padTo4(bytes);
+            records[item.id] = Record{static_cast<uint32_t>(out.position()), item.size, item.time};
+            out.append(item.data.data(), item.data.size()).align(4);
         } else if (item.size < 0) {
             records[item.id] = Record{item.aliasOf, item.size, 0};
         }
     }
-    const uint32_t tableOffset = static_cast<uint32_t>(bytes.size());
-    for (const Item& item : m_items) {
-        append32(bytes, static_cast<uint32_t>(item.id));
-        bytes += item.name;
-        bytes.push_back('\0');
-        padTo4(bytes);
-    }
+    const auto tableOffset = static_cast<uint32_t>(out.position());
+    for (const Item& item : m_items)
+        out.i32(item.id).cstring(item.name).align(4);
     if (terminateNameTable)
-        append32(bytes, 0);
-    records[0] = Record{tableOffset, static_cast<int32_t>(bytes.size() - tableOffset), 0};
-    const uint32_t directoryOffset = static_cast<uint32_t>(bytes.size());
-    for (const auto& [id, r] : records) {
-        append32(bytes, static_cast<uint32_t>(id));
-        append32(bytes, r.offset);
-        append32(bytes, static_cast<uint32_t>(r.size));
-        append32(bytes, static_cast<uint32_t>(r.time));
-        append32(bytes, static_cast<uint32_t>(r.time >> 32));
-    }
-    put32(bytes, 0, static_cast<uint32_t>(records.size()));
-    put32(bytes, 4, directoryOffset);
+        out.u32(0);
+    records[0] = Record{tableOffset, static_cast<int32_t>(out.position() - tableOffset), 0};
+    const auto directoryOffset = static_cast<uint32_t>(out.position());
+    for (const auto& [id, r] : records)
+        out.i32(id).u32(r.offset).i32(r.size).u64(r.time);
+    out.patchU32(0, static_cast<uint32_t>(records.size()));
+    out.patchU32(4, directoryOffset);
+    const std::vector<uint8_t> bytes = out.take();
+    std::string file(bytes.begin(), bytes.end());
     for (std::size_t i = 0; i < 24; ++i)
-        bytes[8 + i] = i < magic.size() ? magic[i] : ' ';
-    return bytes;
+        file[8 + i] = i < magic.size() ? magic[i] : ' ';
+    return file;
 }
 
 } // namespace Tk3D::Testing

@@ -6,32 +6,28 @@ CSceneWriter::CSceneWriter(int32_t version, const std::vector<std::string>& name
 {
     u32(0);
     for (const std::string& name : names) {
-        m_nameOffsets.push_back(int32_t(m_bytes.size()));
-        m_bytes.insert(m_bytes.end(), name.begin(), name.end());
-        m_bytes.push_back(0);
+        m_nameOffsets.push_back(int32_t(m_out.position()));
+        m_out.cstring(name);
     }
-    const auto blockSize = uint32_t(m_bytes.size());
-    std::memcpy(m_bytes.data(), &blockSize, 4);
+    m_out.patchU32(0, uint32_t(m_out.position()));
     i32(version);
 }
 
 CSceneWriter& CSceneWriter::u32(uint32_t v)
 {
-    const uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
-    m_bytes.insert(m_bytes.end(), b, b + 4);
+    m_out.u32(v);
     return *this;
 }
 
 CSceneWriter& CSceneWriter::f32(float v)
 {
-    uint32_t bits;
-    std::memcpy(&bits, &v, 4);
-    return u32(bits);
+    m_out.f32(v);
+    return *this;
 }
 
 CSceneWriter& CSceneWriter::u8(uint8_t v)
 {
-    m_bytes.push_back(v);
+    m_out.u8(v);
     return *this;
 }
 
@@ -63,15 +59,13 @@ CSceneWriter& CSceneWriter::string(std::string_view text)
 
 CSceneWriter& CSceneWriter::bytes(const void* data, std::size_t size)
 {
-    const auto* p = static_cast<const uint8_t*>(data);
-    m_bytes.insert(m_bytes.end(), p, p + size);
+    m_out.append(data, size);
     return *this;
 }
 
 CSceneWriter& CSceneWriter::pad()
 {
-    while (m_bytes.size() % 4)
-        m_bytes.push_back(0);
+    m_out.align(4);
     return *this;
 }
 

@@ -4,10 +4,11 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "engine/bytes/ByteWriter.h"
 
 namespace Tk3D::SceneFile::Testing {
 
@@ -20,7 +21,7 @@ public:
     // The name offset of the i-th name of the name block.
     int32_t nameOffset(std::size_t i) const { return m_nameOffsets.at(i); }
     int32_t tableSize() const { return m_tableSize; }
-    std::size_t position() const { return m_bytes.size(); }
+    std::size_t position() const { return m_out.position(); }
 
     // Primitive fields.
     CSceneWriter& u32(uint32_t v);
@@ -59,11 +60,11 @@ public:
     CSceneWriter& dataBlock(const void* data, uint32_t size);
 
     // The finished file.
-    const std::vector<uint8_t>& bytes() const { return m_bytes; }
+    const std::vector<uint8_t>& bytes() const { return m_out.bytes(); }
 
 private:
     int32_t m_version;
-    std::vector<uint8_t> m_bytes;
+    CByteWriter m_out;
     std::vector<int32_t> m_nameOffsets;
     int32_t m_tableSize = 1; // entry 0 is the scene
 };

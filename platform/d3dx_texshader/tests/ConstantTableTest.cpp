@@ -1,12 +1,12 @@
 // The constant table of texture-shader code and the register store written through it.
 #include <gtest/gtest.h>
 
-#include <cstring>
-
+#include "engine/bytes/ByteWriter.h"
 #include "platform/d3dx_texshader/ConstantTable.h"
 #include "platform/d3dx_texshader/ShaderCode.h"
 #include "platform/d3dx_texshader/tests/CodeBuilder.h"
 
+using namespace Tk3D;
 using namespace Tk3D::Tx;
 using namespace Tk3D::Tx::Testing;
 
@@ -22,35 +22,35 @@ struct Entry {
 // A constant table payload laid out as the compiler writes it.
 std::vector<uint8_t> buildTable(const std::vector<Entry>& entries)
 {
-    std::vector<uint8_t> b(28 + entries.size() * 20, 0);
-    auto put32 = [&](size_t at, uint32_t v) { std::memcpy(&b[at], &v, 4); };
-    auto put16 = [&](size_t at, uint16_t v) { std::memcpy(&b[at], &v, 2); };
-    auto append = [&](const void* data, size_t n) {
-        size_t at = b.size();
-        b.resize(at + n);
-        std::memcpy(&b[at], data, n);
-        return uint32_t(at);
+    CByteWriter b;
+    b.pad(28 + entries.size() * 20); // the header and the constant infos, filled in below
+    const auto text = [&](std::string_view s) {
+        const auto at = uint32_t(b.position());
+        b.cstring(s);
+        return at;
     };
-    put32(0, 28);
-    put32(4, append("test", 5));
-    put32(12, uint32_t(entries.size()));
-    put32(16, 28);
-    put32(24, append("tx_1_0", 7));
+    b.patchU32(0, 28);
+    b.patchU32(4, text("test"));
+    b.patchU32(12, uint32_t(entries.size()));
+    b.patchU32(16, 28);
+    b.patchU32(24, text("tx_1_0"));
     for (size_t i = 0; i < entries.size(); ++i) {
         const Entry& e = entries[i];
         const size_t at = 28 + i * 20;
-        uint32_t name = append(e.name.c_str(), e.name.size() + 1);
-        uint16_t type[8] = {e.typeClass, 3, e.rows, e.columns, e.elements, 0, 0, 0};
-        uint32_t typeAt = append(type, sizeof type);
-        uint32_t defaultAt = e.defaults.empty() ? 0 : append(e.defaults.data(), e.defaults.size() * 4);
-        put32(at, name);
-        put16(at + 4, e.registerSet);
-        put16(at + 6, e.registerIndex);
-        put16(at + 8, e.registerCount);
-        put32(at + 12, typeAt);
-        put32(at + 16, defaultAt);
+        const uint32_t name = text(e.name);
+        const auto typeAt = uint32_t(b.position());
+        b.u16(e.typeClass).u16(3).u16(e.rows).u16(e.columns).u16(e.elements).pad(6);
+        const auto defaultAt = e.defaults.empty() ? 0 : uint32_t(b.position());
+        for (float v : e.defaults)
+            b.f32(v);
+        b.patchU32(at, name);
+        b.patchU16(at + 4, e.registerSet);
+        b.patchU16(at + 6, e.registerIndex);
+        b.patchU16(at + 8, e.registerCount);
+        b.patchU32(at + 12, typeAt);
+        b.patchU32(at + 16, defaultAt);
     }
-    return b;
+    return b.take();
 }
 
 } // namespace
@@ -127,9 +127,9 @@ TEST(ConstantTable, refusesOffsetsAndCountsBeyondThePayload)
 {
     std::vector<uint8_t> good = buildTable({{"a", 0, 1, ClassScalar, 1, 1, 1, {5, 0, 0, 0}}});
     auto corrupt = [&](size_t at, uint32_t value) {
-        std::vector<uint8_t> b = good;
-        std::memcpy(&b[at], &value, 4);
-        return b;
+        CByteWriter b(good);
+        b.patchU32(at, value);
+        return b.take();
     };
     const std::vector<std::vector<uint8_t>> cases = {
         corrupt(4, 100000),                          // creator string offset

@@ -5,65 +5,48 @@
 #include <string>
 #include <vector>
 
+#include "engine/bytes/ByteWriter.h"
+
 namespace Tk3D::Testing {
 
 using Bytes = std::vector<uint8_t>;
 
-inline void putU16(Bytes& out, uint32_t v)
+inline void putTag(CByteWriter& out, const std::string& tag)
 {
-    out.push_back(static_cast<uint8_t>(v));
-    out.push_back(static_cast<uint8_t>(v >> 8));
-}
-
-inline void putU32(Bytes& out, uint32_t v)
-{
-    putU16(out, v & 0xFFFF);
-    putU16(out, v >> 16);
-}
-
-inline void putTag(Bytes& out, const std::string& tag)
-{
-    for (size_t i = 0; i < 4; ++i)
-        out.push_back(static_cast<uint8_t>(tag.at(i)));
+    out.append(tag.data(), 4);
 }
 
 // One chunk: tag, size word (the body's size unless `sizeWord` is given), body, pad byte if odd.
 inline Bytes chunk(const std::string& tag, const Bytes& body, int64_t sizeWord = -1)
 {
-    Bytes out;
+    CByteWriter out;
     putTag(out, tag);
-    putU32(out, sizeWord < 0 ? static_cast<uint32_t>(body.size()) : static_cast<uint32_t>(sizeWord));
-    out.insert(out.end(), body.begin(), body.end());
-    if (body.size() & 1)
-        out.push_back(0);
-    return out;
+    out.u32(sizeWord < 0 ? static_cast<uint32_t>(body.size()) : static_cast<uint32_t>(sizeWord));
+    out.append(body).align(2);
+    return out.take();
 }
 
 inline Bytes pcmFormat(uint16_t channels, uint32_t rate, uint16_t bits, uint16_t tag = 1)
 {
     const uint16_t align = static_cast<uint16_t>((channels * bits + 7) / 8);
-    Bytes out;
-    putU16(out, tag);
-    putU16(out, channels);
-    putU32(out, rate);
-    putU32(out, rate * align);
-    putU16(out, align);
-    putU16(out, bits);
-    return out;
+    CByteWriter out;
+    out.u16(tag).u16(channels).u32(rate).u32(rate * align).u16(align).u16(bits);
+    return out.take();
 }
 
 // "RIFF" <size> "WAVE" followed by the given chunks; the size word is exact unless given.
 inline Bytes riff(const std::vector<Bytes>& chunks, int64_t sizeWord = -1, const std::string& form = "WAVE")
 {
-    Bytes body;
-    putTag(body, form);
+    size_t bodySize = 4;
     for (const Bytes& c : chunks)
-        body.insert(body.end(), c.begin(), c.end());
-    Bytes out;
+        bodySize += c.size();
+    CByteWriter out;
     putTag(out, "RIFF");
-    putU32(out, sizeWord < 0 ? static_cast<uint32_t>(body.size()) : static_cast<uint32_t>(sizeWord));
-    out.insert(out.end(), body.begin(), body.end());
-    return out;
+    out.u32(sizeWord < 0 ? static_cast<uint32_t>(bodySize) : static_cast<uint32_t>(sizeWord));
+    putTag(out, form);
+    for (const Bytes& c : chunks)
+        out.append(c);
+    return out.take();
 }
 
 // A plain PCM wave with the given samples.

@@ -71,8 +71,7 @@ TEST(WaveFile, SkipsOtherChunksWithTheirPadding)
 
 TEST(WaveFile, NonPcmFormatKeepsItsExtraBytes)
 {
-    Bytes format = pcmFormat(1, 22050, 4, 2);
-    putU16(format, 3);
+    Bytes format = CByteWriter(pcmFormat(1, 22050, 4, 2)).u16(3).take();
     format.insert(format.end(), {7, 8, 9});
     const Bytes wave = riff({chunk("fmt ", format), chunk("data", ramp(4))});
     CWaveFile file;
@@ -83,8 +82,8 @@ TEST(WaveFile, NonPcmFormatKeepsItsExtraBytes)
 
 TEST(WaveFile, PcmFormatIgnoresTrailingExtraWord)
 {
-    Bytes format = pcmFormat(1, 22050, 16);
-    putU16(format, 0xFFFF); // a PCM format's size word counts for nothing
+    // A PCM format's size word counts for nothing.
+    const Bytes format = CByteWriter(pcmFormat(1, 22050, 16)).u16(0xFFFF).take();
     const Bytes wave = riff({chunk("fmt ", format), chunk("data", ramp(4))});
     CWaveFile file;
     ASSERT_EQ(file.OpenFromMemory(wave.data(), wave.size()), WaveError::None);
@@ -109,8 +108,7 @@ struct MalformedCase {
 
 Bytes withExtraSize(uint16_t extraSize, size_t extraBytes)
 {
-    Bytes format = pcmFormat(1, 22050, 4, 2);
-    putU16(format, extraSize);
+    Bytes format = CByteWriter(pcmFormat(1, 22050, 4, 2)).u16(extraSize).take();
     format.resize(format.size() + extraBytes, 0);
     return format;
 }
