@@ -7,26 +7,15 @@
 
 #include "engine/buffers/DynamicBuffers_win.h"
 #include "engine/device/Device_win.h"
-#include "engine/device/tests/TestDevice_win.h"
+#include "engine/device/tests/DeviceFixture_win.h"
 
 using namespace Tk3D;
 
 namespace {
 
-class SharedBuffers : public testing::Test {
+class SharedBuffers : public Testing::DeviceTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dev.ok()) << "no Direct3D device";
-        setDevice(dev.get());
-        setDeviceRestored(true);
-    }
-    void TearDown() override
-    {
-        endScene();
-        setDevice(nullptr);
-    }
-    Testing::TestDevice dev{64, 48};
+    SharedBuffers() : DeviceTest(64, 48) {}
 };
 
 } // namespace

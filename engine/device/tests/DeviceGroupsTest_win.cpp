@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/device/Device_win.h"
-#include "engine/device/tests/TestDevice_win.h"
+#include "engine/device/tests/DeviceFixture_win.h"
 
 using namespace Tk3D;
 
@@ -26,20 +26,21 @@ struct Recorder : ID3DDeviceNotify {
 
 using Events = std::vector<std::string>;
 
-class DeviceGroups : public testing::Test {
+class DeviceGroups : public Testing::DeviceTest {
 protected:
+    DeviceGroups() : DeviceTest(64, 64, Testing::DeviceUse::TestOnly) {}
+
     void SetUp() override
     {
-        ASSERT_TRUE(dev.ok()) << "no Direct3D device";
+        DeviceTest::SetUp();
         g_events.clear();
     }
     void TearDown() override
     {
-        setDevice(nullptr);
+        DeviceTest::TearDown();
         unregisterDeviceNotify(&effect, DeviceGroupEffects);
         unregisterDeviceNotify(&texture, DeviceGroupResources);
     }
-    Testing::TestDevice dev;
     Recorder effect{"fx"};
     Recorder texture{"tex"};
 };

@@ -7,26 +7,16 @@
 #include "engine/core/WorldTransform.h"
 #include "engine/device/Device_win.h"
 #include "engine/device/DirectXException_win.h"
-#include "engine/device/tests/TestDevice_win.h"
+#include "engine/device/tests/DeviceFixture_win.h"
 
 using namespace Tk3D;
 
 namespace {
 
-class DeviceCore : public testing::Test {
+class DeviceCore : public Testing::DeviceTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dev.ok()) << "no Direct3D device";
-        setDevice(dev.get());
-        setDeviceRestored(true);
-    }
-    void TearDown() override
-    {
-        endScene();
-        setDevice(nullptr);
-        textureSettings() = TextureSettings();
-    }
+    DeviceCore() : DeviceTest(64, 48) {}
+
     DWORD renderState(D3DRENDERSTATETYPE s)
     {
         DWORD v = 0xFFFFFFFF;
@@ -39,7 +29,6 @@ protected:
         dev.get()->GetSamplerState(sampler, s, &v);
         return v;
     }
-    Testing::TestDevice dev{64, 48};
 };
 
 } // namespace

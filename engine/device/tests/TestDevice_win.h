@@ -36,4 +36,15 @@ private:
     D3DPRESENT_PARAMETERS m_params{};
 };
 
+// Whether two colours (0x00RRGGBB) differ by at most `tolerance` steps in each channel.
+inline bool closeTo(uint32_t a, uint32_t b, int tolerance = 3)
+{
+    for (int shift = 0; shift < 24; shift += 8) {
+        const int x = int((a >> shift) & 0xFF), y = int((b >> shift) & 0xFF);
+        if (x - y > tolerance || y - x > tolerance)
+            return false;
+    }
+    return true;
+}
+
 } // namespace Tk3D::Testing

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/device/Device_win.h"
-#include "engine/device/tests/TestDevice_win.h"
+#include "engine/device/tests/DeviceFixture_win.h"
 #include "engine/effect/EffectValue_win.h"
 #include "engine/resource/ResourceSearch_win.h"
 #include "platform/d3dx_effect/D3DXEffect_win.h"
@@ -76,11 +76,13 @@ std::string firstTechniqueName(ID3DXEffect* effect)
     return desc.Name;
 }
 
-class EffectValues : public testing::Test {
+class EffectValues : public Testing::DeviceTest {
 protected:
+    EffectValues() : DeviceTest(64, 64, Testing::DeviceUse::TestOnly) {}
+
     void SetUp() override
     {
-        ASSERT_TRUE(dev.ok()) << "no Direct3D device";
+        DeviceTest::SetUp();
         resetResourceSearch();
         media.write("shaders\\plain.fx", flatEffect("FromText"));
         media.write("shaders\\both.fx", flatEffect("FromText"));
@@ -89,17 +91,11 @@ protected:
     }
     void TearDown() override
     {
-        setDevice(nullptr);
+        DeviceTest::TearDown();
         clearEffectCache();
         resetResourceSearch();
     }
-    void startDevice()
-    {
-        setDevice(dev.get());
-        setDeviceRestored(true);
-    }
 
-    Testing::TestDevice dev;
     MediaFolder media;
 };
 
@@ -107,7 +103,7 @@ protected:
 
 TEST_F(EffectValues, theCompiledFormTakesPrecedenceOverTheText)
 {
-    startDevice();
+    useAsEngineDevice();
     JPtr<JMappedShader> both = loadEffectValue("both.fx", "shaders");
     JPtr<JMappedShader> plain = loadEffectValue("plain.fx", "shaders");
     EXPECT_EQ(firstTechniqueName(both->getInterface()), "FromCompiledForm");
@@ -127,7 +123,7 @@ TEST_F(EffectValues, aValueValidatedWithoutDeviceCompilesWhenTheDeviceComes)
     JPtr<JMappedShader> value = loadEffectValue("plain.fx", "shaders");
     EXPECT_EQ(value->getInterface(), nullptr);
     EXPECT_TRUE(value->isRegistered());
-    startDevice();
+    useAsEngineDevice();
     ID3DXEffect* effect = value->getInterface();
     ASSERT_NE(effect, nullptr);
     EXPECT_EQ(value->effectDesc().Techniques, 1u);
@@ -136,7 +132,7 @@ TEST_F(EffectValues, aValueValidatedWithoutDeviceCompilesWhenTheDeviceComes)
 
 TEST_F(EffectValues, lossAndResetKeepTheEffectWhileDestroyingTheDeviceDropsIt)
 {
-    startDevice();
+    useAsEngineDevice();
     JPtr<JMappedShader> value = loadEffectValue("plain.fx", "shaders");
     ID3DXEffect* effect = value->getInterface();
     ASSERT_NE(effect, nullptr);
@@ -146,13 +142,13 @@ TEST_F(EffectValues, lossAndResetKeepTheEffectWhileDestroyingTheDeviceDropsIt)
     EXPECT_EQ(value->getInterface(), effect);
     setDevice(nullptr);
     EXPECT_EQ(value->getInterface(), nullptr);
-    startDevice();
+    useAsEngineDevice();
     EXPECT_NE(value->getInterface(), nullptr);
 }
 
 TEST_F(EffectValues, invalidatingTheValueReleasesTheEffectAndTheNextReadCompilesAgain)
 {
-    startDevice();
+    useAsEngineDevice();
     JPtr<JMappedShader> value = loadEffectValue("plain.fx", "shaders");
     ASSERT_NE(value->getInterface(), nullptr);
     const std::string name = value->getName();
@@ -171,7 +167,7 @@ TEST_F(EffectValues, evaluationHandsTheEffectToTheGeneratorHook)
         ++calls;
         value.techniqueRecords().push_back({effect->GetTechnique(0), {{"mainMap", 0}}});
     });
-    startDevice();
+    useAsEngineDevice();
     JPtr<JMappedShader> value = loadEffectValue("plain.fx", "shaders");
     value->getInterface();
     setEffectEvaluateHook(nullptr);
@@ -182,7 +178,7 @@ TEST_F(EffectValues, evaluationHandsTheEffectToTheGeneratorHook)
 
 TEST_F(EffectValues, theDefinitionListHoldsOnlyItsTerminator)
 {
-    startDevice();
+    useAsEngineDevice();
     ASSERT_EQ(JMappedShader::defines().size(), 1u);
     JMappedShader::clearDefines();
     JMappedShader::initDefines();
@@ -201,7 +197,7 @@ TEST_F(EffectValues, systemIncludesComeFromTheShaderFolderAndLocalOnesFromTheRoo
                 "#ifndef GUARDED\n#define GUARDED\nfloat guarded;\n#include <guarded.fxh>\n#endif\n");
     media.write("shaders\\includes.fx",
                 flatEffect("T", "#include <common.fxh>\n#include \"common.fxh\"\n#include <guarded.fxh>\n"));
-    startDevice();
+    useAsEngineDevice();
     JPtr<JMappedShader> value = loadEffectValue("includes.fx", "shaders");
     ID3DXEffect* effect = value->getInterface();
     ASSERT_NE(effect, nullptr);
@@ -230,7 +226,7 @@ TEST_F(EffectValues, aFileIncludedAgainWhileOpenStaysMappedUntilItsLastClose)
 TEST_F(EffectValues, anIncludeTheSearchCannotFindFailsTheCompileWithTheQuotedName)
 {
     media.write("shaders\\broken.fx", "float a;\n#include <missing.fxh>\n");
-    startDevice();
+    useAsEngineDevice();
     JPtr<JMappedShader> value = loadEffectValue("broken.fx", "shaders");
     try {
         value->getInterface();

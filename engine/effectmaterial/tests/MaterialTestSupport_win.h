@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/device/Device_win.h"
-#include "engine/device/tests/TestDevice_win.h"
+#include "engine/device/tests/DeviceFixture_win.h"
 #include "engine/effectmaterial/Material2_win.h"
 #include "engine/effectmaterial/RenderPhase.h"
 #include "engine/resource/ResourceSearch_win.h"
@@ -108,11 +108,13 @@ private:
     std::string m_name;
 };
 
-class MaterialDeviceTest : public testing::Test {
+class MaterialDeviceTest : public DeviceTest {
 protected:
+    MaterialDeviceTest() : DeviceTest(64, 48, DeviceUse::TestOnly) {}
+
     void SetUp() override
     {
-        ASSERT_TRUE(dev.ok()) << "no Direct3D device";
+        DeviceTest::SetUp();
         setEffectEvaluateHook(&recordTechniques);
         resetResourceSearch();
         std::string root = std::string("Z:") + TK_TEST_DATA_DIR;
@@ -124,14 +126,13 @@ protected:
         viewState().view = CMatrix();
         viewState().cameraToWorld = CMatrix();
         viewState().viewDeterminant = 1.0f;
-        setDevice(dev.get());
-        setDeviceRestored(true);
+        useAsEngineDevice();
         renderPhase() = 0;
     }
     void TearDown() override
     {
         EXPECT_EQ(renderPhase(), 0);
-        setDevice(nullptr);
+        DeviceTest::TearDown();
         clearEffectCache();
         resetResourceSearch();
         setEffectEvaluateHook(nullptr);
@@ -149,18 +150,6 @@ protected:
         dev.get()->GetRenderState(state, &value);
         return value;
     }
-
-    TestDevice dev{64, 48};
 };
-
-inline bool closeTo(uint32_t a, uint32_t b, int tolerance = 3)
-{
-    for (int shift = 0; shift < 24; shift += 8) {
-        const int x = int((a >> shift) & 0xFF), y = int((b >> shift) & 0xFF);
-        if (x - y > tolerance || y - x > tolerance)
-            return false;
-    }
-    return true;
-}
 
 } // namespace Tk3D::Testing

@@ -2,7 +2,7 @@
 
 #include "engine/core/WorldTransform.h"
 #include "engine/device/Device_win.h"
-#include "engine/device/tests/TestDevice_win.h"
+#include "engine/device/tests/DeviceFixture_win.h"
 #include "engine/frame/EngineFrame.h"
 #include "engine/frame/Frame_win.h"
 #include "engine/scene/Node.h"
@@ -25,20 +25,13 @@ struct DrawingRoot : JNode {
     IRenderContext* lastContext = reinterpret_cast<IRenderContext*>(1);
 };
 
-class EngineRender : public testing::Test {
+class EngineRender : public Testing::DeviceTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dev.ok());
-        setDevice(dev.get());
-        setDeviceRestored(true);
-    }
     void TearDown() override
     {
         setRootScene(nullptr);
-        setDevice(nullptr);
+        DeviceTest::TearDown();
     }
-    Testing::TestDevice dev;
 };
 
 } // namespace

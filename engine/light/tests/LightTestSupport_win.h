@@ -7,7 +7,7 @@
 
 #include "engine/core/Math.h"
 #include "engine/device/Device_win.h"
-#include "engine/device/tests/TestDevice_win.h"
+#include "engine/device/tests/DeviceFixture_win.h"
 #include "engine/light/LightScopes.h"
 #include "engine/light/Light_win.h"
 #include "engine/scene/Camera.h"
@@ -15,19 +15,20 @@
 
 namespace Tk3D::Testing {
 
-class LightDeviceTest : public testing::Test {
+class LightDeviceTest : public DeviceTest {
 protected:
+    LightDeviceTest() : DeviceTest(64, 48, DeviceUse::TestOnly) {}
+
     void SetUp() override
     {
-        ASSERT_TRUE(dev.ok()) << "no Direct3D device";
+        DeviceTest::SetUp();
         JCamera::applyViewProjection(nullptr);
         viewState().view = CMatrix();
-        setDevice(dev.get());
-        setDeviceRestored(true);
+        useAsEngineDevice();
     }
     void TearDown() override
     {
-        setDevice(nullptr);
+        DeviceTest::TearDown();
         JCamera::applyViewProjection(nullptr);
     }
 
@@ -61,8 +62,6 @@ protected:
         return makeJ<JSpotLight>(CVector3f(), CVector3f(1, 1, 1), CVector3f(1, 1, 1), CVector3f(0, 0, 0),
                                  CVector3f(1, 0, 0), 0.3f, 0.6f, 1.5f);
     }
-
-    TestDevice dev{64, 48};
 };
 
 } // namespace Tk3D::Testing

@@ -6,7 +6,7 @@
 
 #include "engine/buffers/DynamicBuffers_win.h"
 #include "engine/device/Device_win.h"
-#include "engine/device/tests/TestDevice_win.h"
+#include "engine/device/tests/DeviceFixture_win.h"
 #include "engine/effect/EffectValue_win.h"
 #include "engine/effectmaterial/FrameStateSorter.h"
 #include "engine/effectmaterial/RenderPhase.h"
@@ -104,13 +104,11 @@ private:
     std::vector<uint8_t> m_bytes;
 };
 
-class ModelGroupOnDevice : public testing::Test {
+class ModelGroupOnDevice : public Testing::DeviceTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dev.ok()) << "no Direct3D device";
-        setDevice(dev.get());
-        setDeviceRestored(true);
+        DeviceTest::SetUp();
         IDirect3DDevice9* d = dev.get();
         const CMatrix identity;
         const CMatrix projection = CMatrix::perspectiveFovLH(1.2f, 1.0f, 0.5f, 50.0f);
@@ -135,14 +133,13 @@ protected:
         EXPECT_EQ(renderPhase(), 0);
         materials.clear();
         effect = nullptr;
-        setDevice(nullptr);
+        DeviceTest::TearDown();
         setEffectEvaluateHook(nullptr);
         viewState().cameraSpacePolytope = savedView;
         sceneQueries().pickMask = 0;
     }
     JPtr<JBoundingPolytope> savedView;
     JPtr<JMappedShader> effect;
-    Testing::TestDevice dev{64, 64};
     JModelGroup::MaterialVector materials;
 };
 

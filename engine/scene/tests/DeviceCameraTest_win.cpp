@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/device/Device_win.h"
-#include "engine/device/tests/TestDevice_win.h"
+#include "engine/device/tests/DeviceFixture_win.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/ComValue.h"
 #include "engine/scene/DeviceCamera_win.h"
@@ -12,13 +12,13 @@ using namespace Tk3D;
 
 namespace {
 
-class DeviceCamera : public testing::Test {
+class DeviceCamera : public Testing::DeviceTest {
 protected:
+    DeviceCamera() : DeviceTest(128, 64) {}
+
     void SetUp() override
     {
-        ASSERT_TRUE(dev.ok()) << "no Direct3D device";
-        setDevice(dev.get());
-        setDeviceRestored(true);
+        DeviceTest::SetUp();
         installDeviceCameraLink();
         JCamera::applyViewProjection(nullptr);
     }
@@ -26,7 +26,7 @@ protected:
     {
         JCamera::applyViewProjection(nullptr);
         setCameraDevice(nullptr);
-        setDevice(nullptr);
+        DeviceTest::TearDown();
     }
     CMatrix deviceProjection()
     {
@@ -43,7 +43,6 @@ protected:
         viewportRecord().viewport = {0, 0, width, height, 0.0f, 1.0f};
         setViewport();
     }
-    Testing::TestDevice dev{128, 64};
 };
 
 void expectNear(const CMatrix& a, const CMatrix& b)

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "engine/device/Device_win.h"
-#include "engine/device/tests/TestDevice_win.h"
+#include "engine/device/tests/DeviceFixture_win.h"
 #include "engine/effect/EffectValue_win.h"
 #include "engine/effectmaterial/Material2_win.h"
 #include "engine/effectmaterial/RenderPhase.h"
@@ -111,11 +111,13 @@ std::vector<uint8_t> modelScene(const std::vector<uint8_t>& block)
     return w.bytes();
 }
 
-class SceneRenderKinds : public testing::Test {
+class SceneRenderKinds : public Testing::DeviceTest {
 protected:
+    SceneRenderKinds() : DeviceTest(kSize, kSize, Testing::DeviceUse::TestOnly) {}
+
     void SetUp() override
     {
-        ASSERT_TRUE(dev.ok()) << "no Direct3D device";
+        DeviceTest::SetUp();
         installRenderSceneKinds();
         installTextureGenerators();
         installDeviceCameraLink();
@@ -131,8 +133,7 @@ protected:
         resetResourceSearch();
         ASSERT_EQ(mountResources((m_root / "Media").string().c_str()), 1);
         JCamera::applyViewProjection(nullptr);
-        setDevice(dev.get());
-        setDeviceRestored(true);
+        useAsEngineDevice();
         renderPhase() = 0;
         viewportRecord().viewport = {0, 0, kSize, kSize, 0.0f, 1.0f};
         setViewport();
@@ -143,7 +144,7 @@ protected:
         EXPECT_EQ(renderPhase(), 0);
         setMappedImageFactory(nullptr);
         clearResourceCaches();
-        setDevice(nullptr);
+        DeviceTest::TearDown();
         clearEffectCache();
         resetResourceSearch();
         setEffectEvaluateHook(nullptr);
@@ -157,7 +158,6 @@ protected:
         out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     }
 
-    Testing::TestDevice dev{kSize, kSize};
     fs::path m_root;
 };
 

@@ -2,29 +2,26 @@
 #include <gtest/gtest.h>
 
 #include "engine/device/Device_win.h"
-#include "engine/device/tests/TestDevice_win.h"
+#include "engine/device/tests/DeviceFixture_win.h"
 #include "engine/texture/FontValue_win.h"
 
 using namespace Tk3D;
 
 namespace {
 
-class FontValues : public testing::Test {
+class FontValues : public Testing::DeviceTest {
 protected:
+    FontValues() : DeviceTest(64, 64, Testing::DeviceUse::TestOnly) {}
+
     void SetUp() override
     {
-        ASSERT_TRUE(dev.ok()) << "no Direct3D device";
+        DeviceTest::SetUp();
         setEngineCharset(0);
     }
     void TearDown() override
     {
-        setDevice(nullptr);
+        DeviceTest::TearDown();
         setEngineCharset(0);
-    }
-    void startDevice()
-    {
-        setDevice(dev.get());
-        setDeviceRestored(true);
     }
     static D3DXFONT_DESCA descOf(ID3DXFont* font)
     {
@@ -33,15 +30,13 @@ protected:
             font->GetDescA(&d);
         return d;
     }
-
-    Testing::TestDevice dev;
 };
 
 } // namespace
 
 TEST_F(FontValues, theFirstReadCreatesTheFontWithTheValuesParameters)
 {
-    startDevice();
+    useAsEngineDevice();
     JPtr<JFontValue> font(new JFontValue("Arial", 10, 700, true));
     ID3DXFont* f = font->getInterface();
     ASSERT_NE(f, nullptr);
@@ -58,7 +53,7 @@ TEST_F(FontValues, theFirstReadCreatesTheFontWithTheValuesParameters)
 
 TEST_F(FontValues, lossAndResetKeepTheFontWhileDestroyingTheDeviceDropsIt)
 {
-    startDevice();
+    useAsEngineDevice();
     JPtr<JFontValue> font(new JFontValue("Arial", 12, 400, false));
     ID3DXFont* f = font->getInterface();
     ASSERT_NE(f, nullptr);
@@ -75,14 +70,14 @@ TEST_F(FontValues, lossAndResetKeepTheFontWhileDestroyingTheDeviceDropsIt)
     setDevice(nullptr);
     EXPECT_FALSE(dependant.isValid());
     EXPECT_EQ(font->getInterface(), nullptr);
-    startDevice();
+    useAsEngineDevice();
     EXPECT_NE(font->getInterface(), nullptr);
     CDependentObject::removeDependant(*font, &dependant);
 }
 
 TEST_F(FontValues, longFaceNamesAreCutTo31Characters)
 {
-    startDevice();
+    useAsEngineDevice();
     const std::string face(40, 'F');
     JPtr<JFontValue> font(new JFontValue(face.c_str(), 10, 400, false));
     ASSERT_NE(font->getInterface(), nullptr);
@@ -95,14 +90,14 @@ TEST_F(FontValues, theCharacterSetIsTakenWhenTheValueIsMade)
     JPtr<JFontValue> before(new JFontValue("Arial", 10, 400, false));
     setEngineCharset(204); // RUSSIAN_CHARSET
     JPtr<JFontValue> after(new JFontValue("Arial", 10, 400, false));
-    startDevice();
+    useAsEngineDevice();
     EXPECT_EQ(descOf(before->getInterface()).CharSet, 0);
     EXPECT_EQ(descOf(after->getInterface()).CharSet, 204);
 }
 
 TEST_F(FontValues, aCloneMakesItsOwnFont)
 {
-    startDevice();
+    useAsEngineDevice();
     JPtr<JFontValue> font(new JFontValue("Arial", 10, 400, false));
     ASSERT_NE(font->getInterface(), nullptr);
     JPtr<JSceneGraphObject> copy = font->clone();

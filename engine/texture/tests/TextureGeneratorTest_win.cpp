@@ -7,7 +7,7 @@
 
 #include "engine/core/Clock.h"
 #include "engine/device/Device_win.h"
-#include "engine/device/tests/TestDevice_win.h"
+#include "engine/device/tests/DeviceFixture_win.h"
 #include "engine/resource/MappedMemory_win.h"
 #include "engine/text/StructuredDataText.h"
 #include "engine/texture/ProceduralImage_win.h"
@@ -104,17 +104,7 @@ uint32_t argb(float r, float g, float b, float a)
     return u(a) << 24 | u(r) << 16 | u(g) << 8 | u(b);
 }
 
-class TextureGenerators : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dev.ok()) << "no Direct3D device";
-        setDevice(dev.get());
-        setDeviceRestored(true);
-    }
-    void TearDown() override { setDevice(nullptr); }
-
-    Testing::TestDevice dev;
+class TextureGenerators : public Testing::DeviceTest {
 };
 
 } // namespace

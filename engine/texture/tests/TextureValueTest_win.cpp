@@ -9,7 +9,7 @@
 #include "engine/core/Clock.h"
 #include "engine/core/RenderStats.h"
 #include "engine/device/Device_win.h"
-#include "engine/device/tests/TestDevice_win.h"
+#include "engine/device/tests/DeviceFixture_win.h"
 #include "engine/render/StateSorter.h"
 #include "engine/texture/ProceduralImage_win.h"
 #include "platform/d3dx_texshader/TextureShader_win.h"
@@ -47,21 +47,7 @@ float firstRed(IDirect3DBaseTexture9* base)
     return red;
 }
 
-class TextureValues : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dev.ok()) << "no Direct3D device";
-        startDevice();
-    }
-    void TearDown() override { setDevice(nullptr); }
-    void startDevice()
-    {
-        setDevice(dev.get());
-        setDeviceRestored(true);
-    }
-
-    Testing::TestDevice dev;
+class TextureValues : public Testing::DeviceTest {
 };
 
 } // namespace
@@ -108,7 +94,7 @@ TEST_F(TextureValues, aProceduralImageIsFilledWhenReadAndItsTextureFollowsTheDev
     EXPECT_FALSE(image->isValid());
     EXPECT_FALSE(dependant.isValid());
     EXPECT_EQ(image->getInterface(), nullptr);
-    startDevice();
+    useAsEngineDevice();
     IDirect3DBaseTexture9* second = image->getInterface();
     ASSERT_NE(second, nullptr);
     EXPECT_FLOAT_EQ(firstRed(second), 0.125f);

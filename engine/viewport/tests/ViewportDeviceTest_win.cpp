@@ -12,7 +12,7 @@
 
 #include "engine/bytes/ByteWriter.h"
 #include "engine/device/Device_win.h"
-#include "engine/device/tests/TestDevice_win.h"
+#include "engine/device/tests/DeviceFixture_win.h"
 #include "engine/effect/EffectValue_win.h"
 #include "engine/light/LensFlare_win.h"
 #include "engine/resource/ResourceSearch_win.h"
@@ -137,26 +137,27 @@ int brightest(uint32_t rgb)
     return std::max({channel(rgb, 16), channel(rgb, 8), channel(rgb, 0)});
 }
 
-class ViewportDevice : public testing::Test {
+class ViewportDevice : public Testing::DeviceTest {
 protected:
+    ViewportDevice() : DeviceTest(kSize, kSize, Testing::DeviceUse::TestOnly) {}
+
     void SetUp() override
     {
-        ASSERT_TRUE(dev.ok()) << "no Direct3D device";
+        DeviceTest::SetUp();
         installDeviceCameraLink();
         resetResourceSearch();
         media.copy("ppf_Bloom.fx", "shaders\\ppf_Bloom.fx");
         media.copy("flare.dds", "flare.dds");
         ASSERT_EQ(mountResources(media.root().c_str()), 1);
         JCamera::applyViewProjection(nullptr);
-        setDevice(dev.get());
-        setDeviceRestored(true);
+        useAsEngineDevice();
         camera = makeJ<JCamera>();
     }
     void TearDown() override
     {
         JCamera::applyViewProjection(nullptr);
         setCurrentFlareCollector(nullptr, nullptr);
-        setDevice(nullptr);
+        DeviceTest::TearDown();
         clearEffectCache();
         resetResourceSearch();
     }
@@ -192,7 +193,6 @@ protected:
         return sun;
     }
 
-    Testing::TestDevice dev{kSize, kSize};
     MediaFolder media{"data"};
     JPtr<JCamera> camera;
 };

@@ -1,6 +1,6 @@
 // Effects on a real device: drawing, state saving around Begin and End, device loss and reset,
 // the compiled form.
-#include "platform/d3dx_effect/tests/DeviceFixture_win.h"
+#include "platform/d3dx_effect/tests/EffectDeviceTest_win.h"
 
 using namespace Tk3D::Fx;
 using namespace Tk3D::Fx::Testing;
@@ -16,7 +16,7 @@ D3DXMATRIX identity()
 
 } // namespace
 
-class EffectDrawing : public DeviceTest {};
+class EffectDrawing : public EffectDeviceTest {};
 
 TEST_F(EffectDrawing, fixedFunctionPassDrawsTheColourParameter)
 {
@@ -179,7 +179,7 @@ struct SaveCase {
     bool renderStateRestored, samplerStateRestored, shaderRestored;
 };
 
-class StateSaving : public DeviceTest, public ::testing::WithParamInterface<SaveCase> {};
+class StateSaving : public EffectDeviceTest, public ::testing::WithParamInterface<SaveCase> {};
 
 TEST_P(StateSaving, restoresWhatTheFlagsAskFor)
 {

@@ -1,5 +1,5 @@
 // Setters reaching shader constants and device states, reflection, includes.
-#include "platform/d3dx_effect/tests/DeviceFixture_win.h"
+#include "platform/d3dx_effect/tests/EffectDeviceTest_win.h"
 
 #include <cstring>
 #include <functional>
@@ -141,7 +141,7 @@ public:
 
 } // namespace
 
-class EffectParameters : public DeviceTest {};
+class EffectParameters : public EffectDeviceTest {};
 
 TEST_F(EffectParameters, everySetterReachesTheShaderConstants)
 {

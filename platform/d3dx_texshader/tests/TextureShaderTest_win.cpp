@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/device/tests/TestDevice_win.h"
+#include "engine/device/tests/DeviceFixture_win.h"
 #include "platform/d3dx_texshader/TexelFill.h"
 #include "platform/d3dx_texshader/TextureShader_win.h"
 
@@ -58,9 +58,9 @@ std::vector<uint8_t> encoded(uint32_t format, const Tx::Float4& color)
     return bytes;
 }
 
-class TextureShaders : public testing::Test {
+class TextureShaders : public Tk3D::Testing::DeviceTest {
 protected:
-    void SetUp() override { ASSERT_TRUE(dev.ok()) << "no Direct3D device"; }
+    TextureShaders() : DeviceTest(64, 64, Tk3D::Testing::DeviceUse::TestOnly) {}
 
     // Every texel of every level of a plane texture against float4(u, v, 0, 1).
     void expectPlaneUV(IDirect3DTexture9* texture, uint32_t format)
@@ -79,8 +79,6 @@ protected:
             texture->UnlockRect(level);
         }
     }
-
-    Testing::TestDevice dev;
 };
 
 } // namespace

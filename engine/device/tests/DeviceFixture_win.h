@@ -1,0 +1,43 @@
+// The fixture of the Windows tests that need a device: a real Direct3D 9 device (TestDevice) that is
+// the engine's device for the length of each test.
+//
+//   class Drawing : public Testing::DeviceTest {};            // 64 x 64, the engine's device
+//   class Late : public Testing::DeviceTest {
+//       Late() : DeviceTest(64, 64, DeviceUse::TestOnly) {} // the test calls useAsEngineDevice()
+//   };
+//
+// A fixture that needs more set-up overrides SetUp/TearDown and calls these first (SetUp) and last
+// (TearDown).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "engine/device/tests/TestDevice_win.h"
+
+namespace Tk3D::Testing {
+
+enum class DeviceUse {
+    Engine,   // SetUp makes it the engine's device, restored
+    TestOnly, // the test drives it itself (or calls useAsEngineDevice)
+};
+
+class DeviceTest : public testing::Test {
+protected:
+    explicit DeviceTest(UINT width = 64, UINT height = 64, DeviceUse use = DeviceUse::Engine);
+
+    // Fails the test when no device could be made; then acts as the DeviceUse says.
+    void SetUp() override;
+    // Ends an open scene, takes the device from the engine and restores the engine's texture
+    // settings, so that the next test starts as this one did.
+    void TearDown() override;
+
+    // Makes the test device the engine's device and marks it restored.
+    void useAsEngineDevice();
+
+    TestDevice dev;
+
+private:
+    DeviceUse m_use;
+};
+
+} // namespace Tk3D::Testing
