@@ -8,7 +8,7 @@
 #include "engine/scene/Group.h"
 #include "engine/scene/SceneQueries.h"
 #include "engine/scene/ViewState.h"
-#include "engine/viewport/FlareMath.h"
+#include "engine/light/FlareMath.h"
 
 namespace Tk3D {
 

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "engine/device/Device_win.h"
-#include "engine/light/LightMembers_win.h"
 #include "engine/light/LightScopes.h"
 #include "engine/light/LightState.h"
 #include "engine/scene/ViewState.h"
@@ -206,11 +205,6 @@ void JLight::fillEffectLights(EffectLightRecord& record)
                      effectLightEntry(values, placeInCamera(values, toCamera, toCameraDeterminant())), this);
 }
 
-const CDispatchTable* JLight::dispatchTable() const
-{
-    return &lightTable();
-}
-
 void JLight::addLitNode(JNode* node)
 {
     if (m_litNodes->add(node))
@@ -244,11 +238,6 @@ JDirectionalLight::JDirectionalLight(const CVector3f& ambient, const CVector3f& 
 {
 }
 
-const CDispatchTable* JDirectionalLight::dispatchTable() const
-{
-    return &emptyLightTable();
-}
-
 // ---- JPointLight ----
 
 JPointLight::JPointLight(const CVector3f& ambient, const CVector3f& diffuse, const CVector3f& specular,
@@ -272,11 +261,6 @@ void JPointLight::validate()
         attenuation->validateIfChanged();
 }
 
-const CDispatchTable* JPointLight::dispatchTable() const
-{
-    return &pointLightTable();
-}
-
 LightValues JPointLight::currentValues()
 {
     LightValues values = JLight::currentValues();
@@ -298,11 +282,6 @@ JSpotLight::JSpotLight(const JSpotLight& source, CloneMap* map) : JPointLight(so
     m_theta.cloneFrom(source.m_theta, map);
     m_phi.cloneFrom(source.m_phi, map);
     m_falloff.cloneFrom(source.m_falloff, map);
-}
-
-const CDispatchTable* JSpotLight::dispatchTable() const
-{
-    return &emptyLightTable();
 }
 
 LightValues JSpotLight::currentValues()

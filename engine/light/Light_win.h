@@ -84,7 +84,6 @@ public:
     static void renderLensFlares();
 
 protected:
-    const CDispatchTable* dispatchTable() const override;
 
     JLight(const CVector3f& ambient, const CVector3f& diffuse, const CVector3f& specular);
     // Clone copy: values shared through the clone rule or copied as private values; no lit nodes
@@ -125,7 +124,6 @@ public:
     void render(bool soundFlag, IRenderContext* context) override;
 
 protected:
-    const CDispatchTable* dispatchTable() const override;
 };
 
 class JPointLight : public JLight {
@@ -150,7 +148,6 @@ public:
     JAbstractValue<CVector3f>* getAttenuationValue() const { return m_attenuation.object(); }
 
 protected:
-    const CDispatchTable* dispatchTable() const override;
 
 private:
     CValueProperty<CVector3f> m_position;
@@ -178,7 +175,6 @@ public:
     void setFalloffValue(JAbstractValue<float>* value) { m_falloff.bind(*this, value); }
 
 protected:
-    const CDispatchTable* dispatchTable() const override;
 
 private:
     CValueProperty<float> m_theta;

@@ -2,10 +2,12 @@
 
 #include "engine/animation/Alpha.h"
 #include "engine/animation/MatrixValues.h"
+#include "engine/light/Light_win.h"
 #include "engine/material/Material.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Value.h"
+#include "engine/script/LightMembers_win.h"
 
 namespace Tk3D {
 
@@ -22,6 +24,10 @@ void bindScriptTables()
     CDispatchTable::bindToClass<JGroup>(&groupTable());
     CDispatchTable::bindToClass<JCamera>(&cameraTable());
     CDispatchTable::bindToClass<JScene>(&sceneTable());
+    CDispatchTable::bindToClass<JLight>(&lightTable());
+    CDispatchTable::bindToClass<JDirectionalLight>(&emptyLightTable());
+    CDispatchTable::bindToClass<JPointLight>(&pointLightTable());
+    CDispatchTable::bindToClass<JSpotLight>(&emptyLightTable());
     CDispatchTable::bindToClass<JValue<CMatrix>>(&matrixValueTable());
     CDispatchTable::bindToClass<JValue<CVector3f>>(&vector3ValueTable());
     CDispatchTable::bindToClass<JValue<CQuaternionf>>(&quaternionValueTable());

@@ -1,6 +1,6 @@
 // The arithmetic of viewport rectangles: a rectangle in normalised device coordinates (corner and
 // extent, either sign) becomes a pixel viewport inside the current one, clamped to the render
-// target; and the byte form of clear colours.
+// target.
 #pragma once
 
 #include <cstdint>
@@ -40,11 +40,5 @@ CPixelRect pixelRectInside(const CViewportRect& normalized, const D3DVIEWPORT9& 
 // range of `depthRange`; an empty remainder has zero width or height at the nearest edge.
 D3DVIEWPORT9 clampToTarget(const CPixelRect& rect, const D3DVIEWPORT9& depthRange, uint32_t targetWidth,
                            uint32_t targetHeight);
-
-// One colour channel as a byte: 255 at or above 1, 0 at or below 0, otherwise the nearest integer
-// to c x 255 + 0.5.
-uint8_t colourChannelByte(float c);
-// A D3DCOLOR (A, R, G, B bytes) from four channels.
-D3DCOLOR colourBytes(float r, float g, float b, float a);
 
 } // namespace Tk3D

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "engine/core/ColourBytes.h"
 #include "engine/device/Device_win.h"
 #include "engine/light/LensFlare_win.h"
 #include "engine/scene/ViewState.h"

@@ -1,4 +1,4 @@
-#include "engine/light/LightMembers_win.h"
+#include "engine/script/LightMembers_win.h"
 
 #include "engine/light/Light_win.h"
 #include "engine/script/ValueMemberKit_win.h"

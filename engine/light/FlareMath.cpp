@@ -1,9 +1,9 @@
-#include "engine/viewport/FlareMath.h"
+#include "engine/light/FlareMath.h"
 
 #include <cfloat>
 #include <cmath>
 
-#include "engine/viewport/ViewportRect.h"
+#include "engine/core/ColourBytes.h"
 
 namespace Tk3D {
 

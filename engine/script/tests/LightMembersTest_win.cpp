@@ -4,7 +4,7 @@
 #include <objbase.h>
 
 #include "engine/light/Light_win.h"
-#include "engine/script/tests/DispatchTestSupport_win.h"
+#include "engine/script/tests/ScriptTestSupport_win.h"
 
 using namespace Tk3D;
 using namespace Tk3D::Testing;
@@ -26,10 +26,7 @@ struct ComputedVector : JAbstractValue<CVector3f> {
     TK3D_SCENE_CLONE(ComputedVector)
 };
 
-class LightMembers : public testing::Test {
-protected:
-    void SetUp() override { CoInitialize(nullptr); }
-    void TearDown() override { CoUninitialize(); }
+class LightMembers : public ScriptTest {
 };
 
 JPtr<JPointLight> pointLight()

@@ -5,7 +5,7 @@
 #include <cfloat>
 #include <cmath>
 
-#include "engine/viewport/FlareMath.h"
+#include "engine/light/FlareMath.h"
 
 using namespace Tk3D;
 
