@@ -14,35 +14,37 @@ typedef uint32_t D3DRESOURCETYPE;
 typedef uint32_t D3DPOOL;
 typedef uint32_t D3DCOLOR;
 
-struct D3DCOLORVALUE {
+// Declared as the platform declares them (typedef struct _NAME), so that headers can name them
+// without including this one (engine/scene/Value.h).
+typedef struct _D3DCOLORVALUE {
     float r, g, b, a;
-};
+} D3DCOLORVALUE;
 
 struct D3DVECTOR {
     float x, y, z;
 };
 
-struct D3DMATERIAL9 {
+typedef struct _D3DMATERIAL9 {
     D3DCOLORVALUE Diffuse;
     D3DCOLORVALUE Ambient;
     D3DCOLORVALUE Specular;
     D3DCOLORVALUE Emissive;
     float Power;
-};
+} D3DMATERIAL9;
 
 struct D3DVIEWPORT9 {
     uint32_t X, Y, Width, Height;
     float MinZ, MaxZ;
 };
 
-struct D3DVERTEXBUFFER_DESC {
+typedef struct _D3DVERTEXBUFFER_DESC {
     D3DFORMAT Format;
     D3DRESOURCETYPE Type;
     uint32_t Usage;
     D3DPOOL Pool;
     uint32_t Size;
     uint32_t FVF;
-};
+} D3DVERTEXBUFFER_DESC;
 
 struct D3DXVECTOR2 {
     float x, y;

@@ -11,7 +11,6 @@
 #include <string>
 #include <type_traits>
 
-#include "engine/core/D3DTypes.h"
 #include "engine/core/DependentObject.h"
 #include "engine/core/Math.h"
 #include "engine/scene/SceneGraphObject.h"
@@ -75,6 +74,12 @@ protected:
     using JAbstractValue_1<T>::JAbstractValue_1;
 };
 
+// The Direct3D records whose constant values carry script members, only declared (as the platform
+// and engine/core/D3DTypes.h declare them): scene headers need no Direct3D header.
+struct _D3DCOLORVALUE;
+struct _D3DMATERIAL9;
+struct _D3DVERTEXBUFFER_DESC;
+
 // Types whose constant values carry script members.
 template <class T>
 struct CHasValueScript : std::false_type {
@@ -89,13 +94,13 @@ template <>
 struct CHasValueScript<CMatrix> : std::true_type {
 };
 template <>
-struct CHasValueScript<D3DCOLORVALUE> : std::true_type {
+struct CHasValueScript<_D3DCOLORVALUE> : std::true_type {
 };
 template <>
-struct CHasValueScript<D3DMATERIAL9> : std::true_type {
+struct CHasValueScript<_D3DMATERIAL9> : std::true_type {
 };
 template <>
-struct CHasValueScript<D3DVERTEXBUFFER_DESC> : std::true_type {
+struct CHasValueScript<_D3DVERTEXBUFFER_DESC> : std::true_type {
 };
 
 // The script-visible level of constant values; the script members are added here.

@@ -14,6 +14,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "engine/core/D3DTypes.h"
 #include "engine/core/JClass.h"
 #include "engine/scene/Scene.h"
 #include "engine/scenefile/SceneRecords.h"
