@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "tests/support/CaseName.h"
+
 #include <set>
 #include <tuple>
 
@@ -124,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
                     SelectCase{"First16BitIsX1R5G5B5", 800, 600, 16, 800, 600, D3DFMT_X1R5G5B5},
                     SelectCase{"NoMatchFallsBackToTheDesktop", 1600, 1200, 32, 1024, 768, D3DFMT_X8R8G8B8},
                     SelectCase{"WrongDepthFallsBackToTheDesktop", 640, 480, 16, 1024, 768, D3DFMT_X8R8G8B8}),
-    [](const testing::TestParamInfo<SelectCase>& info) { return std::string(info.param.name); });
+    Tk3D::Testing::CaseName());
 
 TEST(DisplayModes, DesktopSizeInAnotherFormatWhenTheDesktopFormatHasNoMode)
 {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "tests/support/CaseName.h"
+
 #include <vector>
 
 #include "engine/app/FrameTimer.h"
@@ -37,7 +39,7 @@ INSTANTIATE_TEST_SUITE_P(
         WindowCase{"EvenCountAveragesTheMiddlePair", {0.04, 0.01, 0.03, 0.02}, 0.025, 0.01, 0.04, 4},
         WindowCase{"OnlyTheNewestSixCount", {0.25, 0.25, 0.01, 0.02, 0.03, 0.04, 0.05, 0.06}, 0.035, 0.01, 0.06, 6},
         WindowCase{"EverythingLongIsAQuarterSecond", {3.0, 10.0}, 0.25, 0.25, 0.25, 2}),
-    [](const testing::TestParamInfo<WindowCase>& info) { return std::string(info.param.name); });
+    Tk3D::Testing::CaseName());
 
 TEST(FrameTimeWindow, FormatsRatesAndMilliseconds)
 {

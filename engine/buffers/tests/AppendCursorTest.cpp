@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/CaseName.h"
+
 namespace Tk3D {
 namespace {
 
@@ -51,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PlaceCase{"WholeBufferFits", kVertexBytes, 64, kVertexBytes / 16, 16, 0, 0, true, kVertexBytes},
                       PlaceCase{"OddIndexPositionRoundsUp", kIndexBytes, 7, 3, 2, 8, 4, false, 14},
                       PlaceCase{"IndicesWrap", kIndexBytes, kIndexBytes - 2, 2, 2, 0, 0, true, 4}),
-    [](const auto& info) { return std::string(info.param.name); });
+    Tk3D::Testing::CaseName());
 
 TEST(AppendCursor, RefusesBlocksLargerThanTheBufferAndKeepsItsPlace)
 {

@@ -101,7 +101,7 @@ protected:
 
 } // namespace
 
-TEST_F(EffectValues, theCompiledFormTakesPrecedenceOverTheText)
+TEST_F(EffectValues, TheCompiledFormTakesPrecedenceOverTheText)
 {
     useAsEngineDevice();
     JPtr<JMappedShader> both = loadEffectValue("both.fx", "shaders");
@@ -110,7 +110,7 @@ TEST_F(EffectValues, theCompiledFormTakesPrecedenceOverTheText)
     EXPECT_EQ(firstTechniqueName(plain->getInterface()), "FromText");
 }
 
-TEST_F(EffectValues, theSameFileGivesTheSameValue)
+TEST_F(EffectValues, TheSameFileGivesTheSameValue)
 {
     JPtr<JMappedShader> a = loadEffectValue("plain.fx", "shaders");
     JPtr<JMappedShader> b = loadEffectValue("PLAIN.FX", "shaders");
@@ -118,7 +118,7 @@ TEST_F(EffectValues, theSameFileGivesTheSameValue)
     EXPECT_EQ(getMappedShader(a->mappedFile()).get(), a.get());
 }
 
-TEST_F(EffectValues, aValueValidatedWithoutDeviceCompilesWhenTheDeviceComes)
+TEST_F(EffectValues, AValueValidatedWithoutDeviceCompilesWhenTheDeviceComes)
 {
     JPtr<JMappedShader> value = loadEffectValue("plain.fx", "shaders");
     EXPECT_EQ(value->getInterface(), nullptr);
@@ -130,7 +130,7 @@ TEST_F(EffectValues, aValueValidatedWithoutDeviceCompilesWhenTheDeviceComes)
     EXPECT_EQ(value->getName(), value->mappedFile()->getName());
 }
 
-TEST_F(EffectValues, lossAndResetKeepTheEffectWhileDestroyingTheDeviceDropsIt)
+TEST_F(EffectValues, LossAndResetKeepTheEffectWhileDestroyingTheDeviceDropsIt)
 {
     useAsEngineDevice();
     JPtr<JMappedShader> value = loadEffectValue("plain.fx", "shaders");
@@ -146,7 +146,7 @@ TEST_F(EffectValues, lossAndResetKeepTheEffectWhileDestroyingTheDeviceDropsIt)
     EXPECT_NE(value->getInterface(), nullptr);
 }
 
-TEST_F(EffectValues, invalidatingTheValueReleasesTheEffectAndTheNextReadCompilesAgain)
+TEST_F(EffectValues, InvalidatingTheValueReleasesTheEffectAndTheNextReadCompilesAgain)
 {
     useAsEngineDevice();
     JPtr<JMappedShader> value = loadEffectValue("plain.fx", "shaders");
@@ -159,7 +159,7 @@ TEST_F(EffectValues, invalidatingTheValueReleasesTheEffectAndTheNextReadCompiles
     EXPECT_EQ(value->getName(), name);
 }
 
-TEST_F(EffectValues, evaluationHandsTheEffectToTheGeneratorHook)
+TEST_F(EffectValues, EvaluationHandsTheEffectToTheGeneratorHook)
 {
     static int calls;
     calls = 0;
@@ -176,7 +176,7 @@ TEST_F(EffectValues, evaluationHandsTheEffectToTheGeneratorHook)
     EXPECT_EQ(value->techniqueRecords()[0].maps[0].name, "mainMap");
 }
 
-TEST_F(EffectValues, theDefinitionListHoldsOnlyItsTerminator)
+TEST_F(EffectValues, TheDefinitionListHoldsOnlyItsTerminator)
 {
     useAsEngineDevice();
     ASSERT_EQ(JMappedShader::defines().size(), 1u);
@@ -189,7 +189,7 @@ TEST_F(EffectValues, theDefinitionListHoldsOnlyItsTerminator)
     EXPECT_TRUE(JMappedShader::defines().empty());
 }
 
-TEST_F(EffectValues, systemIncludesComeFromTheShaderFolderAndLocalOnesFromTheRoot)
+TEST_F(EffectValues, SystemIncludesComeFromTheShaderFolderAndLocalOnesFromTheRoot)
 {
     media.write("shaders\\common.fxh", "float fromShaders = 1;\n");
     media.write("common.fxh", "float fromRoot = 2;\n");
@@ -207,7 +207,7 @@ TEST_F(EffectValues, systemIncludesComeFromTheShaderFolderAndLocalOnesFromTheRoo
     EXPECT_EQ(shaderInclude().openCount(), 0u);
 }
 
-TEST_F(EffectValues, aFileIncludedAgainWhileOpenStaysMappedUntilItsLastClose)
+TEST_F(EffectValues, AFileIncludedAgainWhileOpenStaysMappedUntilItsLastClose)
 {
     media.write("shaders\\twice.fxh", "float twice;\n");
     const void* first = nullptr;
@@ -223,7 +223,7 @@ TEST_F(EffectValues, aFileIncludedAgainWhileOpenStaysMappedUntilItsLastClose)
     EXPECT_EQ(shaderInclude().openCount(), 0u);
 }
 
-TEST_F(EffectValues, anIncludeTheSearchCannotFindFailsTheCompileWithTheQuotedName)
+TEST_F(EffectValues, AnIncludeTheSearchCannotFindFailsTheCompileWithTheQuotedName)
 {
     media.write("shaders\\broken.fx", "float a;\n#include <missing.fxh>\n");
     useAsEngineDevice();
@@ -243,12 +243,12 @@ TEST_F(EffectValues, anIncludeTheSearchCannotFindFailsTheCompileWithTheQuotedNam
     EXPECT_NE(value->getInterface(), nullptr);
 }
 
-TEST_F(EffectValues, aMissingEffectFileRaisesTheSearchError)
+TEST_F(EffectValues, AMissingEffectFileRaisesTheSearchError)
 {
     EXPECT_THROW(loadEffectValue("nothing.fx", "shaders"), std::runtime_error);
 }
 
-TEST(ShaderException, quotesTheNameOnlyWhenThereIsOne)
+TEST(ShaderException, QuotesTheNameOnlyWhenThereIsOne)
 {
     JPtr<JMappedShader> unnamed(new JMappedShader(nullptr));
     EXPECT_STREQ(CShaderException(unnamed.get(), "Shader compile error").what(), "Shader compile error");
@@ -256,7 +256,7 @@ TEST(ShaderException, quotesTheNameOnlyWhenThereIsOne)
     EXPECT_STREQ(CShaderException(unnamed.get(), "Shader compile error").what(), "\"water.fx\" Shader compile error");
 }
 
-TEST(ShaderInclude, closingAPointerNeverHandedOutFails)
+TEST(ShaderInclude, ClosingAPointerNeverHandedOutFails)
 {
     int data = 0;
     EXPECT_EQ(shaderInclude().Close(&data), E_FAIL);

@@ -17,7 +17,7 @@ using Log = std::vector<std::string>;
 
 } // namespace
 
-TEST_F(MaterialBatching, singlePassBatchesDrawInsideOneBegin)
+TEST_F(MaterialBatching, SinglePassBatchesDrawInsideOneBegin)
 {
     JPtr<JMaterial2> mtl = material("passes.fx");
     JPtr<JRecordingMap> map = makeJ<JRecordingMap>();
@@ -43,7 +43,7 @@ TEST_F(MaterialBatching, singlePassBatchesDrawInsideOneBegin)
     EXPECT_EQ(log, Log({"map state", "b pass 3"}));
 }
 
-TEST_F(MaterialBatching, multiPassBatchesBeginTheEffectEach)
+TEST_F(MaterialBatching, MultiPassBatchesBeginTheEffectEach)
 {
     JPtr<JMaterial2> mtl = material("passes.fx");
     JPtr<JRecordingMap> map = makeJ<JRecordingMap>();
@@ -57,7 +57,7 @@ TEST_F(MaterialBatching, multiPassBatchesBeginTheEffectEach)
     EXPECT_EQ(renderPhase(), 0);
 }
 
-TEST_F(MaterialBatching, aDrawFromAnEarlierFrameDoesNothing)
+TEST_F(MaterialBatching, ADrawFromAnEarlierFrameDoesNothing)
 {
     JPtr<JMaterial2> mtl = material("passes.fx");
     Log log;
@@ -70,7 +70,7 @@ TEST_F(MaterialBatching, aDrawFromAnEarlierFrameDoesNothing)
     EXPECT_TRUE(log.empty());
 }
 
-TEST_F(MaterialBatching, aBatchThatThrowsLeavesTheRenderPhaseBalanced)
+TEST_F(MaterialBatching, ABatchThatThrowsLeavesTheRenderPhaseBalanced)
 {
     struct Failing : CStateSorter::IBatch {
         bool failed = false;

@@ -34,7 +34,7 @@ JPtr<JPointLight> pointLight(float red)
 
 } // namespace
 
-TEST_F(MaterialBinding, theFirstTechniqueWhoseMapsTheMaterialHasIsChosen)
+TEST_F(MaterialBinding, TheFirstTechniqueWhoseMapsTheMaterialHasIsChosen)
 {
     JPtr<JMaterial2> mtl = material("binding.fx");
     JPtr<JRecordingMap> main = makeJ<JRecordingMap>();
@@ -58,7 +58,7 @@ TEST_F(MaterialBinding, theFirstTechniqueWhoseMapsTheMaterialHasIsChosen)
     EXPECT_EQ(main->calls, std::vector<std::string>({"apply 2 texture", "transform 2", "restore 2"}));
 }
 
-TEST_F(MaterialBinding, namedParametersMustBeInTheTablesInAnyCase)
+TEST_F(MaterialBinding, NamedParametersMustBeInTheTablesInAnyCase)
 {
     JPtr<JMaterial2> mtl = material("tint.fx");
     IDirect3DTexture9* texture = nullptr;
@@ -81,7 +81,7 @@ TEST_F(MaterialBinding, namedParametersMustBeInTheTablesInAnyCase)
     texture->Release();
 }
 
-TEST_F(MaterialBinding, copyOnWriteAndBindingOfNamedValues)
+TEST_F(MaterialBinding, CopyOnWriteAndBindingOfNamedValues)
 {
     JPtr<JMaterial2> mtl = material("tint.fx");
     JPtr<JValue<float>> shared = makeJ<JValue<float>>(1.0f);
@@ -96,7 +96,7 @@ TEST_F(MaterialBinding, copyOnWriteAndBindingOfNamedValues)
     EXPECT_FALSE(mtl->isChanged());
 }
 
-TEST_F(MaterialBinding, aSemanticOfTheWrongShapeIsAnError)
+TEST_F(MaterialBinding, ASemanticOfTheWrongShapeIsAnError)
 {
     JPtr<JMaterial2> mtl = material("badsemantic.fx");
     try {
@@ -116,7 +116,7 @@ TEST_F(MaterialBinding, aSemanticOfTheWrongShapeIsAnError)
     EXPECT_NO_THROW(setDeviceRestored(true));
 }
 
-TEST_F(MaterialBinding, anExternalSemanticWinsOverTheEngineSemantics)
+TEST_F(MaterialBinding, AnExternalSemanticWinsOverTheEngineSemantics)
 {
     JPtr<JMaterial2> mtl = material("external.fx");
     JPtr<JMaterial2::JExternalSemantic> source = mtl->getExternalSemantic("ppfTexSrc");
@@ -134,7 +134,7 @@ TEST_F(MaterialBinding, anExternalSemanticWinsOverTheEngineSemantics)
     EXPECT_EQ(mtl->semanticHandle(EngineSemantic::XformToCamera), fx->GetParameterByName(nullptr, "toCamera"));
 }
 
-TEST_F(MaterialBinding, fiveLightsIntoArraysOfFourAndCountsOfTwo)
+TEST_F(MaterialBinding, FiveLightsIntoArraysOfFourAndCountsOfTwo)
 {
     JPtr<JMaterial2> mtl = material("lights.fx");
     JPtr<JNode> node = makeJ<JNode>();
@@ -160,7 +160,7 @@ TEST_F(MaterialBinding, fiveLightsIntoArraysOfFourAndCountsOfTwo)
     popLightScope(node.get());
 }
 
-TEST_F(MaterialBinding, withoutLightArraysNoCountIsWrittenButTheTotalsAre)
+TEST_F(MaterialBinding, WithoutLightArraysNoCountIsWrittenButTheTotalsAre)
 {
     JPtr<JMaterial2> mtl = material("countsonly.fx");
     JPtr<JNode> node = makeJ<JNode>();
@@ -176,7 +176,7 @@ TEST_F(MaterialBinding, withoutLightArraysNoCountIsWrittenButTheTotalsAre)
     popLightScope(node.get());
 }
 
-TEST_F(MaterialBinding, mirroredObjectsCullTheOtherWayUntilRestored)
+TEST_F(MaterialBinding, MirroredObjectsCullTheOtherWayUntilRestored)
 {
     JPtr<JMaterial2> mtl = material("flat.fx");
     mtl->settings.cullMode = kCullByHandedness;
@@ -195,7 +195,7 @@ TEST_F(MaterialBinding, mirroredObjectsCullTheOtherWayUntilRestored)
     mtl->end();
 }
 
-TEST_F(MaterialBinding, scaledObjectsGetTheirNormalsNormalised)
+TEST_F(MaterialBinding, ScaledObjectsGetTheirNormalsNormalised)
 {
     JPtr<JMaterial2> mtl = material("flat.fx");
     mtl->setMaterial(D3DMATERIAL9{});
@@ -210,7 +210,7 @@ TEST_F(MaterialBinding, scaledObjectsGetTheirNormalsNormalised)
     EXPECT_EQ(renderState(D3DRS_NORMALIZENORMALS), DWORD(FALSE)) << "end undoes the object states";
 }
 
-TEST_F(MaterialBinding, aClonedMaterialCopiesPrivateValuesAndSharesBoundOnes)
+TEST_F(MaterialBinding, AClonedMaterialCopiesPrivateValuesAndSharesBoundOnes)
 {
     JPtr<JMaterial2> mtl = material("tint.fx");
     JPtr<JValue<CVector3f>> shared = makeJ<JValue<CVector3f>>(CVector3f(1, 2, 3));
@@ -228,7 +228,7 @@ TEST_F(MaterialBinding, aClonedMaterialCopiesPrivateValuesAndSharesBoundOnes)
     copy->setVectorValue("colour", shared.get()); // already held: nothing changes
 }
 
-TEST_F(MaterialBinding, fixedFunctionPassesGetTheMaterialAtHalfIntensityAndFlattenedLighting)
+TEST_F(MaterialBinding, FixedFunctionPassesGetTheMaterialAtHalfIntensityAndFlattenedLighting)
 {
     JPtr<JMaterial2> mtl = material("flat.fx");
     D3DMATERIAL9 colours{};

@@ -4,7 +4,7 @@
 
 using namespace Tk3D;
 
-TEST(MaterialColours, diffuseAmbientAndEmissiveAreHalvedAlphaSpecularAndPowerKept)
+TEST(MaterialColours, DiffuseAmbientAndEmissiveAreHalvedAlphaSpecularAndPowerKept)
 {
     D3DMATERIAL9 m{};
     m.Diffuse = {1, 0.8f, 0.4f, 0.6f};

@@ -2,6 +2,8 @@
 // groups in their two forms, and the errors.
 #include <gtest/gtest.h>
 
+#include "tests/support/CaseName.h"
+
 #include "engine/effectmaterial/tests/RecordingTarget.h"
 #include "engine/text/StructuredDataText.h"
 
@@ -57,15 +59,15 @@ class Grammar : public testing::TestWithParam<GrammarCase> {};
 
 } // namespace
 
-TEST_P(Grammar, readsTheDescription)
+TEST_P(Grammar, ReadsTheDescription)
 {
     const GrammarCase& c = GetParam();
     EXPECT_EQ(read(c.text), c.calls);
 }
 
-INSTANTIATE_TEST_SUITE_P(Descriptions, Grammar, testing::ValuesIn(kCases));
+INSTANTIATE_TEST_SUITE_P(Descriptions, Grammar, testing::ValuesIn(kCases), Tk3D::Testing::CaseName());
 
-TEST(GrammarInSection, readingStopsAtTheEndOfTheEnclosingSection)
+TEST(GrammarInSection, ReadingStopsAtTheEndOfTheEnclosingSection)
 {
     const std::string source = "{ a.fx float x 2 } rest";
     CStructuredDataText text;
@@ -78,7 +80,7 @@ TEST(GrammarInSection, readingStopsAtTheEndOfTheEnclosingSection)
     EXPECT_EQ(text.token(), "rest");
 }
 
-TEST(GrammarErrors, eachErrorHasItsText)
+TEST(GrammarErrors, EachErrorHasItsText)
 {
     struct Case {
         const char* text;
@@ -100,7 +102,7 @@ TEST(GrammarErrors, eachErrorHasItsText)
         EXPECT_NE(errorOf(c.text).find(c.message), std::string::npos) << c.text << " -> " << errorOf(c.text);
 }
 
-TEST(Vector4Section, bareAndSectionFormsReadTheSame)
+TEST(Vector4Section, BareAndSectionFormsReadTheSame)
 {
     for (const std::string source : {"1 2 3 4", "{ 1 2 3 4 }"}) {
         CStructuredDataText text;

@@ -39,7 +39,7 @@ class MaterialDrawing : public MaterialDeviceTest {};
 
 } // namespace
 
-TEST_F(MaterialDrawing, litQuadShowsHalfTheMaterialDiffuseUnderTheLight)
+TEST_F(MaterialDrawing, LitQuadShowsHalfTheMaterialDiffuseUnderTheLight)
 {
     JPtr<JMaterial2> mtl = material("lit.fx");
     mtl->setMaterial(colours(1.0f, 0.8f, 0.4f));
@@ -67,7 +67,7 @@ TEST_F(MaterialDrawing, litQuadShowsHalfTheMaterialDiffuseUnderTheLight)
     EXPECT_EQ(dev.readBackBufferPixel(3, 3), 0u) << "outside the half-size quad";
 }
 
-TEST_F(MaterialDrawing, passSequencesForZeroOneAndTwoPasses)
+TEST_F(MaterialDrawing, PassSequencesForZeroOneAndTwoPasses)
 {
     struct Case {
         const char* map; // the texture map that selects the technique
@@ -99,7 +99,7 @@ TEST_F(MaterialDrawing, passSequencesForZeroOneAndTwoPasses)
     }
 }
 
-TEST_F(MaterialDrawing, stateBlocksFollowTheSettings)
+TEST_F(MaterialDrawing, StateBlocksFollowTheSettings)
 {
     struct Case {
         const char* name;
@@ -147,7 +147,7 @@ TEST_F(MaterialDrawing, stateBlocksFollowTheSettings)
     }
 }
 
-TEST_F(MaterialDrawing, aChangedBlendModeTakesEffectAfterInvalidation)
+TEST_F(MaterialDrawing, AChangedBlendModeTakesEffectAfterInvalidation)
 {
     JPtr<JMaterial2> mtl = material("flat.fx");
     mtl->setMaterial(colours(1, 1, 1));
@@ -161,7 +161,7 @@ TEST_F(MaterialDrawing, aChangedBlendModeTakesEffectAfterInvalidation)
     mtl->end();
 }
 
-TEST_F(MaterialDrawing, codesOutsideTheTablesAreRefusedAndLeaveNothingBehind)
+TEST_F(MaterialDrawing, CodesOutsideTheTablesAreRefusedAndLeaveNothingBehind)
 {
     for (auto [blend, cull] : {std::pair<uint32_t, uint32_t>{9, 3}, {0, 7}}) {
         JPtr<JMaterial2> mtl = material("flat.fx");
@@ -181,7 +181,7 @@ TEST_F(MaterialDrawing, codesOutsideTheTablesAreRefusedAndLeaveNothingBehind)
     }
 }
 
-TEST_F(MaterialDrawing, drawingThatThrowsLeavesTheRenderPhaseBalanced)
+TEST_F(MaterialDrawing, DrawingThatThrowsLeavesTheRenderPhaseBalanced)
 {
     JPtr<JMaterial2> mtl = material("flat.fx");
     JPtr<JNode> node = makeJ<JNode>();
@@ -196,7 +196,7 @@ TEST_F(MaterialDrawing, drawingThatThrowsLeavesTheRenderPhaseBalanced)
     EXPECT_EQ(renderState(D3DRS_LIGHTING), DWORD(TRUE)) << "the restore block ran";
 }
 
-TEST_F(MaterialDrawing, noBindableTechniqueLeavesTheDeviceUntouched)
+TEST_F(MaterialDrawing, NoBindableTechniqueLeavesTheDeviceUntouched)
 {
     JPtr<JMaterial2> mtl = material("binding.fx"); // every technique needs a map or a named value
     mtl->settings.blendMode = 2;

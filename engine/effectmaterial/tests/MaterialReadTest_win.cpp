@@ -23,7 +23,7 @@ protected:
 
 } // namespace
 
-TEST_F(MaterialReading, aFullDescriptionFillsTheMaterial)
+TEST_F(MaterialReading, AFullDescriptionFillsTheMaterial)
 {
     JPtr<JMaterial2> mtl = readFile("full.mtl");
     EXPECT_EQ(mtl->getEffect(), loadEffectValue("flat.fx", "shaders").get());
@@ -39,7 +39,7 @@ TEST_F(MaterialReading, aFullDescriptionFillsTheMaterial)
     EXPECT_EQ(loadMaterialFile("grey.txt", "shaders").get(), static_cast<JMaterial*>(mtl->getMaterialValue()));
 }
 
-TEST_F(MaterialReading, anUnknownParameterTypeNamesTheEffect)
+TEST_F(MaterialReading, AnUnknownParameterTypeNamesTheEffect)
 {
     try {
         readFile("unknown.mtl");

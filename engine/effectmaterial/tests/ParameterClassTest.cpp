@@ -19,7 +19,7 @@ ParamShape i(uint32_t elements = 0)
 
 } // namespace
 
-TEST(EngineSemantics, matchByNameTypeAndShape)
+TEST(EngineSemantics, MatchByNameTypeAndShape)
 {
     using E = EngineSemantic;
     struct Case {
@@ -54,7 +54,7 @@ TEST(EngineSemantics, matchByNameTypeAndShape)
         EXPECT_EQ(matchEngineSemantic(c.semantic, c.shape), c.expected) << c.semantic;
 }
 
-TEST(NamedParameters, tableFollowsTypeAndShape)
+TEST(NamedParameters, TableFollowsTypeAndShape)
 {
     struct Case {
         ParamShape shape;
@@ -83,7 +83,7 @@ TEST(NamedParameters, tableFollowsTypeAndShape)
             << int(c.shape.type) << " " << c.shape.rows << "x" << c.shape.columns;
 }
 
-TEST(LightArrays, capacityIsTheSmallestDeclaredCount)
+TEST(LightArrays, CapacityIsTheSmallestDeclaredCount)
 {
     EXPECT_EQ(lightCapacity({}), 0u);
     EXPECT_EQ(lightCapacity({4, 4, 4}), 4u);
@@ -94,7 +94,7 @@ TEST(LightArrays, capacityIsTheSmallestDeclaredCount)
     EXPECT_FALSE(isLightArray(EngineSemantic::LightsTotalDiffuse));
 }
 
-TEST(LightArrays, totalNumberValuesFollowTheDeclaredElements)
+TEST(LightArrays, TotalNumberValuesFollowTheDeclaredElements)
 {
     const std::array<int, 3> counts = {1, 3, 2};
     EXPECT_EQ(totalNumberValues(counts, 6, 0), std::vector<int>({6}));
@@ -104,7 +104,7 @@ TEST(LightArrays, totalNumberValuesFollowTheDeclaredElements)
     EXPECT_EQ(totalNumberValues(counts, 6, 9), std::vector<int>({6, 4, 3, 5}));
 }
 
-TEST(PassWalk, sequencesForZeroOneAndTwoPasses)
+TEST(PassWalk, SequencesForZeroOneAndTwoPasses)
 {
     struct Expect {
         bool result, end;
@@ -140,7 +140,7 @@ TEST(PassWalk, sequencesForZeroOneAndTwoPasses)
     EXPECT_TRUE(same(walk(2, 3), {{true, false, 0}, {true, true, 1}, {false, false, -1}}));
 }
 
-TEST(PassWalk, nothingHappensOutsideABegunEffect)
+TEST(PassWalk, NothingHappensOutsideABegunEffect)
 {
     int index = -3;
     PassStep s = stepPass(2, index);

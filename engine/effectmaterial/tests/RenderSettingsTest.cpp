@@ -2,6 +2,8 @@
 // chosen by an object's handedness.
 #include <gtest/gtest.h>
 
+#include "tests/support/CaseName.h"
+
 #include "engine/effectmaterial/RenderSettings.h"
 
 using namespace Tk3D;
@@ -53,7 +55,7 @@ class StateBlockContents : public testing::TestWithParam<BlockCase> {};
 
 } // namespace
 
-TEST_P(StateBlockContents, restoreAndApplyStatesFollowTheSettings)
+TEST_P(StateBlockContents, RestoreAndApplyStatesFollowTheSettings)
 {
     const BlockCase& c = GetParam();
     ASSERT_EQ(checkRenderSettings(c.settings), "");
@@ -61,9 +63,9 @@ TEST_P(StateBlockContents, restoreAndApplyStatesFollowTheSettings)
     EXPECT_EQ(applyStates(c.settings, c.hasMaterial), c.apply) << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Settings, StateBlockContents, testing::ValuesIn(kBlockCases));
+INSTANTIATE_TEST_SUITE_P(Settings, StateBlockContents, testing::ValuesIn(kBlockCases), Tk3D::Testing::CaseName());
 
-TEST(RenderSettingsCheck, codesOutsideTheTablesAreRefusedByName)
+TEST(RenderSettingsCheck, CodesOutsideTheTablesAreRefusedByName)
 {
     struct Case {
         RenderSettings settings;
@@ -81,7 +83,7 @@ TEST(RenderSettingsCheck, codesOutsideTheTablesAreRefusedByName)
         EXPECT_EQ(checkRenderSettings(c.settings), c.error);
 }
 
-TEST(HandednessCull, mirroredObjectsSwapTheCullDirection)
+TEST(HandednessCull, MirroredObjectsSwapTheCullDirection)
 {
     const uint32_t ccw = rs::CullCounterClockwise, cw = rs::CullClockwise;
     EXPECT_EQ(handednessCullMode(kCullByHandedness, 1.0f, ccw, cw), ccw);
@@ -91,7 +93,7 @@ TEST(HandednessCull, mirroredObjectsSwapTheCullDirection)
     EXPECT_EQ(handednessCullMode(kCullByHandedness + 1, -2.0f, ccw, cw), ccw);
 }
 
-TEST(HandednessCull, scaleIsDetectedBeyondTheTolerance)
+TEST(HandednessCull, ScaleIsDetectedBeyondTheTolerance)
 {
     EXPECT_FALSE(isScaled(1.0f));
     EXPECT_FALSE(isScaled(-1.0f));

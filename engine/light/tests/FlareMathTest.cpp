@@ -2,6 +2,8 @@
 // the view, suns behind the viewer and the colour bytes.
 #include <gtest/gtest.h>
 
+#include "tests/support/CaseName.h"
+
 #include <cfloat>
 #include <cmath>
 
@@ -24,7 +26,7 @@ CVector3f directionTowards(float x, float y)
     return -CVector3f(x, y, kFlareDepth).normalized();
 }
 
-TEST(FlareMath, aSunAtTheCentreGivesACentredUprightOpaqueSprite)
+TEST(FlareMath, ASunAtTheCentreGivesACentredUprightOpaqueSprite)
 {
     const auto sprite = computeFlareSprite({0, 0, -1}, 0.05f, squareView());
     ASSERT_TRUE(sprite);
@@ -33,7 +35,7 @@ TEST(FlareMath, aSunAtTheCentreGivesACentredUprightOpaqueSprite)
     EXPECT_EQ(sprite->alpha, 1.0f);
 }
 
-TEST(FlareMath, theHalfSizeIsTheAngleMeasuredAtFlareDepth)
+TEST(FlareMath, TheHalfSizeIsTheAngleMeasuredAtFlareDepth)
 {
     // At the centre one degree spans 30 tan(1 deg) units, so an angle of a radians gives
     // a x 57.29578 x 30 tan(1 deg).
@@ -42,13 +44,13 @@ TEST(FlareMath, theHalfSizeIsTheAngleMeasuredAtFlareDepth)
     EXPECT_NEAR(flareHalfSize({0, 0, -1}, 0.0f), 0.0f, 1e-6f);
 }
 
-TEST(FlareMath, oversizedFlaresAreSkipped)
+TEST(FlareMath, OversizedFlaresAreSkipped)
 {
     EXPECT_FALSE(computeFlareSprite({0, 0, -1}, 200.0f, squareView()));
     EXPECT_TRUE(computeFlareSprite({0, 0, -1}, 0.5f, squareView()));
 }
 
-TEST(FlareMath, aSunBehindOrBesideTheViewerGivesNothing)
+TEST(FlareMath, ASunBehindOrBesideTheViewerGivesNothing)
 {
     EXPECT_TRUE(sunIsBehindViewer({0, 0, 1}));
     EXPECT_TRUE(sunIsBehindViewer({1, 0, 0}));
@@ -67,7 +69,7 @@ struct EdgeCase {
 
 class EdgeAlphas : public testing::TestWithParam<EdgeCase> {};
 
-TEST_P(EdgeAlphas, fadeAcrossTheEdgeOfTheView)
+TEST_P(EdgeAlphas, FadeAcrossTheEdgeOfTheView)
 {
     const EdgeCase& c = GetParam();
     const std::optional<float> got = flareEdgeAlpha(c.m, c.half);
@@ -83,9 +85,9 @@ INSTANTIATE_TEST_SUITE_P(FlareMath, EdgeAlphas,
                                          EdgeCase{"halfOutside", -2, 2, std::nullopt},
                                          EdgeCase{"farOutside", -9, 2, std::nullopt},
                                          EdgeCase{"zeroSizeInside", 1, 0, 1.0f}),
-                         [](const testing::TestParamInfo<EdgeCase>& info) { return std::string(info.param.name); });
+                         Tk3D::Testing::CaseName());
 
-TEST(FlareMath, aCentreOnTheLeftEdgeIsHalfTransparentAndOneHalfSizeOutsideIsSkipped)
+TEST(FlareMath, ACentreOnTheLeftEdgeIsHalfTransparentAndOneHalfSizeOutsideIsSkipped)
 {
     const auto onEdge = computeFlareSprite(directionTowards(-20, 0), 0.05f, squareView());
     ASSERT_TRUE(onEdge);
@@ -103,7 +105,7 @@ TEST(FlareMath, aCentreOnTheLeftEdgeIsHalfTransparentAndOneHalfSizeOutsideIsSkip
     EXPECT_LT(justInside->alpha, 0.01f);
 }
 
-TEST(FlareMath, theNearestEdgeUsesOnlyTheFourSidePlanes)
+TEST(FlareMath, TheNearestEdgeUsesOnlyTheFourSidePlanes)
 {
     std::vector<CVector4f> planes = squareView();
     planes.push_back({0, 0, -1, 1}); // a near plane behind the flare depth would otherwise win
@@ -111,7 +113,7 @@ TEST(FlareMath, theNearestEdgeUsesOnlyTheFourSidePlanes)
     EXPECT_EQ(nearestEdgeValue({}, {5, 0, kFlareDepth}), FLT_MAX);
 }
 
-TEST(FlareMath, colourIsTheSpecularTimesTheEntryColourOrHalf)
+TEST(FlareMath, ColourIsTheSpecularTimesTheEntryColourOrHalf)
 {
     const CVector3f specular(1.0f, 0.5f, 0.2f);
     const CVector3f entry(1.0f, 1.0f, 0.0f);

@@ -5,8 +5,10 @@
 
 #include "engine/light/tests/LightTestSupport_win.h"
 #include "engine/scene/Group.h"
+#include "engine/scene/tests/Probes.h"
 
 using namespace Tk3D;
+using Tk3D::Testing::Watched;
 using Tk3D::Testing::LightDeviceTest;
 
 namespace {
@@ -82,14 +84,19 @@ TEST_F(LightNodes, DestroyedLitNodeLeavesEveryLight)
 
 TEST_F(LightNodes, NodeHoldingTheLastReferenceGoesFirst)
 {
-    JPtr<JNode> node = makeJ<JNode>();
+    bool lightGone = false;
+    bool nodeGone = false;
+    JPtr<JNode> node = makeJ<Watched<JNode>>(&nodeGone);
     {
-        JPtr<JPointLight> light = pointLight();
+        JPtr<JPointLight> light = makeJ<Watched<JPointLight>>(&lightGone, CVector3f(), CVector3f(1, 1, 1),
+                                                               CVector3f(1, 1, 1), CVector3f(), CVector3f(1, 0, 0));
         light->addLitNode(node.get());
     }
     // The node's light set holds the light; destroying the node destroys the light with it.
+    EXPECT_FALSE(lightGone);
     node = nullptr;
-    SUCCEED();
+    EXPECT_TRUE(nodeGone);
+    EXPECT_TRUE(lightGone);
 }
 
 TEST_F(LightNodes, CloneStartsWithoutLitNodesAndClonedNodesAddThemselves)

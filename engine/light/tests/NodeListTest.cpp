@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "engine/light/NodeList.h"
+#include "engine/scene/tests/Probes.h"
 
 using namespace Tk3D;
+using Tk3D::Testing::Watched;
 
 TEST(NodeList, AddsOnceAndSkipsNull)
 {
@@ -34,14 +36,16 @@ TEST(NodeList, DestroyedNodeLeavesEveryList)
 
 TEST(NodeList, ListGoesBeforeItsNodes)
 {
-    JPtr<JNode> node = makeJ<JNode>();
+    bool nodeGone = false;
+    JPtr<JNode> node = makeJ<Watched<JNode>>(&nodeGone);
     {
         JPtr<CNodeList> list = makeJ<CNodeList>();
         list->add(node.get());
     }
+    EXPECT_FALSE(nodeGone); // a list does not hold its nodes
     // The node no longer names the list it was in: destroying it touches nothing that is gone.
     node = nullptr;
-    SUCCEED();
+    EXPECT_TRUE(nodeGone);
 }
 
 TEST(NodeList, NodesAreNeverMarkedChangedByTheList)

@@ -1,6 +1,8 @@
 // Blocks that lie about their contents are refused with a format error before anything is used.
 #include <gtest/gtest.h>
 
+#include "tests/support/CaseName.h"
+
 #include <functional>
 
 #include "engine/modelgroup/ModelGroupFormat.h"
@@ -110,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{"SolidNodeCountTooLarge", [](TestBlock& b) { b.solidNodeCountOverride = 0xFFFFFFFF; }},
         MalformedCase{"AttributeCountTooLarge", [](TestBlock& b) { b.attributeCountOverride = 0x40000000; }},
         MalformedCase{"LightmapCountTooLarge", [](TestBlock& b) { b.lightmapCountOverride = 7; }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    Tk3D::Testing::CaseName());
 
 } // namespace
 } // namespace Tk3D

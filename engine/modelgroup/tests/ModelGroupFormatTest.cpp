@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/CaseName.h"
+
 #include "engine/modelgroup/tests/BlockBuilder.h"
 
 namespace Tk3D {
@@ -75,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(Versions, BlockVariants,
                                            VariantCase{"V11OneBlockWithExtras", 11, 1, 1, 2},
                                            VariantCase{"V9NoExtras", 9, 1, 1, 2},
                                            VariantCase{"V7ShortAttributes", 7, 1, 0, -1}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         Tk3D::Testing::CaseName());
 
 TEST(BlockReading, NegativeMeshIndexReadsAsZero)
 {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/CaseName.h"
+
 #include "engine/modelgroup/tests/BlockBuilder.h"
 
 namespace Tk3D {
@@ -65,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
         SegmentCase{"StaysOutside", {-1, 2, 0}, {2, 2, 0}, 0, false, {}},
         SegmentCase{"StaysInside", {0.2f, 0.2f, 0.2f}, {0.8f, 0.8f, 0.8f}, 1, false, {}},
         SegmentCase{"TooShort", {0.5f, 0.5f, -0.0000001f}, {0.5f, 0.5f, 0.0000002f}, 0, false, {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    Tk3D::Testing::CaseName());
 
 } // namespace
 } // namespace Tk3D

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "tests/support/CaseName.h"
+
 #include <cstdlib>
 #include <functional>
 
@@ -151,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedCase{"NameWithoutZeroByte",
                     [](std::string& b) { put32(b, recordAt(b, 0) + 8, 7); }, // cut inside "a.txt"
                     "the name of entry 1 in the name table is not ended by a zero byte"}),
-    [](const testing::TestParamInfo<DamagedCase>& info) { return std::string(info.param.name); });
+    Tk3D::Testing::CaseName());
 
 TEST(PackageFormat, AliasCycleOfTwoIsAnError)
 {

@@ -1,8 +1,9 @@
-// Nodes that record what traversals do to them.
+// Nodes that record what traversals do to them, and a destructor probe.
 #pragma once
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/scene/Group.h"
@@ -54,6 +55,24 @@ private:
         if (log)
             log->push_back(label + ":" + what);
     }
+};
+
+// An object of class T that sets *gone when it is destroyed: tests see who releases what, also
+// where no sanitizer watches (the Windows tests).
+//
+//   bool gone = false;
+//   JPtr<JNode> node = makeJ<Watched<JNode>>(&gone);
+template <class T>
+class Watched : public T {
+public:
+    template <class... Args>
+    explicit Watched(bool* gone, Args&&... args) : T(std::forward<Args>(args)...), m_gone(gone)
+    {
+    }
+    ~Watched() { *m_gone = true; }
+
+private:
+    bool* m_gone;
 };
 
 } // namespace Tk3D::Testing

@@ -2,6 +2,8 @@
 // cases (unaligned fields after bool literals, records that take no table entry, kind mismatches).
 #include <gtest/gtest.h>
 
+#include "tests/support/CaseName.h"
+
 #include <stdexcept>
 
 #include "engine/scenefile/SceneRecordReader.h"
@@ -70,7 +72,7 @@ TEST_P(EveryVersion, EmptySceneHasOnlyTheSceneEntry)
     EXPECT_EQ(records.scene.hasText, GetParam() >= 19);
 }
 
-INSTANTIATE_TEST_SUITE_P(Versions, EveryVersion, ::testing::Range(11, 20));
+INSTANTIATE_TEST_SUITE_P(Versions, EveryVersion, ::testing::Range(11, 20), Tk3D::Testing::CaseName());
 
 TEST(SceneVersion, OutsideElevenToNineteenFailsWithTheVersionText)
 {

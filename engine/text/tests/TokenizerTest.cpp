@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "tests/support/CaseName.h"
+
 #include "engine/text/tests/TextTestSupport.h"
 
 namespace Tk3D {
@@ -70,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "[a] [b] " + kAt + "line 3, column 3 - Unmatched }"},
         TokenCase{"LoneCarriageReturnEndsALine", "a\rb\r }", "[a] [b] " + kAt + "line 3, column 3 - Unmatched }"},
         TokenCase{"LineFeedAfterLineComment", "// one\n// two\n}", kAt + "line 3, column 2 - Unmatched }"}),
-    [](const testing::TestParamInfo<TokenCase>& info) { return std::string(info.param.name); });
+    Tk3D::Testing::CaseName());
 
 } // namespace
 } // namespace Tk3D

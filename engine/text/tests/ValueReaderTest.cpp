@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "tests/support/CaseName.h"
+
 #include <functional>
 
 #include "engine/text/StructuredDataText.h"
@@ -97,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"BoolMixed", Op::Bool, "False", "false"}, ValueCase{"BoolYes", Op::Bool, "yes", "Boolean expected"},
         ValueCase{"BoolDigit", Op::Bool, "1", "Boolean expected"},
         ValueCase{"BoolPrefix", Op::Bool, "truex", "Boolean expected"}),
-    [](const testing::TestParamInfo<ValueCase>& info) { return std::string(info.param.name); });
+    Tk3D::Testing::CaseName());
 
 std::string errorOf(const std::string& text, const std::function<void(CStructuredDataText&)>& read)
 {

@@ -34,7 +34,7 @@ protected:
 
 } // namespace
 
-TEST_F(FontValues, theFirstReadCreatesTheFontWithTheValuesParameters)
+TEST_F(FontValues, TheFirstReadCreatesTheFontWithTheValuesParameters)
 {
     useAsEngineDevice();
     JPtr<JFontValue> font(new JFontValue("Arial", 10, 700, true));
@@ -51,7 +51,7 @@ TEST_F(FontValues, theFirstReadCreatesTheFontWithTheValuesParameters)
     EXPECT_GT(f->DrawTextA(nullptr, "text", -1, &r, DT_NOCLIP | DT_CALCRECT, 0xFFFFFFFF), 0);
 }
 
-TEST_F(FontValues, lossAndResetKeepTheFontWhileDestroyingTheDeviceDropsIt)
+TEST_F(FontValues, LossAndResetKeepTheFontWhileDestroyingTheDeviceDropsIt)
 {
     useAsEngineDevice();
     JPtr<JFontValue> font(new JFontValue("Arial", 12, 400, false));
@@ -75,7 +75,7 @@ TEST_F(FontValues, lossAndResetKeepTheFontWhileDestroyingTheDeviceDropsIt)
     CDependentObject::removeDependant(*font, &dependant);
 }
 
-TEST_F(FontValues, longFaceNamesAreCutTo31Characters)
+TEST_F(FontValues, LongFaceNamesAreCutTo31Characters)
 {
     useAsEngineDevice();
     const std::string face(40, 'F');
@@ -85,7 +85,7 @@ TEST_F(FontValues, longFaceNamesAreCutTo31Characters)
     EXPECT_EQ(font->faceName(), face);
 }
 
-TEST_F(FontValues, theCharacterSetIsTakenWhenTheValueIsMade)
+TEST_F(FontValues, TheCharacterSetIsTakenWhenTheValueIsMade)
 {
     JPtr<JFontValue> before(new JFontValue("Arial", 10, 400, false));
     setEngineCharset(204); // RUSSIAN_CHARSET
@@ -95,7 +95,7 @@ TEST_F(FontValues, theCharacterSetIsTakenWhenTheValueIsMade)
     EXPECT_EQ(descOf(after->getInterface()).CharSet, 204);
 }
 
-TEST_F(FontValues, aCloneMakesItsOwnFont)
+TEST_F(FontValues, ACloneMakesItsOwnFont)
 {
     useAsEngineDevice();
     JPtr<JFontValue> font(new JFontValue("Arial", 10, 400, false));
@@ -109,7 +109,7 @@ TEST_F(FontValues, aCloneMakesItsOwnFont)
     EXPECT_NE(own, font->getInterface());
 }
 
-TEST_F(FontValues, aValueWithoutFontPassesLossAndResetQuietly)
+TEST_F(FontValues, AValueWithoutFontPassesLossAndResetQuietly)
 {
     JPtr<JFontValue> font(new JFontValue("Arial", 10, 400, false));
     EXPECT_EQ(font->getInterface(), nullptr); // registered, but no device yet

@@ -1,6 +1,8 @@
 // The texture-map list of a technique: entries, stage syntax and the errors of the text.
 #include <gtest/gtest.h>
 
+#include "tests/support/CaseName.h"
+
 #include "engine/text/StructuredDataText.h"
 #include "engine/texture/PipeMaps.h"
 
@@ -27,7 +29,7 @@ bool endsWith(const std::string& s, const std::string& tail)
 
 class PipeMapsRead : public testing::TestWithParam<GoodCase> {};
 
-TEST_P(PipeMapsRead, givesTheEntriesInListOrder)
+TEST_P(PipeMapsRead, GivesTheEntriesInListOrder)
 {
     EXPECT_EQ(readPipeMaps(GetParam().text), GetParam().maps) << GetParam().text;
 }
@@ -37,11 +39,11 @@ INSTANTIATE_TEST_SUITE_P(Texts, PipeMapsRead,
                                          GoodCase{"  mainMap\t0\r\n\"detail map\" 0x1 ",
                                                   {{"mainMap", 0}, {"detail map", 1}}},
                                          GoodCase{"a 07 b 0x7", {{"a", 7}, {"b", 7}}}, GoodCase{"a 01", {{"a", 1}}},
-                                         GoodCase{"", {}}, GoodCase{"   \t\r\n ", {}}));
+                                         GoodCase{"", {}}, GoodCase{"   \t\r\n ", {}}), Tk3D::Testing::CaseName());
 
 class PipeMapsRefused : public testing::TestWithParam<BadCase> {};
 
-TEST_P(PipeMapsRefused, withTheReadersMessage)
+TEST_P(PipeMapsRefused, WithTheReadersMessage)
 {
     try {
         readPipeMaps(GetParam().text);
@@ -60,4 +62,4 @@ INSTANTIATE_TEST_SUITE_P(Texts, PipeMapsRefused,
                                          BadCase{"mainMap -1", "Texture stage out of range"},
                                          BadCase{"mainMap 0x100000000", "Integer expected"},
                                          BadCase{"mainMap 4294967296", "Integer expected"},
-                                         BadCase{"a 2 }", "Unmatched }"}));
+                                         BadCase{"a 2 }", "Unmatched }"}), Tk3D::Testing::CaseName());

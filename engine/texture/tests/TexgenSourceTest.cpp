@@ -1,6 +1,8 @@
 // The compiler's share of an effect file for texture-shader functions.
 #include <gtest/gtest.h>
 
+#include "tests/support/CaseName.h"
+
 #include <sstream>
 
 #include "engine/texture/TexgenSource.h"
@@ -29,7 +31,7 @@ std::string squeeze(const std::string& text)
 }
 
 struct SourceCase {
-    const char* what;
+    const char* name;
     const char* effect;
     const char* expected;
 };
@@ -38,11 +40,11 @@ struct SourceCase {
 
 class TexgenSource : public testing::TestWithParam<SourceCase> {};
 
-TEST_P(TexgenSource, keepsWhatTheCompilerNeeds)
+TEST_P(TexgenSource, KeepsWhatTheCompilerNeeds)
 {
     const std::string reduced = texgenCompilerSource(GetParam().effect);
-    EXPECT_EQ(reduced.size(), std::string(GetParam().effect).size()) << GetParam().what;
-    EXPECT_EQ(squeeze(reduced), GetParam().expected) << GetParam().what;
+    EXPECT_EQ(reduced.size(), std::string(GetParam().effect).size()) << GetParam().name;
+    EXPECT_EQ(squeeze(reduced), GetParam().expected) << GetParam().name;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -68,4 +70,4 @@ INSTANTIATE_TEST_SUITE_P(
                    "#define N 2\nstatic const float4 c = float4(1, 2, 3, 4);\nstruct S { float a; };\n// note\n"},
         SourceCase{"shaders and strings", "VertexShader vs = compile vs_2_0 v();\nstring name = \"x\";\nfloat w;",
                    "\n\nfloat w;"},
-        SourceCase{"unterminated", "float4 f() { return 0;", "float4 f() { return 0;"}));
+        SourceCase{"unterminated", "float4 f() { return 0;", "float4 f() { return 0;"}), Tk3D::Testing::CaseName());

@@ -2,6 +2,8 @@
 // generated plane and cube textures read back, the time-driven refill and every error.
 #include <gtest/gtest.h>
 
+#include "tests/support/CaseName.h"
+
 #include <cstring>
 #include <string>
 
@@ -109,7 +111,7 @@ class TextureGenerators : public Testing::DeviceTest {
 
 } // namespace
 
-TEST_F(TextureGenerators, aPlaneGeneratorGivesATextureWithTheFunctionsTexels)
+TEST_F(TextureGenerators, APlaneGeneratorGivesATextureWithTheFunctionsTexels)
 {
     JPtr<GeneratorEffect> value(new GeneratorEffect(planeAndCube(kPlaneAnnotations, kCubeAnnotations)));
     ASSERT_NE(value->getInterface(), nullptr);
@@ -127,7 +129,7 @@ TEST_F(TextureGenerators, aPlaneGeneratorGivesATextureWithTheFunctionsTexels)
             EXPECT_EQ(texelOf(texture, x, y), argb((x + 0.5f) / 8, (y + 0.5f) / 4, 1.0f / 8, 1)) << x << "," << y;
 }
 
-TEST_F(TextureGenerators, aCubeGeneratorUsesTheEffectsParameterValues)
+TEST_F(TextureGenerators, ACubeGeneratorUsesTheEffectsParameterValues)
 {
     JPtr<GeneratorEffect> value(new GeneratorEffect(planeAndCube(kPlaneAnnotations, kCubeAnnotations)));
     ASSERT_NE(value->getInterface(), nullptr);
@@ -147,7 +149,7 @@ TEST_F(TextureGenerators, aCubeGeneratorUsesTheEffectsParameterValues)
     EXPECT_EQ(texel, argb(-0.75f * 0.5f + 0.5f, 0.0f, 0.75f * 0.5f + 0.5f, 1));
 }
 
-TEST_F(TextureGenerators, techniqueRecordsListTheirMapsAndResetTheirStages)
+TEST_F(TextureGenerators, TechniqueRecordsListTheirMapsAndResetTheirStages)
 {
     dev.get()->SetTextureStageState(1, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2);
     JPtr<GeneratorEffect> value(new GeneratorEffect(planeAndCube(kPlaneAnnotations, kCubeAnnotations)));
@@ -165,7 +167,7 @@ TEST_F(TextureGenerators, techniqueRecordsListTheirMapsAndResetTheirStages)
 
 class TimeDriven : public TextureGenerators, public testing::WithParamInterface<const char*> {};
 
-TEST_P(TimeDriven, generatorsAreRefilledAsTheClockAdvances)
+TEST_P(TimeDriven, GeneratorsAreRefilledAsTheClockAdvances)
 {
     JPtr<GeneratorEffect> value(new GeneratorEffect(
         "texture genTex : tex2DGen < string _function = \"f\"; int2 _size = {2, 2}; int _d3dFormat = 116; >;\n" +
@@ -193,9 +195,9 @@ TEST_P(TimeDriven, generatorsAreRefilledAsTheClockAdvances)
     EXPECT_FLOAT_EQ(red(), float(frameClock().time));
 }
 
-INSTANTIATE_TEST_SUITE_P(TimeTypes, TimeDriven, testing::Values("float", "int"));
+INSTANTIATE_TEST_SUITE_P(TimeTypes, TimeDriven, testing::Values("float", "int"), Tk3D::Testing::CaseName());
 
-TEST_F(TextureGenerators, onlyValidTechniquesAndTheirGeneratorParametersCount)
+TEST_F(TextureGenerators, OnlyValidTechniquesAndTheirGeneratorParametersCount)
 {
     JPtr<GeneratorEffect> value(new GeneratorEffect(
         "texture onlyInvalid : tex2DGen < string _function = \"f\"; int2 _size = {2, 2}; int _d3dFormat = 21; >;\n"
@@ -219,7 +221,7 @@ TEST_F(TextureGenerators, onlyValidTechniquesAndTheirGeneratorParametersCount)
     EXPECT_EQ(value->generated.size(), 1u);
 }
 
-TEST_F(TextureGenerators, anEffectWithoutValidTechniquesIsAnError)
+TEST_F(TextureGenerators, AnEffectWithoutValidTechniquesIsAnError)
 {
     JPtr<GeneratorEffect> value(new GeneratorEffect("technique Bad { pass P0 { MagFilter[12] = Point; } }\n"));
     try {
@@ -231,7 +233,7 @@ TEST_F(TextureGenerators, anEffectWithoutValidTechniquesIsAnError)
     EXPECT_TRUE(value->techniqueRecords().empty());
 }
 
-TEST_F(TextureGenerators, anEffectValueWithoutEffectHasNoRecords)
+TEST_F(TextureGenerators, AnEffectValueWithoutEffectHasNoRecords)
 {
     setDevice(nullptr);
     JPtr<GeneratorEffect> value(new GeneratorEffect(planeAndCube(kPlaneAnnotations, kCubeAnnotations)));
@@ -243,7 +245,7 @@ TEST_F(TextureGenerators, anEffectValueWithoutEffectHasNoRecords)
 namespace {
 
 struct GeneratorError {
-    const char* what;
+    const char* name;
     std::string effect;
     std::string message;
 };
@@ -252,20 +254,20 @@ struct GeneratorError {
 
 class GeneratorErrors : public TextureGenerators, public testing::WithParamInterface<GeneratorError> {};
 
-TEST_P(GeneratorErrors, leaveTheValueNotValidWithoutRecordsOrTextures)
+TEST_P(GeneratorErrors, LeaveTheValueNotValidWithoutRecordsOrTextures)
 {
     const GeneratorError& c = GetParam();
     JPtr<GeneratorEffect> value(new GeneratorEffect(c.effect));
     for (int attempt = 0; attempt < 2; ++attempt) { // not valid: the next read tries again
         try {
             value->getInterface();
-            ADD_FAILURE() << c.what << ": no error";
+            ADD_FAILURE() << c.name << ": no error";
         } catch (const CShaderException& e) {
-            EXPECT_EQ(std::string(e.what()).substr(0, c.message.size()), c.message) << c.what;
+            EXPECT_EQ(std::string(e.what()).substr(0, c.message.size()), c.message) << c.name;
         }
-        EXPECT_FALSE(value->isValid()) << c.what;
-        EXPECT_TRUE(value->techniqueRecords().empty()) << c.what;
-        EXPECT_TRUE(value->generated.empty()) << c.what;
+        EXPECT_FALSE(value->isValid()) << c.name;
+        EXPECT_TRUE(value->techniqueRecords().empty()) << c.name;
+        EXPECT_TRUE(value->generated.empty()) << c.name;
     }
 }
 
@@ -302,9 +304,9 @@ INSTANTIATE_TEST_SUITE_P(
         GeneratorError{"function missing from the file",
                        planeAndCube("string _function = \"nothere\"; int2 _size = {8, 4}; int _d3dFormat = 21;",
                                     kCubeAnnotations),
-                       "\"test.fx\" Can't compile the texgen function \"nothere\" for \"genTex\": "}));
+                       "\"test.fx\" Can't compile the texgen function \"nothere\" for \"genTex\": "}), Tk3D::Testing::CaseName());
 
-TEST_F(TextureGenerators, aMalformedMapListIsTheReadersErrorAndLeavesTheValueNotValid)
+TEST_F(TextureGenerators, AMalformedMapListIsTheReadersErrorAndLeavesTheValueNotValid)
 {
     JPtr<GeneratorEffect> value(
         new GeneratorEffect("technique T < string _pipe_maps = \"mainMap 9\"; > { pass P0 { Lighting = FALSE; } }\n"));
@@ -313,7 +315,7 @@ TEST_F(TextureGenerators, aMalformedMapListIsTheReadersErrorAndLeavesTheValueNot
     EXPECT_TRUE(value->techniqueRecords().empty());
 }
 
-TEST_F(TextureGenerators, aNewEffectObjectDropsTheTexturesOfTheOldOne)
+TEST_F(TextureGenerators, ANewEffectObjectDropsTheTexturesOfTheOldOne)
 {
     JPtr<GeneratorEffect> value(new GeneratorEffect(planeAndCube(kPlaneAnnotations, kCubeAnnotations)));
     ASSERT_NE(value->getInterface(), nullptr);
@@ -335,7 +337,7 @@ public:
 
 } // namespace
 
-TEST_F(TextureGenerators, installedGeneratorsRunInEveryEffectValueAndKeepTheirTexturesThere)
+TEST_F(TextureGenerators, InstalledGeneratorsRunInEveryEffectValueAndKeepTheirTexturesThere)
 {
     installTextureGenerators();
     JPtr<InstalledGeneratorEffect> value(

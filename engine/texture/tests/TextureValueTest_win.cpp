@@ -52,7 +52,7 @@ class TextureValues : public Testing::DeviceTest {
 
 } // namespace
 
-TEST_F(TextureValues, aStageRecordSetsTheTextureOnItsStageAndCountsIt)
+TEST_F(TextureValues, AStageRecordSetsTheTextureOnItsStageAndCountsIt)
 {
     ComPtr<ID3DXTextureShader> shader = compileShader(kPlane);
     ASSERT_TRUE(shader);
@@ -73,7 +73,7 @@ TEST_F(TextureValues, aStageRecordSetsTheTextureOnItsStageAndCountsIt)
     dev.get()->SetTexture(3, nullptr);
 }
 
-TEST_F(TextureValues, aProceduralImageIsFilledWhenReadAndItsTextureFollowsTheDevice)
+TEST_F(TextureValues, AProceduralImageIsFilledWhenReadAndItsTextureFollowsTheDevice)
 {
     ComPtr<ID3DXTextureShader> shader = compileShader(kPlane);
     ASSERT_TRUE(shader);
@@ -101,7 +101,7 @@ TEST_F(TextureValues, aProceduralImageIsFilledWhenReadAndItsTextureFollowsTheDev
     CDependentObject::removeDependant(*image, &dependant);
 }
 
-TEST_F(TextureValues, anImageReadingTimeIsRefilledAtEachClockStep)
+TEST_F(TextureValues, AnImageReadingTimeIsRefilledAtEachClockStep)
 {
     ComPtr<ID3DXTextureShader> shader = compileShader(kTime);
     ASSERT_TRUE(shader);
@@ -120,7 +120,7 @@ TEST_F(TextureValues, anImageReadingTimeIsRefilledAtEachClockStep)
     EXPECT_EQ(frameClock().dependants().count(image.get()), 0u);
 }
 
-TEST_F(TextureValues, aNegativeHeightMakesACubeWithTheWidthAsEdgeAndMipsAreBuilt)
+TEST_F(TextureValues, ANegativeHeightMakesACubeWithTheWidthAsEdgeAndMipsAreBuilt)
 {
     ComPtr<ID3DXTextureShader> shader = compileShader(
         "float4 f(float3 p : POSITION) : COLOR { return float4(p * 0.5 + 0.5, 1); }");
@@ -142,7 +142,7 @@ TEST_F(TextureValues, aNegativeHeightMakesACubeWithTheWidthAsEdgeAndMipsAreBuilt
     EXPECT_EQ(texel >> 16 & 0xFF, 0xFFu); // +X face: red channel 1.0
 }
 
-TEST_F(TextureValues, cloningAProceduralImageGivesAnEmptyTextureValue)
+TEST_F(TextureValues, CloningAProceduralImageGivesAnEmptyTextureValue)
 {
     ComPtr<ID3DXTextureShader> shader = compileShader(kPlane);
     JPtr<JProceduralImage> image(new JProceduralImage(D3DFMT_A8R8G8B8, 4, 4, 1, shader.get()));

@@ -197,7 +197,7 @@ protected:
     JPtr<JCamera> camera;
 };
 
-TEST_F(ViewportDevice, rendersIntoItsRectangleAndRestoresTheEngineViewport)
+TEST_F(ViewportDevice, RendersIntoItsRectangleAndRestoresTheEngineViewport)
 {
     JPtr<JViewport> viewport = blackViewport({-1, -1}, {1, 2});
     viewport->setClearColour({1, 0, 0, 1});
@@ -214,7 +214,7 @@ TEST_F(ViewportDevice, rendersIntoItsRectangleAndRestoresTheEngineViewport)
     EXPECT_EQ(device.Width, kSize);
 }
 
-TEST_F(ViewportDevice, nestedViewportsComposeAndAViewportPastTheTargetIsClamped)
+TEST_F(ViewportDevice, NestedViewportsComposeAndAViewportPastTheTargetIsClamped)
 {
     // Without a camera around it, the inner rectangle is not projected.
     JPtr<JViewport> outer = blackViewport({0, -1}, {1, 2}); // right half
@@ -235,7 +235,7 @@ TEST_F(ViewportDevice, nestedViewportsComposeAndAViewportPastTheTargetIsClamped)
     EXPECT_EQ(viewportRecord().viewport.Width, kSize);
 }
 
-TEST_F(ViewportDevice, theBloomEffectOfTheTestDataCompilesWithTwoTechniques)
+TEST_F(ViewportDevice, TheBloomEffectOfTheTestDataCompilesWithTwoTechniques)
 {
     try {
         JPtr<JMappedShader> effect = loadEffectValue("ppf_Bloom.fx", "shaders");
@@ -247,7 +247,7 @@ TEST_F(ViewportDevice, theBloomEffectOfTheTestDataCompilesWithTwoTechniques)
     }
 }
 
-TEST_F(ViewportDevice, bloomMakesBrightPartsGlowIntoTheirSurroundings)
+TEST_F(ViewportDevice, BloomMakesBrightPartsGlowIntoTheirSurroundings)
 {
     // The right half of the screen; the square covers viewport pixels 24 to 40 (screen 88 to 104).
     auto scene = [&](bool bloom) {
@@ -294,7 +294,7 @@ TEST_F(ViewportDevice, bloomMakesBrightPartsGlowIntoTheirSurroundings)
     EXPECT_EQ(bloomed->bloomSceneTexture(), nullptr);
 }
 
-TEST_F(ViewportDevice, aBlurTargetThatCannotBeMadeLeavesTheFrameWithoutBloom)
+TEST_F(ViewportDevice, ABlurTargetThatCannotBeMadeLeavesTheFrameWithoutBloom)
 {
     JViewport::CBloom::setTargetFactory(
         [](UINT, UINT, D3DFORMAT, bool sceneTarget, IDirect3DTexture9** texture) -> HRESULT {
@@ -325,7 +325,7 @@ TEST_F(ViewportDevice, aBlurTargetThatCannotBeMadeLeavesTheFrameWithoutBloom)
     EXPECT_GT(brightest(pixel(44, 64)), 0x20) << std::hex << pixel(44, 64);
 }
 
-TEST_F(ViewportDevice, lightsPassChangesToTheirFlareTexturesAndClonesShareThem)
+TEST_F(ViewportDevice, LightsPassChangesToTheirFlareTexturesAndClonesShareThem)
 {
     JPtr<JDirectionalLight> sun = sunAhead();
     JFlareTexture* texture = sun->flareEntries().at(0).texture.get();
@@ -344,7 +344,7 @@ TEST_F(ViewportDevice, lightsPassChangesToTheirFlareTexturesAndClonesShareThem)
     EXPECT_FLOAT_EQ(copied->flareEntries()[0].angularSize, 0.1f);
 }
 
-TEST_F(ViewportDevice, withoutABloomEffectFramesRenderStraightIntoTheTarget)
+TEST_F(ViewportDevice, WithoutABloomEffectFramesRenderStraightIntoTheTarget)
 {
     resetResourceSearch();
     clearEffectCache();
@@ -360,7 +360,7 @@ TEST_F(ViewportDevice, withoutABloomEffectFramesRenderStraightIntoTheTarget)
     EXPECT_EQ(pixel(40, 64), 0u);
 }
 
-TEST_F(ViewportDevice, aSunAheadDrawsItsFlareAtTheCentreAndRestoresDepthTestAndFog)
+TEST_F(ViewportDevice, ASunAheadDrawsItsFlareAtTheCentreAndRestoresDepthTestAndFog)
 {
     JPtr<JViewport> viewport = blackViewport({-1, -1}, {2, 2});
     viewport->addChild(sunAhead().get());
@@ -379,7 +379,7 @@ TEST_F(ViewportDevice, aSunAheadDrawsItsFlareAtTheCentreAndRestoresDepthTestAndF
     EXPECT_EQ(currentFlareCollector(), nullptr);
 }
 
-TEST_F(ViewportDevice, noFlareForASunBehindTheViewerOrHiddenOrInAViewportWithoutFlares)
+TEST_F(ViewportDevice, NoFlareForASunBehindTheViewerOrHiddenOrInAViewportWithoutFlares)
 {
     {
         JPtr<JViewport> viewport = blackViewport({-1, -1}, {2, 2});
@@ -410,7 +410,7 @@ TEST_F(ViewportDevice, noFlareForASunBehindTheViewerOrHiddenOrInAViewportWithout
 
 // A flare picture whose header promises far more than its file holds never reaches the decoder:
 // it has no texture, as a file the decoder cannot read.
-TEST_F(ViewportDevice, flareImageWhoseHeaderLiesHasNoTexture)
+TEST_F(ViewportDevice, FlareImageWhoseHeaderLiesHasNoTexture)
 {
     CByteWriter lying(ImageFiles::dds(ImageFiles::DdsKind::Argb8, 32, 32));
     lying.patchU32(ImageFiles::kDdsWidthAt, 60000);
@@ -420,7 +420,7 @@ TEST_F(ViewportDevice, flareImageWhoseHeaderLiesHasNoTexture)
     EXPECT_NE(loadFlareImage("flare.dds")->texture(), nullptr);
 }
 
-TEST_F(ViewportDevice, flareSpritesKeepTheirAddressesWhileTheCollectorGrows)
+TEST_F(ViewportDevice, FlareSpritesKeepTheirAddressesWhileTheCollectorGrows)
 {
     JPtr<JFlareImage> image = loadFlareImage("flare.dds");
     ASSERT_NE(image->texture(), nullptr);

@@ -2,6 +2,8 @@
 // viewport, nesting, fitting to the render target and the colour bytes of the clear.
 #include <gtest/gtest.h>
 
+#include "tests/support/CaseName.h"
+
 #include <cmath>
 
 #include "engine/viewport/ViewportRect.h"
@@ -24,7 +26,7 @@ struct RectCase {
 
 class PixelRects : public testing::TestWithParam<RectCase> {};
 
-TEST_P(PixelRects, comeFromTheNormalisedRectangleInsideTheOuterViewport)
+TEST_P(PixelRects, ComeFromTheNormalisedRectangleInsideTheOuterViewport)
 {
     const RectCase& c = GetParam();
     EXPECT_EQ(pixelRectInside(normalizeViewportRect(c.rect), c.outer), c.expected);
@@ -39,9 +41,9 @@ INSTANTIATE_TEST_SUITE_P(
                     RectCase{"quarterInsideAnOffsetViewport", {0, 0, 1, 1}, vp(100, 50, 400, 300), {300, 50, 200, 150}},
                     RectCase{"tiesRoundToEven", {-1, -1, 0.5f, 2}, vp(0, 0, 10, 6), {0, 0, 2, 6}},
                     RectCase{"reachesOutsideOnTheLeft", {-2, -1, 2, 2}, vp(0, 0, 800, 600), {-400, 0, 800, 600}}),
-    [](const testing::TestParamInfo<RectCase>& info) { return std::string(info.param.name); });
+    Tk3D::Testing::CaseName());
 
-TEST(ViewportRect, theDefaultRectangleCoversTheWholeViewport)
+TEST(ViewportRect, TheDefaultRectangleCoversTheWholeViewport)
 {
     const CViewportRect normalized = normalizeViewportRect(CViewportRect{});
     EXPECT_EQ(normalized, (CViewportRect{-1, 1, 2, -2}));
@@ -49,7 +51,7 @@ TEST(ViewportRect, theDefaultRectangleCoversTheWholeViewport)
     EXPECT_FALSE(coversWholeViewport(normalizeViewportRect({-1, -1, 1, 2})));
 }
 
-TEST(ViewportRect, nestedRectanglesComposeWithTheOuterResult)
+TEST(ViewportRect, NestedRectanglesComposeWithTheOuterResult)
 {
     const D3DVIEWPORT9 screen = vp(0, 0, 800, 600);
     const D3DVIEWPORT9 outer = clampToTarget(pixelRectInside(normalizeViewportRect({0, -1, 1, 2}), screen), screen, 800,
@@ -61,7 +63,7 @@ TEST(ViewportRect, nestedRectanglesComposeWithTheOuterResult)
     EXPECT_EQ(inner, (CPixelRect{400, 300, 400, 300}));
 }
 
-TEST(ViewportRect, roundingIsToTheNearestWithTiesToEven)
+TEST(ViewportRect, RoundingIsToTheNearestWithTiesToEven)
 {
     EXPECT_EQ(roundHalfEven(0.5), 0);
     EXPECT_EQ(roundHalfEven(1.5), 2);
@@ -81,7 +83,7 @@ struct ClampCase {
 
 class TargetClamps : public testing::TestWithParam<ClampCase> {};
 
-TEST_P(TargetClamps, keepTheViewportOnTheRenderTarget)
+TEST_P(TargetClamps, KeepTheViewportOnTheRenderTarget)
 {
     const ClampCase& c = GetParam();
     const D3DVIEWPORT9 got = clampToTarget(c.rect, vp(0, 0, 1, 1), 800, 600);
@@ -98,9 +100,9 @@ INSTANTIATE_TEST_SUITE_P(
                     ClampCase{"pastTheRightAndBottom", {700, 500, 200, 200}, vp(700, 500, 100, 100)},
                     ClampCase{"whollyOutside", {900, -700, 100, 100}, vp(800, 0, 0, 0)},
                     ClampCase{"huge", {-(1LL << 40), -(1LL << 40), 1LL << 41, 1LL << 41}, vp(0, 0, 800, 600)}),
-    [](const testing::TestParamInfo<ClampCase>& info) { return std::string(info.param.name); });
+    Tk3D::Testing::CaseName());
 
-TEST(ViewportRect, clampKeepsTheDepthRange)
+TEST(ViewportRect, ClampKeepsTheDepthRange)
 {
     D3DVIEWPORT9 depth = vp(0, 0, 1, 1);
     depth.MinZ = 0.25f;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/CaseName.h"
+
 using namespace Tk3D::Fx;
 using namespace Tk3D::Fx::Testing;
 
@@ -37,7 +39,7 @@ EffectData built()
 
 } // namespace
 
-TEST(CompiledEffect, roundTripsEveryField)
+TEST(CompiledEffect, RoundTripsEveryField)
 {
     EffectData e = built();
     std::vector<uint8_t> bytes = writeCompiledEffect(e);
@@ -58,14 +60,14 @@ TEST(CompiledEffect, roundTripsEveryField)
     EXPECT_TRUE(r.shaders[1].source.empty());
 }
 
-TEST(CompiledEffect, everyTruncationIsRejected)
+TEST(CompiledEffect, EveryTruncationIsRejected)
 {
     std::vector<uint8_t> bytes = writeCompiledEffect(built());
     for (size_t n = 0; n < bytes.size(); ++n)
         EXPECT_THROW(readCompiledEffect(bytes.data(), n), EffectError) << n;
 }
 
-TEST(CompiledEffect, textIsNotTakenForTheCompiledForm)
+TEST(CompiledEffect, TextIsNotTakenForTheCompiledForm)
 {
     std::string text = kEffect;
     EXPECT_FALSE(isCompiledEffect(text.data(), text.size()));
@@ -73,13 +75,13 @@ TEST(CompiledEffect, textIsNotTakenForTheCompiledForm)
 }
 
 struct Corruption {
-    const char* what;
+    const char* name;
     void (*apply)(EffectData&);
 };
 
 class CorruptReferences : public ::testing::TestWithParam<Corruption> {};
 
-TEST_P(CorruptReferences, areRejected)
+TEST_P(CorruptReferences, AreRejected)
 {
     EffectData e = built();
     GetParam().apply(e);
@@ -108,9 +110,9 @@ INSTANTIATE_TEST_SUITE_P(
                        s.valueKind = ValueKind::Matrix;
                        s.literal = {1, 2, 3};
                        e.techniques[0].passes[0].states.push_back(s);
-                   }}));
+                   }}), Tk3D::Testing::CaseName());
 
-TEST(CompiledEffect, hugeCountsAreRejectedBeforeAllocating)
+TEST(CompiledEffect, HugeCountsAreRejectedBeforeAllocating)
 {
     std::vector<uint8_t> bytes = {'T', 'K', 'F', 'X', 1, 0, 0, 0, 0xff, 0xff, 0xff, 0x7f};
     EXPECT_THROW(readCompiledEffect(bytes.data(), bytes.size()), EffectError);

@@ -1,6 +1,7 @@
 // Effects on a real device: drawing, state saving around Begin and End, device loss and reset,
 // the compiled form.
 #include "platform/d3dx_effect/tests/EffectDeviceTest_win.h"
+#include "tests/support/CaseName.h"
 
 using namespace Tk3D::Fx;
 using namespace Tk3D::Fx::Testing;
@@ -18,7 +19,7 @@ D3DXMATRIX identity()
 
 class EffectDrawing : public EffectDeviceTest {};
 
-TEST_F(EffectDrawing, fixedFunctionPassDrawsTheColourParameter)
+TEST_F(EffectDrawing, FixedFunctionPassDrawsTheColourParameter)
 {
     ID3DXEffect* e = loadFile("fixed.fx");
     ASSERT_NE(e, nullptr);
@@ -30,7 +31,7 @@ TEST_F(EffectDrawing, fixedFunctionPassDrawsTheColourParameter)
     e->Release();
 }
 
-TEST_F(EffectDrawing, fixedFunctionPassSamplesTheTextureParameterThroughItsSampler)
+TEST_F(EffectDrawing, FixedFunctionPassSamplesTheTextureParameterThroughItsSampler)
 {
     ID3DXEffect* e = loadFile("fixed.fx");
     ASSERT_NE(e, nullptr);
@@ -44,7 +45,7 @@ TEST_F(EffectDrawing, fixedFunctionPassSamplesTheTextureParameterThroughItsSampl
     tex->Release();
 }
 
-TEST_F(EffectDrawing, assemblyShadersReadTheirRegisterBoundParameters)
+TEST_F(EffectDrawing, AssemblyShadersReadTheirRegisterBoundParameters)
 {
     ID3DXEffect* e = loadFile("asm.fx");
     ASSERT_NE(e, nullptr);
@@ -58,7 +59,7 @@ TEST_F(EffectDrawing, assemblyShadersReadTheirRegisterBoundParameters)
     e->Release();
 }
 
-TEST_F(EffectDrawing, assemblyPixelShaderSamplesTheBoundSampler)
+TEST_F(EffectDrawing, AssemblyPixelShaderSamplesTheBoundSampler)
 {
     ID3DXEffect* e = loadFile("asm.fx");
     ASSERT_NE(e, nullptr);
@@ -75,7 +76,7 @@ TEST_F(EffectDrawing, assemblyPixelShaderSamplesTheBoundSampler)
     tex->Release();
 }
 
-TEST_F(EffectDrawing, compiledVertexShaderTakesItsParametersFromTheConstantTable)
+TEST_F(EffectDrawing, CompiledVertexShaderTakesItsParametersFromTheConstantTable)
 {
     ID3DXEffect* e = loadFile("compiled.fx");
     ASSERT_NE(e, nullptr);
@@ -87,7 +88,7 @@ TEST_F(EffectDrawing, compiledVertexShaderTakesItsParametersFromTheConstantTable
     e->Release();
 }
 
-TEST_F(EffectDrawing, definitionsFromTheCallerSelectBranches)
+TEST_F(EffectDrawing, DefinitionsFromTheCallerSelectBranches)
 {
     const D3DXMACRO defines[] = {{"USE_RED", "1"}, {nullptr, nullptr}};
     std::string errors;
@@ -101,7 +102,7 @@ TEST_F(EffectDrawing, definitionsFromTheCallerSelectBranches)
     e->Release();
 }
 
-TEST_F(EffectDrawing, pixelShaderTheCompilerCannotBuildFailsWithItsMessage)
+TEST_F(EffectDrawing, PixelShaderTheCompilerCannotBuildFailsWithItsMessage)
 {
     std::string errors;
     ID3DXEffect* e = load(readTestFile("sampling_ps.fx"), &errors);
@@ -111,7 +112,7 @@ TEST_F(EffectDrawing, pixelShaderTheCompilerCannotBuildFailsWithItsMessage)
         e->Release();
 }
 
-TEST_F(EffectDrawing, survivesDeviceLossAndReset)
+TEST_F(EffectDrawing, SurvivesDeviceLossAndReset)
 {
     ID3DXEffect* e = loadFile("asm.fx");
     ASSERT_NE(e, nullptr);
@@ -129,7 +130,7 @@ TEST_F(EffectDrawing, survivesDeviceLossAndReset)
     e->Release();
 }
 
-TEST_F(EffectDrawing, lostDeviceInsideBeginDropsTheSavedStateSoResetSucceeds)
+TEST_F(EffectDrawing, LostDeviceInsideBeginDropsTheSavedStateSoResetSucceeds)
 {
     ID3DXEffect* e = loadFile("fixed.fx");
     ASSERT_NE(e, nullptr);
@@ -148,7 +149,7 @@ TEST_F(EffectDrawing, lostDeviceInsideBeginDropsTheSavedStateSoResetSucceeds)
     e->Release();
 }
 
-TEST_F(EffectDrawing, compiledFormLoadsAndDrawsLikeTheText)
+TEST_F(EffectDrawing, CompiledFormLoadsAndDrawsLikeTheText)
 {
     for (const char* file : {"asm.fx", "compiled.fx"}) {
         std::string text = readTestFile(file);
@@ -181,7 +182,7 @@ struct SaveCase {
 
 class StateSaving : public EffectDeviceTest, public ::testing::WithParamInterface<SaveCase> {};
 
-TEST_P(StateSaving, restoresWhatTheFlagsAskFor)
+TEST_P(StateSaving, RestoresWhatTheFlagsAskFor)
 {
     const SaveCase& c = GetParam();
     ID3DXEffect* e = loadFile("asm.fx");
@@ -210,4 +211,4 @@ INSTANTIATE_TEST_SUITE_P(Flags, StateSaving,
                          ::testing::Values(SaveCase{0, true, true, true},
                                            SaveCase{D3DXFX_DONOTSAVESTATE, false, false, false},
                                            SaveCase{D3DXFX_DONOTSAVESAMPLERSTATE, true, false, true},
-                                           SaveCase{D3DXFX_DONOTSAVESHADERSTATE, true, true, false}));
+                                           SaveCase{D3DXFX_DONOTSAVESHADERSTATE, true, true, false}), Tk3D::Testing::CaseName());

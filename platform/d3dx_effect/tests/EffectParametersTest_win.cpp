@@ -143,7 +143,7 @@ public:
 
 class EffectParameters : public EffectDeviceTest {};
 
-TEST_F(EffectParameters, everySetterReachesTheShaderConstants)
+TEST_F(EffectParameters, EverySetterReachesTheShaderConstants)
 {
     for (const SetterCase& c : setterCases()) {
         ID3DXEffect* e = loadFile("asm.fx");
@@ -161,7 +161,7 @@ TEST_F(EffectParameters, everySetterReachesTheShaderConstants)
     }
 }
 
-TEST_F(EffectParameters, commitChangesUploadsValuesSetInsideAPass)
+TEST_F(EffectParameters, CommitChangesUploadsValuesSetInsideAPass)
 {
     ID3DXEffect* e = loadFile("asm.fx");
     ASSERT_NE(e, nullptr);
@@ -179,7 +179,7 @@ TEST_F(EffectParameters, commitChangesUploadsValuesSetInsideAPass)
     e->Release();
 }
 
-TEST_F(EffectParameters, stateAssignmentsFromParametersReachTheDevice)
+TEST_F(EffectParameters, StateAssignmentsFromParametersReachTheDevice)
 {
     ID3DXEffect* e = loadFile("fixed.fx");
     ASSERT_NE(e, nullptr);
@@ -214,7 +214,7 @@ TEST_F(EffectParameters, stateAssignmentsFromParametersReachTheDevice)
     tex->Release();
 }
 
-TEST_F(EffectParameters, gettersReadBackWhatSettersWrote)
+TEST_F(EffectParameters, GettersReadBackWhatSettersWrote)
 {
     ID3DXEffect* e = loadFile("asm.fx");
     ASSERT_NE(e, nullptr);
@@ -235,7 +235,7 @@ TEST_F(EffectParameters, gettersReadBackWhatSettersWrote)
     e->Release();
 }
 
-TEST_F(EffectParameters, reflectionDescribesParametersTechniquesPassesAndAnnotations)
+TEST_F(EffectParameters, ReflectionDescribesParametersTechniquesPassesAndAnnotations)
 {
     ID3DXEffect* e = loadFile("fixed.fx");
     ASSERT_NE(e, nullptr);
@@ -288,7 +288,7 @@ TEST_F(EffectParameters, reflectionDescribesParametersTechniquesPassesAndAnnotat
     e->Release();
 }
 
-TEST_F(EffectParameters, assemblyPassesReportTheirShaderCodeAndUsedRegisters)
+TEST_F(EffectParameters, AssemblyPassesReportTheirShaderCodeAndUsedRegisters)
 {
     ID3DXEffect* e = loadFile("asm.fx");
     ASSERT_NE(e, nullptr);
@@ -305,7 +305,7 @@ TEST_F(EffectParameters, assemblyPassesReportTheirShaderCodeAndUsedRegisters)
     e->Release();
 }
 
-TEST_F(EffectParameters, includesGoThroughTheIncludeInterfaceAndAreClosed)
+TEST_F(EffectParameters, IncludesGoThroughTheIncludeInterfaceAndAreClosed)
 {
     TestInclude include;
     std::string errors;
@@ -320,7 +320,7 @@ TEST_F(EffectParameters, includesGoThroughTheIncludeInterfaceAndAreClosed)
     e->Release();
 }
 
-TEST_F(EffectParameters, anIncludeThatCannotBeOpenedFailsWithFileAndLine)
+TEST_F(EffectParameters, AnIncludeThatCannotBeOpenedFailsWithFileAndLine)
 {
     TestInclude include;
     std::string errors;
@@ -330,7 +330,7 @@ TEST_F(EffectParameters, anIncludeThatCannotBeOpenedFailsWithFileAndLine)
     EXPECT_TRUE(include.open.empty());
 }
 
-TEST_F(EffectParameters, passStatesSetTransformsLightsMaterialAndConstantsAndEndRestoresThem)
+TEST_F(EffectParameters, PassStatesSetTransformsLightsMaterialAndConstantsAndEndRestoresThem)
 {
     ID3DXEffect* e = loadFile("states.fx");
     ASSERT_NE(e, nullptr);

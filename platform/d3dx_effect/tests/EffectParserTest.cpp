@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/CaseName.h"
+
 using namespace Tk3D::Fx;
 using namespace Tk3D::Fx::Testing;
 
@@ -15,7 +17,7 @@ struct ParamCase {
 
 class ParameterDeclarations : public ::testing::TestWithParam<ParamCase> {};
 
-TEST_P(ParameterDeclarations, giveClassTypeShapeAndValue)
+TEST_P(ParameterDeclarations, GiveClassTypeShapeAndValue)
 {
     const ParamCase& c = GetParam();
     EffectData e = parse(c.text);
@@ -59,9 +61,9 @@ INSTANTIATE_TEST_SUITE_P(
                   {1, 2, 3, 4, 5, 6, 7, 8}},
         ParamCase{"texture2D x;", ParamClass::Object, ParamType::Texture2D, 0, 0, 0, {}},
         ParamCase{"samplerCUBE x;", ParamClass::Object, ParamType::SamplerCube, 0, 0, 0, {}},
-        ParamCase{"string x = \"a\\\"b\";", ParamClass::Object, ParamType::String, 0, 0, 0, {}}));
+        ParamCase{"string x = \"a\\\"b\";", ParamClass::Object, ParamType::String, 0, 0, 0, {}}), Tk3D::Testing::CaseName());
 
-TEST(EffectParser, readsSemanticsRegistersAnnotationsAndStrings)
+TEST(EffectParser, ReadsSemanticsRegistersAnnotationsAndStrings)
 {
     EffectData e = parse(R"(
         float4x4 World : WORLD < string UIName = "world"; int2 _size = {256, 128}; >;
@@ -81,7 +83,7 @@ TEST(EffectParser, readsSemanticsRegistersAnnotationsAndStrings)
     EXPECT_EQ(e.parameters[3].semantic, "tex2DGen");
 }
 
-TEST(EffectParser, readsSamplerStatesWithTextureFromParameter)
+TEST(EffectParser, ReadsSamplerStatesWithTextureFromParameter)
 {
     EffectData e = parse(R"(
         texture diffuseMap;
@@ -107,7 +109,7 @@ struct StateCase {
 
 class PassStates : public ::testing::TestWithParam<StateCase> {};
 
-TEST_P(PassStates, giveKindCodeIndexAndValue)
+TEST_P(PassStates, GiveKindCodeIndexAndValue)
 {
     const StateCase& c = GetParam();
     std::string text = std::string("texture tex; float4 color; int ref; sampler smp;\n"
@@ -160,9 +162,9 @@ INSTANTIATE_TEST_SUITE_P(
                   0,
                   {kOne, kHalf, kZero, kOne},
                   -1},
-        StateCase{"VertexShaderConstantF[4] = <color>;", StateKind::VertexConstant, 0, 4, {}, 1}));
+        StateCase{"VertexShaderConstantF[4] = <color>;", StateKind::VertexConstant, 0, 4, {}, 1}), Tk3D::Testing::CaseName());
 
-TEST(EffectParser, keepsAssemblyTextAndCompileTargets)
+TEST(EffectParser, KeepsAssemblyTextAndCompileTargets)
 {
     EffectData e = parse(R"(float4x4 wvp : register(c0);
 struct VsOut { float4 pos : POSITION; };
@@ -193,7 +195,7 @@ technique t <string tag = "x";> {
     EXPECT_EQ(t.passes[1].states[0].shader, -1);
 }
 
-TEST(EffectParser, staticVariablesAreNotParameters)
+TEST(EffectParser, StaticVariablesAreNotParameters)
 {
     EffectData e = parse("static const float k = 2; float a; float f(float x) { return x * k; }");
     ASSERT_EQ(e.parameters.size(), 1u);
@@ -207,7 +209,7 @@ struct ErrorCase {
 
 class ParseErrors : public ::testing::TestWithParam<ErrorCase> {};
 
-TEST_P(ParseErrors, nameFileLineAndCause)
+TEST_P(ParseErrors, NameFileLineAndCause)
 {
     EXPECT_EQ(parseError(GetParam().text), GetParam().message);
 }
@@ -231,9 +233,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "test.fx(1): error: missing '}' after asm block"},
         ErrorCase{"technique t { pass p { ZEnable = true } }", "test.fx(1): error: expected ';' but found '}'"},
         ErrorCase{"float x\n", "test.fx(1): error: expected ';' but found end of file"},
-        ErrorCase{"/* open", "test.fx(1): error: unterminated comment"}));
+        ErrorCase{"/* open", "test.fx(1): error: unterminated comment"}), Tk3D::Testing::CaseName());
 
-TEST(EffectParser, rejectsWhatTheCompiledFormCouldNotHold)
+TEST(EffectParser, RejectsWhatTheCompiledFormCouldNotHold)
 {
     EXPECT_EQ(parseError("float x < texture t; >;"),
               "test.fx(1): error: an annotation must be a number or a string, not 'texture'");

@@ -17,7 +17,7 @@ std::vector<std::string> names(const EffectData& e)
 
 } // namespace
 
-TEST(Preprocessor, definitionsFromCallerAndFileSelectBranches)
+TEST(Preprocessor, DefinitionsFromCallerAndFileSelectBranches)
 {
     EffectData e = parse(R"(
 #define SIZE 3
@@ -41,13 +41,13 @@ float undone;
     EXPECT_EQ(e.parameters[1].elements, 3u);
 }
 
-TEST(Preprocessor, aMacroIsNotExpandedInsideItself)
+TEST(Preprocessor, AMacroIsNotExpandedInsideItself)
 {
     EffectData e = parse("#define A A\n#define X Y\n#define Y X\nfloat A; float X;\n");
     EXPECT_EQ(names(e), (std::vector<std::string>{"A", "X"}));
 }
 
-TEST(Preprocessor, localAndSystemIncludesAreOpenedAndClosedInPairs)
+TEST(Preprocessor, LocalAndSystemIncludesAreOpenedAndClosedInPairs)
 {
     MapIncludes inc;
     inc.files["common.fxh"] = "float a;\n#include <deep.fxh>\n";
@@ -58,7 +58,7 @@ TEST(Preprocessor, localAndSystemIncludesAreOpenedAndClosedInPairs)
     EXPECT_EQ(inc.openNow, 0);
 }
 
-TEST(Preprocessor, guardedRecursiveIncludeReopensTheOpenFileOnce)
+TEST(Preprocessor, GuardedRecursiveIncludeReopensTheOpenFileOnce)
 {
     MapIncludes inc;
     inc.files["self.fxh"] = "#ifndef SELF\n#define SELF\nfloat s;\n#include \"self.fxh\"\n#endif\n";
@@ -67,7 +67,7 @@ TEST(Preprocessor, guardedRecursiveIncludeReopensTheOpenFileOnce)
     EXPECT_EQ(inc.log, (std::vector<std::string>{"open self.fxh", "open self.fxh", "close", "close"}));
 }
 
-TEST(Preprocessor, missingIncludeFailsWithFileAndLineAndClosesWhatWasOpen)
+TEST(Preprocessor, MissingIncludeFailsWithFileAndLineAndClosesWhatWasOpen)
 {
     MapIncludes inc;
     inc.files["a.fxh"] = "float a;\n\n#include \"missing.fxh\"\n";
@@ -76,7 +76,7 @@ TEST(Preprocessor, missingIncludeFailsWithFileAndLineAndClosesWhatWasOpen)
     EXPECT_EQ(inc.openNow, 0);
 }
 
-TEST(Preprocessor, unguardedRecursionStopsAtTheDepthLimit)
+TEST(Preprocessor, UnguardedRecursionStopsAtTheDepthLimit)
 {
     MapIncludes inc;
     inc.files["loop.fxh"] = "#include \"loop.fxh\"\n";
@@ -84,7 +84,7 @@ TEST(Preprocessor, unguardedRecursionStopsAtTheDepthLimit)
     EXPECT_EQ(inc.openNow, 0);
 }
 
-TEST(Preprocessor, errorsNameTheirDirective)
+TEST(Preprocessor, ErrorsNameTheirDirective)
 {
     EXPECT_EQ(parseError("#error stop here\n"), "test.fx(1): error: #error stop here");
     EXPECT_EQ(parseError("\n#if 1\n"), "test.fx(2): error: #if without #endif");
@@ -99,7 +99,7 @@ TEST(Preprocessor, errorsNameTheirDirective)
               "test.fx(1): error: cannot open include file 'x.fxh': no include handler");
 }
 
-TEST(AssemblyRegisters, findsConstantAndSamplerRegistersOutsideComments)
+TEST(AssemblyRegisters, FindsConstantAndSamplerRegistersOutsideComments)
 {
     RegisterUse use = scanAssemblyRegisters(
         "vs_1_1\n dcl_position v0\n m4x4 oPos, v0, c4 // c9\n mov oD0, c8.xyzw ; c10\n"

@@ -55,7 +55,7 @@ std::vector<uint8_t> buildTable(const std::vector<Entry>& entries)
 
 } // namespace
 
-TEST(ConstantTable, readsTheCompilersTableOfTimeAndAVector)
+TEST(ConstantTable, ReadsTheCompilersTableOfTimeAndAVector)
 {
     std::vector<uint8_t> bytes = readDataFile("time_and_vector.tx");
     ShaderCode code = readShaderCode(bytes.data(), bytes.size());
@@ -73,7 +73,7 @@ TEST(ConstantTable, readsTheCompilersTableOfTimeAndAVector)
     EXPECT_EQ(store.registers().size(), 8u * 4);
 }
 
-TEST(ConstantTable, writesScalarsVectorsMatricesAndArraysIntoTheirRegisters)
+TEST(ConstantTable, WritesScalarsVectorsMatricesAndArraysIntoTheirRegisters)
 {
     std::vector<uint8_t> t = buildTable({
         {"s", 0, 1, ClassScalar, 1, 1, 1, {}},
@@ -94,7 +94,7 @@ TEST(ConstantTable, writesScalarsVectorsMatricesAndArraysIntoTheirRegisters)
     EXPECT_EQ(store.registers(), expected);
 }
 
-TEST(ConstantTable, matricesAreWrittenByRowOrTransposed)
+TEST(ConstantTable, MatricesAreWrittenByRowOrTransposed)
 {
     std::vector<uint8_t> t = buildTable({{"m", 0, 2, ClassMatrixRows, 2, 3, 1, {}}});
     ConstantStore store(readConstantTable(t.data(), t.size()));
@@ -107,7 +107,7 @@ TEST(ConstantTable, matricesAreWrittenByRowOrTransposed)
     EXPECT_EQ(store.registers(), (std::vector<float>{0, 4, 8, 0, 1, 5, 9, 0}));
 }
 
-TEST(ConstantTable, defaultsFillTheRegistersAndAreRestored)
+TEST(ConstantTable, DefaultsFillTheRegistersAndAreRestored)
 {
     std::vector<uint8_t> t = buildTable(
         {{"d", 1, 1, ClassVector, 1, 4, 1, {1, 2, 3, 4}}, {"flag", 0, 1, ClassScalar, 1, 1, 1, {}, RegisterSetBool}});
@@ -123,7 +123,7 @@ TEST(ConstantTable, defaultsFillTheRegistersAndAreRestored)
     EXPECT_THROW(store.setFloats(5, zero, 1), TxError);
 }
 
-TEST(ConstantTable, refusesOffsetsAndCountsBeyondThePayload)
+TEST(ConstantTable, RefusesOffsetsAndCountsBeyondThePayload)
 {
     std::vector<uint8_t> good = buildTable({{"a", 0, 1, ClassScalar, 1, 1, 1, {5, 0, 0, 0}}});
     auto corrupt = [&](size_t at, uint32_t value) {
@@ -147,7 +147,7 @@ TEST(ConstantTable, refusesOffsetsAndCountsBeyondThePayload)
     EXPECT_NO_THROW(readConstantTable(good.data(), good.size()));
 }
 
-TEST(ConstantTable, refusesAStringWithoutEnd)
+TEST(ConstantTable, RefusesAStringWithoutEnd)
 {
     std::vector<uint8_t> b = buildTable({});
     b.back() = 'x'; // the target string's terminator

@@ -1,6 +1,8 @@
 // Running texture-shader code per texel: captured compiler output and one case per instruction.
 #include <gtest/gtest.h>
 
+#include "tests/support/CaseName.h"
+
 #include <cmath>
 #include <functional>
 
@@ -28,7 +30,7 @@ void expectNear(const Float4& actual, const Float4& expected, const std::string&
 
 class CapturedCode : public testing::TestWithParam<CapturedCase> {};
 
-TEST_P(CapturedCode, computesWhatTheFunctionSays)
+TEST_P(CapturedCode, ComputesWhatTheFunctionSays)
 {
     std::vector<uint8_t> bytes = readDataFile(GetParam().file);
     ASSERT_FALSE(bytes.empty()) << GetParam().file;
@@ -76,9 +78,9 @@ INSTANTIATE_TEST_SUITE_P(
         // float4(cross(float3(uv, 1), float3(1, uv)).x, 0, 0, 1)
         CapturedCase{"cross.tx", [](const Float4& p, const Float4&) {
                          return Float4{p[1] * p[1] - p[0], 0, 0, 1};
-                     }}));
+                     }}), Tk3D::Testing::CaseName());
 
-TEST(Evaluator, readsUniformsFromTheRegistersItIsGiven)
+TEST(Evaluator, ReadsUniformsFromTheRegistersItIsGiven)
 {
     // float time; float4 k; float4(uv.x + time, uv.y, 0.25, 1) * k
     std::vector<uint8_t> bytes = readDataFile("time_and_vector.tx");
@@ -107,7 +109,7 @@ struct OpCase {
 class Instructions : public testing::TestWithParam<OpCase> {};
 
 // Sources are c0 = (0.5, -2, 4, 0.25), c1 = (2, 3, -1, 4), c2 = (1, 1, 1, 0.5).
-TEST_P(Instructions, computeTheirDocumentedResult)
+TEST_P(Instructions, ComputeTheirDocumentedResult)
 {
     const OpCase& c = GetParam();
     CodeBuilder b;
@@ -144,9 +146,9 @@ INSTANTIATE_TEST_SUITE_P(
                     OpCase{"dp2add", OpDp2Add, 3, {-4.5f, -4.5f, -4.5f, -4.5f}},
                     OpCase{"mov_sat", OpMov, 1, {0.5f, 0, 1, 0.25f}, 0x00100000u},
                     OpCase{"mov_x2", OpMov, 1, {1, -4, 8, 0.5f}, 0x01000000u},
-                    OpCase{"mov_d2", OpMov, 1, {0.25f, -1, 2, 0.125f}, 0x0F000000u}));
+                    OpCase{"mov_d2", OpMov, 1, {0.25f, -1, 2, 0.125f}, 0x0F000000u}), Tk3D::Testing::CaseName());
 
-TEST(Evaluator, appliesSourceModifiersSwizzlesAndWriteMasks)
+TEST(Evaluator, AppliesSourceModifiersSwizzlesAndWriteMasks)
 {
     std::vector<uint32_t> t = CodeBuilder()
                                   .def(0, 0.25f, 0.5f, -0.75f, 1)
@@ -159,7 +161,7 @@ TEST(Evaluator, appliesSourceModifiersSwizzlesAndWriteMasks)
     expectNear(Evaluator(code, {}).run({}, {}), {0.25f, 0.5f, -0.75f, 1}, "modifiers");
 }
 
-TEST(Evaluator, definitionsOverrideTheRegistersAndTempsStartAtZero)
+TEST(Evaluator, DefinitionsOverrideTheRegistersAndTempsStartAtZero)
 {
     std::vector<uint32_t> t = CodeBuilder()
                                   .def(1, 9, 9, 9, 9)

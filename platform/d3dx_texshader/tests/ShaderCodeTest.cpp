@@ -1,13 +1,15 @@
 // Reading compiled texture-shader code: captured compiler output and malformed code.
 #include <gtest/gtest.h>
 
+#include "tests/support/CaseName.h"
+
 #include "platform/d3dx_texshader/ShaderCode.h"
 #include "platform/d3dx_texshader/tests/CodeBuilder.h"
 
 using namespace Tk3D::Tx;
 using namespace Tk3D::Tx::Testing;
 
-TEST(ShaderCode, readsTheCompilerOutputForAPlaneFunction)
+TEST(ShaderCode, ReadsTheCompilerOutputForAPlaneFunction)
 {
     std::vector<uint8_t> bytes = readDataFile("plane_uv.tx");
     ASSERT_FALSE(bytes.empty());
@@ -24,7 +26,7 @@ TEST(ShaderCode, readsTheCompilerOutputForAPlaneFunction)
     EXPECT_EQ(code.instructions.back().destination.file, RegisterFile::Output);
 }
 
-TEST(ShaderCode, readsModelTwoInstructionLengthsAndModifiers)
+TEST(ShaderCode, ReadsModelTwoInstructionLengthsAndModifiers)
 {
     std::vector<uint32_t> t = CodeBuilder()
                                   .op(OpDcl, {0x80000000u, 0x900F0000u})
@@ -42,16 +44,16 @@ TEST(ShaderCode, readsModelTwoInstructionLengthsAndModifiers)
 }
 
 struct BadCode {
-    const char* what;
+    const char* name;
     std::vector<uint32_t> tokens;
 };
 
 class ShaderCodeErrors : public testing::TestWithParam<BadCode> {};
 
-TEST_P(ShaderCodeErrors, areRefused)
+TEST_P(ShaderCodeErrors, AreRefused)
 {
     const BadCode& bad = GetParam();
-    EXPECT_THROW(readShaderCode(bad.tokens.data(), bad.tokens.size() * 4), TxError) << bad.what;
+    EXPECT_THROW(readShaderCode(bad.tokens.data(), bad.tokens.size() * 4), TxError) << bad.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -72,9 +74,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadCode{"model-1 pow", {0xFFFF0100u, OpPow, temp(0), constant(0), constant(1), 0xFFFFu}},
         BadCode{
             "predicated",
-            CodeBuilder().raw(OpMov | 3u << 24 | 0x10000000u).raw(temp(0)).raw(0xB0000000u).raw(constant(0)).end()}));
+            CodeBuilder().raw(OpMov | 3u << 24 | 0x10000000u).raw(temp(0)).raw(0xB0000000u).raw(constant(0)).end()}), Tk3D::Testing::CaseName());
 
-TEST(ShaderCode, refusesSizesThatAreNotWholeTokens)
+TEST(ShaderCode, RefusesSizesThatAreNotWholeTokens)
 {
     const uint32_t tokens[] = {0xFFFF0200u, 0xFFFFu};
     EXPECT_THROW(readShaderCode(tokens, 7), TxError);

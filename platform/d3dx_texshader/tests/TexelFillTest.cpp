@@ -1,6 +1,8 @@
 // Texel coordinates of plane and cube levels, texel encodings and filling a level.
 #include <gtest/gtest.h>
 
+#include "tests/support/CaseName.h"
+
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -23,7 +25,7 @@ struct EncodeCase {
 
 class Encodings : public testing::TestWithParam<EncodeCase> {};
 
-TEST_P(Encodings, writeTheTexelBytes)
+TEST_P(Encodings, WriteTheTexelBytes)
 {
     const EncodeCase& c = GetParam();
     ASSERT_EQ(texelBytes(c.format), c.bytes.size());
@@ -46,16 +48,16 @@ INSTANTIATE_TEST_SUITE_P(
                     EncodeCase{FormatG16R16F, {-2, 0.5f, 0, 0}, {0x00, 0xC0, 0x00, 0x38}},
                     EncodeCase{FormatA16B16G16R16F, {1, 2, 0, -1}, {0x00, 0x3C, 0x00, 0x40, 0x00, 0x00, 0x00, 0xBC}},
                     EncodeCase{FormatR32F, {1.5f, 0, 0, 0}, {0x00, 0x00, 0xC0, 0x3F}},
-                    EncodeCase{FormatG32R32F, {1, -1, 0, 0}, {0x00, 0x00, 0x80, 0x3F, 0x00, 0x00, 0x80, 0xBF}}));
+                    EncodeCase{FormatG32R32F, {1, -1, 0, 0}, {0x00, 0x00, 0x80, 0x3F, 0x00, 0x00, 0x80, 0xBF}}), Tk3D::Testing::CaseName());
 
-TEST(TexelFill, refusesFormatsItCannotWrite)
+TEST(TexelFill, RefusesFormatsItCannotWrite)
 {
     uint8_t out[16];
     EXPECT_EQ(texelBytes(827611204u /* DXT1 */), 0u);
     EXPECT_THROW(encodeTexel(20u /* R8G8B8 */, {}, out), TxError);
 }
 
-TEST(TexelFill, halvesRoundToNearestAndSaturateToInfinity)
+TEST(TexelFill, HalvesRoundToNearestAndSaturateToInfinity)
 {
     EXPECT_EQ(toHalf(0.0f), 0x0000);
     EXPECT_EQ(toHalf(-0.0f), 0x8000);
@@ -68,7 +70,7 @@ TEST(TexelFill, halvesRoundToNearestAndSaturateToInfinity)
     EXPECT_EQ(toHalf(1.0f + 3 * std::ldexp(1.0f, -11)), 0x3C02);
 }
 
-TEST(TexelFill, planeTexelsAreTheirCentres)
+TEST(TexelFill, PlaneTexelsAreTheirCentres)
 {
     Float4 p, s;
     planeTexel(0, 0, 4, 2, p, s);
@@ -78,7 +80,7 @@ TEST(TexelFill, planeTexelsAreTheirCentres)
     EXPECT_EQ(p, (Float4{0.875f, 0.75f, 0, 0}));
 }
 
-TEST(TexelFill, cubeTexelsPointThroughTheirFaces)
+TEST(TexelFill, CubeTexelsPointThroughTheirFaces)
 {
     const Float4 expected[6] = {{1, 0.5f, 0.5f, 0},   {-1, 0.5f, -0.5f, 0}, {-0.5f, 1, -0.5f, 0},
                                 {-0.5f, -1, 0.5f, 0}, {-0.5f, 0.5f, 1, 0},  {0.5f, 0.5f, -1, 0}};
@@ -90,7 +92,7 @@ TEST(TexelFill, cubeTexelsPointThroughTheirFaces)
     }
 }
 
-TEST(TexelFill, fillsALevelRowByRowWithItsPitch)
+TEST(TexelFill, FillsALevelRowByRowWithItsPitch)
 {
     std::vector<uint8_t> bytes = readDataFile("plane_uv.tx"); // float4(uv, 0, 1)
     ShaderCode code = readShaderCode(bytes.data(), bytes.size());

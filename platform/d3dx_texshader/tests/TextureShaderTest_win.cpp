@@ -83,7 +83,7 @@ protected:
 
 } // namespace
 
-TEST_F(TextureShaders, fillEveryLevelOfAPlaneTextureWithTheFunctionsValues)
+TEST_F(TextureShaders, FillEveryLevelOfAPlaneTextureWithTheFunctionsValues)
 {
     ComPtr<ID3DXTextureShader> shader = makeShader(kPlane);
     ASSERT_TRUE(shader);
@@ -95,7 +95,7 @@ TEST_F(TextureShaders, fillEveryLevelOfAPlaneTextureWithTheFunctionsValues)
     }
 }
 
-TEST_F(TextureShaders, fillEveryFaceOfACubeTextureAlongItsDirections)
+TEST_F(TextureShaders, FillEveryFaceOfACubeTextureAlongItsDirections)
 {
     ComPtr<ID3DXTextureShader> shader = makeShader(kCube);
     ASSERT_TRUE(shader);
@@ -116,7 +116,7 @@ TEST_F(TextureShaders, fillEveryFaceOfACubeTextureAlongItsDirections)
     }
 }
 
-TEST_F(TextureShaders, constantsAreFoundByNameAndReachTheTexels)
+TEST_F(TextureShaders, ConstantsAreFoundByNameAndReachTheTexels)
 {
     ComPtr<ID3DXTextureShader> shader = makeShader(kUniforms);
     ASSERT_TRUE(shader);
@@ -153,7 +153,7 @@ TEST_F(TextureShaders, constantsAreFoundByNameAndReachTheTexels)
     EXPECT_FLOAT_EQ(texel[3], 1);
 }
 
-TEST_F(TextureShaders, refuseBadCodeNullArgumentsAndFormatsTheyCannotWrite)
+TEST_F(TextureShaders, RefuseBadCodeNullArgumentsAndFormatsTheyCannotWrite)
 {
     ID3DXTextureShader* shader = reinterpret_cast<ID3DXTextureShader*>(1);
     const uint32_t garbage[] = {0x12345678u, 0xFFFFu};
