@@ -10,6 +10,20 @@
 #   tk_fuzzer(<name> SOURCES ... [DEPS ...] [CORPUS <dir>])
 #   tk_benchmark(<name> SOURCES ... [DEPS ...])
 #   tk_program(<name> [WIN32] SOURCES ... [DEPS ...])
+#
+# Adding a source or test file to a module is one line in the SOURCES list of its call.
+#
+# Build speed (the test command builds everything from a clean clone; keep it fast):
+# - Every target of a kind shares one precompiled header (PCH) of the standard library, and on
+#   Windows of windows.h, d3d9.h and d3dx9.h, and for tests of GoogleTest (tk_pch_* below). A target
+#   reuses the PCH only when its compile flags equal those of the PCH target: give a target no flags
+#   of its own. A source file that must see a system header first (initguid.h) sets the source
+#   property SKIP_PRECOMPILE_HEADERS.
+# - Libraries are built with -O2 (the host build adds line tables for the sanitizers' reports),
+#   test programs, fuzz replays and benchmarks of the test command with -Og: they are compiled far
+#   more often than they run long.
+# - Each test program is one CTest test (run with --gtest_brief=1): no test listing at build time
+#   and no process start per case.
 
 include_guard(GLOBAL)
 
@@ -21,6 +35,58 @@ endif()
 
 # Libraries that a portable module may not use (their headers are Windows-only).
 set(TK_SOURCE_ROOT ${CMAKE_SOURCE_DIR})
+
+# Optimisation of test programs, fuzz replays and benchmarks built by the test command.
+set(TK_TEST_OPTIMIZATION -Og)
+
+# Headers in every precompiled header: the standard library as the tree uses it.
+set(TK_PCH_STANDARD
+    <algorithm> <array> <atomic> <cmath> <cstddef> <cstdint> <cstdio> <cstdlib> <cstring> <functional> <limits>
+    <map> <memory> <mutex> <optional> <set> <span> <sstream> <stdexcept> <string> <string_view> <type_traits>
+    <unordered_map> <utility> <variant> <vector>)
+# Added on Windows for the device half and the Windows tests.
+set(TK_PCH_WINDOWS <windows.h> <comdef.h> <d3d9.h> <d3dx9.h>)
+# Added for test programs.
+set(TK_PCH_TESTS <gtest/gtest.h>)
+
+# Makes the PCH targets (call once, after GoogleTest is added). Each is a small object library
+# whose only job is to build its PCH with the flags of the targets that reuse it.
+function(tk_add_precompiled_headers)
+  file(WRITE ${CMAKE_BINARY_DIR}/tk_pch.cpp "// The translation unit that builds a precompiled header.\n")
+  set(kinds lib)
+  if(TK_WINDOWS)
+    list(APPEND kinds lib_win)
+  endif()
+  if(NOT TK_LIBFUZZER)
+    list(APPEND kinds test)
+  endif()
+  foreach(kind ${kinds})
+    add_library(tk_pch_${kind} OBJECT ${CMAKE_BINARY_DIR}/tk_pch.cpp)
+    target_include_directories(tk_pch_${kind} PRIVATE ${CMAKE_SOURCE_DIR})
+    set(headers ${TK_PCH_STANDARD})
+    if(kind STREQUAL "lib_win" OR (kind STREQUAL "test" AND TK_WINDOWS))
+      list(APPEND headers ${TK_PCH_WINDOWS})
+    endif()
+    if(kind STREQUAL "test")
+      list(APPEND headers ${TK_PCH_TESTS})
+      target_link_libraries(tk_pch_test PRIVATE gtest)
+      target_compile_options(tk_pch_test PRIVATE ${TK_TEST_OPTIMIZATION})
+    endif()
+    target_precompile_headers(tk_pch_${kind} PRIVATE ${headers})
+  endforeach()
+endfunction()
+
+# Reuses the PCH of `kind` (lib, lib_win or test) when this configuration has it.
+function(_tk_use_pch target kind)
+  if(TARGET tk_pch_${kind})
+    target_precompile_headers(${target} REUSE_FROM tk_pch_${kind})
+  endif()
+endfunction()
+
+# Compile options of test programs, fuzz replays and benchmarks of the test command.
+function(_tk_test_build target)
+  target_compile_options(${target} PRIVATE ${TK_TEST_OPTIMIZATION})
+endfunction()
 
 function(_tk_wants_this_config portable out)
   if(TK_WINDOWS OR portable)
@@ -48,13 +114,19 @@ function(tk_library name)
     if(A_DEPS)
       target_link_libraries(${name} PUBLIC ${A_DEPS})
     endif()
+    if(TK_WINDOWS AND NOT A_PORTABLE)
+      _tk_use_pch(${name} lib_win)
+    else()
+      _tk_use_pch(${name} lib)
+    endif()
   endif()
 endfunction()
 
 # A test program. PORTABLE tests run natively in the host configuration; the others are Windows
 # programs run under Wine (a private prefix, a virtual display and a null sound device are set up by
-# scripts/run-tests.sh). Each Windows test program is one CTest test, which keeps Wine start-ups few.
-# A Windows test with a RUNNER is started by that bash script instead, given the program and the
+# scripts/run-tests.sh). Each test program is one CTest test (host.<name>, win.<name>), which keeps
+# process and Wine start-ups few; --gtest_brief=1 prints the failures and the summary only. A
+# Windows test with a RUNNER is started by that bash script instead, given the program and the
 # RUNNER_ARGS (for programs that need other processes beside them).
 function(tk_test name)
   cmake_parse_arguments(A "PORTABLE" "DATA_DIR;RUNNER" "SOURCES;DEPS;RUNNER_ARGS" ${ARGN})
@@ -70,8 +142,11 @@ function(tk_test name)
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_DEPS} tk_gtest_main)
   if(A_DATA_DIR)
+    # Used by no header, so the shared PCH stays valid.
     target_compile_definitions(${name} PRIVATE TK_TEST_DATA_DIR="${A_DATA_DIR}")
   endif()
+  _tk_test_build(${name})
+  _tk_use_pch(${name} test)
   if(TK_WINDOWS AND A_RUNNER)
     add_test(NAME win.${name} COMMAND bash ${A_RUNNER} $<TARGET_FILE:${name}> ${A_RUNNER_ARGS})
     set_tests_properties(win.${name} PROPERTIES TIMEOUT 300 LABELS windows)
@@ -79,8 +154,8 @@ function(tk_test name)
     add_test(NAME win.${name} COMMAND ${name} --gtest_brief=1)
     set_tests_properties(win.${name} PROPERTIES TIMEOUT 300 LABELS windows)
   else()
-    gtest_discover_tests(${name} TEST_PREFIX "host.${name}." DISCOVERY_TIMEOUT 60
-                         PROPERTIES LABELS host TIMEOUT 300)
+    add_test(NAME host.${name} COMMAND ${name} --gtest_brief=1)
+    set_tests_properties(host.${name} PROPERTIES TIMEOUT 300 LABELS host)
   endif()
 endfunction()
 
@@ -103,6 +178,7 @@ function(tk_fuzzer name)
   endif()
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_DEPS} tk_fuzz_driver)
+  _tk_test_build(${name})
   set(corpus "")
   if(A_CORPUS)
     set(corpus ${A_CORPUS})
@@ -118,6 +194,10 @@ function(tk_benchmark name)
   endif()
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_DEPS} benchmark::benchmark benchmark::benchmark_main)
+  if(TK_SANITIZE)
+    # Built here only to keep compiling; scripts/bench.sh builds them optimised for measuring.
+    _tk_test_build(${name})
+  endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 endfunction()
 
@@ -133,4 +213,5 @@ function(tk_program name)
   endif()
   target_link_libraries(${name} PRIVATE ${A_DEPS})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+  _tk_use_pch(${name} lib_win)
 endfunction()
