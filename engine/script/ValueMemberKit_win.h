@@ -84,18 +84,30 @@ HRESULT plainMethod(JValue<T>& self, const DispatchCall& call)
     return S_OK;
 }
 
-// A value property of a composed value: a constant value of the property's type is copied through
-// the copy-on-write setter, any other value of that type is bound (shared); get gives a new constant
-// holding the property's current value.
-template <class C, class T, const CValueProperty<T>& (C::*Property)() const, void (C::*Set)(const T&),
-          void (C::*Bind)(JAbstractValue<T>*)>
+// The current value of a property, whether its getter hands out the property or the value.
+template <class T>
+const T& currentValue(const CValueProperty<T>& property)
+{
+    return property.get();
+}
+template <class T>
+const T& currentValue(const T& value)
+{
+    return value;
+}
+
+// A value property of a composed value or a node: a constant value of the property's type is
+// copied through the copy-on-write setter, any other value of that type is bound (shared); get
+// gives a new constant holding the property's current value. `Get` returns the property
+// (const CValueProperty<T>&) or its value (const T&).
+template <class C, class T, auto Get, void (C::*Set)(const T&), void (C::*Bind)(JAbstractValue<T>*)>
 HRESULT valueProperty(C& self, const DispatchCall& call)
 {
     PropertyAccess access;
     if (const HRESULT hr = checkProperty(call, access); FAILED(hr))
         return hr;
     if (access == PropertyAccess::Get) {
-        resultObject(call, makeValue((self.*Property)().get()).get());
+        resultObject(call, makeValue(currentValue<T>((self.*Get)())).get());
         return S_OK;
     }
     if (const JPtr<JValue<T>> constant = castDispatchArg<JValue<T>>(call.arg(0))) {

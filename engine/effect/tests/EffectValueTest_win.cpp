@@ -13,42 +13,12 @@
 #include "engine/device/tests/DeviceFixture_win.h"
 #include "engine/effect/EffectValue_win.h"
 #include "engine/resource/ResourceSearch_win.h"
+#include "engine/resource/tests/TempTree_win.h"
 #include "platform/d3dx_effect/D3DXEffect_win.h"
 
 using namespace Tk3D;
 
 namespace {
-
-// A private media folder under the temporary folder, removed afterwards.
-class MediaFolder {
-public:
-    MediaFolder()
-    {
-        char temp[MAX_PATH];
-        GetTempPathA(MAX_PATH, temp);
-        m_root = std::string(temp) + "tk_shader_test_" + std::to_string(GetCurrentProcessId());
-        CreateDirectoryA(m_root.c_str(), nullptr);
-        CreateDirectoryA((m_root + "\\shaders").c_str(), nullptr);
-    }
-    ~MediaFolder()
-    {
-        for (auto it = m_files.rbegin(); it != m_files.rend(); ++it)
-            DeleteFileA(it->c_str());
-        RemoveDirectoryA((m_root + "\\shaders").c_str());
-        RemoveDirectoryA(m_root.c_str());
-    }
-    void write(const std::string& relative, const std::string& bytes)
-    {
-        std::string path = m_root + "\\" + relative;
-        std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
-        m_files.push_back(path);
-    }
-    const std::string& root() const { return m_root; }
-
-private:
-    std::string m_root;
-    std::vector<std::string> m_files;
-};
 
 std::string flatEffect(const std::string& technique, const std::string& extra = "")
 {
@@ -87,7 +57,7 @@ protected:
         media.write("shaders\\plain.fx", flatEffect("FromText"));
         media.write("shaders\\both.fx", flatEffect("FromText"));
         media.write("shaders\\both.fxo", compiledForm(flatEffect("FromCompiledForm")));
-        ASSERT_EQ(mountResources(media.root().c_str()), 1);
+        ASSERT_EQ(mountResources(media.path().c_str()), 1);
     }
     void TearDown() override
     {
@@ -96,7 +66,7 @@ protected:
         resetResourceSearch();
     }
 
-    MediaFolder media;
+    Testing::TempTree media;
 };
 
 } // namespace

@@ -4,27 +4,12 @@
 #include <objbase.h>
 
 #include "engine/light/Light_win.h"
-#include "engine/script/tests/ScriptTestSupport_win.h"
+#include "engine/script/tests/MemberTestSupport_win.h"
 
 using namespace Tk3D;
 using namespace Tk3D::Testing;
 
 namespace {
-
-constexpr WORD GET = DISPATCH_PROPERTYGET;
-constexpr WORD PUT = DISPATCH_PROPERTYPUT;
-
-// A vector value that is not a constant: it computes its vector when read.
-struct ComputedVector : JAbstractValue<CVector3f> {
-    ComputedVector() = default;
-    ComputedVector(const ComputedVector& source, CloneMap* map) : JAbstractValue<CVector3f>(source, map) {}
-    void evaluate() override
-    {
-        JAbstractValue<CVector3f>::evaluate();
-        m_value = CVector3f(7, 8, 9);
-    }
-    TK3D_SCENE_CLONE(ComputedVector)
-};
 
 class LightMembers : public ScriptTest {
 };
@@ -67,7 +52,7 @@ TEST_F(LightMembers, VectorPropertiesCopyConstantsAndBindOtherValues)
     EXPECT_EQ(light->getAttenuation(), CVector3f(2, 0.5f, 0));
     EXPECT_NE(light->getAttenuationValue(), constant.get()); // copied, not bound
 
-    const JPtr<ComputedVector> computed(new ComputedVector);
+    const JPtr<Computed<CVector3f>> computed = makeJ<Computed<CVector3f>>(CVector3f(7, 8, 9));
     ASSERT_EQ(invokeName(face, L"Position", PUT, {Var(static_cast<IUnknown*>(computed->comInterface()))}), S_OK);
     EXPECT_EQ(light->getPositionValue(), computed.get());
     EXPECT_EQ(light->getPosition(), CVector3f(7, 8, 9));

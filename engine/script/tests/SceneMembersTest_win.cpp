@@ -2,44 +2,12 @@
 // called through IDispatch alone.
 #include "engine/scene/Camera.h"
 #include "engine/scene/Scene.h"
-#include "engine/script/tests/ScriptTestSupport_win.h"
+#include "engine/script/tests/MemberTestSupport_win.h"
 
 using namespace Tk3D;
 using namespace Tk3D::Testing;
 
 namespace {
-
-constexpr WORD M = DISPATCH_METHOD;
-constexpr WORD GET = DISPATCH_PROPERTYGET;
-constexpr WORD PUT = DISPATCH_PROPERTYPUT;
-
-// A matrix value that is not a constant: it computes its matrix when read.
-struct ComputedMatrix : JAbstractValue<CMatrix> {
-    ComputedMatrix() = default;
-    ComputedMatrix(const ComputedMatrix& source, CloneMap* map) : JAbstractValue<CMatrix>(source, map) {}
-    void evaluate() override
-    {
-        JAbstractValue<CMatrix>::evaluate();
-        m_value = CMatrix::translation(9, 9, 9);
-    }
-    TK3D_SCENE_CLONE(ComputedMatrix)
-};
-
-struct ComputedFloat : JAbstractValue<float> {
-    ComputedFloat() = default;
-    ComputedFloat(const ComputedFloat& source, CloneMap* map) : JAbstractValue<float>(source, map) {}
-    void evaluate() override
-    {
-        JAbstractValue<float>::evaluate();
-        m_value = 0.75f;
-    }
-    TK3D_SCENE_CLONE(ComputedFloat)
-};
-
-IDispatch* face(JDispatchClass* object)
-{
-    return object->comInterface();
-}
 
 class SceneMembers : public ScriptTest {};
 
@@ -104,7 +72,7 @@ TEST_F(SceneMembers, TransformSetFromAConstantAndBoundToAnyOtherMatrixValue)
     EXPECT_TRUE(node->getTransform() == CMatrix::translation(1, 2, 3));
     EXPECT_FALSE(node->isTransformShared());
 
-    JPtr<ComputedMatrix> computed(new ComputedMatrix);
+    JPtr<Computed<CMatrix>> computed = makeJ<Computed<CMatrix>>(CMatrix::translation(9, 9, 9));
     EXPECT_EQ(putProperty(face(node), L"Transform", Var(static_cast<IUnknown*>(face(computed)))), S_OK);
     EXPECT_EQ(node->getTransformValue(), computed.get());
     EXPECT_TRUE(node->isTransformShared());
@@ -182,7 +150,7 @@ TEST_F(SceneMembers, CameraProperties)
     EXPECT_EQ(got.vt, VT_UINT);
     EXPECT_EQ(got.uintVal, 1u);
 
-    JPtr<ComputedFloat> animated(new ComputedFloat);
+    JPtr<Computed<float>> animated = makeJ<Computed<float>>(0.75f);
     EXPECT_EQ(putProperty(c, L"FOV", Var(static_cast<IUnknown*>(face(animated)))), S_OK);
     EXPECT_EQ(camera->getFOVValue(), animated.get());
     EXPECT_EQ(camera->getFOV(), 0.75f);

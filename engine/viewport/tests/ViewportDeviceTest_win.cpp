@@ -16,6 +16,7 @@
 #include "engine/effect/EffectValue_win.h"
 #include "engine/light/LensFlare_win.h"
 #include "engine/resource/ResourceSearch_win.h"
+#include "engine/resource/tests/TempTree_win.h"
 #include "engine/scene/DeviceCamera_win.h"
 #include "engine/scene/SceneQueries.h"
 #include "engine/scene/ViewState.h"
@@ -30,46 +31,12 @@ namespace {
 
 constexpr UINT kSize = 128;
 
-// A private media folder under the temporary folder, removed afterwards.
-class MediaFolder {
-public:
-    explicit MediaFolder(const char* tag)
-    {
-        char temp[MAX_PATH];
-        GetTempPathA(MAX_PATH, temp);
-        m_root = std::string(temp) + "tk_viewport_" + tag + "_" + std::to_string(GetCurrentProcessId());
-        CreateDirectoryA(m_root.c_str(), nullptr);
-        CreateDirectoryA((m_root + "\\shaders").c_str(), nullptr);
-    }
-    ~MediaFolder()
-    {
-        for (const std::string& f : m_files)
-            DeleteFileA(f.c_str());
-        RemoveDirectoryA((m_root + "\\shaders").c_str());
-        RemoveDirectoryA(m_root.c_str());
-    }
-    // Copies a file of the test data.
-    void copy(const std::string& dataName, const std::string& relative)
-    {
-        std::ifstream in(std::string(TK_TEST_DATA_DIR) + "/" + dataName, std::ios::binary);
-        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        const std::string path = m_root + "\\" + relative;
-        std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
-        m_files.push_back(path);
-    }
-    void write(const std::string& relative, const std::vector<uint8_t>& bytes)
-    {
-        const std::string path = m_root + "\\" + relative;
-        std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-        m_files.push_back(path);
-    }
-    const std::string& root() const { return m_root; }
-
-private:
-    std::string m_root;
-    std::vector<std::string> m_files;
-};
+// A file of the test data.
+std::string dataFile(const std::string& name)
+{
+    std::ifstream in(std::string(TK_TEST_DATA_DIR) + "/" + name, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
 
 // A square of one colour in the middle of the current viewport, drawn in clip space.
 class CSquareNode : public JNode {
@@ -146,9 +113,9 @@ protected:
         DeviceTest::SetUp();
         installDeviceCameraLink();
         resetResourceSearch();
-        media.copy("ppf_Bloom.fx", "shaders\\ppf_Bloom.fx");
-        media.copy("flare.dds", "flare.dds");
-        ASSERT_EQ(mountResources(media.root().c_str()), 1);
+        media.write("shaders\\ppf_Bloom.fx", dataFile("ppf_Bloom.fx"));
+        media.write("flare.dds", dataFile("flare.dds"));
+        ASSERT_EQ(mountResources(media.path().c_str()), 1);
         JCamera::applyViewProjection(nullptr);
         useAsEngineDevice();
         camera = makeJ<JCamera>();
@@ -193,7 +160,7 @@ protected:
         return sun;
     }
 
-    MediaFolder media{"data"};
+    Testing::TempTree media;
     JPtr<JCamera> camera;
 };
 
@@ -348,8 +315,8 @@ TEST_F(ViewportDevice, WithoutABloomEffectFramesRenderStraightIntoTheTarget)
 {
     resetResourceSearch();
     clearEffectCache();
-    MediaFolder empty("empty");
-    ASSERT_EQ(mountResources(empty.root().c_str()), 1);
+    const Testing::TempTree empty;
+    ASSERT_EQ(mountResources(empty.path().c_str()), 1);
     JPtr<JViewport> viewport = blackViewport({-1, -1}, {2, 2});
     viewport->setBloomRequested(true);
     viewport->addChild(new CSquareNode(0.25f, 0xFFFFFFFF));
@@ -415,7 +382,8 @@ TEST_F(ViewportDevice, FlareImageWhoseHeaderLiesHasNoTexture)
     CByteWriter lying(ImageFiles::dds(ImageFiles::DdsKind::Argb8, 32, 32));
     lying.patchU32(ImageFiles::kDdsWidthAt, 60000);
     lying.patchU32(ImageFiles::kDdsHeightAt, 60000);
-    media.write("lying.dds", lying.take());
+    const std::vector<uint8_t> bytes = lying.take();
+    media.write("lying.dds", std::string(bytes.begin(), bytes.end()));
     EXPECT_EQ(loadFlareImage("lying.dds")->texture(), nullptr);
     EXPECT_NE(loadFlareImage("flare.dds")->texture(), nullptr);
 }
