@@ -4,11 +4,11 @@
 
 #include "engine/core/WorldTransform.h"
 #include "engine/device/Device_win.h"
+#include "engine/light/FlareMath.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/Group.h"
 #include "engine/scene/SceneQueries.h"
 #include "engine/scene/ViewState.h"
-#include "engine/light/FlareMath.h"
 
 namespace Tk3D {
 

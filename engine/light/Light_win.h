@@ -84,7 +84,6 @@ public:
     static void renderLensFlares();
 
 protected:
-
     JLight(const CVector3f& ambient, const CVector3f& diffuse, const CVector3f& specular);
     // Clone copy: values shared through the clone rule or copied as private values; no lit nodes
     // (cloned nodes add themselves) and no device slot.
@@ -122,8 +121,6 @@ public:
     LightKind kind() const override { return LightKind::Directional; }
     // The sun-flare pass: files one sprite per flare entry with the current flare collector.
     void render(bool soundFlag, IRenderContext* context) override;
-
-protected:
 };
 
 class JPointLight : public JLight {
@@ -146,8 +143,6 @@ public:
     void setAttenuationValue(JAbstractValue<CVector3f>* value) { m_attenuation.bind(*this, value); }
     JAbstractValue<CVector3f>* getPositionValue() const { return m_position.object(); }
     JAbstractValue<CVector3f>* getAttenuationValue() const { return m_attenuation.object(); }
-
-protected:
 
 private:
     CValueProperty<CVector3f> m_position;
@@ -173,8 +168,6 @@ public:
     void setThetaValue(JAbstractValue<float>* value) { m_theta.bind(*this, value); }
     void setPhiValue(JAbstractValue<float>* value) { m_phi.bind(*this, value); }
     void setFalloffValue(JAbstractValue<float>* value) { m_falloff.bind(*this, value); }
-
-protected:
 
 private:
     CValueProperty<float> m_theta;

@@ -122,7 +122,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ErrorCase{"Video { FullscreenMode 800 }", "past the end of text"},
                     ErrorCase{"Video { FullscreenMode 800 600 -16 }", "Unsigned long expected"},
                     ErrorCase{"Audio { HWAccel yes }", "Boolean expected"},
-                    ErrorCase{"Video { AntiAliasing many }", "Integer expected"}), Tk3D::Testing::CaseName());
+                    ErrorCase{"Video { AntiAliasing many }", "Integer expected"}),
+    Tk3D::Testing::CaseName());
 
 TEST(TerraConfig, ReadsTheSectionBody)
 {

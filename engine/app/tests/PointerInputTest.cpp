@@ -80,7 +80,8 @@ INSTANTIATE_TEST_SUITE_P(Deltas, WheelTest,
                          testing::Values(WheelCase{{120, 60}, {60}, 1, 1, 0},    // the half notch is kept
                                          WheelCase{{30}, {30, 30, 30}, 0, 1, 0}, // a fine-grained wheel scrolls
                                          WheelCase{{-120, -50}, {-80}, -1, -1, -10},
-                                         WheelCase{{240, -120}, {}, 1, 0, 0}, WheelCase{{-60}, {120}, 0, 0, 60}), Tk3D::Testing::CaseName());
+                                         WheelCase{{240, -120}, {}, 1, 0, 0}, WheelCase{{-60}, {120}, 0, 0, 60}),
+                         Tk3D::Testing::CaseName());
 
 TEST(PointerInput, WheelFloodSaturates)
 {

@@ -145,7 +145,8 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"BaseResolution 1024", "past the end of text"}, ErrorCase{"Text { pos 1 2 }", "Expected \"text\""},
         ErrorCase{"Text { text a pos 1 2 }", "Attempt to leave section before all data is read"},
         ErrorCase{"ProgressBar { Step 1 Rect 0 0 1 1 }", "Attempt to leave section before all data is read"},
-        ErrorCase{"BaseResolution 800 600 BackgroundImage a.jpg", "Attempt to leave section before all data is read"}), Tk3D::Testing::CaseName());
+        ErrorCase{"BaseResolution 800 600 BackgroundImage a.jpg", "Attempt to leave section before all data is read"}),
+    Tk3D::Testing::CaseName());
 
 TEST(SplashLayout, ExampleOf1600By1200)
 {
@@ -193,7 +194,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, SplashFit,
                          testing::Values(FitCase{800, 600, 1024, 768, 800, 600, 0, 0},
                                          FitCase{1280, 600, 1024, 768, 800, 600, 240, 0}, // height decides
                                          FitCase{801, 601, 400, 300, 400, 300, 200, 150}, // never enlarged
-                                         FitCase{800, 600, 0, 300, 0, 0, 0, 0}), Tk3D::Testing::CaseName());         // unreadable picture
+                                         FitCase{800, 600, 0, 300, 0, 0, 0, 0}),
+                         Tk3D::Testing::CaseName()); // unreadable picture
 
 TEST(SplashLayout, WithoutPictureTheTextSitsAtTheCornerWithHeightZero)
 {

@@ -8,8 +8,8 @@
 #include "engine/scene/tests/Probes.h"
 
 using namespace Tk3D;
-using Tk3D::Testing::Watched;
 using Tk3D::Testing::LightDeviceTest;
+using Tk3D::Testing::Watched;
 
 namespace {
 
@@ -89,7 +89,7 @@ TEST_F(LightNodes, NodeHoldingTheLastReferenceGoesFirst)
     JPtr<JNode> node = makeJ<Watched<JNode>>(&nodeGone);
     {
         JPtr<JPointLight> light = makeJ<Watched<JPointLight>>(&lightGone, CVector3f(), CVector3f(1, 1, 1),
-                                                               CVector3f(1, 1, 1), CVector3f(), CVector3f(1, 0, 0));
+                                                              CVector3f(1, 1, 1), CVector3f(), CVector3f(1, 0, 0));
         light->addLitNode(node.get());
     }
     // The node's light set holds the light; destroying the node destroys the light with it.

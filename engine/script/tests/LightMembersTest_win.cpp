@@ -11,8 +11,7 @@ using namespace Tk3D::Testing;
 
 namespace {
 
-class LightMembers : public ScriptTest {
-};
+class LightMembers : public ScriptTest {};
 
 JPtr<JPointLight> pointLight()
 {

@@ -39,7 +39,8 @@ INSTANTIATE_TEST_SUITE_P(Texts, PipeMapsRead,
                                          GoodCase{"  mainMap\t0\r\n\"detail map\" 0x1 ",
                                                   {{"mainMap", 0}, {"detail map", 1}}},
                                          GoodCase{"a 07 b 0x7", {{"a", 7}, {"b", 7}}}, GoodCase{"a 01", {{"a", 1}}},
-                                         GoodCase{"", {}}, GoodCase{"   \t\r\n ", {}}), Tk3D::Testing::CaseName());
+                                         GoodCase{"", {}}, GoodCase{"   \t\r\n ", {}}),
+                         Tk3D::Testing::CaseName());
 
 class PipeMapsRefused : public testing::TestWithParam<BadCase> {};
 
@@ -62,4 +63,5 @@ INSTANTIATE_TEST_SUITE_P(Texts, PipeMapsRefused,
                                          BadCase{"mainMap -1", "Texture stage out of range"},
                                          BadCase{"mainMap 0x100000000", "Integer expected"},
                                          BadCase{"mainMap 4294967296", "Integer expected"},
-                                         BadCase{"a 2 }", "Unmatched }"}), Tk3D::Testing::CaseName());
+                                         BadCase{"a 2 }", "Unmatched }"}),
+                         Tk3D::Testing::CaseName());

@@ -70,4 +70,5 @@ INSTANTIATE_TEST_SUITE_P(
                    "#define N 2\nstatic const float4 c = float4(1, 2, 3, 4);\nstruct S { float a; };\n// note\n"},
         SourceCase{"shaders and strings", "VertexShader vs = compile vs_2_0 v();\nstring name = \"x\";\nfloat w;",
                    "\n\nfloat w;"},
-        SourceCase{"unterminated", "float4 f() { return 0;", "float4 f() { return 0;"}), Tk3D::Testing::CaseName());
+        SourceCase{"unterminated", "float4 f() { return 0;", "float4 f() { return 0;"}),
+    Tk3D::Testing::CaseName());

@@ -106,8 +106,7 @@ uint32_t argb(float r, float g, float b, float a)
     return u(a) << 24 | u(r) << 16 | u(g) << 8 | u(b);
 }
 
-class TextureGenerators : public Testing::DeviceTest {
-};
+class TextureGenerators : public Testing::DeviceTest {};
 
 } // namespace
 
@@ -304,7 +303,8 @@ INSTANTIATE_TEST_SUITE_P(
         GeneratorError{"function missing from the file",
                        planeAndCube("string _function = \"nothere\"; int2 _size = {8, 4}; int _d3dFormat = 21;",
                                     kCubeAnnotations),
-                       "\"test.fx\" Can't compile the texgen function \"nothere\" for \"genTex\": "}), Tk3D::Testing::CaseName());
+                       "\"test.fx\" Can't compile the texgen function \"nothere\" for \"genTex\": "}),
+    Tk3D::Testing::CaseName());
 
 TEST_F(TextureGenerators, AMalformedMapListIsTheReadersErrorAndLeavesTheValueNotValid)
 {

@@ -47,8 +47,7 @@ float firstRed(IDirect3DBaseTexture9* base)
     return red;
 }
 
-class TextureValues : public Testing::DeviceTest {
-};
+class TextureValues : public Testing::DeviceTest {};
 
 } // namespace
 

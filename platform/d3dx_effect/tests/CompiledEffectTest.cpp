@@ -104,13 +104,15 @@ INSTANTIATE_TEST_SUITE_P(
         Corruption{"end token inside", [](EffectData& e) { e.shaders[1].code[3] = 0x0000FFFFu; }},
         Corruption{"vertex code for a pixel shader", [](EffectData& e) { e.shaders[1].code[0] = 0xFFFE0200u; }},
         Corruption{"pixel shader in vertex slot", [](EffectData& e) { e.shaders[0].pixel = true; }},
-        Corruption{"matrix literal size", [](EffectData& e) {
+        Corruption{"matrix literal size",
+                   [](EffectData& e) {
                        StateAssignment s;
                        s.kind = StateKind::Transform;
                        s.valueKind = ValueKind::Matrix;
                        s.literal = {1, 2, 3};
                        e.techniques[0].passes[0].states.push_back(s);
-                   }}), Tk3D::Testing::CaseName());
+                   }}),
+    Tk3D::Testing::CaseName());
 
 TEST(CompiledEffect, HugeCountsAreRejectedBeforeAllocating)
 {

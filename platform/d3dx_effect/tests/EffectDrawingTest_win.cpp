@@ -211,4 +211,5 @@ INSTANTIATE_TEST_SUITE_P(Flags, StateSaving,
                          ::testing::Values(SaveCase{0, true, true, true},
                                            SaveCase{D3DXFX_DONOTSAVESTATE, false, false, false},
                                            SaveCase{D3DXFX_DONOTSAVESAMPLERSTATE, true, false, true},
-                                           SaveCase{D3DXFX_DONOTSAVESHADERSTATE, true, true, false}), Tk3D::Testing::CaseName());
+                                           SaveCase{D3DXFX_DONOTSAVESHADERSTATE, true, true, false}),
+                         Tk3D::Testing::CaseName());

@@ -61,7 +61,8 @@ INSTANTIATE_TEST_SUITE_P(
                   {1, 2, 3, 4, 5, 6, 7, 8}},
         ParamCase{"texture2D x;", ParamClass::Object, ParamType::Texture2D, 0, 0, 0, {}},
         ParamCase{"samplerCUBE x;", ParamClass::Object, ParamType::SamplerCube, 0, 0, 0, {}},
-        ParamCase{"string x = \"a\\\"b\";", ParamClass::Object, ParamType::String, 0, 0, 0, {}}), Tk3D::Testing::CaseName());
+        ParamCase{"string x = \"a\\\"b\";", ParamClass::Object, ParamType::String, 0, 0, 0, {}}),
+    Tk3D::Testing::CaseName());
 
 TEST(EffectParser, ReadsSemanticsRegistersAnnotationsAndStrings)
 {
@@ -162,7 +163,8 @@ INSTANTIATE_TEST_SUITE_P(
                   0,
                   {kOne, kHalf, kZero, kOne},
                   -1},
-        StateCase{"VertexShaderConstantF[4] = <color>;", StateKind::VertexConstant, 0, 4, {}, 1}), Tk3D::Testing::CaseName());
+        StateCase{"VertexShaderConstantF[4] = <color>;", StateKind::VertexConstant, 0, 4, {}, 1}),
+    Tk3D::Testing::CaseName());
 
 TEST(EffectParser, KeepsAssemblyTextAndCompileTargets)
 {
@@ -233,7 +235,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "test.fx(1): error: missing '}' after asm block"},
         ErrorCase{"technique t { pass p { ZEnable = true } }", "test.fx(1): error: expected ';' but found '}'"},
         ErrorCase{"float x\n", "test.fx(1): error: expected ';' but found end of file"},
-        ErrorCase{"/* open", "test.fx(1): error: unterminated comment"}), Tk3D::Testing::CaseName());
+        ErrorCase{"/* open", "test.fx(1): error: unterminated comment"}),
+    Tk3D::Testing::CaseName());
 
 TEST(EffectParser, RejectsWhatTheCompiledFormCouldNotHold)
 {

@@ -76,9 +76,11 @@ INSTANTIATE_TEST_SUITE_P(
                          return Float4{std::fmin(std::fmax(p[0], 0.2f), 0.4f), 0, 0, 1};
                      }},
         // float4(cross(float3(uv, 1), float3(1, uv)).x, 0, 0, 1)
-        CapturedCase{"cross.tx", [](const Float4& p, const Float4&) {
+        CapturedCase{"cross.tx",
+                     [](const Float4& p, const Float4&) {
                          return Float4{p[1] * p[1] - p[0], 0, 0, 1};
-                     }}), Tk3D::Testing::CaseName());
+                     }}),
+    Tk3D::Testing::CaseName());
 
 TEST(Evaluator, ReadsUniformsFromTheRegistersItIsGiven)
 {
@@ -146,7 +148,8 @@ INSTANTIATE_TEST_SUITE_P(
                     OpCase{"dp2add", OpDp2Add, 3, {-4.5f, -4.5f, -4.5f, -4.5f}},
                     OpCase{"mov_sat", OpMov, 1, {0.5f, 0, 1, 0.25f}, 0x00100000u},
                     OpCase{"mov_x2", OpMov, 1, {1, -4, 8, 0.5f}, 0x01000000u},
-                    OpCase{"mov_d2", OpMov, 1, {0.25f, -1, 2, 0.125f}, 0x0F000000u}), Tk3D::Testing::CaseName());
+                    OpCase{"mov_d2", OpMov, 1, {0.25f, -1, 2, 0.125f}, 0x0F000000u}),
+    Tk3D::Testing::CaseName());
 
 TEST(Evaluator, AppliesSourceModifiersSwizzlesAndWriteMasks)
 {

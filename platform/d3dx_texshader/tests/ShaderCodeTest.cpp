@@ -74,7 +74,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadCode{"model-1 pow", {0xFFFF0100u, OpPow, temp(0), constant(0), constant(1), 0xFFFFu}},
         BadCode{
             "predicated",
-            CodeBuilder().raw(OpMov | 3u << 24 | 0x10000000u).raw(temp(0)).raw(0xB0000000u).raw(constant(0)).end()}), Tk3D::Testing::CaseName());
+            CodeBuilder().raw(OpMov | 3u << 24 | 0x10000000u).raw(temp(0)).raw(0xB0000000u).raw(constant(0)).end()}),
+    Tk3D::Testing::CaseName());
 
 TEST(ShaderCode, RefusesSizesThatAreNotWholeTokens)
 {

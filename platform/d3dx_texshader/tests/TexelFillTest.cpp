@@ -48,7 +48,8 @@ INSTANTIATE_TEST_SUITE_P(
                     EncodeCase{FormatG16R16F, {-2, 0.5f, 0, 0}, {0x00, 0xC0, 0x00, 0x38}},
                     EncodeCase{FormatA16B16G16R16F, {1, 2, 0, -1}, {0x00, 0x3C, 0x00, 0x40, 0x00, 0x00, 0x00, 0xBC}},
                     EncodeCase{FormatR32F, {1.5f, 0, 0, 0}, {0x00, 0x00, 0xC0, 0x3F}},
-                    EncodeCase{FormatG32R32F, {1, -1, 0, 0}, {0x00, 0x00, 0x80, 0x3F, 0x00, 0x00, 0x80, 0xBF}}), Tk3D::Testing::CaseName());
+                    EncodeCase{FormatG32R32F, {1, -1, 0, 0}, {0x00, 0x00, 0x80, 0x3F, 0x00, 0x00, 0x80, 0xBF}}),
+    Tk3D::Testing::CaseName());
 
 TEST(TexelFill, RefusesFormatsItCannotWrite)
 {
