@@ -19,7 +19,7 @@
 
 #include "engine/animation/KeyTypes.h"
 #include "engine/scene/SceneGraphObject.h"
-#include "engine/scene/ValueDefault.h"
+#include "engine/core/ValueDefault.h"
 
 namespace Tk3D {
 

@@ -2,6 +2,8 @@
 // elsewhere (the host build of the portable libraries) they are declared here with the same layout.
 #pragma once
 
+#include "engine/core/ValueDefault.h"
+
 #ifdef _WIN32
 #include <windows.h>
 #include <d3d9types.h>
@@ -55,3 +57,13 @@ struct D3DXVECTOR2 {
 
 static_assert(sizeof(D3DCOLORVALUE) == 16 && sizeof(D3DMATERIAL9) == 68 && sizeof(D3DVERTEXBUFFER_DESC) == 24 &&
               sizeof(D3DXVECTOR2) == 8 && sizeof(D3DVIEWPORT9) == 24);
+
+namespace Tk3D {
+
+// D3DX's default constructor leaves a D3DXVECTOR2 unset: a value of one starts at (0, 0).
+template <>
+struct CValueDefault<D3DXVECTOR2> {
+    static D3DXVECTOR2 make() { return D3DXVECTOR2(0.0f, 0.0f); }
+};
+
+} // namespace Tk3D

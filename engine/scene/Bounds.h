@@ -7,7 +7,7 @@
 
 #include "engine/core/JClass.h"
 #include "engine/core/Math.h"
-#include "engine/scene/ValueDefault.h"
+#include "engine/core/ValueDefault.h"
 
 namespace Tk3D {
 

@@ -14,7 +14,7 @@
 #include "engine/core/DependentObject.h"
 #include "engine/core/Math.h"
 #include "engine/scene/SceneGraphObject.h"
-#include "engine/scene/ValueDefault.h"
+#include "engine/core/ValueDefault.h"
 
 namespace Tk3D {
 

@@ -407,3 +407,11 @@ TEST_F(ViewportDevice, FlareSpritesKeepTheirAddressesWhileTheCollectorGrows)
 }
 
 } // namespace
+
+TEST(ViewportValues, VectorValuesStartAtZero)
+{
+    // D3DX leaves a default-constructed D3DXVECTOR2 unset; values of one (position, size) start at 0.
+    const D3DXVECTOR2 start = CValueDefault<D3DXVECTOR2>::make();
+    EXPECT_EQ(start.x, 0.0f);
+    EXPECT_EQ(start.y, 0.0f);
+}
