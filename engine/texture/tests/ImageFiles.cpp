@@ -7,7 +7,7 @@
 
 #include "engine/bytes/ByteWriter.h"
 
-namespace Tk3D::ImageFiles {
+namespace Tk3D::Testing::ImageFiles {
 
 namespace {
 
@@ -215,4 +215,4 @@ std::vector<uint8_t> jpg(uint16_t width, uint16_t height)
     return out.take();
 }
 
-} // namespace Tk3D::ImageFiles
+} // namespace Tk3D::Testing::ImageFiles

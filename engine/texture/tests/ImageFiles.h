@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace Tk3D::ImageFiles {
+namespace Tk3D::Testing::ImageFiles {
 
 // Where the header fields that tests change lie.
 constexpr size_t kBmpPixelOffsetAt = 10, kBmpWidthAt = 18, kBmpHeightAt = 22;
@@ -40,4 +40,4 @@ std::vector<uint8_t> png(uint32_t width, uint32_t height);
 // Baseline grey JPG of one flat colour.
 std::vector<uint8_t> jpg(uint16_t width, uint16_t height);
 
-} // namespace Tk3D::ImageFiles
+} // namespace Tk3D::Testing::ImageFiles

@@ -15,7 +15,7 @@ namespace Tk3D {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-using ImageFiles::DdsKind;
+using Testing::ImageFiles::DdsKind;
 
 struct GoodCase {
     const char* name;
@@ -27,19 +27,19 @@ std::vector<GoodCase> goodFiles()
 {
     using F = ImageFormat;
     return {
-        {"Bmp24", ImageFiles::bmp(3, 2), {F::Bmp, 3, 2}},
-        {"Bmp8TopDown", ImageFiles::bmp(5, -3, 8), {F::Bmp, 5, 3}},
-        {"Bmp32", ImageFiles::bmp(2, 2, 32), {F::Bmp, 2, 2}},
-        {"BmpRunLength", ImageFiles::bmpRle8(300, 3), {F::Bmp, 300, 3}},
-        {"Tga", ImageFiles::tga(3, 2), {F::Tga, 3, 2}},
-        {"TgaRunLength", ImageFiles::tga(300, 2, true), {F::Tga, 300, 2}},
-        {"DdsArgbMips", ImageFiles::dds(DdsKind::Argb8, 8, 4, 4), {F::Dds, 8, 4, 1, 4, 1}},
-        {"DdsNoMipCount", ImageFiles::dds(DdsKind::Argb8, 4, 4, 0), {F::Dds, 4, 4, 1, 1, 1}},
-        {"DdsDxt1Mips", ImageFiles::dds(DdsKind::Dxt1, 16, 16, 5), {F::Dds, 16, 16, 1, 5, 1}},
-        {"DdsCube", ImageFiles::dds(DdsKind::CubeArgb8, 4, 4, 3), {F::Dds, 4, 4, 1, 3, 6}},
-        {"DdsVolume", ImageFiles::dds(DdsKind::VolumeArgb8, 4, 4, 3, 4), {F::Dds, 4, 4, 4, 3, 1}},
-        {"Png", ImageFiles::png(3, 2), {F::Png, 3, 2}},
-        {"Jpg", ImageFiles::jpg(17, 9), {F::Jpg, 17, 9}},
+        {"Bmp24", Testing::ImageFiles::bmp(3, 2), {F::Bmp, 3, 2}},
+        {"Bmp8TopDown", Testing::ImageFiles::bmp(5, -3, 8), {F::Bmp, 5, 3}},
+        {"Bmp32", Testing::ImageFiles::bmp(2, 2, 32), {F::Bmp, 2, 2}},
+        {"BmpRunLength", Testing::ImageFiles::bmpRle8(300, 3), {F::Bmp, 300, 3}},
+        {"Tga", Testing::ImageFiles::tga(3, 2), {F::Tga, 3, 2}},
+        {"TgaRunLength", Testing::ImageFiles::tga(300, 2, true), {F::Tga, 300, 2}},
+        {"DdsArgbMips", Testing::ImageFiles::dds(DdsKind::Argb8, 8, 4, 4), {F::Dds, 8, 4, 1, 4, 1}},
+        {"DdsNoMipCount", Testing::ImageFiles::dds(DdsKind::Argb8, 4, 4, 0), {F::Dds, 4, 4, 1, 1, 1}},
+        {"DdsDxt1Mips", Testing::ImageFiles::dds(DdsKind::Dxt1, 16, 16, 5), {F::Dds, 16, 16, 1, 5, 1}},
+        {"DdsCube", Testing::ImageFiles::dds(DdsKind::CubeArgb8, 4, 4, 3), {F::Dds, 4, 4, 1, 3, 6}},
+        {"DdsVolume", Testing::ImageFiles::dds(DdsKind::VolumeArgb8, 4, 4, 3, 4), {F::Dds, 4, 4, 4, 3, 1}},
+        {"Png", Testing::ImageFiles::png(3, 2), {F::Png, 3, 2}},
+        {"Jpg", Testing::ImageFiles::jpg(17, 9), {F::Jpg, 17, 9}},
     };
 }
 

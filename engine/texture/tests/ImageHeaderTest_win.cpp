@@ -33,23 +33,23 @@ D3DXIMAGE_FILEFORMAT platformFormat(ImageFormat format)
 
 TEST(ImageHeaderAgainstLoader, BothReadTheSameHeaderAndTheLoaderDecodes)
 {
-    using ImageFiles::DdsKind;
+    using Testing::ImageFiles::DdsKind;
     const std::vector<std::vector<uint8_t>> files = {
-        ImageFiles::bmp(3, 2),
-        ImageFiles::bmp(5, -3, 8),
-        ImageFiles::bmp(2, 2, 32),
-        ImageFiles::bmpRle8(300, 3),
-        ImageFiles::tga(3, 2),
-        ImageFiles::tga(300, 2, true),
-        ImageFiles::dds(DdsKind::Argb8, 8, 4, 4),
-        ImageFiles::dds(DdsKind::Argb8, 4, 4, 0),
-        ImageFiles::dds(DdsKind::Dxt1, 16, 16, 5),
-        ImageFiles::dds(DdsKind::CubeArgb8, 4, 4, 3),
-        ImageFiles::dds(DdsKind::VolumeArgb8, 4, 4, 3, 4),
-        ImageFiles::png(3, 2),
-        ImageFiles::jpg(17, 9),
+        Testing::ImageFiles::bmp(3, 2),
+        Testing::ImageFiles::bmp(5, -3, 8),
+        Testing::ImageFiles::bmp(2, 2, 32),
+        Testing::ImageFiles::bmpRle8(300, 3),
+        Testing::ImageFiles::tga(3, 2),
+        Testing::ImageFiles::tga(300, 2, true),
+        Testing::ImageFiles::dds(DdsKind::Argb8, 8, 4, 4),
+        Testing::ImageFiles::dds(DdsKind::Argb8, 4, 4, 0),
+        Testing::ImageFiles::dds(DdsKind::Dxt1, 16, 16, 5),
+        Testing::ImageFiles::dds(DdsKind::CubeArgb8, 4, 4, 3),
+        Testing::ImageFiles::dds(DdsKind::VolumeArgb8, 4, 4, 3, 4),
+        Testing::ImageFiles::png(3, 2),
+        Testing::ImageFiles::jpg(17, 9),
     };
-    test::TestDevice device;
+    Testing::TestDevice device;
     ASSERT_TRUE(device.ok());
     for (size_t i = 0; i < files.size(); ++i) {
         SCOPED_TRACE(i);

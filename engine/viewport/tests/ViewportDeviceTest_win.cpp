@@ -379,9 +379,9 @@ TEST_F(ViewportDevice, NoFlareForASunBehindTheViewerOrHiddenOrInAViewportWithout
 // it has no texture, as a file the decoder cannot read.
 TEST_F(ViewportDevice, FlareImageWhoseHeaderLiesHasNoTexture)
 {
-    CByteWriter lying(ImageFiles::dds(ImageFiles::DdsKind::Argb8, 32, 32));
-    lying.patchU32(ImageFiles::kDdsWidthAt, 60000);
-    lying.patchU32(ImageFiles::kDdsHeightAt, 60000);
+    CByteWriter lying(Testing::ImageFiles::dds(Testing::ImageFiles::DdsKind::Argb8, 32, 32));
+    lying.patchU32(Testing::ImageFiles::kDdsWidthAt, 60000);
+    lying.patchU32(Testing::ImageFiles::kDdsHeightAt, 60000);
     const std::vector<uint8_t> bytes = lying.take();
     media.write("lying.dds", std::string(bytes.begin(), bytes.end()));
     EXPECT_EQ(loadFlareImage("lying.dds")->texture(), nullptr);
