@@ -118,7 +118,7 @@ TEST_P(DamagedImage, IsRefusedWithItsReason)
 }
 
 using BE = CBigEndianByteWriter;
-using namespace ImageFiles;
+using namespace Testing::ImageFiles;
 
 std::vector<BadCase> damagedFiles()
 {
