@@ -14,9 +14,9 @@
 namespace Tk3D {
 namespace {
 
-using ResourceTest::CurrentDirectory;
-using ResourceTest::readWholeFile;
-using ResourceTest::TempTree;
+using Testing::CurrentDirectory;
+using Testing::readWholeFile;
+using Testing::TempTree;
 
 class StorageTest : public testing::Test {
 protected:
