@@ -1,0 +1,107 @@
+#include "tools/tpker/Packing_win.h"
+
+#include <cstdio>
+#include <exception>
+
+#include "engine/core/ComPtr.h"
+#include "engine/effect/EffectValue_win.h"
+#include "engine/resource/PlainMappedFile_win.h"
+#include "platform/d3dx_effect/CompiledEffect.h"
+#include "platform/d3dx_effect/D3DXEffect_win.h"
+#include "tools/tpker/Files_win.h"
+
+namespace TPKer {
+
+namespace {
+
+void say(const std::string& text)
+{
+    std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+} // namespace
+
+bool compileEffectFile(Tk3D::JMappedMemory& source, std::vector<uint8_t>& compiled)
+{
+    const Tk3D::JMappedMemory& readOnly = source;
+    const uint8_t* text = readOnly.getData();
+    if (!text || source.getSize() == 0)
+        return false;
+    Tk3D::ComPtr<ID3DXBuffer> result;
+    Tk3D::ComPtr<ID3DXBuffer> errors; // the messages are not shown
+    if (FAILED(Tk3D::Fx::compileEffect(text, source.getSize(), nullptr, &Tk3D::shaderInclude(), 0, result.put(),
+                                       errors.put())) ||
+        !result)
+        return false;
+    const auto* bytes = static_cast<const uint8_t*>(result->GetBufferPointer());
+    const std::size_t size = result->GetBufferSize();
+    try {
+        if (Tk3D::Fx::readCompiledEffect(bytes, size).techniques.empty())
+            return false;
+    } catch (const std::exception&) {
+        return false;
+    }
+    compiled.assign(bytes, bytes + size);
+    return true;
+}
+
+void packDirectory(const std::string& root, const std::string& relative, const CFolderPacking& packing)
+{
+    std::vector<CListedEntry> entries = listMatches(root + "\\" + relative + "*.*");
+    orderListing(entries);
+    std::vector<uint8_t> compiled;
+    for (const CListedEntry& entry : entries) {
+        if (isHiddenName(entry.name))
+            continue;
+        const std::string name = relative + entry.name;
+        if (entry.isFolder) {
+            if (packing.recurse)
+                packDirectory(root, name + "\\", packing);
+            continue;
+        }
+        if (isPackageFile(entry.name) ||
+            !shouldPack(packing.command, *packing.existing, name, entry.time, entry.size == 0))
+            continue;
+        const std::string path = root + "\\" + name;
+        Tk3D::JPtr<Tk3D::JPlainMappedFile> file = Tk3D::createMappedFile(path.c_str(), FILE_FLAG_SEQUENTIAL_SCAN,
+                                                                         FILE_SHARE_READ);
+        const Tk3D::JMappedMemory& readOnly = *file;
+        const uint8_t* data = readOnly.getData();
+        std::size_t size = file->getSize();
+        if (isEffectFile(entry.name)) {
+            if (!compileEffectFile(*file, compiled))
+                continue;
+            data = compiled.data();
+            size = compiled.size();
+        }
+        Tk3D::CFolderPackageWriter& writer = *packing.writer;
+        const uint32_t id = writer.addPackageName(name);
+        say(name + "...");
+        writer.setEntryTime(id, entry.time);
+        writer.beginEntryIO2(id);
+        writer.write(data, size);
+        writer.endEntryIO2();
+        say("Ok\n");
+    }
+}
+
+void copyPackageItems(const CPackageSet& input, const CPackageSet& existing, Command command,
+                      Tk3D::CCopyPackageWriter& writer)
+{
+    for (const auto& [name, item] : input.items()) {
+        const bool hasData = item.package->hasData(item.id);
+        if (!shouldPack(command, existing, name, item.time, !hasData))
+            continue;
+        if (!writer.beginEntry(name, item.time))
+            continue;
+        say(name + "...");
+        if (hasData) {
+            const CItemBytes bytes = item.package->openItem(item.id);
+            writer.write(bytes.data, bytes.size);
+        }
+        writer.endEntry();
+        say("Ok\n");
+    }
+}
+
+} // namespace TPKer
