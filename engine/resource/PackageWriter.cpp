@@ -177,6 +177,14 @@ void CPackageWriter::bindName(const std::string& name, uint32_t id)
     m_names.emplace(name, id);
 }
 
+uint32_t CPackageWriter::idOfName(std::string name)
+{
+    const auto [it, added] = m_names.try_emplace(name, static_cast<uint32_t>(m_items.size()));
+    if (added)
+        newId(std::move(name));
+    return it->second;
+}
+
 void CPackageWriter::openEntry(uint32_t id)
 {
     if (m_finished)
@@ -238,13 +246,7 @@ void CPackageWriter::finishPackage()
 
 uint32_t CFolderPackageWriter::addPackageName(std::string_view name)
 {
-    const std::string stored = toBackslashPath(name);
-    const uint32_t known = findName(stored);
-    if (known != kNoEntry)
-        return known;
-    const uint32_t id = newId(stored);
-    bindName(stored, id);
-    return id;
+    return idOfName(toBackslashPath(name));
 }
 
 uint32_t CFolderPackageWriter::reserveId()

@@ -148,6 +148,8 @@ protected:
     uint32_t findName(std::string_view name) const;
     // Points a name at an id (a name met again, in any case, moves to the new id).
     void bindName(const std::string& name, uint32_t id);
+    // The id of a name (any case), given a new id when the name is new.
+    uint32_t idOfName(std::string name);
     void openEntry(uint32_t id);
     void closeEntry();
     uint32_t currentEntry() const { return m_current; }

@@ -23,9 +23,20 @@ void say(const std::string& text)
     std::fwrite(text.data(), 1, text.size(), stdout);
 }
 
-void sayError(const std::string& message)
+void printUsage()
+{
+    say(Text::usage());
+}
+
+// A command-line error: "Error: ", the message, then the usage text.
+void printError(const std::string& message)
 {
     say(Text::error(message));
+}
+
+void printDone()
+{
+    say(std::string(Text::kDone) + "\n");
 }
 
 // The name made absolute against the base folder; on a path too long the command-line error is
@@ -34,15 +45,28 @@ std::optional<std::string> absolute(const std::string& base, const std::string& 
 {
     std::optional<std::string> path = makeAbsolute(base, name);
     if (!path)
-        sayError(Text::pathTooLong(base + name));
+        printError(Text::pathTooLong(base + name));
     return path;
+}
+
+// A report command's output and input made absolute.
+struct CReportPaths {
+    std::string output, input;
+};
+std::optional<CReportPaths> reportPaths(const CCommandLine& line, const std::string& base)
+{
+    std::optional<std::string> output = absolute(base, line.output);
+    std::optional<std::string> input = output ? absolute(base, line.input) : std::nullopt;
+    if (!input)
+        return std::nullopt;
+    return CReportPaths{std::move(*output), std::move(*input)};
 }
 
 void packCommand(const CCommandLine& line, const std::string& base)
 {
     const std::optional<std::string> packageTemplate = makePackageTemplate(line.output);
     if (!packageTemplate) {
-        sayError(Text::kInvalidOutputArchive);
+        printError(Text::kInvalidOutputArchive);
         return;
     }
     const std::optional<std::string> outputTemplate = absolute(base, *packageTemplate);
@@ -72,41 +96,35 @@ void packCommand(const CCommandLine& line, const std::string& base)
         copyPackageItems(packages, existing, line.command, writer);
         writer.finishPackage();
     }
-    say(std::string(Text::kDone) + "\n");
+    printDone();
 }
 
 void referencesCommand(const CCommandLine& line, const std::string& base)
 {
-    const std::optional<std::string> output = absolute(base, line.output);
-    if (!output)
-        return;
-    const std::optional<std::string> input = absolute(base, line.input);
-    if (!input)
+    const std::optional<CReportPaths> paths = reportPaths(line, base);
+    if (!paths)
         return;
     if (!isDirectory(line.input)) {
-        sayError(Text::kInvalidTemplate);
+        printError(Text::kInvalidTemplate);
         return;
     }
-    Tk3D::mountResources(input->c_str());
-    setCurrentDirectory(*input);
-    if (writeReferencesReport(*input, *output, line.recurse))
-        say(std::string(Text::kDone) + "\n");
+    Tk3D::mountResources(paths->input.c_str());
+    setCurrentDirectory(paths->input);
+    if (writeReferencesReport(paths->input, paths->output, line.recurse))
+        printDone();
 }
 
 void sceneReportCommand(const CCommandLine& line, const std::string& base)
 {
-    const std::optional<std::string> output = absolute(base, line.output);
-    if (!output)
+    const std::optional<CReportPaths> paths = reportPaths(line, base);
+    if (!paths)
         return;
-    const std::optional<std::string> input = absolute(base, line.input);
-    if (!input)
-        return;
-    Tk3D::mountResources(input->c_str());
+    Tk3D::mountResources(paths->input.c_str());
     if (!Tk3D::resourceExists(line.input2))
         say(Text::sceneMissing(line.input2));
     else
-        writeSceneReport(*output, line.input2);
-    say(std::string(Text::kDone) + "\n");
+        writeSceneReport(paths->output, line.input2);
+    printDone();
 }
 
 void runBatch(const std::string& name, int depth)
@@ -150,10 +168,10 @@ void runCommandLine(const std::vector<std::string>& args, int batchDepth)
     const CCommandLine line = parseArguments(args);
     switch (line.kind) {
     case CCommandLine::Kind::Usage:
-        say(Text::usage());
+        printUsage();
         return;
     case CCommandLine::Kind::Error:
-        sayError(line.error);
+        printError(line.error);
         return;
     case CCommandLine::Kind::Batch:
         runBatch(line.input, batchDepth + 1);
@@ -162,7 +180,7 @@ void runCommandLine(const std::vector<std::string>& args, int batchDepth)
         break;
     }
     if (!fileExists(line.input)) {
-        sayError(Text::kInputMissing);
+        printError(Text::kInputMissing);
         return;
     }
     switch (line.command) {

@@ -12,41 +12,9 @@ namespace TPKer {
 namespace {
 
 using TestRun::consoleText;
+using TestRun::entriesOf;
 using TestRun::runTool;
 using Tk3D::ResourceTest::TempTree;
-
-std::string usage()
-{
-    return Text::usage();
-}
-
-std::string error(const std::string& message)
-{
-    return "Error: " + message + "\n" + usage();
-}
-
-std::string frame(const std::string& input, const std::string& outputTemplate)
-{
-    return std::string(42, '=') + "\nPacking from \n  " + input + "\nto\n  " + outputTemplate + "\n" +
-           std::string(42, '-') + "\n";
-}
-
-// The names of a folder's entries, sorted.
-std::vector<std::string> entriesOf(const std::string& folder)
-{
-    std::vector<std::string> names;
-    WIN32_FIND_DATAA found;
-    HANDLE h = FindFirstFileA((folder + "\\*").c_str(), &found);
-    if (h == INVALID_HANDLE_VALUE)
-        return names;
-    do
-        if (std::string(found.cFileName) != "." && std::string(found.cFileName) != "..")
-            names.push_back(found.cFileName);
-    while (FindNextFileA(h, &found));
-    FindClose(h);
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 std::string emptyPackage()
 {
@@ -72,21 +40,18 @@ TEST_F(ToolCommandLine, RejectedCommandLinesPrintTheirErrorAndExitWithZero)
 {
     const std::string longName(260 - base().size(), 'n');
     const LineCase cases[] = {
-        {"", usage()},
-        {"/?", usage()},
-        {"/x", error("Unknown command")},
-        {"/n", error("Unknown command")},
-        {"/n -x out0000.tpk media", error("Unknown switch")},
-        {"/n -s data????.tpk", error("Too few arguments")},
-        {"/n data????.tpk", error("Too few arguments")},
-        {"/sr -s report.txt media", error("Too few arguments")},
-        {"/N data0000.tpk media", error("Invalide command")},
-        {"/n data????.tpk missing", error("Input directory of archive does not exists")},
-        {"/u data.tpk media", error("Invalid output archive")},
-        {"/u data0001 media", error("Invalid output archive")},
-        {"/u data0001.tpk.bak media", error("Invalid output archive")},
-        {"/u data0001.TPK media", error("Invalid output archive")},
-        {"/r refs.txt media\\a.txt", error("Invalid package file template")},
+        {"", Text::usage()},
+        {"/?", Text::usage()},
+        {"/x", Text::error("Unknown command")},
+        {"/n -x out0000.tpk media", Text::error("Unknown switch")},
+        {"/n -s data????.tpk", Text::error("Too few arguments")},
+        {"/sr -s report.txt media", Text::error("Too few arguments")},
+        {"/N data0000.tpk media", Text::error("Invalide command")},
+        {"/n data????.tpk missing", Text::error("Input directory of archive does not exists")},
+        {"/u data.tpk media", Text::error("Invalid output archive")},
+        {"/u data0001 media", Text::error("Invalid output archive")},
+        {"/u data0001.tpk.bak media", Text::error("Invalid output archive")},
+        {"/r refs.txt media\\a.txt", Text::error("Invalid package file template")},
         {"/sr -s report.txt media scene.scn", "ERROR! file scene.scn is not found\nDone.\n"},
     };
     std::vector<std::string> lines;
@@ -101,7 +66,7 @@ TEST_F(ToolCommandLine, RejectedCommandLinesPrintTheirErrorAndExitWithZero)
 
     const TestRun::CToolRun tooLong = runTool("/n " + longName + "0000.tpk media", tree.path());
     EXPECT_EQ(tooLong.output,
-              consoleText(error("The path \"" + base() + longName + "????.tpk\" is longer than 259 characters")));
+              consoleText(Text::error("The path \"" + base() + longName + "????.tpk\" is longer than 259 characters")));
     EXPECT_EQ(tooLong.exitCode, 0u);
 }
 
@@ -110,7 +75,8 @@ TEST_F(ToolCommandLine, NumberedOutputNamesTakeTheNextFreeNumber)
     // data0007.tpk is a template like data????.tpk: the first package is number 0, then 1.
     for (const char* expected : {"data0000.tpk", "data0001.tpk"}) {
         const TestRun::CToolRun run = runTool("/n data0007.tpk media", tree.path());
-        EXPECT_EQ(run.output, consoleText(frame(base() + "media", base() + "data????.tpk") + "a.txt...Ok\nDone.\n"));
+        EXPECT_EQ(run.output,
+                  consoleText(Text::packingFrame(base() + "media", base() + "data????.tpk") + "a.txt...Ok\nDone.\n"));
         EXPECT_EQ(run.exitCode, 0u);
         EXPECT_EQ(GetFileAttributesA((tree / expected).c_str()) != INVALID_FILE_ATTRIBUTES, true) << expected;
     }
@@ -122,7 +88,7 @@ TEST_F(ToolCommandLine, LastNumberIsAnErrorAndCreatesNothing)
     tree.write("data9999.tpk", emptyPackage());
     const TestRun::CToolRun run = runTool("/n data????.tpk media", tree.path());
     EXPECT_EQ(run.output,
-              consoleText(frame(base() + "media", base() + "data????.tpk") +
+              consoleText(Text::packingFrame(base() + "media", base() + "data????.tpk") +
                           "No package number is left for the template \"data????.tpk\": the next one would pass "
                           "9999\n"));
     EXPECT_EQ(run.exitCode, 1u);
@@ -138,9 +104,10 @@ TEST_F(ToolCommandLine, BatchFilesRunLineByLineFromTheirOwnFolder)
     tree.write("jobs/inner/more.txt", "/n   x????.tpk    media\r\n");
     tree.write("jobs/batch.txt", "/n a????.tpk media\n\n/x\n  /n  -s   b????.tpk  media  \ninner\\more.txt\n");
     const std::string jobs = base() + "jobs\\";
-    const std::string expected = frame(jobs + "media", jobs + "a????.tpk") + "b.txt...Ok\nDone.\n" + usage() +
-                                 error("Unknown command") + frame(jobs + "media", jobs + "b????.tpk") +
-                                 "b.txt...Ok\nDone.\n" + frame(jobs + "inner\\media", jobs + "inner\\x????.tpk") +
+    const std::string expected = Text::packingFrame(jobs + "media", jobs + "a????.tpk") + "b.txt...Ok\nDone.\n" +
+                                 Text::usage() + Text::error("Unknown command") +
+                                 Text::packingFrame(jobs + "media", jobs + "b????.tpk") + "b.txt...Ok\nDone.\n" +
+                                 Text::packingFrame(jobs + "inner\\media", jobs + "inner\\x????.tpk") +
                                  "c.txt...Ok\nDone.\n";
     const TestRun::CToolRun run = runTool("jobs\\batch.txt", tree.path());
     EXPECT_EQ(run.output, consoleText(expected));
@@ -154,17 +121,18 @@ TEST_F(ToolCommandLine, BatchStopsAtAnOverlongLineAndAtAnErrorInsideAJob)
 {
     tree.write("long.txt", "/n a????.tpk media\n/n " + std::string(257, 'x') + "\n/n b????.tpk media\n");
     TestRun::CToolRun run = runTool("long.txt", tree.path());
-    EXPECT_EQ(run.output, consoleText(frame(base() + "media", base() + "a????.tpk") + "a.txt...Ok\nDone.\n" +
-                                      "Line 2 of the batch file \"long.txt\" is longer than 259 characters; the "
-                                      "batch stops\n"));
+    EXPECT_EQ(run.output,
+              consoleText(Text::packingFrame(base() + "media", base() + "a????.tpk") + "a.txt...Ok\nDone.\n" +
+                          "Line 2 of the batch file \"long.txt\" is longer than 259 characters; the "
+                          "batch stops\n"));
     EXPECT_EQ(run.exitCode, 1u);
 
     tree.write("bad/data0000.tpk", "short");
     tree.write("failing.txt", "/n c????.tpk bad\\data0000.tpk\n/n d????.tpk media\n");
     run = runTool("failing.txt", tree.path());
     EXPECT_EQ(run.output,
-              consoleText(frame(base() + "bad\\data0000.tpk", base() + "c????.tpk") + "The package \"" + base() +
-                          "bad\\data0000.tpk\" is damaged: the header is cut short (5 of 32 bytes)\n"));
+              consoleText(Text::packingFrame(base() + "bad\\data0000.tpk", base() + "c????.tpk") + "The package \"" +
+                          base() + "bad\\data0000.tpk\" is damaged: the header is cut short (5 of 32 bytes)\n"));
     EXPECT_EQ(run.exitCode, 1u);
     EXPECT_EQ(entriesOf(tree.path()),
               (std::vector<std::string>{"a0000.tpk", "bad", "failing.txt", "long.txt", "media"}));

@@ -23,6 +23,7 @@ namespace TPKer {
 namespace {
 
 using TestRun::consoleText;
+using TestRun::entriesOf;
 using TestRun::runTool;
 using Tk3D::JPtr;
 using Tk3D::ResourceTest::readWholeFile;
@@ -43,12 +44,6 @@ const char* const kFixedFunctionEffect =
     "float4 color = {0, 1, 0, 1};\n"
     "technique T { pass P0 { Lighting = FALSE; TextureFactor = <color>; ColorOp[0] = SelectArg1; "
     "ColorArg1[0] = TFactor; } }\n";
-
-std::string frame(const std::string& input, const std::string& outputTemplate)
-{
-    return std::string(42, '=') + "\nPacking from \n  " + input + "\nto\n  " + outputTemplate + "\n" +
-           std::string(42, '-') + "\n";
-}
 
 std::string bytesOf(const JPtr<Tk3D::JMappedMemory>& memory)
 {
@@ -72,16 +67,6 @@ std::vector<std::string> namesOf(const std::map<std::string, std::string>& conte
     std::vector<std::string> names;
     for (const auto& [name, bytes] : contents)
         names.push_back(name);
-    return names;
-}
-
-// The names of a folder's entries, sorted.
-std::vector<std::string> entriesOf(const std::string& folder)
-{
-    std::vector<std::string> names;
-    for (const CListedEntry& entry : listMatches(folder + "\\*"))
-        names.push_back(entry.name);
-    std::sort(names.begin(), names.end());
     return names;
 }
 
@@ -137,15 +122,15 @@ protected:
 TEST_F(Packing, NewPackageHoldsEveryFileWithEffectsCompiled)
 {
     const TestRun::CToolRun run = packNew();
-    EXPECT_EQ(run.output,
-              consoleText(frame(base() + "src", base() + "out\\data????.tpk") + "effect.fx...Ok\n"
-                                                                                "empty.txt...Ok\n"
-                                                                                "FILE.FX...Ok\n"
-                                                                                "Readme.TXT...Ok\n"
-                                                                                "shaders\\common.fxh...Ok\n"
-                                                                                "sub\\deeper\\data.bin...Ok\n"
-                                                                                "textures\\a.dds...Ok\n"
-                                                                                "Done.\n"));
+    EXPECT_EQ(run.output, consoleText(Text::packingFrame(base() + "src", base() + "out\\data????.tpk") +
+                                      "effect.fx...Ok\n"
+                                      "empty.txt...Ok\n"
+                                      "FILE.FX...Ok\n"
+                                      "Readme.TXT...Ok\n"
+                                      "shaders\\common.fxh...Ok\n"
+                                      "sub\\deeper\\data.bin...Ok\n"
+                                      "textures\\a.dds...Ok\n"
+                                      "Done.\n"));
     EXPECT_EQ(entriesOf(tree / "out"), std::vector<std::string>{"data0000.tpk"});
 
     // The game's resource search reads every item back.
@@ -233,14 +218,14 @@ TEST_F(Packing, UpdateHoldsOnlyWhatChangedByMoreThanFiveSeconds)
     TestRun::shiftFileTime(tree / "src\\textures\\a.dds", 6 * kSecond);
     TestRun::shiftFileTime(tree / "src\\Readme.TXT", -3 * kSecond);
     TestRun::CToolRun run = runTool("/u -s out\\data????.tpk src", tree.path());
-    EXPECT_EQ(run.output,
-              consoleText(frame(base() + "src", base() + "out\\data????.tpk") + "textures\\a.dds...Ok\nDone.\n"));
+    EXPECT_EQ(run.output, consoleText(Text::packingFrame(base() + "src", base() + "out\\data????.tpk") +
+                                      "textures\\a.dds...Ok\nDone.\n"));
     EXPECT_EQ(run.exitCode, 0u);
     EXPECT_EQ(namesOf(contentsOf(tree / "out\\data0001.tpk")), std::vector<std::string>{"textures\\a.dds"});
 
     // Nothing changed since: the update is an empty, valid package.
     run = runTool("/u -s out\\data????.tpk src", tree.path());
-    EXPECT_EQ(run.output, consoleText(frame(base() + "src", base() + "out\\data????.tpk") + "Done.\n"));
+    EXPECT_EQ(run.output, consoleText(Text::packingFrame(base() + "src", base() + "out\\data????.tpk") + "Done.\n"));
     EXPECT_TRUE(contentsOf(tree / "out\\data0002.tpk").empty());
     EXPECT_EQ(readWholeFile(tree / "out\\data0002.tpk").substr(0, 4), std::string("\x01\0\0\0", 4));
 
@@ -248,8 +233,8 @@ TEST_F(Packing, UpdateHoldsOnlyWhatChangedByMoreThanFiveSeconds)
     TestRun::shiftFileTime(tree / "src\\Readme.TXT", -60 * kSecond);
     TestRun::shiftFileTime(tree / "src\\sub\\deeper\\data.bin", 60 * kSecond);
     run = runTool("/u out\\data????.tpk src", tree.path());
-    EXPECT_EQ(run.output,
-              consoleText(frame(base() + "src", base() + "out\\data????.tpk") + "Readme.TXT...Ok\nDone.\n"));
+    EXPECT_EQ(run.output, consoleText(Text::packingFrame(base() + "src", base() + "out\\data????.tpk") +
+                                      "Readme.TXT...Ok\nDone.\n"));
 }
 
 TEST_F(Packing, NewPackageFromPackagesCopiesEveryItemWithAliasesResolved)
@@ -272,7 +257,7 @@ TEST_F(Packing, NewPackageFromPackagesCopiesEveryItemWithAliasesResolved)
     tree.makeFolder("copy");
     const TestRun::CToolRun run = runTool("/n copy\\pack????.tpk out\\data????.tpk", tree.path());
     EXPECT_EQ(run.exitCode, 0u) << run.output;
-    EXPECT_EQ(run.output, consoleText(frame(base() + "out\\data????.tpk", base() + "copy\\pack????.tpk") +
+    EXPECT_EQ(run.output, consoleText(Text::packingFrame(base() + "out\\data????.tpk", base() + "copy\\pack????.tpk") +
                                       "dangling.dds...Ok\neffect.fx...Ok\nempty.txt...Ok\nFILE.FX...Ok\n"
                                       "Readme.TXT...Ok\nshaders\\common.fxh...Ok\nsub\\deeper\\data.bin...Ok\n"
                                       "textures\\a.dds...Ok\ntextures\\alias.dds...Ok\ntextures\\b.dds...Ok\n"
@@ -291,7 +276,7 @@ TEST_F(Packing, NewPackageFromPackagesCopiesEveryItemWithAliasesResolved)
     // An update from the same packages against the copy holds nothing new.
     const TestRun::CToolRun again = runTool("/u copy\\pack????.tpk out\\data????.tpk", tree.path());
     EXPECT_EQ(again.output,
-              consoleText(frame(base() + "out\\data????.tpk", base() + "copy\\pack????.tpk") + "Done.\n"));
+              consoleText(Text::packingFrame(base() + "out\\data????.tpk", base() + "copy\\pack????.tpk") + "Done.\n"));
     EXPECT_TRUE(contentsOf(tree / "copy\\pack0001.tpk").empty());
 }
 
@@ -311,9 +296,9 @@ TEST_F(Packing, DamagedOrMissingInputStopsTheCommandAndLeavesTheFoldersAsTheyWer
 
     // A damaged input package.
     run = runTool("/n out\\data????.tpk bad\\data????.tpk", tree.path());
-    EXPECT_EQ(run.output,
-              consoleText(frame(base() + "bad\\data????.tpk", base() + "out\\data????.tpk") + "The package \"" +
-                          base() + "bad\\data0000.tpk\" is damaged: the header is cut short (8 of 32 bytes)\n"));
+    EXPECT_EQ(run.output, consoleText(Text::packingFrame(base() + "bad\\data????.tpk", base() + "out\\data????.tpk") +
+                                      "The package \"" + base() +
+                                      "bad\\data0000.tpk\" is damaged: the header is cut short (8 of 32 bytes)\n"));
     EXPECT_EQ(run.exitCode, 1u);
 
     // A missing input package.

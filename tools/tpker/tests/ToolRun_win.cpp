@@ -1,8 +1,11 @@
 #include "tools/tpker/tests/ToolRun_win.h"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <stdexcept>
+
+#include "tools/tpker/Files_win.h"
 
 namespace TPKer::TestRun {
 
@@ -94,6 +97,15 @@ std::vector<CToolRun> runTools(const std::vector<std::string>& arguments, const 
     for (auto& process : started)
         runs.push_back(process->finish());
     return runs;
+}
+
+std::vector<std::string> entriesOf(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const CListedEntry& entry : listMatches(folder + "\\*"))
+        names.push_back(entry.name);
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 std::string consoleText(const std::string& text)

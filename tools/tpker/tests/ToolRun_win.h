@@ -23,6 +23,9 @@ std::vector<CToolRun> runTools(const std::vector<std::string>& arguments, const 
 // Text with "\n" line ends as the console shows it ("\r\n").
 std::string consoleText(const std::string& text);
 
+// The names of a folder's entries, sorted.
+std::vector<std::string> entriesOf(const std::string& folder);
+
 // Moves a file's last-write time by `delta` (100-ns units).
 void shiftFileTime(const std::string& path, int64_t delta);
 // Sets a file's last-write time.
