@@ -1,5 +1,7 @@
 #include "tools/tpker/CommandLine.h"
 
+#include <cstdio>
+
 namespace TPKer {
 
 Command parseCommand(std::string_view word)
@@ -110,6 +112,11 @@ std::optional<std::string> makeAbsolute(const std::string& baseFolder, const std
     if (path.size() > kMaxPathLength)
         return std::nullopt;
     return path;
+}
+
+void printText(std::string_view text)
+{
+    std::fwrite(text.data(), 1, text.size(), stdout);
 }
 
 namespace Text {

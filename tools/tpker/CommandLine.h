@@ -68,6 +68,9 @@ std::vector<std::string> splitCommandLine(std::string_view line, const std::stri
 // than kMaxPathLength.
 std::optional<std::string> makeAbsolute(const std::string& baseFolder, const std::string& name);
 
+// Writes to the console (standard output).
+void printText(std::string_view text);
+
 // The texts of the tool.
 namespace Text {
 constexpr char kUnknownCommand[] = "Unknown command";

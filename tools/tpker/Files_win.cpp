@@ -6,20 +6,19 @@
 
 namespace TPKer {
 
-namespace {
-
-// The path as the search takes it: without trailing separators (a drive root keeps its own).
-std::string searchable(std::string path)
+std::string withoutTrailingSeparators(std::string path)
 {
     while (path.size() > 1 && (path.back() == '\\' || path.back() == '/') && path[path.size() - 2] != ':')
         path.pop_back();
     return path;
 }
 
+namespace {
+
 // The first match of a search, if any.
 bool findFirst(const std::string& path, WIN32_FIND_DATAA& found)
 {
-    HANDLE h = FindFirstFileA(searchable(path).c_str(), &found);
+    HANDLE h = FindFirstFileA(withoutTrailingSeparators(path).c_str(), &found);
     if (h == INVALID_HANDLE_VALUE)
         return false;
     FindClose(h);

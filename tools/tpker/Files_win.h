@@ -11,6 +11,10 @@
 
 namespace TPKer {
 
+// The path without trailing "\" or "/" (a drive root keeps its own): how folders are searched for
+// and mounted.
+std::string withoutTrailingSeparators(std::string path);
+
 // Whether a search for the path finds anything, file or folder ("*" and "?" allowed). A trailing
 // "\" or "/" is not part of the search.
 bool fileExists(const std::string& path);

@@ -14,11 +14,6 @@ namespace TPKer {
 
 namespace {
 
-void say(const std::string& text)
-{
-    std::fwrite(text.data(), 1, text.size(), stdout);
-}
-
 } // namespace
 
 bool compileEffectFile(Tk3D::JMappedMemory& source, std::vector<uint8_t>& compiled)
@@ -76,12 +71,12 @@ void packDirectory(const std::string& root, const std::string& relative, const C
         }
         Tk3D::CFolderPackageWriter& writer = *packing.writer;
         const uint32_t id = writer.addPackageName(name);
-        say(name + "...");
+        printText(name + "...");
         writer.setEntryTime(id, entry.time);
         writer.beginEntryIO2(id);
         writer.write(data, size);
         writer.endEntryIO2();
-        say("Ok\n");
+        printText("Ok\n");
     }
 }
 
@@ -94,13 +89,13 @@ void copyPackageItems(const CPackageSet& input, const CPackageSet& existing, Com
             continue;
         if (!writer.beginEntry(name, item.time))
             continue;
-        say(name + "...");
+        printText(name + "...");
         if (hasData) {
             const CItemBytes bytes = item.package->openItem(item.id);
             writer.write(bytes.data, bytes.size);
         }
         writer.endEntry();
-        say("Ok\n");
+        printText("Ok\n");
     }
 }
 

@@ -18,25 +18,20 @@ namespace TPKer {
 
 namespace {
 
-void say(const std::string& text)
-{
-    std::fwrite(text.data(), 1, text.size(), stdout);
-}
-
 void printUsage()
 {
-    say(Text::usage());
+    printText(Text::usage());
 }
 
 // A command-line error: "Error: ", the message, then the usage text.
 void printError(const std::string& message)
 {
-    say(Text::error(message));
+    printText(Text::error(message));
 }
 
 void printDone()
 {
-    say(std::string(Text::kDone) + "\n");
+    printText(std::string(Text::kDone) + "\n");
 }
 
 // The name made absolute against the base folder; on a path too long the command-line error is
@@ -59,7 +54,7 @@ std::optional<CReportPaths> reportPaths(const CCommandLine& line, const std::str
     std::optional<std::string> input = output ? absolute(base, line.input) : std::nullopt;
     if (!input)
         return std::nullopt;
-    return CReportPaths{std::move(*output), std::move(*input)};
+    return CReportPaths{std::move(*output), withoutTrailingSeparators(*input)};
 }
 
 void packCommand(const CCommandLine& line, const std::string& base)
@@ -72,15 +67,17 @@ void packCommand(const CCommandLine& line, const std::string& base)
     const std::optional<std::string> outputTemplate = absolute(base, *packageTemplate);
     if (!outputTemplate)
         return;
-    const std::optional<std::string> input = absolute(base, line.input);
+    std::optional<std::string> input = absolute(base, line.input);
     if (!input)
         return;
     const bool fromFolder = isDirectory(line.input);
+    if (fromFolder)
+        input = withoutTrailingSeparators(*input);
 
     // Everything that is read is read before the new package is begun: a damaged package stops
     // the command before anything is created.
     const CPackageSet existing = openPackageSet(*outputTemplate);
-    say(Text::packingFrame(*input, *outputTemplate));
+    printText(Text::packingFrame(*input, *outputTemplate));
     if (fromFolder) {
         // Effect files may include other files of the folder.
         Tk3D::mountResources(input->c_str());
@@ -121,7 +118,7 @@ void sceneReportCommand(const CCommandLine& line, const std::string& base)
         return;
     Tk3D::mountResources(paths->input.c_str());
     if (!Tk3D::resourceExists(line.input2))
-        say(Text::sceneMissing(line.input2));
+        printText(Text::sceneMissing(line.input2));
     else
         writeSceneReport(paths->output, line.input2);
     printDone();
@@ -130,7 +127,7 @@ void sceneReportCommand(const CCommandLine& line, const std::string& base)
 void runBatch(const std::string& name, int depth)
 {
     if (!fileExists(name)) {
-        say(Text::batchFileMissing(name));
+        printText(Text::batchFileMissing(name));
         return;
     }
     if (depth > kMaxBatchDepth)
@@ -205,10 +202,10 @@ int runTool(const std::vector<std::string>& args)
     try {
         runCommandLine(args, 0);
     } catch (const std::exception& e) {
-        say(std::string(e.what()) + "\n");
+        printText(std::string(e.what()) + "\n");
         status = 1;
     } catch (...) {
-        say("Unknown error\n");
+        printText("Unknown error\n");
         status = 1;
     }
     std::fflush(stdout);

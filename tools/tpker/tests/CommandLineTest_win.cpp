@@ -81,6 +81,11 @@ TEST_F(ToolCommandLine, NumberedOutputNamesTakeTheNextFreeNumber)
         EXPECT_EQ(GetFileAttributesA((tree / expected).c_str()) != INVALID_FILE_ATTRIBUTES, true) << expected;
     }
     EXPECT_EQ(GetFileAttributesA((tree / "data0007.tpk").c_str()), INVALID_FILE_ATTRIBUTES);
+
+    // A folder named with a trailing separator is the same folder.
+    const TestRun::CToolRun run = runTool("/n other0000.tpk media\\", tree.path());
+    EXPECT_EQ(run.output,
+              consoleText(Text::packingFrame(base() + "media", base() + "other????.tpk") + "a.txt...Ok\nDone.\n"));
 }
 
 TEST_F(ToolCommandLine, LastNumberIsAnErrorAndCreatesNothing)
