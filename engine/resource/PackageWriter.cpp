@@ -11,13 +11,11 @@ namespace Tk3D {
 int compareFileTime(int64_t stored, int64_t given)
 {
     // The distance between the two, taken without overflow whatever their values.
-    if (stored<given&& static_cast<uint64_t>(given) - static_cast<uint64_t>(stored)> static_cast<uint64_t>(
-            kFileTimeTolerance))
-        return -1;
-    if (stored > given &&
-        static_cast<uint64_t>(stored) - static_cast<uint64_t>(given) > static_cast<uint64_t>(kFileTimeTolerance))
-        return 1;
-    return 0;
+    const uint64_t distance = stored < given ? static_cast<uint64_t>(given) - static_cast<uint64_t>(stored)
+                                             : static_cast<uint64_t>(stored) - static_cast<uint64_t>(given);
+    if (distance <= static_cast<uint64_t>(kFileTimeTolerance))
+        return 0;
+    return stored < given ? -1 : 1;
 }
 
 // ---- outputs ----------------------------------------------------------------------------------

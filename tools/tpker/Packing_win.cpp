@@ -12,10 +12,6 @@
 
 namespace TPKer {
 
-namespace {
-
-} // namespace
-
 bool compileEffectFile(Tk3D::JMappedMemory& source, std::vector<uint8_t>& compiled)
 {
     const Tk3D::JMappedMemory& readOnly = source;

@@ -49,6 +49,7 @@ TEST_F(ToolCommandLine, RejectedCommandLinesPrintTheirErrorAndExitWithZero)
         {"/N data0000.tpk media", Text::error("Invalide command")},
         {"/n data????.tpk missing", Text::error("Input directory of archive does not exists")},
         {"/u data.tpk media", Text::error("Invalid output archive")},
+        {"/u data0001.TPK media", Text::error("Invalid output archive")},
         {"/u data0001 media", Text::error("Invalid output archive")},
         {"/u data0001.tpk.bak media", Text::error("Invalid output archive")},
         {"/r refs.txt media\\a.txt", Text::error("Invalid package file template")},
