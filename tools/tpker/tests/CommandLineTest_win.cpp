@@ -14,7 +14,7 @@ namespace {
 using TestRun::consoleText;
 using TestRun::entriesOf;
 using TestRun::runTool;
-using Tk3D::ResourceTest::TempTree;
+using Tk3D::Testing::TempTree;
 
 std::string emptyPackage()
 {

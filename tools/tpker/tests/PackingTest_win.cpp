@@ -8,8 +8,7 @@
 
 #include <map>
 
-#include "engine/device/Device_win.h"
-#include "engine/device/tests/TestDevice_win.h"
+#include "engine/device/tests/DeviceFixture_win.h"
 #include "engine/effect/EffectValue_win.h"
 #include "engine/resource/PackageWriter.h"
 #include "engine/resource/ResourceSearch_win.h"
@@ -26,8 +25,8 @@ using TestRun::consoleText;
 using TestRun::entriesOf;
 using TestRun::runTool;
 using Tk3D::JPtr;
-using Tk3D::ResourceTest::readWholeFile;
-using Tk3D::ResourceTest::TempTree;
+using Tk3D::Testing::readWholeFile;
+using Tk3D::Testing::TempTree;
 
 constexpr int64_t kSecond = 10'000'000;
 
@@ -100,12 +99,7 @@ protected:
         writeSourceTree(tree, "src");
         tree.makeFolder("out");
     }
-    void TearDown() override
-    {
-        Tk3D::setDevice(nullptr);
-        Tk3D::clearEffectCache();
-        Tk3D::resetResourceSearch();
-    }
+    void TearDown() override { Tk3D::resetResourceSearch(); }
     std::string base() const { return tree.path() + "\\"; }
     std::string source(const std::string& name) const { return readWholeFile(tree / ("src\\" + name)); }
 
@@ -147,66 +141,64 @@ TEST_F(Packing, NewPackageHoldsEveryFileWithEffectsCompiled)
     EXPECT_EQ(package->index().names.size(), 7u);
 }
 
-// Draws a quad covering the target with the effect's first technique; the pixel in its middle.
-uint32_t drawnPixel(Tk3D::test::TestDevice& device, ID3DXEffect* effect)
-{
-    IDirect3DDevice9* d = device.get();
-    d->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
-    struct Vertex {
-        float x, y, z;
-    };
-    const Vertex quad[4] = {{-1, -1, 0.5f}, {-1, 1, 0.5f}, {1, -1, 0.5f}, {1, 1, 0.5f}};
-    if (FAILED(d->BeginScene()))
-        return 0xDEADBEEF;
-    UINT passes = 0;
-    effect->Begin(&passes, 0);
-    effect->BeginPass(0);
-    d->SetFVF(D3DFVF_XYZ);
-    d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(Vertex));
-    effect->EndPass();
-    effect->End();
-    d->EndScene();
-    return device.readBackBufferPixel(32, 32);
-}
+// The packed effect on the real device: the engine's device for each test.
+class PackedEffect : public Tk3D::Testing::DeviceTest {
+protected:
+    void SetUp() override
+    {
+        DeviceTest::SetUp();
+        Tk3D::resetResourceSearch();
+        writeSourceTree(tree, "src");
+        tree.makeFolder("out");
+    }
+    void TearDown() override
+    {
+        DeviceTest::TearDown(); // the effects let go of the device before it goes
+        Tk3D::clearEffectCache();
+        Tk3D::resetResourceSearch();
+    }
 
-bool closeTo(uint32_t a, uint32_t b)
-{
-    for (int shift = 0; shift < 24; shift += 8)
-        if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > 2)
-            return false;
-    return true;
-}
-
-TEST_F(Packing, PackedEffectLoadsUnderItsNameAndDrawsAsItsSource)
-{
-    packNew();
-    Tk3D::test::TestDevice device;
-    ASSERT_TRUE(device.ok()) << "no Direct3D device";
-    struct EngineDevice {
-        explicit EngineDevice(IDirect3DDevice9* d)
-        {
-            Tk3D::setDevice(d);
-            Tk3D::setDeviceRestored(true);
-        }
-        ~EngineDevice()
-        {
-            Tk3D::setDevice(nullptr); // the effects let go of the device before it goes
-            Tk3D::clearEffectCache();
-        }
-    } engineDevice(device.get());
-
-    auto drawFrom = [&](const std::string& source, const char* name) {
+    // Loads an effect by name from a freshly mounted source and draws a quad covering the target
+    // with its first technique; the pixel in the middle.
+    uint32_t drawFrom(const std::string& source, const char* name)
+    {
         Tk3D::clearEffectCache();
         Tk3D::resetResourceSearch();
         EXPECT_EQ(Tk3D::mountResources(source.c_str()), 1);
         JPtr<Tk3D::JMappedShader> value = Tk3D::loadEffectValue(name, nullptr);
         ID3DXEffect* effect = value->getInterface();
         EXPECT_NE(effect, nullptr) << source;
-        return effect ? drawnPixel(device, effect) : 0xDEADBEEF;
-    };
+        if (!effect)
+            return 0xDEADBEEF;
+        IDirect3DDevice9* d = dev.get();
+        d->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+        struct Vertex {
+            float x, y, z;
+        };
+        const Vertex quad[4] = {{-1, -1, 0.5f}, {-1, 1, 0.5f}, {1, -1, 0.5f}, {1, 1, 0.5f}};
+        if (FAILED(d->BeginScene()))
+            return 0xDEADBEEF;
+        UINT passes = 0;
+        effect->Begin(&passes, 0);
+        effect->BeginPass(0);
+        d->SetFVF(D3DFVF_XYZ);
+        d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(Vertex));
+        effect->EndPass();
+        effect->End();
+        d->EndScene();
+        return dev.readBackBufferPixel(32, 32);
+    }
+
+    TempTree tree;
+};
+
+TEST_F(PackedEffect, LoadsUnderItsNameAndDrawsAsItsSource)
+{
+    const TestRun::CToolRun run = runTool("/n -s out\\data????.tpk src", tree.path());
+    ASSERT_EQ(run.exitCode, 0u) << run.output;
     const uint32_t fromSource = drawFrom(tree / "src", "effect.fx");
     const uint32_t fromPackage = drawFrom(tree / "out\\data0000.tpk", "effect.fx");
-    EXPECT_TRUE(closeTo(fromSource, 0xFF8000)) << std::hex << fromSource;
+    EXPECT_TRUE(Tk3D::Testing::closeTo(fromSource, 0xFF8000)) << std::hex << fromSource;
     EXPECT_EQ(fromPackage, fromSource) << std::hex << fromPackage;
     // Stored as text, FILE.FX is compiled when it is loaded, and draws the same either way.
     EXPECT_EQ(drawFrom(tree / "out\\data0000.tpk", "FILE.FX"), 0x00FF00u);
