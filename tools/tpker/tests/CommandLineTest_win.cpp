@@ -11,9 +11,9 @@
 namespace TPKer {
 namespace {
 
-using TestRun::consoleText;
-using TestRun::entriesOf;
-using TestRun::runTool;
+using Testing::consoleText;
+using Testing::entriesOf;
+using Testing::runTool;
 using Tk3D::Testing::TempTree;
 
 std::string emptyPackage()
@@ -58,14 +58,14 @@ TEST_F(ToolCommandLine, RejectedCommandLinesPrintTheirErrorAndExitWithZero)
     std::vector<std::string> lines;
     for (const LineCase& c : cases)
         lines.push_back(c.arguments);
-    const std::vector<TestRun::CToolRun> runs = TestRun::runTools(lines, tree.path());
+    const std::vector<Testing::CToolRun> runs = Testing::runTools(lines, tree.path());
     for (std::size_t i = 0; i < runs.size(); ++i) {
         EXPECT_EQ(runs[i].output, consoleText(cases[i].expected)) << cases[i].arguments;
         EXPECT_EQ(runs[i].exitCode, 0u) << cases[i].arguments;
     }
     EXPECT_EQ(entriesOf(tree.path()), std::vector<std::string>{"media"}) << "nothing was written";
 
-    const TestRun::CToolRun tooLong = runTool("/n " + longName + "0000.tpk media", tree.path());
+    const Testing::CToolRun tooLong = runTool("/n " + longName + "0000.tpk media", tree.path());
     EXPECT_EQ(tooLong.output,
               consoleText(Text::error("The path \"" + base() + longName + "????.tpk\" is longer than 259 characters")));
     EXPECT_EQ(tooLong.exitCode, 0u);
@@ -75,7 +75,7 @@ TEST_F(ToolCommandLine, NumberedOutputNamesTakeTheNextFreeNumber)
 {
     // data0007.tpk is a template like data????.tpk: the first package is number 0, then 1.
     for (const char* expected : {"data0000.tpk", "data0001.tpk"}) {
-        const TestRun::CToolRun run = runTool("/n data0007.tpk media", tree.path());
+        const Testing::CToolRun run = runTool("/n data0007.tpk media", tree.path());
         EXPECT_EQ(run.output,
                   consoleText(Text::packingFrame(base() + "media", base() + "data????.tpk") + "a.txt...Ok\nDone.\n"));
         EXPECT_EQ(run.exitCode, 0u);
@@ -84,7 +84,7 @@ TEST_F(ToolCommandLine, NumberedOutputNamesTakeTheNextFreeNumber)
     EXPECT_EQ(GetFileAttributesA((tree / "data0007.tpk").c_str()), INVALID_FILE_ATTRIBUTES);
 
     // A folder named with a trailing separator is the same folder.
-    const TestRun::CToolRun run = runTool("/n other0000.tpk media\\", tree.path());
+    const Testing::CToolRun run = runTool("/n other0000.tpk media\\", tree.path());
     EXPECT_EQ(run.output,
               consoleText(Text::packingFrame(base() + "media", base() + "other????.tpk") + "a.txt...Ok\nDone.\n"));
 }
@@ -92,7 +92,7 @@ TEST_F(ToolCommandLine, NumberedOutputNamesTakeTheNextFreeNumber)
 TEST_F(ToolCommandLine, LastNumberIsAnErrorAndCreatesNothing)
 {
     tree.write("data9999.tpk", emptyPackage());
-    const TestRun::CToolRun run = runTool("/n data????.tpk media", tree.path());
+    const Testing::CToolRun run = runTool("/n data????.tpk media", tree.path());
     EXPECT_EQ(run.output,
               consoleText(Text::packingFrame(base() + "media", base() + "data????.tpk") +
                           "No package number is left for the template \"data????.tpk\": the next one would pass "
@@ -115,7 +115,7 @@ TEST_F(ToolCommandLine, BatchFilesRunLineByLineFromTheirOwnFolder)
                                  Text::packingFrame(jobs + "media", jobs + "b????.tpk") + "b.txt...Ok\nDone.\n" +
                                  Text::packingFrame(jobs + "inner\\media", jobs + "inner\\x????.tpk") +
                                  "c.txt...Ok\nDone.\n";
-    const TestRun::CToolRun run = runTool("jobs\\batch.txt", tree.path());
+    const Testing::CToolRun run = runTool("jobs\\batch.txt", tree.path());
     EXPECT_EQ(run.output, consoleText(expected));
     EXPECT_EQ(run.exitCode, 0u);
     EXPECT_EQ(entriesOf(tree / "jobs"),
@@ -126,7 +126,7 @@ TEST_F(ToolCommandLine, BatchFilesRunLineByLineFromTheirOwnFolder)
 TEST_F(ToolCommandLine, BatchStopsAtAnOverlongLineAndAtAnErrorInsideAJob)
 {
     tree.write("long.txt", "/n a????.tpk media\n/n " + std::string(257, 'x') + "\n/n b????.tpk media\n");
-    TestRun::CToolRun run = runTool("long.txt", tree.path());
+    Testing::CToolRun run = runTool("long.txt", tree.path());
     EXPECT_EQ(run.output,
               consoleText(Text::packingFrame(base() + "media", base() + "a????.tpk") + "a.txt...Ok\nDone.\n" +
                           "Line 2 of the batch file \"long.txt\" is longer than 259 characters; the "
@@ -147,12 +147,12 @@ TEST_F(ToolCommandLine, BatchStopsAtAnOverlongLineAndAtAnErrorInsideAJob)
 TEST_F(ToolCommandLine, BatchNamingItselfStopsAtTheNestingLimit)
 {
     tree.write("self.txt", "self.txt\n");
-    const TestRun::CToolRun run = runTool("self.txt", tree.path());
+    const Testing::CToolRun run = runTool("self.txt", tree.path());
     EXPECT_EQ(run.output, consoleText("The batch file \"self.txt\" is not run: batch files may call each other only "
                                       "16 levels deep; the batch stops\n"));
     EXPECT_EQ(run.exitCode, 1u);
 
-    const TestRun::CToolRun missing = runTool("nothere.txt", tree.path());
+    const Testing::CToolRun missing = runTool("nothere.txt", tree.path());
     EXPECT_EQ(missing.output, consoleText("Batch file nothere.txt does not exists\n"));
     EXPECT_EQ(missing.exitCode, 0u);
 }

@@ -21,9 +21,9 @@
 namespace TPKer {
 namespace {
 
-using TestRun::consoleText;
-using TestRun::entriesOf;
-using TestRun::runTool;
+using Testing::consoleText;
+using Testing::entriesOf;
+using Testing::runTool;
 using Tk3D::JPtr;
 using Tk3D::Testing::readWholeFile;
 using Tk3D::Testing::TempTree;
@@ -103,9 +103,9 @@ protected:
     std::string base() const { return tree.path() + "\\"; }
     std::string source(const std::string& name) const { return readWholeFile(tree / ("src\\" + name)); }
 
-    TestRun::CToolRun packNew()
+    Testing::CToolRun packNew()
     {
-        const TestRun::CToolRun run = runTool("/n -s out\\data????.tpk src", tree.path());
+        const Testing::CToolRun run = runTool("/n -s out\\data????.tpk src", tree.path());
         EXPECT_EQ(run.exitCode, 0u) << run.output;
         return run;
     }
@@ -115,7 +115,7 @@ protected:
 
 TEST_F(Packing, NewPackageHoldsEveryFileWithEffectsCompiled)
 {
-    const TestRun::CToolRun run = packNew();
+    const Testing::CToolRun run = packNew();
     EXPECT_EQ(run.output, consoleText(Text::packingFrame(base() + "src", base() + "out\\data????.tpk") +
                                       "effect.fx...Ok\n"
                                       "empty.txt...Ok\n"
@@ -194,7 +194,7 @@ protected:
 
 TEST_F(PackedEffect, LoadsUnderItsNameAndDrawsAsItsSource)
 {
-    const TestRun::CToolRun run = runTool("/n -s out\\data????.tpk src", tree.path());
+    const Testing::CToolRun run = runTool("/n -s out\\data????.tpk src", tree.path());
     ASSERT_EQ(run.exitCode, 0u) << run.output;
     const uint32_t fromSource = drawFrom(tree / "src", "effect.fx");
     const uint32_t fromPackage = drawFrom(tree / "out\\data0000.tpk", "effect.fx");
@@ -207,9 +207,9 @@ TEST_F(PackedEffect, LoadsUnderItsNameAndDrawsAsItsSource)
 TEST_F(Packing, UpdateHoldsOnlyWhatChangedByMoreThanFiveSeconds)
 {
     packNew();
-    TestRun::shiftFileTime(tree / "src\\textures\\a.dds", 6 * kSecond);
-    TestRun::shiftFileTime(tree / "src\\Readme.TXT", -3 * kSecond);
-    TestRun::CToolRun run = runTool("/u -s out\\data????.tpk src", tree.path());
+    Testing::shiftFileTime(tree / "src\\textures\\a.dds", 6 * kSecond);
+    Testing::shiftFileTime(tree / "src\\Readme.TXT", -3 * kSecond);
+    Testing::CToolRun run = runTool("/u -s out\\data????.tpk src", tree.path());
     EXPECT_EQ(run.output, consoleText(Text::packingFrame(base() + "src", base() + "out\\data????.tpk") +
                                       "textures\\a.dds...Ok\nDone.\n"));
     EXPECT_EQ(run.exitCode, 0u);
@@ -222,8 +222,8 @@ TEST_F(Packing, UpdateHoldsOnlyWhatChangedByMoreThanFiveSeconds)
     EXPECT_EQ(readWholeFile(tree / "out\\data0002.tpk").substr(0, 4), std::string("\x01\0\0\0", 4));
 
     // Without "-s" only the top folder counts.
-    TestRun::shiftFileTime(tree / "src\\Readme.TXT", -60 * kSecond);
-    TestRun::shiftFileTime(tree / "src\\sub\\deeper\\data.bin", 60 * kSecond);
+    Testing::shiftFileTime(tree / "src\\Readme.TXT", -60 * kSecond);
+    Testing::shiftFileTime(tree / "src\\sub\\deeper\\data.bin", 60 * kSecond);
     run = runTool("/u out\\data????.tpk src", tree.path());
     EXPECT_EQ(run.output, consoleText(Text::packingFrame(base() + "src", base() + "out\\data????.tpk") +
                                       "Readme.TXT...Ok\nDone.\n"));
@@ -232,7 +232,7 @@ TEST_F(Packing, UpdateHoldsOnlyWhatChangedByMoreThanFiveSeconds)
 TEST_F(Packing, NewPackageFromPackagesCopiesEveryItemWithAliasesResolved)
 {
     packNew();
-    TestRun::shiftFileTime(tree / "src\\Readme.TXT", 10 * kSecond);
+    Testing::shiftFileTime(tree / "src\\Readme.TXT", 10 * kSecond);
     runTool("/u -s out\\data????.tpk src", tree.path());
     {
         // A package with an alias, written by the folder writer.
@@ -247,7 +247,7 @@ TEST_F(Packing, NewPackageFromPackagesCopiesEveryItemWithAliasesResolved)
         writer.finishPackage();
     }
     tree.makeFolder("copy");
-    const TestRun::CToolRun run = runTool("/n copy\\pack????.tpk out\\data????.tpk", tree.path());
+    const Testing::CToolRun run = runTool("/n copy\\pack????.tpk out\\data????.tpk", tree.path());
     EXPECT_EQ(run.exitCode, 0u) << run.output;
     EXPECT_EQ(run.output, consoleText(Text::packingFrame(base() + "out\\data????.tpk", base() + "copy\\pack????.tpk") +
                                       "dangling.dds...Ok\neffect.fx...Ok\nempty.txt...Ok\nFILE.FX...Ok\n"
@@ -266,7 +266,7 @@ TEST_F(Packing, NewPackageFromPackagesCopiesEveryItemWithAliasesResolved)
     EXPECT_EQ(copied.at("effect.fx").substr(0, 4), "TKFX") << "copied as it is";
 
     // An update from the same packages against the copy holds nothing new.
-    const TestRun::CToolRun again = runTool("/u copy\\pack????.tpk out\\data????.tpk", tree.path());
+    const Testing::CToolRun again = runTool("/u copy\\pack????.tpk out\\data????.tpk", tree.path());
     EXPECT_EQ(again.output,
               consoleText(Text::packingFrame(base() + "out\\data????.tpk", base() + "copy\\pack????.tpk") + "Done.\n"));
     EXPECT_TRUE(contentsOf(tree / "copy\\pack0001.tpk").empty());
@@ -280,7 +280,7 @@ TEST_F(Packing, DamagedOrMissingInputStopsTheCommandAndLeavesTheFoldersAsTheyWer
 
     // A damaged existing package of the output template.
     tree.write("out2/data0000.tpk", "Damaged!");
-    TestRun::CToolRun run = runTool("/n -s out2\\data????.tpk src", tree.path());
+    Testing::CToolRun run = runTool("/n -s out2\\data????.tpk src", tree.path());
     EXPECT_EQ(run.output, consoleText("The package \"" + base() +
                                       "out2\\data0000.tpk\" is damaged: the header is cut short (8 of 32 bytes)\n"));
     EXPECT_EQ(run.exitCode, 1u);
@@ -307,7 +307,7 @@ TEST_F(Packing, SameTreeGivesTheSameBytesWhateverTheListingOrder)
     for (const char* name : {"shaders\\common.fxh", "effect.fx", "bad.fx", "FILE.FX", "empty.txt", "old.tpk",
                              "textures\\a.dds", "sub\\deeper\\data.bin", "Readme.TXT"})
         for (const char* folder : {"src\\", "again\\"})
-            TestRun::setFileTime(tree / (folder + std::string(name)), 133'000'000'000'000'000ull);
+            Testing::setFileTime(tree / (folder + std::string(name)), 133'000'000'000'000'000ull);
     EXPECT_EQ(runTool("/n -s one????.tpk src", tree.path()).exitCode, 0u);
     EXPECT_EQ(runTool("/n -s two????.tpk again", tree.path()).exitCode, 0u);
     const std::string one = readWholeFile(tree / "one0000.tpk");

@@ -7,7 +7,7 @@
 
 #include "tools/tpker/Files_win.h"
 
-namespace TPKer::TestRun {
+namespace TPKer::Testing {
 
 namespace {
 
@@ -153,4 +153,4 @@ void setFileTime(const std::string& path, uint64_t time)
     changeWriteTime(path, [&](ULARGE_INTEGER& v) { v.QuadPart = time; });
 }
 
-} // namespace TPKer::TestRun
+} // namespace TPKer::Testing

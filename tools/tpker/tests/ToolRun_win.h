@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace TPKer::TestRun {
+namespace TPKer::Testing {
 
 struct CToolRun {
     std::string output; // as printed, line ends "\r\n"
@@ -31,4 +31,4 @@ void shiftFileTime(const std::string& path, int64_t delta);
 // Sets a file's last-write time.
 void setFileTime(const std::string& path, uint64_t time);
 
-} // namespace TPKer::TestRun
+} // namespace TPKer::Testing
