@@ -2,11 +2,7 @@
 
 #include <windows.h>
 
-#include <cxxabi.h>
-
 #include <cstdio>
-#include <cstdlib>
-#include <typeinfo>
 
 namespace Tk3D {
 
@@ -19,16 +15,6 @@ void appendErrorLogLine(const std::string& kind, const std::string& message)
     // The stream is in text mode: its line feed is written as carriage return and line feed.
     std::fprintf(stderr, "## %s # %s ## %s # %s\n", date, time, kind.c_str(), message.c_str());
     std::fflush(stderr);
-}
-
-std::string exceptionTypeName(const std::exception& e)
-{
-    const char* mangled = typeid(e).name();
-    int status = 0;
-    char* readable = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
-    std::string name = (status == 0 && readable) ? readable : mangled;
-    std::free(readable);
-    return name;
 }
 
 } // namespace Tk3D

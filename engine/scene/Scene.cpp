@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "engine/core/ClassName.h"
+
 namespace Tk3D {
 
 namespace {
@@ -47,10 +49,10 @@ JNode* JScene::getNamedNode(const std::string& name) const
     return it == namedNodes.end() ? nullptr : it->second.get();
 }
 
-void JScene::throwCastError(const char* name, const char* typeName)
+void JScene::throwCastError(const char* name, const std::type_info& type)
 {
     char message[512];
-    std::snprintf(message, sizeof message, "Can't cast object \"%s\" to \"%s\"", name, typeName);
+    std::snprintf(message, sizeof message, "Can't cast object \"%s\" to \"%s\"", name, className(type).c_str());
     throw exception(message);
 }
 

@@ -81,7 +81,8 @@ private:
         auto it = names.find(name);
         return it == names.end() ? nullptr : dynamic_cast<T*>(it->second.get());
     }
-    [[noreturn]] static void throwCastError(const char* name, const char* typeName);
+    // The message names T as className gives it.
+    [[noreturn]] static void throwCastError(const char* name, const std::type_info& type);
 };
 
 template <class T>
@@ -93,7 +94,7 @@ bool JScene::getNamedNodeAs(const char* name, JPtr<T>& out) const
     out = dynamic_cast<T*>(it->second.get());
     if (out)
         return true;
-    throwCastError(name, typeid(T).name());
+    throwCastError(name, typeid(T));
 }
 
 } // namespace Tk3D

@@ -9,6 +9,7 @@
 
 #include "engine/app/Application_win.h"
 #include "engine/app/ErrorLog_win.h"
+#include "engine/core/ClassName.h"
 #include "engine/device/Device_win.h"
 
 namespace Tk3D {
@@ -59,7 +60,7 @@ int runGuarded(const std::function<int()>& body, bool showErrorBox)
     try {
         return body();
     } catch (const std::exception& e) {
-        report(exceptionTypeName(e), e.what(), showErrorBox);
+        report(classNameOf(e), e.what(), showErrorBox);
     } catch (const _com_error& e) {
         report("_com_error", comErrorText(e), showErrorBox);
     } catch (...) {

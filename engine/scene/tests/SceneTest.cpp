@@ -120,7 +120,7 @@ TEST(Scene, TypedLookup)
         scene->getNamedNodeAs("Door", camera);
         FAIL() << "expected JScene::exception";
     } catch (const JScene::exception& e) {
-        EXPECT_EQ(std::string(e.what()).rfind("Can't cast object \"Door\" to \"", 0), 0u);
+        EXPECT_STREQ(e.what(), "Can't cast object \"Door\" to \"Tk3D::JCamera\"");
     }
 }
 
