@@ -36,6 +36,7 @@ public:
     void setInput(float input) { m_input.set(*this, input); }
     JAbstractValue<float>* getInputValue() const { return m_input.object(); }
     bool isInputShared() const { return m_input.isShared(); }
+    const CValueProperty<float>& input() const { return m_input; }
 
     void validate() override { linkInput(m_input, this); }
     void onInvalidate() override

@@ -100,6 +100,11 @@ public:
     {
         return m_block.get();
     }
+    // The bytes of the block (empty without one).
+    std::span<const uint8_t> blockBytes() const
+    {
+        return m_block && m_reader ? m_reader(*m_block) : std::span<const uint8_t>();
+    }
 
 private:
 #ifdef _WIN32

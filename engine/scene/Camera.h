@@ -80,6 +80,9 @@ public:
     void setFarPlaneValue(JAbstractValue<float>* value) { m_far.bind(*this, value); }
     JAbstractValue<float>* getFOVValue() const { return m_fov.object(); }
     bool isFOVShared() const { return m_fov.isShared(); }
+    const CValueProperty<float>& fovProperty() const { return m_fov; }
+    const CValueProperty<float>& nearPlaneProperty() const { return m_near; }
+    const CValueProperty<float>& farPlaneProperty() const { return m_far; }
     // 0: the field of view is vertical, 1: horizontal; other modes give the identity projection.
     void setFOVMode(unsigned long mode);
 

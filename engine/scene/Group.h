@@ -60,6 +60,7 @@ public:
     void setBounds(const CBoundingBoxf& box) { m_bounds.set(*this, box); }
     void setBoundsValue(JAbstractValue<CBoundingBoxf>* value) { m_bounds.bind(*this, value); }
     JAbstractValue<CBoundingBoxf>* getBoundsValue() const { return m_bounds.object(); }
+    const CValueProperty<CBoundingBoxf>& boundsProperty() const { return m_bounds; }
 
     // Nodes whose flushPending runs at the end of a collision query.
     std::vector<JNode*>& pendingList() { return m_pending; }

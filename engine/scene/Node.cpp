@@ -146,6 +146,12 @@ bool JNode::isMaskShared(int index) const
     return m_masks[index].isShared();
 }
 
+const CValueProperty<unsigned long>& JNode::maskProperty(int index) const
+{
+    checkMaskIndex(index);
+    return m_masks[index];
+}
+
 void JNode::setMaskOnThis(int index, unsigned long value, int op)
 {
     const unsigned long current = m_masks[index].get();

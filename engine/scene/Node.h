@@ -109,6 +109,11 @@ public:
     JAbstractValue<unsigned long>* getMaskValue(int index) const;
     bool isMaskShared(int index) const;
 
+    // The properties themselves (value object and shared flag), for writers.
+    const CValueProperty<CMatrix>& transformProperty() const { return m_transform; }
+    const CValueProperty<unsigned long>& maskProperty(int index) const;
+    const CValueProperty<bool>& visibleProperty() const { return m_visible; }
+
     // Frames and matrices.
     JNode* getFrameNode();
     JNode* getParentFrame();
