@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/core/NameCompare.h"
+#include "engine/resource/MemoryBlock_win.h"
 #include "engine/resource/PlainMappedFile_win.h"
 #include "engine/resource/tests/TempTree_win.h"
 #include "engine/text/StructuredDataText.h"
@@ -234,6 +235,27 @@ TEST_F(PlainMappedFileTest, AnswersIUnknownOnTheSameCount)
     ASSERT_EQ(file->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&unknown)), S_OK);
     EXPECT_EQ(file->refCount(), 2u);
     EXPECT_EQ(unknown->Release(), 1u);
+}
+
+TEST(MemoryBlock, WindowsShareTheBytesAndMustLieInside)
+{
+    JPtr<JMemoryBlock> block = makeJ<JMemoryBlock>(std::vector<uint8_t>{'a', 'b', 'c', 'd', 'e'}, "mesh");
+    EXPECT_EQ(bytesOf(*block), "abcde");
+    JPtr<JMappedMemory> window = block->createChild(1, 3);
+    EXPECT_EQ(bytesOf(*window), "bcd");
+    EXPECT_EQ(window->getName(), "mesh");
+    EXPECT_EQ(bytesOf(*window->createChild(1, 0)), "cd") << "size 0 reaches to the end of the window";
+    window->getData()[0] = 'B';
+    EXPECT_EQ(bytesOf(*block), "aBcde");
+    block = nullptr;
+    EXPECT_EQ(bytesOf(*window), "Bcd") << "a window keeps the bytes alive";
+    EXPECT_EQ(errorOf([&] { window->createChild(2, 2); }),
+              "Tk3D::JMemoryBlock: a window of 2 bytes at 2 does not lie inside 3 bytes");
+    EXPECT_EQ(errorOf([&] { window->createChild(4, 0); }),
+              "Tk3D::JMemoryBlock: a window of 0 bytes at 4 does not lie inside 3 bytes");
+    JPtr<JMemoryBlock> empty = makeJ<JMemoryBlock>(std::vector<uint8_t>());
+    EXPECT_EQ(static_cast<const JMemoryBlock&>(*empty).getData(), nullptr);
+    EXPECT_EQ(empty->getSize(), 0u);
 }
 
 } // namespace
