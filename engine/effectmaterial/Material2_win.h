@@ -141,7 +141,8 @@ public:
     int passCount() const { return m_passCount; }
     int passIndex() const { return m_passIndex; }
 
-private:
+    // A named input: its value object, shared when bound, private when it holds a constant set
+    // by name; and the effect parameter it is bound to.
     template <class V>
     struct Entry {
         JPtr<V> value;
@@ -151,6 +152,17 @@ private:
     template <class V>
     using Table = std::map<std::string, Entry<V>, CNameLess>;
 
+    // The inputs as the material holds them (scene writers read them).
+    const std::map<std::string, JPtr<JTextureMapInput>, CNameLess>& textureMaps() const { return m_textureMaps; }
+    const Table<JMaterialTexture>& textures() const { return m_textures; }
+    const Table<JAbstractValue<CVector4f>>& vector4Parameters() const { return m_float4s; }
+    const Table<JAbstractValue<CVector3f>>& vectorParameters() const { return m_float3s; }
+    const Table<JAbstractValue<CMatrix>>& matrixParameters() const { return m_matrices; }
+    const Table<JAbstractValue<float>>& floatParameters() const { return m_floats; }
+    const CValueProperty<D3DMATERIAL9>& materialProperty() const { return m_material; }
+    const CValueProperty<float>& lightingFlatnessProperty() const { return m_lightingFlatness; }
+
+private:
     template <class V>
     void bindByName(Table<V>& table, const std::string& name, V* value);
     template <class T>

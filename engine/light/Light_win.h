@@ -56,6 +56,9 @@ public:
     JAbstractValue<CVector3f>* getAmbientValue() const { return m_ambient.object(); }
     JAbstractValue<CVector3f>* getDiffuseValue() const { return m_diffuse.object(); }
     JAbstractValue<CVector3f>* getSpecularValue() const { return m_specular.object(); }
+    const CValueProperty<CVector3f>& ambientProperty() const { return m_ambient; }
+    const CValueProperty<CVector3f>& diffuseProperty() const { return m_diffuse; }
+    const CValueProperty<CVector3f>& specularProperty() const { return m_specular; }
 
     // Lit nodes: the nodes whose subtrees the light illuminates. Adding a node also enters the
     // light in the node's light set, removing it takes it out again. A null node is never held,
@@ -143,6 +146,8 @@ public:
     void setAttenuationValue(JAbstractValue<CVector3f>* value) { m_attenuation.bind(*this, value); }
     JAbstractValue<CVector3f>* getPositionValue() const { return m_position.object(); }
     JAbstractValue<CVector3f>* getAttenuationValue() const { return m_attenuation.object(); }
+    const CValueProperty<CVector3f>& positionProperty() const { return m_position; }
+    const CValueProperty<CVector3f>& attenuationProperty() const { return m_attenuation; }
 
 private:
     CValueProperty<CVector3f> m_position;
@@ -168,6 +173,9 @@ public:
     void setThetaValue(JAbstractValue<float>* value) { m_theta.bind(*this, value); }
     void setPhiValue(JAbstractValue<float>* value) { m_phi.bind(*this, value); }
     void setFalloffValue(JAbstractValue<float>* value) { m_falloff.bind(*this, value); }
+    const CValueProperty<float>& thetaProperty() const { return m_theta; }
+    const CValueProperty<float>& phiProperty() const { return m_phi; }
+    const CValueProperty<float>& falloffProperty() const { return m_falloff; }
 
 private:
     CValueProperty<float> m_theta;

@@ -72,6 +72,7 @@ public:
     void setSource(JMappedMemory* source);
     void setFormat(uint32_t version);
     std::vector<CSubsetData>& editSubsets();
+    const std::vector<CSubsetData>& subsets() const { return m_subsets; }
     uint32_t getVersion() const { return m_version; }
 
     uint32_t queryPoint(const CVector3f& p);

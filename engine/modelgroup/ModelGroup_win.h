@@ -55,6 +55,7 @@ public:
     MaterialVector& editMaterials();
     const MaterialVector& materials() const { return m_materials; }
     void setCollisionData(JCollisionObject::JData* data);
+    JCollisionObject::JData* getCollisionData() const { return m_collision ? m_collision->getData() : nullptr; }
     const std::vector<CSubset>& subsets() const { return m_subsets; }
 
 private:

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/effect/EffectValue_win.h"
+#include "engine/resource/MemoryBlock_win.h"
 #include "engine/resource/ResourceSearch_win.h"
 #include "engine/scenefile/SceneBuild.h"
 #include "engine/scenefile/SceneKinds_win.h"
@@ -88,8 +89,11 @@ class CMappedSceneResources : public SceneFile::ISceneResources {
 public:
     explicit CMappedSceneResources(JMappedMemory& file) : m_file(file) {}
 
+    // A window of size 0 would reach to the end of the file: an empty block is a block of its own.
     JPtr<JClass> dataBlock(uint32_t offset, uint32_t size) override
     {
+        if (size == 0)
+            return JPtr<JClass>(new JMemoryBlock({}, m_file.getName()));
         return JPtr<JClass>(m_file.createChild(offset, size).get());
     }
     BlockBytes blockBytes() const override

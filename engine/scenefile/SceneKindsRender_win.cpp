@@ -7,6 +7,8 @@
 #include "engine/modelgroup/ModelGroup_win.h"
 #include "engine/scenefile/SceneBuild.h"
 #include "engine/scenefile/SceneFormat.h"
+#include "engine/scenefile/SceneKinds_win.h"
+#include "engine/scenefile/SceneWriter.h"
 
 namespace Tk3D {
 
@@ -119,13 +121,90 @@ void configureModelGroup(CSceneBuild& build, JNode& node, const NodeRecord& reco
         materials[i] = build.objectAs<JMaterial2>(body.materials[i]);
 }
 
+// Writers of the same records.
+
+std::span<const uint8_t> bytesOf(const JMappedMemory* block)
+{
+    if (!block || !block->getData())
+        return {};
+    return {block->getData(), block->getSize()};
+}
+
+// One named parameter list: a constant set by name in place, a bound value as its record.
+template <class T>
+void writeNamed(CSceneWriter& w, const JMaterial2::Table<JAbstractValue<T>>& table)
+{
+    w.out().u32(uint32_t(table.size()));
+    for (const auto& [name, entry] : table) {
+        w.writeString(name);
+        w.writeValueOrConstant<T>(entry.value.get(), !entry.shared);
+    }
+}
+
+void writeMaterial(CSceneWriter& w, const JClass& object)
+{
+    const auto& material = static_cast<const JMaterial2&>(object);
+    w.out().u32(uint32_t(material.textureMaps().size()));
+    for (const auto& [name, map] : material.textureMaps()) {
+        w.writeString(name);
+        w.writeObjectRecord(EntryKind::TextureMap, map.get());
+    }
+    w.writeValueOrConstant(material.materialProperty());
+    w.writeValueOrConstant(material.lightingFlatnessProperty());
+    w.out().u32(material.settings.blendMode);
+    w.out().u32(material.settings.fillMode);
+    w.out().u32(material.settings.cullMode);
+    w.out().u32(material.settings.normalizeMode);
+    writeNamed(w, material.vector4Parameters());
+    writeNamed(w, material.vectorParameters());
+    writeNamed(w, material.matrixParameters());
+    writeNamed(w, material.floatParameters());
+    w.out().u32(uint32_t(material.textures().size()));
+    for (const auto& [name, entry] : material.textures()) {
+        w.writeString(name);
+        w.writeExternalRef(entry.value.get(), "texture");
+    }
+    w.writeExternalRef(material.getEffect(), "effect");
+}
+
+void writeModelGroupData(CSceneWriter& w, const JClass& object)
+{
+    const auto& data = static_cast<const JModelGroupData&>(object);
+    const JPtr<JMappedMemory> source = data.getSource();
+    w.writeDataBlock(source.get(), bytesOf(source.get()));
+    w.out().u32(uint32_t(data.subsets().size()));
+    for (const JModelGroupData::CSubsetData& subset : data.subsets()) {
+        w.writeDataBlock(subset.data.get(), bytesOf(subset.data.get()));
+        w.writeRaw(subset.placement);
+        w.out().u32(uint32_t(subset.materialMap.size()));
+        for (uint32_t entry : subset.materialMap)
+            w.out().u32(entry);
+    }
+}
+
+void writeModelGroup(CSceneWriter& w, const JNode& node)
+{
+    const auto& group = static_cast<const JModelGroup&>(node);
+    w.writeObjectRecord(EntryKind::ModelGroupData, group.getData());
+    const JCollisionObject::JData* collision = group.getCollisionData();
+    w.writeRecord(collision, [&] { w.writeDataBlock(collision->getDataBlock(), collision->blockBytes()); });
+    w.out().u32(uint32_t(group.materials().size()));
+    for (const JPtr<JMaterial2>& material : group.materials())
+        w.writeObjectRecord(EntryKind::Material2, material.get());
+    w.writeChildren(group);
+}
+
 } // namespace
 
 void installRenderSceneKinds()
 {
+    SceneFile::registerWindowsSceneKinds();
     registerObjectKind(EntryKind::Material2, {&createMaterial, &configureMaterial});
     registerObjectKind(EntryKind::ModelGroupData, {&createModelGroupData, &configureModelGroupData});
     registerNodeKind(Tag::ModelGroup, {&createModelGroup, &configureModelGroup});
+    registerObjectWriter(EntryKind::Material2, &writeMaterial);
+    registerObjectWriter(EntryKind::ModelGroupData, &writeModelGroupData);
+    registerNodeWriter(typeid(JModelGroup), Tag::ModelGroup, &writeModelGroup);
 }
 
 } // namespace Tk3D

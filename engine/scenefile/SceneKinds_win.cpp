@@ -3,6 +3,7 @@
 #include "engine/light/Light_win.h"
 #include "engine/scenefile/SceneBuild.h"
 #include "engine/scenefile/SceneFormat.h"
+#include "engine/scenefile/SceneWriter.h"
 #include "engine/sound/Sound3D_win.h"
 
 namespace Tk3D::SceneFile {
@@ -81,6 +82,41 @@ void configureSound(CSceneBuild& build, JNode& node, const NodeRecord& record)
             [&](JAbstractValue<float>* v) { (sound.*binders[i])(v); });
 }
 
+// Writers of the same records.
+
+void writeLight(CSceneWriter& w, const JNode& node)
+{
+    const auto& light = static_cast<const JLight&>(node);
+    w.writeValueOrConstant(light.ambientProperty());
+    w.writeValueOrConstant(light.diffuseProperty());
+    w.writeValueOrConstant(light.specularProperty());
+    if (const auto* point = dynamic_cast<const JPointLight*>(&light)) {
+        w.writeValueOrConstant(point->positionProperty());
+        w.writeValueOrConstant(point->attenuationProperty());
+    }
+    if (const auto* spot = dynamic_cast<const JSpotLight*>(&light)) {
+        w.writeValueOrConstant(spot->thetaProperty());
+        w.writeValueOrConstant(spot->phiProperty());
+        w.writeValueOrConstant(spot->falloffProperty());
+    }
+    const std::vector<JNode*> lit = light.litNodes();
+    w.out().i32(int32_t(lit.size()));
+    for (JNode* node : lit)
+        saveNode(w, node);
+}
+
+void writeSound(CSceneWriter& w, const JNode& node)
+{
+    const auto& sound = static_cast<const JSound3D&>(node);
+    w.writeExternalRef(sound.getSoundData(), "sound data");
+    w.out().u8(sound.isLooping() ? 1 : 0);
+    w.writeValueOrConstant(sound.volumeProperty());
+    w.writeValueOrConstant(sound.minDistanceProperty());
+    w.writeValueOrConstant(sound.coneInsideAngleProperty());
+    w.writeValueOrConstant(sound.coneOutsideAngleProperty());
+    w.writeValueOrConstant(sound.coneOutsideVolumeProperty());
+}
+
 } // namespace
 
 void registerWindowsSceneKinds()
@@ -88,6 +124,10 @@ void registerWindowsSceneKinds()
     for (uint32_t tag : {Tag::DirectionalLight, Tag::PointLight, Tag::SpotLight})
         registerNodeKind(tag, {&createLight, &configureLight});
     registerNodeKind(Tag::Sound3D, {&createSound, &configureSound});
+    registerNodeWriter(typeid(JDirectionalLight), Tag::DirectionalLight, &writeLight);
+    registerNodeWriter(typeid(JPointLight), Tag::PointLight, &writeLight);
+    registerNodeWriter(typeid(JSpotLight), Tag::SpotLight, &writeLight);
+    registerNodeWriter(typeid(JSound3D), Tag::Sound3D, &writeSound);
 }
 
 } // namespace Tk3D::SceneFile

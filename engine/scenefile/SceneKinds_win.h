@@ -3,7 +3,8 @@
 
 namespace Tk3D::SceneFile {
 
-// Registers the creators of "DLIG", "PLIG", "SLIG" and "SND3" with the scene builder.
+// Registers the creators of "DLIG", "PLIG", "SLIG" and "SND3" with the scene builder, and the
+// writers of light and 3D sound nodes with the scene writer. Installing again changes nothing.
 void registerWindowsSceneKinds();
 
 } // namespace Tk3D::SceneFile

@@ -48,6 +48,11 @@ public:
     void setConeOutsideAngle(float radians);
     void setConeOutsideVolume(JAbstractValue<float>* value);
     void setConeOutsideVolume(float gain);
+    const CValueProperty<float>& volumeProperty() const { return m_volume; }
+    const CValueProperty<float>& minDistanceProperty() const { return m_minDistance; }
+    const CValueProperty<float>& coneInsideAngleProperty() const { return m_coneInsideAngle; }
+    const CValueProperty<float>& coneOutsideAngleProperty() const { return m_coneOutsideAngle; }
+    const CValueProperty<float>& coneOutsideVolumeProperty() const { return m_coneOutsideVolume; }
 
     // True while the voice budget keeps the sound and DirectSound reports it playing.
     JValue<bool>* getPlayingValue() const { return m_playing.get(); }

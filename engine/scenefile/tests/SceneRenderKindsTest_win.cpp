@@ -1,7 +1,9 @@
 // Scenes with effect materials and model groups under Windows: a material record becomes a
 // JMaterial2 with its settings, parameters of every kind and its effect; a model-group record with
 // its data block becomes a JModelGroup; and a scene with a camera and a model group draws the
-// model on a real device.
+// model on a real device. Scenes written by the engine's writer with lights, sounds, model groups
+// and materials read back the same, a scene it cannot write leaves no file, and a written model
+// scene draws.
 #include <gtest/gtest.h>
 
 #include <d3d9.h>
@@ -9,28 +11,43 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "engine/animation/Alpha.h"
+#include "engine/animation/MatrixValues.h"
+#include "engine/animation/PathInterpolator.h"
 #include "engine/device/Device_win.h"
 #include "engine/device/tests/DeviceFixture_win.h"
 #include "engine/effect/EffectValue_win.h"
 #include "engine/effectmaterial/Material2_win.h"
 #include "engine/effectmaterial/RenderPhase.h"
+#include "engine/light/Light_win.h"
+#include "engine/material/Material.h"
 #include "engine/modelgroup/ModelGroup_win.h"
 #include "engine/modelgroup/tests/BlockBuilder.h"
+#include "engine/resource/MemoryBlock_win.h"
 #include "engine/resource/ResourceSearch_win.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/ComValue.h"
 #include "engine/scene/DeviceCamera_win.h"
 #include "engine/scene/ViewState.h"
+#include "engine/scenefile/SceneBuild.h"
 #include "engine/scenefile/SceneCache_win.h"
+#include "engine/scenefile/SceneFileSave.h"
 #include "engine/scenefile/SceneKindsRender_win.h"
+#include "engine/scenefile/SceneRecordReader.h"
+#include "engine/scenefile/tests/SceneDump.h"
 #include "engine/scenefile/tests/SceneWriter.h"
+#include "engine/sound/Sound3D_win.h"
 #include "engine/texture/TextureGenerators_win.h"
+#include "engine/viewport/Viewport_win.h"
 
 using namespace Tk3D;
 using namespace Tk3D::SceneFile::Testing;
+namespace Fixture = Tk3D::SceneFile::Testing; // its CSceneWriter is the test byte writer
 
 namespace {
 
@@ -40,7 +57,7 @@ constexpr UINT kSize = 64;
 
 // The end of a version 19 scene body after its named texture maps: the named materials, no time,
 // animations or node sets, empty text.
-void finishScene(CSceneWriter& w, const std::string& materialName = "", int32_t material = -1)
+void finishScene(Fixture::CSceneWriter& w, const std::string& materialName = "", int32_t material = -1)
 {
     if (materialName.empty())
         w.i32(0);
@@ -50,7 +67,7 @@ void finishScene(CSceneWriter& w, const std::string& materialName = "", int32_t 
 }
 
 // A material record naming `effectName` (index into the name block, or -1 for none).
-void plainMaterialBody(CSceneWriter& w, int32_t effectName)
+void plainMaterialBody(Fixture::CSceneWriter& w, int32_t effectName)
 {
     w.i32(0).null().null();
     w.u32(0).u32(3).u32(3).u32(0);
@@ -90,7 +107,7 @@ std::vector<uint8_t> squareBlock(uint32_t argb)
 // square block, with one material of "colour.fx".
 std::vector<uint8_t> modelScene(const std::vector<uint8_t>& block)
 {
-    CSceneWriter w(19, {"colour.fx"});
+    Fixture::CSceneWriter w(19, {"colour.fx"});
     w.sceneHead().i32(2);
     w.beginNode("Eye", "CAME");
     w.literalFloat(1.2f).u32(0).literalFloat(0.5f).literalFloat(50);
@@ -209,7 +226,7 @@ TEST_F(SceneRenderKinds, MaterialGetsItsSettingsParametersAndEffect)
     setMappedImageFactory([](JMappedMemory*) { return JPtr<JClass>(new JComValue<IDirect3DBaseTexture9>(texture)); });
     write("felt.dds", {1, 2, 3, 4});
 
-    CSceneWriter w(19, {"params.fx", "felt.dds"});
+    Fixture::CSceneWriter w(19, {"params.fx", "felt.dds"});
     w.sceneHead().i32(0).i32(0).i32(0);
     w.i32(1).string("Cloth");
     const int32_t cloth = w.newRef();
@@ -288,7 +305,7 @@ TEST_F(SceneRenderKinds, MaterialWithoutEffectKeepsTheDefault)
     // Version 11 materials have no effect field; later ones may name none.
     for (int32_t version : {11, 12, 19}) {
         SCOPED_TRACE(version);
-        CSceneWriter w(version);
+        Fixture::CSceneWriter w(version);
         w.sceneHead().i32(1);
         w.beginNode("Plain", "MGRO");
         w.null(); // no data
@@ -348,7 +365,7 @@ TEST_F(SceneRenderKinds, ModelGroupGetsItsDataAndMaterials)
 TEST_F(SceneRenderKinds, ModelGroupSubsetsGetTheirBlocksPlacementsAndMaterialMaps)
 {
     const uint8_t subsetBytes[6] = {1, 2, 3, 4, 5, 6};
-    CSceneWriter w(14);
+    Fixture::CSceneWriter w(14);
     w.sceneHead().i32(1);
     w.beginNode("Pieces", "MGRO");
     w.newRef();
@@ -392,4 +409,237 @@ TEST_F(SceneRenderKinds, ModelGroupSceneDrawsThroughItsCamera)
     ASSERT_TRUE(group->getData()->lastError().empty()) << group->getData()->lastError();
     expectColour(dev.readBackBufferPixel(kSize / 2, kSize / 2), 0, 255, 0); // the square, ahead
     expectColour(dev.readBackBufferPixel(2, 2), 0, 0, 0x40);                // beside it: the clear colour
+}
+
+// ---- Scenes written by the engine's scene writer ----
+
+namespace {
+
+// Scene resources handing out the very objects a test saved, by the names it stored them under,
+// and the file's data blocks as windows of the file in memory.
+class CSavedObjects : public SceneFile::ISceneResources {
+public:
+    explicit CSavedObjects(const std::vector<uint8_t>& file) : m_file(makeJ<JMemoryBlock>(file)) {}
+
+    std::map<std::string, JPtr<JClass>> objects;
+
+    JPtr<JClass> dataBlock(uint32_t offset, uint32_t size) override
+    {
+        if (size == 0)
+            return JPtr<JClass>(makeJ<JMemoryBlock>(std::vector<uint8_t>()).get());
+        return JPtr<JClass>(m_file->createChild(offset, size).get());
+    }
+    BlockBytes blockBytes() const override
+    {
+        return [](JClass& block) {
+            const auto& memory = static_cast<const JMappedMemory&>(block);
+            return std::span<const uint8_t>(memory.getData(), memory.getSize());
+        };
+    }
+    JPtr<JClass> texture(const std::string& name) override { return objects.at(name); }
+    JPtr<JClass> effect(const std::string& name) override { return objects.at(name); }
+    JPtr<JClass> sound(const std::string& name) override { return objects.at(name); }
+    JPtr<JScene> externalScene(const std::string& name) override { throw std::runtime_error("no scene " + name); }
+
+private:
+    JPtr<JMemoryBlock> m_file;
+};
+
+template <class T>
+JPtr<JPathInterpolator<T>> pathValue(std::vector<typename JPath<T>::KNOT> keys)
+{
+    JPtr<JPath<T>> path = makeJ<JPath<T>>();
+    path->setKeys(std::move(keys));
+    JPtr<JPathInterpolator<T>> value = makeJ<JPathInterpolator<T>>();
+    value->setPath(path.get());
+    return value;
+}
+
+JPtr<JMemoryBlock> blockOf(std::vector<uint8_t> bytes)
+{
+    return makeJ<JMemoryBlock>(std::move(bytes));
+}
+
+std::string dumpOf(const std::vector<uint8_t>& bytes)
+{
+    return dumpRecords(SceneFile::readSceneRecords(bytes.data(), bytes.size()));
+}
+
+template <class F>
+std::string errorOf(F&& f)
+{
+    try {
+        f();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "no error";
+}
+
+} // namespace
+
+TEST_F(SceneRenderKinds, WrittenLightsSoundsModelGroupsAndMaterialsReadBackTheSame)
+{
+    JPtr<JScene> scene = makeJ<JScene>();
+
+    // A model group with a data block and a placed subset, collision data over the subset's
+    // block, the same material for two subsets, and a child.
+    JPtr<JMemoryBlock> subsetBlock = blockOf({9, 8, 7, 6, 5});
+    JPtr<JModelGroupData> data = makeJ<JModelGroupData>(blockOf({1, 2, 3}).get());
+    JModelGroupData::CSubsetData subset;
+    subset.data = subsetBlock;
+    subset.placement = CMatrix::translation(3, 4, 5);
+    subset.materialMap = {2, 0, 1};
+    data->editSubsets().push_back(subset);
+    JPtr<JMappedShader> effect = makeJ<JMappedShader>(blockOf({'/', '/'}).get());
+    JPtr<JComValue<IDirect3DBaseTexture9>> texture = makeJ<JComValue<IDirect3DBaseTexture9>>(nullptr);
+    JPtr<JMaterial2> felt = makeJ<JMaterial2>(effect.get());
+    JPtr<JMaterial> fixed = makeJ<JMaterial>();
+    fixed->setDiffuseValue(pathValue<CVector3f>({{0, {1, 0, 0}}, {1, {0, 1, 0}}}).get());
+    felt->setMaterialValue(fixed.get());
+    felt->setLightingFlatness(0.25f);
+    felt->invalidate();
+    felt->settings = {2, 3, kCullByHandedness + 1, 3};
+    felt->setVector4("tint", {1, 2, 3, 4});
+    felt->setVector4Value("pulse", pathValue<CVector4f>({{0, {0, 0, 0, 1}}}).get());
+    felt->setVector("dir", {0, 1, 0});
+    felt->setMatrix("place", CMatrix::translation(7, 8, 9));
+    JPtr<JPRSTransform> spin = makeJ<JPRSTransform>();
+    felt->setMatrixValue("spin", spin.get());
+    felt->setFloat("shine", 2.5f);
+    JPtr<JAlpha> glow = makeJ<JAlpha>(0, 750, 0);
+    felt->setFloatValue("glow", glow.get());
+    felt->setTexture("detail", texture.get());
+    JPtr<JModelGroup> table = makeJ<JModelGroup>(data.get());
+    table->setName("Table");
+    table->setCollisionData(makeJ<JCollisionObject::JData>(subsetBlock.get()).get());
+    table->editMaterials() = {felt, felt};
+    JPtr<JNode> pocket = makeJ<JNode>();
+    pocket->setName("Pocket");
+    table->addChild(pocket.get());
+    scene->addChild(table.get());
+    scene->namedMaterials["Felt"] = felt;
+
+    // Lights of the three kinds lighting the table, and a sound.
+    JPtr<JDirectionalLight> sun = makeJ<JDirectionalLight>(CVector3f(0.1f, 0.1f, 0.1f), CVector3f(1, 1, 1),
+                                                           CVector3f(1, 1, 1));
+    sun->setName("Sun");
+    sun->setDiffuseValue(pathValue<CVector3f>({{0, {1, 1, 0.5f}}}).get());
+    sun->addLitNode(table.get());
+    JPtr<JPointLight> lamp = makeJ<JPointLight>(CVector3f(0, 0, 0), CVector3f(1, 1, 1), CVector3f(0, 0, 0),
+                                                CVector3f(0, 5, 0), CVector3f(1, 0.1f, 0));
+    lamp->setName("Lamp");
+    JPtr<JSpotLight> spot = makeJ<JSpotLight>(CVector3f(0, 0, 0), CVector3f(1, 1, 1), CVector3f(1, 1, 1),
+                                              CVector3f(0, 9, 0), CVector3f(1, 0, 0), 0.3f, 0.6f, 1);
+    spot->setName("Spot");
+    spot->setThetaValue(glow.get());
+    spot->addLitNode(table.get());
+    spot->addLitNode(lamp.get());
+    JPtr<JValue<IDirectSoundBuffer8>> wave = makeJ<JValue<IDirectSoundBuffer8>>(nullptr);
+    JPtr<JSound3D> click = makeJ<JSound3D>(wave.get(), false);
+    click->setName("Click");
+    click->setVolume(pathValue<float>({{0, 0.5f}, {1, 1}}).get());
+    click->setMinDistance(2);
+    for (JNode* node : {static_cast<JNode*>(sun.get()), static_cast<JNode*>(lamp.get()),
+                        static_cast<JNode*>(spot.get()), static_cast<JNode*>(click.get())})
+        scene->addChild(node);
+
+    CSceneExternals names;
+    names.add(effect.get(), "felt.fx");
+    names.add(texture.get(), "felt.dds");
+    names.add(wave.get(), "click.wav");
+    const std::vector<uint8_t> bytes = sceneFileBytes(*scene, names);
+    const std::string dump = dumpOf(bytes);
+
+    // Read back into engine objects (with the same effect, texture and sound objects) and
+    // written again: the same file.
+    CSavedObjects resources(bytes);
+    resources.objects = {{"felt.fx", JPtr<JClass>(effect.get())},
+                         {"felt.dds", JPtr<JClass>(texture.get())},
+                         {"click.wav", JPtr<JClass>(wave.get())}};
+    const SceneFile::SceneRecords records = SceneFile::readSceneRecords(bytes.data(), bytes.size());
+    JPtr<JScene> read = SceneFile::buildScene(records, resources);
+    const std::vector<uint8_t> again = sceneFileBytes(*read, names);
+    EXPECT_EQ(dumpOf(again), dump);
+    EXPECT_EQ(again, bytes);
+}
+
+TEST_F(SceneRenderKinds, UnwritableScenesLeaveNoFile)
+{
+    const fs::path path = m_root / "Media" / "refused.scn";
+    const std::string file = path.string();
+    JPtr<JScene> scene = makeJ<JScene>();
+    scene->addChild(makeJ<JViewport>().get());
+    EXPECT_EQ(errorOf([&] { saveSceneFile(file, *scene, {}); }),
+              "Tk3D::saveNode: Unsupported node class 'Tk3D::JViewport'");
+    EXPECT_FALSE(fs::exists(path));
+
+    // A texture the map lacks; an old file of that name stays as it was.
+    write("refused.scn", {1, 2, 3});
+    JPtr<JScene> textured = makeJ<JScene>();
+    JPtr<JMaterial2> material = makeJ<JMaterial2>(nullptr);
+    material->setTexture("detail", makeJ<JComValue<IDirect3DBaseTexture9>>(nullptr).get());
+    textured->namedMaterials["Cloth"] = material;
+    EXPECT_EQ(errorOf([&] { saveSceneFile(file, *textured, {}); }),
+              "Tk3D::CSceneWriter: the texture 'Tk3D::JComValue<IDirect3DBaseTexture9, "
+              "Tk3D::JAbstractComValue<IDirect3DBaseTexture9> >' is not in the external-reference map");
+    EXPECT_EQ(fs::file_size(path), 3u);
+    EXPECT_FALSE(fs::exists(file + ".tmp"));
+}
+
+TEST_F(SceneRenderKinds, WrittenModelSceneDrawsThroughItsCamera)
+{
+    // The scene a data generator makes: a camera, and a model group of a mesh block in memory
+    // with an effect material; saved, opened by name and drawn.
+    JPtr<JScene> scene = makeJ<JScene>();
+    JPtr<JCamera> eye = makeJ<JCamera>(1.2f, 0.5f, 50.0f);
+    eye->setName("Eye");
+    scene->addChild(eye.get());
+    JPtr<JMappedShader> colour = loadEffectValue("colour.fx", "shaders");
+    JPtr<JMaterial2> material = makeJ<JMaterial2>(colour.get());
+    JPtr<JModelGroup> table = makeJ<JModelGroup>(JPtr<JMappedMemory>(blockOf(squareBlock(0xFF00FF00)).get()),
+                                                 JModelGroup::MaterialVector{material});
+    table->setName("Table");
+    scene->addChild(table.get());
+    scene->namedNodes["Table"] = table;
+    CSceneExternals names;
+    names.add(colour.get(), "colour.fx");
+    saveSceneFile((m_root / "Media" / "written.scn").string(), *scene, names);
+    scene = nullptr;
+    table = nullptr;
+
+    JPtr<JScene> read = openScene("written.scn");
+    ASSERT_EQ(read->getNumChildren(), 2u);
+    auto* camera = dynamic_cast<JCamera*>(read->getChild(0));
+    auto* group = dynamic_cast<JModelGroup*>(read->getChild(1));
+    ASSERT_TRUE(camera && group);
+    EXPECT_EQ(read->getNamedNode("table"), group);
+    ASSERT_EQ(group->materials().size(), 1u);
+    EXPECT_EQ(effectFileOf(*group->materials()[0]), "colour.fx");
+    dev.get()->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0x00000040, 1.0f, 0);
+    camera->activate();
+    read->render(false, nullptr);
+    endScene();
+    ASSERT_TRUE(group->getData()->lastError().empty()) << group->getData()->lastError();
+    expectColour(dev.readBackBufferPixel(kSize / 2, kSize / 2), 0, 255, 0);
+    expectColour(dev.readBackBufferPixel(2, 2), 0, 0, 0x40);
+}
+
+TEST_F(SceneRenderKinds, AnEmptyDataBlockReadsAsEmpty)
+{
+    // A data block of no bytes in a mapped scene file is a block of its own, not the rest of the file.
+    JPtr<JScene> scene = makeJ<JScene>();
+    JPtr<JMappedShader> colour = loadEffectValue("colour.fx", "shaders");
+    JPtr<JModelGroup> table = makeJ<JModelGroup>(JPtr<JMappedMemory>(blockOf(squareBlock(0xFF00FF00)).get()),
+                                                 JModelGroup::MaterialVector{makeJ<JMaterial2>(colour.get())});
+    table->setCollisionData(makeJ<JCollisionObject::JData>(blockOf({}).get()).get());
+    scene->addChild(table.get());
+    CSceneExternals names;
+    names.add(colour.get(), "colour.fx");
+    saveSceneFile((m_root / "Media" / "empty-block.scn").string(), *scene, names);
+
+    JPtr<JScene> read = openScene("empty-block.scn");
+    auto* group = dynamic_cast<JModelGroup*>(read->getChild(0));
+    ASSERT_TRUE(group && group->getCollisionData());
+    EXPECT_TRUE(group->getCollisionData()->blockBytes().empty());
 }
