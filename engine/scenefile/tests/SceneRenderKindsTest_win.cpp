@@ -39,7 +39,7 @@
 #include "engine/scenefile/SceneFileSave.h"
 #include "engine/scenefile/SceneKindsRender_win.h"
 #include "engine/scenefile/SceneRecordReader.h"
-#include "engine/scenefile/tests/SceneDump.h"
+#include "engine/scenefile/tests/SavedSceneHelpers.h"
 #include "engine/scenefile/tests/SceneWriter.h"
 #include "engine/sound/Sound3D_win.h"
 #include "engine/texture/TextureGenerators_win.h"
@@ -445,35 +445,9 @@ private:
     JPtr<JMemoryBlock> m_file;
 };
 
-template <class T>
-JPtr<JPathInterpolator<T>> pathValue(std::vector<typename JPath<T>::KNOT> keys)
-{
-    JPtr<JPath<T>> path = makeJ<JPath<T>>();
-    path->setKeys(std::move(keys));
-    JPtr<JPathInterpolator<T>> value = makeJ<JPathInterpolator<T>>();
-    value->setPath(path.get());
-    return value;
-}
-
 JPtr<JMemoryBlock> blockOf(std::vector<uint8_t> bytes)
 {
     return makeJ<JMemoryBlock>(std::move(bytes));
-}
-
-std::string dumpOf(const std::vector<uint8_t>& bytes)
-{
-    return dumpRecords(SceneFile::readSceneRecords(bytes.data(), bytes.size()));
-}
-
-template <class F>
-std::string errorOf(F&& f)
-{
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "no error";
 }
 
 } // namespace

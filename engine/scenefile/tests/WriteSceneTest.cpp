@@ -21,11 +21,14 @@
 #include "engine/scenefile/SceneFileSave.h"
 #include "engine/scenefile/SceneRecordReader.h"
 #include "engine/scenefile/tests/MemorySceneResources.h"
-#include "engine/scenefile/tests/SceneDump.h"
+#include "engine/scenefile/tests/SavedSceneHelpers.h"
 #include "engine/scenefile/tests/SceneWriter.h"
 
 using namespace Tk3D;
 namespace Fixture = Tk3D::SceneFile::Testing;
+using Fixture::dumpOf;
+using Fixture::interpolatorOf;
+using Fixture::pathOf;
 
 namespace {
 
@@ -34,19 +37,9 @@ std::vector<uint8_t> bytesOf(const JScene& scene, const CSceneExternals& names =
     return sceneFileBytes(scene, names);
 }
 
-std::string dumpOf(const std::vector<uint8_t>& bytes)
-{
-    return Fixture::dumpRecords(SceneFile::readSceneRecords(bytes.data(), bytes.size()));
-}
-
 std::string errorOf(const JScene& scene, const CSceneExternals& names = {})
 {
-    try {
-        bytesOf(scene, names);
-    } catch (const std::runtime_error& e) {
-        return e.what();
-    }
-    return "no error";
+    return Fixture::errorOf([&] { bytesOf(scene, names); });
 }
 
 // The head of a scene with default properties: no transform value, the four masks as the
@@ -66,24 +59,6 @@ void defaultTail(Fixture::CSceneWriter& w)
 void emptySceneEnd(Fixture::CSceneWriter& w, std::string_view text = "")
 {
     w.u32(0).u32(0).u32(0).null().i32(0).u32(0).u32(0).string(text);
-}
-
-template <class T>
-JPtr<JPath<T>> pathOf(std::vector<typename JPath<T>::KNOT> keys)
-{
-    JPtr<JPath<T>> path = makeJ<JPath<T>>();
-    path->setKeys(std::move(keys));
-    return path;
-}
-
-template <class T>
-JPtr<JPathInterpolator<T>> interpolatorOf(JPath<T>* path, JAbstractValue<float>* input = nullptr)
-{
-    JPtr<JPathInterpolator<T>> value = makeJ<JPathInterpolator<T>>();
-    value->setPath(path);
-    if (input)
-        value->setInputValue(input);
-    return value;
 }
 
 } // namespace
