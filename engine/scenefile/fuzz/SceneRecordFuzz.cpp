@@ -1,11 +1,14 @@
 // Reads arbitrary bytes as a scene file. The reader either fails with one of its own exceptions or
-// returns records whose every offset lies inside the input; the dump touches all of them.
+// returns records whose every offset lies inside the input; the dump touches all of them. The
+// lenient reading of the external-reference block never fails and never reads past the input.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
+#include "engine/scenefile/ReferenceNames.h"
 #include "engine/scenefile/SceneRecordReader.h"
 #include "engine/scenefile/tests/SceneDump.h"
 
@@ -25,6 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     // A private copy, so that reads past the end are caught by the sanitizers.
     const std::vector<uint8_t> bytes(data, data + size);
+    for (const std::string& name : readReferenceNames(bytes, 259))
+        if (name.empty() || name.size() > 259)
+            std::abort();
     try {
         const SceneRecords r = readSceneRecords(bytes.data(), bytes.size());
         for (const DataBlockRecord& block : r.dataBlocks)
