@@ -12,6 +12,7 @@
 
 using namespace Tk3D;
 using Tk3D::Testing::expectNear;
+using Tk3D::Testing::pathOf;
 
 namespace {
 
@@ -20,14 +21,6 @@ struct Sample {
     float t;
     T expected;
 };
-
-template <class T>
-JPtr<JPath<T>> pathOf(std::vector<typename JPath<T>::KNOT> keys)
-{
-    JPtr<JPath<T>> path = makeJ<JPath<T>>();
-    path->setKeys(std::move(keys));
-    return path;
-}
 
 template <class T>
 void checkSamples(JPath<T>& path, const std::vector<Sample<T>>& samples)

@@ -1,5 +1,5 @@
-// Helpers of the animation tests: near comparisons of the key types and matrices, and a derived
-// value that records when it is evaluated.
+// Helpers of the animation tests: near comparisons of the key types and matrices, a derived value
+// that records when it is evaluated, and paths made of keys.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/animation/Path.h"
 #include "engine/core/Math.h"
 #include "engine/scene/Value.h"
 
@@ -90,6 +91,15 @@ private:
 inline bool holds(CDependentObject& source, CDependentObject* dependant)
 {
     return source.dependants().count(dependant) != 0;
+}
+
+// A new path of these keys.
+template <class T>
+JPtr<JPath<T>> pathOf(std::vector<typename JPath<T>::KNOT> keys)
+{
+    JPtr<JPath<T>> path = makeJ<JPath<T>>();
+    path->setKeys(std::move(keys));
+    return path;
 }
 
 } // namespace Tk3D::Testing

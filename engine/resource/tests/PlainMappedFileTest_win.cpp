@@ -10,6 +10,7 @@
 #include "engine/resource/PlainMappedFile_win.h"
 #include "engine/resource/tests/TempTree_win.h"
 #include "engine/text/StructuredDataText.h"
+#include "tests/support/ErrorText.h"
 
 namespace Tk3D {
 namespace {
@@ -32,16 +33,7 @@ std::string bytesOf(JMappedMemory& memory)
     return data ? std::string(reinterpret_cast<const char*>(data), memory.getSize()) : std::string();
 }
 
-template <class F>
-std::string errorOf(F&& f)
-{
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "no error";
-}
+using Testing::errorOf;
 
 class PlainMappedFileTest : public testing::Test {
 protected:

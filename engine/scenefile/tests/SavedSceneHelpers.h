@@ -3,24 +3,20 @@
 #pragma once
 
 #include <cstdint>
-#include <exception>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "engine/animation/PathInterpolator.h"
+#include "engine/animation/tests/TestKit.h"
 #include "engine/scenefile/SceneRecordReader.h"
 #include "engine/scenefile/tests/SceneDump.h"
+#include "tests/support/ErrorText.h"
 
 namespace Tk3D::SceneFile::Testing {
 
-template <class T>
-JPtr<JPath<T>> pathOf(std::vector<typename JPath<T>::KNOT> keys)
-{
-    JPtr<JPath<T>> path = makeJ<JPath<T>>();
-    path->setKeys(std::move(keys));
-    return path;
-}
+using Tk3D::Testing::errorOf;
+using Tk3D::Testing::pathOf;
 
 // A path interpolator over `path`, driven by `input` (its own constant input without one).
 template <class T>
@@ -44,18 +40,6 @@ JPtr<JPathInterpolator<T>> pathValue(std::vector<typename JPath<T>::KNOT> keys)
 inline std::string dumpOf(const std::vector<uint8_t>& bytes)
 {
     return dumpRecords(readSceneRecords(bytes.data(), bytes.size()));
-}
-
-// The message of the exception `f` throws, or "no error".
-template <class F>
-std::string errorOf(F&& f)
-{
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "no error";
 }
 
 } // namespace Tk3D::SceneFile::Testing
