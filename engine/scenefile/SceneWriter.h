@@ -45,6 +45,7 @@
 
 #include "engine/animation/Path.h"
 #include "engine/bytes/ByteWriter.h"
+#include "engine/core/D3DTypes.h"
 #include "engine/core/JClass.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Value.h"
