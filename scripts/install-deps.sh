@@ -8,6 +8,7 @@ packages=(
   wine64 wine xvfb xauth
   cmake ninja-build g++ googletest libbenchmark-dev clang
   x11-apps netpbm
+  fonts-dejavu-core # outline fonts for Wine's GDI, which text sheets draw with (DejaVu Sans stands in for Arial)
 )
 if [ "${1:-}" = "--fuzz" ]; then
   packages+=(libclang-rt-14-dev)

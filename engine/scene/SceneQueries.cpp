@@ -33,6 +33,7 @@ int dispatchEvent(JNode* target, unsigned long mask, const CVector3f& from, cons
     q.eventMask = mask;
     q.eventFrom = from;
     q.eventTo = to;
+    q.eventHit = nullptr;
     return target ? target->fireHandler() : 0;
 }
 

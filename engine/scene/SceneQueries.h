@@ -16,6 +16,7 @@ struct CSceneQueries {
     JNode* pickResult = nullptr;           // the first node hit by the last pick
     unsigned long eventMask = 0;           // non-zero only while an event is being dispatched
     CVector3f eventFrom, eventTo;          // the event segment in world space
+    JNode* eventHit = nullptr;             // the node that reported itself hit by the last event
     JPtr<JBoundingPolytope> queryPolytope; // set by collision queries for their duration
     JNode* excludedNode = nullptr;         // never set by the engine
     unsigned long childFilterMask = 0;     // never set by the engine
@@ -23,9 +24,10 @@ struct CSceneQueries {
 
 CSceneQueries& sceneQueries();
 
-// Dispatches one event: saves the event mask and segment, sets them to the event's, calls the
-// target's fireHandler and restores the saved values (also when the handler throws). Returns the
-// handler's result (non-zero: handled).
+// Dispatches one event: saves the event mask and segment, sets them to the event's, clears the
+// hit node, calls the target's fireHandler and restores the saved mask and segment (also when the
+// handler throws). Returns the handler's result (non-zero: handled); a node that reports itself
+// hit (a hit area) is left in eventHit.
 int dispatchEvent(JNode* target, unsigned long mask, const CVector3f& from, const CVector3f& to);
 
 // Services of modules built on the scene graph, installed by those modules at start-up. Each may be

@@ -1,5 +1,7 @@
 #include "engine/device/tests/TestDevice_win.h"
 
+#include <d3dx9.h>
+
 namespace Tk3D::Testing {
 
 namespace {
@@ -55,24 +57,52 @@ HRESULT TestDevice::reset()
     return m_device->Reset(&params);
 }
 
-uint32_t TestDevice::readBackBufferPixel(UINT x, UINT y)
+ComPtr<IDirect3DSurface9> TestDevice::copyBackBuffer()
 {
     ComPtr<IDirect3DSurface9> back, copy;
-    if (FAILED(m_device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, back.put())))
-        return 0xDEADBEEF;
-    D3DSURFACE_DESC desc;
-    back->GetDesc(&desc);
-    if (FAILED(m_device->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM,
+    D3DSURFACE_DESC desc{};
+    if (FAILED(m_device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, back.put())) || FAILED(back->GetDesc(&desc)) ||
+        FAILED(m_device->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM,
                                                      copy.put(), nullptr)) ||
         FAILED(m_device->GetRenderTargetData(back.get(), copy.get())))
-        return 0xDEADBEEF;
+        return {};
+    return copy;
+}
+
+uint32_t TestDevice::readBackBufferPixel(UINT x, UINT y)
+{
+    ComPtr<IDirect3DSurface9> copy = copyBackBuffer();
     D3DLOCKED_RECT locked;
-    if (FAILED(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY)))
+    if (!copy || FAILED(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY)))
         return 0xDEADBEEF;
     const auto* row = static_cast<const uint8_t*>(locked.pBits) + y * static_cast<UINT>(locked.Pitch);
     const uint32_t pixel = reinterpret_cast<const uint32_t*>(row)[x] & 0x00FFFFFFu;
     copy->UnlockRect();
     return pixel;
+}
+
+std::vector<uint32_t> TestDevice::readBackBuffer()
+{
+    ComPtr<IDirect3DSurface9> copy = copyBackBuffer();
+    D3DSURFACE_DESC desc{};
+    D3DLOCKED_RECT locked;
+    if (!copy || FAILED(copy->GetDesc(&desc)) || FAILED(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY)))
+        return {};
+    std::vector<uint32_t> pixels(size_t(desc.Width) * desc.Height);
+    for (UINT y = 0; y < desc.Height; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(locked.pBits) +
+                                                            y * UINT(locked.Pitch));
+        for (UINT x = 0; x < desc.Width; ++x)
+            pixels[size_t(y) * desc.Width + x] = row[x] & 0x00FFFFFFu;
+    }
+    copy->UnlockRect();
+    return pixels;
+}
+
+bool TestDevice::saveBackBuffer(const char* path)
+{
+    ComPtr<IDirect3DSurface9> copy = copyBackBuffer();
+    return copy && SUCCEEDED(D3DXSaveSurfaceToFileA(path, D3DXIFF_BMP, copy.get(), nullptr, nullptr));
 }
 
 } // namespace Tk3D::Testing

@@ -4,6 +4,7 @@
 #include <d3d9.h>
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/core/ComPtr.h"
 
@@ -28,8 +29,15 @@ public:
     HRESULT reset();
     // The colour of one pixel of the back buffer, as 0x00RRGGBB.
     uint32_t readBackBufferPixel(UINT x, UINT y);
+    // Every pixel of the back buffer, row by row, as 0x00RRGGBB; empty when it cannot be read.
+    std::vector<uint32_t> readBackBuffer();
+    // Writes the back buffer to a bitmap file (to look at what a test drew).
+    bool saveBackBuffer(const char* path);
 
 private:
+    // A system-memory copy of the back buffer, or null.
+    ComPtr<IDirect3DSurface9> copyBackBuffer();
+
     HWND m_window = nullptr;
     ComPtr<IDirect3D9> m_d3d;
     ComPtr<IDirect3DDevice9> m_device;

@@ -1,0 +1,71 @@
+#include "engine/sheets/tests/SheetDevice_win.h"
+
+#include <cstdlib>
+
+#include "engine/device/Device_win.h"
+#include "engine/effect/EffectValue_win.h"
+#include "engine/effectmaterial/RenderPhase.h"
+#include "engine/resource/ResourceSearch_win.h"
+#include "engine/scene/Camera.h"
+#include "engine/scene/ViewState.h"
+#include "engine/texture/TextureGenerators_win.h"
+
+namespace Tk3D::test {
+
+void SheetDeviceTest::SetUp()
+{
+    ASSERT_TRUE(dev.ok()) << "no Direct3D device";
+    installTextureGenerators();
+    resetResourceSearch();
+    std::string root = std::string("Z:") + TK_MEDIA_DIR;
+    for (char& c : root)
+        if (c == '/')
+            c = '\\';
+    ASSERT_EQ(mountResources(root.c_str()), 1) << root;
+    JCamera::applyViewProjection(nullptr);
+    viewState().view = CMatrix();
+    viewState().cameraToWorld = CMatrix();
+    viewState().viewDeterminant = 1.0f;
+    setDevice(dev.get());
+    setDeviceRestored(true);
+    renderPhase() = 0;
+}
+
+void SheetDeviceTest::TearDown()
+{
+    EXPECT_EQ(renderPhase(), 0);
+    endScene();
+    setDevice(nullptr);
+    clearEffectCache();
+    resetResourceSearch();
+    setEffectEvaluateHook(nullptr);
+}
+
+JPtr<JScene> SheetDeviceTest::pixelScene() const
+{
+    const D3DPRESENT_PARAMETERS& p = dev.presentParameters();
+    auto scene = makeJ<JScene>();
+    scene->setTransform(CMatrix::scaling(2.0f / float(p.BackBufferWidth), -2.0f / float(p.BackBufferHeight), 1) *
+                        CMatrix::translation(-1, 1, 0));
+    return scene;
+}
+
+void SheetDeviceTest::drawFrame(JNode* node, uint32_t colour)
+{
+    dev.get()->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, D3DCOLOR(0xFF000000 | colour), 1.0f, 0);
+    beginScene();
+    node->render(false, nullptr);
+    endScene();
+    advanceRenderFrame();
+    pixels = dev.readBackBuffer();
+    ASSERT_FALSE(pixels.empty());
+}
+
+void SheetDeviceTest::saveShot(const std::string& name)
+{
+    const char* folder = std::getenv("TK_TEST_SHOTS");
+    if (folder && *folder)
+        dev.saveBackBuffer((std::string(folder) + "\\" + name + ".bmp").c_str());
+}
+
+} // namespace Tk3D::test
