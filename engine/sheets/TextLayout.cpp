@@ -63,8 +63,6 @@ public:
     CLayoutWalk(const CTextContent& content, IGlyphSource& glyphs) : m_content(content), m_glyphs(glyphs) {}
 
     const CTextStyle& style() const { return m_content.styles[m_style]; }
-    int32_t lineHeight() const { return m_lineHeight; }
-    IGlyphSource& glyphs() { return m_glyphs; }
 
     void selectStyle(size_t index)
     {
@@ -77,8 +75,9 @@ public:
     }
     const CGlyphScale& scale() const { return m_scale; }
 
-    // Walks one line: calls glyph(c) for every character and pen() with the pen start for LF.
-    // `start` is the pen's position at the line's start; returns the line's height.
+    // Walks one line from the pen position given (the line's start; LF returns there), calling
+    // glyph(c, penX, penY) for every character, which gives the glyph's metrics. Leaves the pen
+    // after the last glyph and returns the line's height.
     template <class Glyph>
     int64_t walkLine(const std::string& text, int64_t& penX, int64_t& penY, Glyph&& glyph)
     {
