@@ -14,6 +14,7 @@
 #include "engine/effectmaterial/Material2_win.h"
 #include "engine/effectmaterial/RenderPhase.h"
 #include "engine/resource/ResourceSearch_win.h"
+#include "engine/resource/tests/HostPath_win.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/ViewState.h"
 #include "engine/texture/PipeMaps.h"
@@ -117,11 +118,7 @@ protected:
         DeviceTest::SetUp();
         setEffectEvaluateHook(&recordTechniques);
         resetResourceSearch();
-        std::string root = std::string("Z:") + TK_TEST_DATA_DIR;
-        for (char& c : root)
-            if (c == '/')
-                c = '\\';
-        ASSERT_EQ(mountResources(root.c_str()), 1) << root;
+        ASSERT_EQ(mountResources(hostPathForWine(TK_TEST_DATA_DIR).c_str()), 1) << TK_TEST_DATA_DIR;
         JCamera::applyViewProjection(nullptr);
         viewState().view = CMatrix();
         viewState().cameraToWorld = CMatrix();

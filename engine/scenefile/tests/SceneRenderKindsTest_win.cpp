@@ -30,6 +30,7 @@
 #include "engine/modelgroup/tests/BlockBuilder.h"
 #include "engine/resource/MemoryBlock_win.h"
 #include "engine/resource/ResourceSearch_win.h"
+#include "engine/resource/tests/HostPath_win.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/ComValue.h"
 #include "engine/scene/DeviceCamera_win.h"
@@ -142,11 +143,8 @@ protected:
                  ("tk-scene-render-" + std::to_string(testing::UnitTest::GetInstance()->random_seed()));
         fs::remove_all(m_root);
         fs::create_directories(m_root / "Media");
-        std::string data = std::string("Z:") + TK_TEST_DATA_DIR;
-        for (char& c : data)
-            if (c == '/')
-                c = '\\';
-        fs::copy(fs::path(data) / "shaders", m_root / "Media" / "shaders", fs::copy_options::recursive);
+        fs::copy(fs::path(test::hostPathForWine(TK_TEST_DATA_DIR)) / "shaders", m_root / "Media" / "shaders",
+                 fs::copy_options::recursive);
         resetResourceSearch();
         ASSERT_EQ(mountResources((m_root / "Media").string().c_str()), 1);
         JCamera::applyViewProjection(nullptr);

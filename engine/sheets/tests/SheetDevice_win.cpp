@@ -6,6 +6,7 @@
 #include "engine/effect/EffectValue_win.h"
 #include "engine/effectmaterial/RenderPhase.h"
 #include "engine/resource/ResourceSearch_win.h"
+#include "engine/resource/tests/HostPath_win.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/ViewState.h"
 #include "engine/texture/TextureGenerators_win.h"
@@ -17,11 +18,7 @@ void SheetDeviceTest::SetUp()
     ASSERT_TRUE(dev.ok()) << "no Direct3D device";
     installTextureGenerators();
     resetResourceSearch();
-    std::string root = std::string("Z:") + TK_MEDIA_DIR;
-    for (char& c : root)
-        if (c == '/')
-            c = '\\';
-    ASSERT_EQ(mountResources(root.c_str()), 1) << root;
+    ASSERT_EQ(mountResources(hostPathForWine(TK_MEDIA_DIR).c_str()), 1) << TK_MEDIA_DIR;
     JCamera::applyViewProjection(nullptr);
     viewState().view = CMatrix();
     viewState().cameraToWorld = CMatrix();
