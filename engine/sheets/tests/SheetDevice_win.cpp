@@ -19,10 +19,7 @@ void SheetDeviceTest::SetUp()
     installTextureGenerators();
     resetResourceSearch();
     ASSERT_EQ(mountResources(hostPathForWine(TK_MEDIA_DIR).c_str()), 1) << TK_MEDIA_DIR;
-    JCamera::applyViewProjection(nullptr);
-    viewState().view = CMatrix();
-    viewState().cameraToWorld = CMatrix();
-    viewState().viewDeterminant = 1.0f;
+    JCamera::applyViewProjection(nullptr); // world space is the camera's: these tests activate no camera
     setDevice(dev.get());
     setDeviceRestored(true);
     renderPhase() = 0;
