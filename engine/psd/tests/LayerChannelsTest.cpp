@@ -7,7 +7,7 @@
 namespace Tk3D {
 namespace {
 
-using namespace test;
+using namespace Testing;
 
 // A layer at the document's origin with the given channels.
 CPSDLayerDescription layerOf(int32_t width, int32_t height, std::initializer_list<CPSDChannel> channels)

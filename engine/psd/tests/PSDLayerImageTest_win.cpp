@@ -12,7 +12,7 @@
 namespace Tk3D {
 namespace {
 
-using namespace test;
+using namespace Testing;
 
 std::vector<std::string>& fatalMessages()
 {
@@ -79,9 +79,7 @@ TEST_F(LayerImageOnDevice, ChannelsAreDecodedWhenTheTexturesAreFilled)
     drawFrame(sceneOf(image.get()).get(), 0x0000FF);
     EXPECT_EQ(file->unmaps(), 1);
     const auto expectPixel = [this](int x, int y, uint32_t rgb) {
-        EXPECT_NEAR(redOf(at(x, y)), redOf(rgb), 2) << x << "," << y;
-        EXPECT_NEAR(greenOf(at(x, y)), greenOf(rgb), 2) << x << "," << y;
-        EXPECT_NEAR(blueOf(at(x, y)), blueOf(rgb), 2) << x << "," << y;
+        expectColour(at(x, y), rgb, 2, std::to_string(x) + "," + std::to_string(y));
     };
     expectPixel(10, 20, 0xC80000);
     expectPixel(11, 20, 0xC80032);
@@ -94,8 +92,7 @@ TEST_F(LayerImageOnDevice, ChannelsAreDecodedWhenTheTexturesAreFilled)
 
     // The device goes and comes back: the channels are decoded again.
     setDevice(nullptr);
-    setDevice(dev.get());
-    setDeviceRestored(true);
+    useAsEngineDevice();
     EXPECT_EQ(file->unmaps(), 2);
     EXPECT_TRUE(fatalMessages().empty());
 }

@@ -11,7 +11,7 @@
 namespace Tk3D {
 namespace {
 
-using namespace test;
+using namespace Testing;
 
 // Powers of two, so that knots at whole pixels convert exactly.
 constexpr float kWidth = 1024, kHeight = 512;

@@ -7,7 +7,7 @@
 
 #include "engine/bytes/ByteWriter.h"
 
-namespace Tk3D::test {
+namespace Tk3D::Testing {
 
 // A raw channel: the compression code 0, then the values row by row.
 inline std::vector<uint8_t> rawChannel(const std::vector<uint8_t>& values)
@@ -58,4 +58,4 @@ inline void appendOtherRecord(CBigEndianByteWriter& out, uint16_t selector)
     out.u16(selector).pad(24, 0x77);
 }
 
-} // namespace Tk3D::test
+} // namespace Tk3D::Testing

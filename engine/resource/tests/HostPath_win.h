@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace Tk3D::test {
+namespace Tk3D::Testing {
 
 inline std::string hostPathForWine(std::string path)
 {
@@ -14,4 +14,4 @@ inline std::string hostPathForWine(std::string path)
     return "Z:" + path;
 }
 
-} // namespace Tk3D::test
+} // namespace Tk3D::Testing

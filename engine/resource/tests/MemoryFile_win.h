@@ -9,7 +9,7 @@
 
 #include "engine/resource/MappedMemory_win.h"
 
-namespace Tk3D::test {
+namespace Tk3D::Testing {
 
 class JMemoryFile : public JMappedMemory {
 public:
@@ -47,4 +47,4 @@ private:
     std::shared_ptr<int> m_unmaps;
 };
 
-} // namespace Tk3D::test
+} // namespace Tk3D::Testing

@@ -143,7 +143,7 @@ protected:
                  ("tk-scene-render-" + std::to_string(testing::UnitTest::GetInstance()->random_seed()));
         fs::remove_all(m_root);
         fs::create_directories(m_root / "Media");
-        fs::copy(fs::path(test::hostPathForWine(TK_TEST_DATA_DIR)) / "shaders", m_root / "Media" / "shaders",
+        fs::copy(fs::path(Tk3D::Testing::hostPathForWine(TK_TEST_DATA_DIR)) / "shaders", m_root / "Media" / "shaders",
                  fs::copy_options::recursive);
         resetResourceSearch();
         ASSERT_EQ(mountResources((m_root / "Media").string().c_str()), 1);

@@ -8,7 +8,7 @@
 
 #include "engine/sheets/GlyphSource.h"
 
-namespace Tk3D::test {
+namespace Tk3D::Testing {
 
 class FakeGlyphs : public IGlyphSource {
 public:
@@ -72,4 +72,4 @@ public:
     CGlyphScale lastScale;
 };
 
-} // namespace Tk3D::test
+} // namespace Tk3D::Testing

@@ -12,7 +12,7 @@
 namespace Tk3D {
 namespace {
 
-using namespace test;
+using namespace Testing;
 
 // A picture whose pixels come from a function of (x, y) giving ARGB.
 class CPatternImage : public JPictureSheetImage {
@@ -84,14 +84,6 @@ protected:
     TileTextureMaker saved = tileTextureMaker();
 };
 
-void expectNear(uint32_t got, uint32_t expected, int tolerance, const std::string& where)
-{
-    EXPECT_NEAR(redOf(got), redOf(expected), tolerance)
-        << where << std::hex << " got " << got << " wanted " << expected;
-    EXPECT_NEAR(greenOf(got), greenOf(expected), tolerance) << where;
-    EXPECT_NEAR(blueOf(got), blueOf(expected), tolerance) << where;
-}
-
 TEST_F(PictureSheetOnDevice, AWidePictureDrawsAsTwoTilesThatMeetWithoutASeam)
 {
     pictureTextureLimit() = {512, 512};
@@ -109,15 +101,15 @@ TEST_F(PictureSheetOnDevice, AWidePictureDrawsAsTwoTilesThatMeetWithoutASeam)
 
     for (int y : {0, 1, 150, 298, 299}) {
         for (int x = 490; x <= 530; ++x)
-            expectNear(at(x, y), gradient(uint32_t(x), uint32_t(y)), 2,
-                       "seam " + std::to_string(x) + "," + std::to_string(y));
+            expectColour(at(x, y), gradient(uint32_t(x), uint32_t(y)), 2,
+                         "seam " + std::to_string(x) + "," + std::to_string(y));
         for (int x : {0, 1, 100, 300, 700, 998, 999})
-            expectNear(at(x, y), gradient(uint32_t(x), uint32_t(y)), 2,
-                       "at " + std::to_string(x) + "," + std::to_string(y));
+            expectColour(at(x, y), gradient(uint32_t(x), uint32_t(y)), 2,
+                         "at " + std::to_string(x) + "," + std::to_string(y));
     }
     // Nothing beyond the picture.
-    expectNear(at(1000, 150), 0x0000FF, 0, "right of the picture");
-    expectNear(at(500, 300), 0x0000FF, 0, "below the picture");
+    expectColour(at(1000, 150), 0x0000FF, 0, "right of the picture");
+    expectColour(at(500, 300), 0x0000FF, 0, "below the picture");
 }
 
 TEST_F(PictureSheetOnDevice, APictureThatFitsOneTextureIsFilledInPlace)
@@ -126,10 +118,10 @@ TEST_F(PictureSheetOnDevice, APictureThatFitsOneTextureIsFilledInPlace)
     drawFrame(sceneOf(image.get()).get());
     ASSERT_EQ(image->tiles().size(), 1u);
     EXPECT_EQ(image->filledPools, (std::vector<D3DPOOL>{D3DPOOL_MANAGED}));
-    expectNear(at(0, 0), 0x40C020, 1, "first pixel");
-    expectNear(at(99, 49), 0x40C020, 1, "last pixel");
-    expectNear(at(100, 49), 0, 0, "past the picture");
-    expectNear(at(99, 50), 0, 0, "below the picture");
+    expectColour(at(0, 0), 0x40C020, 1, "first pixel");
+    expectColour(at(99, 49), 0x40C020, 1, "last pixel");
+    expectColour(at(100, 49), 0, 0, "past the picture");
+    expectColour(at(99, 50), 0, 0, "below the picture");
 }
 
 TEST_F(PictureSheetOnDevice, PicturesWithAndWithoutAlphaBlendAsTheyShould)
@@ -151,8 +143,8 @@ TEST_F(PictureSheetOnDevice, PicturesWithAndWithoutAlphaBlendAsTheyShould)
         auto image = makeJ<CPatternImage>(20, 10, solid(c.argb), c.format);
         image->multiply = c.multiply;
         drawFrame(sceneOf(image.get()).get(), c.background);
-        expectNear(at(10, 5), c.expected, 2, c.what);
-        expectNear(at(30, 5), c.background, 0, c.what);
+        expectColour(at(10, 5), c.expected, 2, c.what);
+        expectColour(at(30, 5), c.background, 0, c.what);
     }
 }
 
@@ -167,8 +159,8 @@ TEST_F(PictureSheetOnDevice, ATileWhoseTextureCannotBeMadeIsLeftOut)
     ASSERT_EQ(image->tiles().size(), 2u);
     EXPECT_TRUE(image->tiles()[0].texture);
     EXPECT_FALSE(image->tiles()[1].texture);
-    expectNear(at(100, 100), gradient(100, 100), 2, "the first tile");
-    expectNear(at(700, 100), 0x0000FF, 0, "where the second tile would be");
+    expectColour(at(100, 100), gradient(100, 100), 2, "the first tile");
+    expectColour(at(700, 100), 0x0000FF, 0, "where the second tile would be");
 }
 
 TEST_F(PictureSheetOnDevice, TilesGoWithTheDeviceAndComeBackFilled)
@@ -181,11 +173,10 @@ TEST_F(PictureSheetOnDevice, TilesGoWithTheDeviceAndComeBackFilled)
     EXPECT_TRUE(image->tiles().empty());
     EXPECT_EQ(image->vertexBuffer(), nullptr);
     EXPECT_FALSE(image->isValid());
-    setDevice(dev.get());
-    setDeviceRestored(true);
+    useAsEngineDevice();
     EXPECT_EQ(image->filledPools.size(), 2u);
     drawFrame(scene.get());
-    expectNear(at(32, 32), 0x00FF00, 1, "after the device came back");
+    expectColour(at(32, 32), 0x00FF00, 1, "after the device came back");
 }
 
 TEST_F(PictureSheetOnDevice, EmptyPicturesMakeAndDrawNothing)
@@ -194,7 +185,7 @@ TEST_F(PictureSheetOnDevice, EmptyPicturesMakeAndDrawNothing)
     drawFrame(sceneOf(image.get()).get());
     EXPECT_TRUE(image->tiles().empty());
     EXPECT_TRUE(image->filledPools.empty());
-    expectNear(at(0, 0), 0, 0, "nothing drawn");
+    expectColour(at(0, 0), 0, 0, "nothing drawn");
     // A sheet without an image still runs its material.
     JPtr<JScene> scene = pixelScene();
     scene->addChild(makeJ<JPictureSheet>().get());

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <bit>
 
+#include "tests/support/CaseName.h"
+
 namespace Tk3D {
 namespace {
 
@@ -80,15 +82,15 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, PictureTileLayout,
     testing::Values(
         // 1000 x 300 on a 512 x 512 device: two tiles at 0 and 510.
-        TileCase{"wide_any_size", 1000, 300, kAnySize, 2, {0, 510}, {512, 490}, {512, 490}},
-        TileCase{"wide_pow2", 1000, 300, kPow2, 2, {0, 510}, {512, 512}, {512, 490}},
-        TileCase{"wide_pow2_conditional", 1000, 300, kPow2Conditional, 2, {0, 510}, {512, 490}, {512, 490}},
-        TileCase{"two_by_two", 2, 2, kAnySize, 1, {0}, {2}, {2}}, TileCase{"one_pixel", 1, 1, kPow2, 1, {0}, {1}, {1}},
-        TileCase{"exactly_the_limit", 512, 100, kAnySize, 1, {0}, {512}, {512}},
-        TileCase{"one_over_the_limit", 513, 100, kAnySize, 2, {0, 510}, {512, 3}, {512, 3}},
-        TileCase{"three_columns", 1100, 10, kAnySize, 3, {0, 510, 1020}, {512, 512, 80}, {512, 512, 80}},
-        TileCase{"square_only", 1000, 300, kSquare, 2, {0, 510}, {512, 490}, {512, 490}}),
-    [](const testing::TestParamInfo<TileCase>& info) { return std::string(info.param.name); });
+        TileCase{"wide, any size", 1000, 300, kAnySize, 2, {0, 510}, {512, 490}, {512, 490}},
+        TileCase{"wide, powers of two", 1000, 300, kPow2, 2, {0, 510}, {512, 512}, {512, 490}},
+        TileCase{"wide, conditional powers of two", 1000, 300, kPow2Conditional, 2, {0, 510}, {512, 490}, {512, 490}},
+        TileCase{"two by two", 2, 2, kAnySize, 1, {0}, {2}, {2}}, TileCase{"one pixel", 1, 1, kPow2, 1, {0}, {1}, {1}},
+        TileCase{"exactly the limit", 512, 100, kAnySize, 1, {0}, {512}, {512}},
+        TileCase{"one over the limit", 513, 100, kAnySize, 2, {0, 510}, {512, 3}, {512, 3}},
+        TileCase{"three columns", 1100, 10, kAnySize, 3, {0, 510, 1020}, {512, 512, 80}, {512, 512, 80}},
+        TileCase{"square only", 1000, 300, kSquare, 2, {0, 510}, {512, 490}, {512, 490}}),
+    Testing::CaseName());
 
 TEST(PictureTiles, SquareOnlyDevicesGetSquareTextures)
 {

@@ -11,25 +11,22 @@
 #include "engine/scene/ViewState.h"
 #include "engine/texture/TextureGenerators_win.h"
 
-namespace Tk3D::test {
+namespace Tk3D::Testing {
 
 void SheetDeviceTest::SetUp()
 {
-    ASSERT_TRUE(dev.ok()) << "no Direct3D device";
+    DeviceTest::SetUp();
     installTextureGenerators();
     resetResourceSearch();
     ASSERT_EQ(mountResources(hostPathForWine(TK_MEDIA_DIR).c_str()), 1) << TK_MEDIA_DIR;
     JCamera::applyViewProjection(nullptr); // world space is the camera's: these tests activate no camera
-    setDevice(dev.get());
-    setDeviceRestored(true);
     renderPhase() = 0;
 }
 
 void SheetDeviceTest::TearDown()
 {
     EXPECT_EQ(renderPhase(), 0);
-    endScene();
-    setDevice(nullptr);
+    DeviceTest::TearDown();
     clearEffectCache();
     resetResourceSearch();
     setEffectEvaluateHook(nullptr);
@@ -62,4 +59,4 @@ void SheetDeviceTest::saveShot(const std::string& name)
         dev.saveBackBuffer((std::string(folder) + "\\" + name + ".bmp").c_str());
 }
 
-} // namespace Tk3D::test
+} // namespace Tk3D::Testing

@@ -6,17 +6,18 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ios>
 #include <string>
 #include <vector>
 
-#include "engine/device/tests/TestDevice_win.h"
+#include "engine/device/tests/DeviceFixture_win.h"
 #include "engine/scene/Scene.h"
 
-namespace Tk3D::test {
+namespace Tk3D::Testing {
 
-class SheetDeviceTest : public testing::Test {
+class SheetDeviceTest : public DeviceTest {
 protected:
-    explicit SheetDeviceTest(UINT width = 256, UINT height = 128) : dev(width, height) {}
+    explicit SheetDeviceTest(UINT width = 256, UINT height = 128) : DeviceTest(width, height) {}
     void SetUp() override;
     void TearDown() override;
 
@@ -29,9 +30,14 @@ protected:
     // Writes the back buffer to "<name>.bmp" in the folder TK_TEST_SHOTS names, when it is set.
     void saveShot(const std::string& name);
 
-    TestDevice dev;
     std::vector<uint32_t> pixels;
 };
+
+// Checks a read-back pixel against 0xRRGGBB, each channel within `tolerance` steps.
+inline void expectColour(uint32_t got, uint32_t expected, int tolerance, const std::string& where)
+{
+    EXPECT_TRUE(closeTo(got, expected, tolerance)) << where << std::hex << ": got " << got << ", wanted " << expected;
+}
 
 // Colour channels of a read-back pixel.
 inline int redOf(uint32_t p)
@@ -47,4 +53,4 @@ inline int blueOf(uint32_t p)
     return int(p & 0xFF);
 }
 
-} // namespace Tk3D::test
+} // namespace Tk3D::Testing

@@ -8,7 +8,7 @@
 namespace Tk3D {
 namespace {
 
-using test::FakeGlyphs;
+using Testing::FakeGlyphs;
 
 std::string escape(uint8_t k)
 {

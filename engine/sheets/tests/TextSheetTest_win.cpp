@@ -17,7 +17,7 @@
 namespace Tk3D {
 namespace {
 
-using namespace test;
+using namespace Testing;
 
 constexpr float kSize = 24;
 
