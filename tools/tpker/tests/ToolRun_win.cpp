@@ -5,21 +5,17 @@
 #include <memory>
 #include <stdexcept>
 
+#include "engine/resource/tests/HostPath_win.h"
 #include "tools/tpker/Files_win.h"
 
 namespace TPKer::Testing {
 
 namespace {
 
-// TPKER_EXE is the program's path on the build machine; the platform sees that file system as
-// drive Z:.
+// TPKER_EXE is the program's path on the build machine.
 std::string toolPath()
 {
-    std::string path = std::string("Z:") + TPKER_EXE;
-    for (char& c : path)
-        if (c == '/')
-            c = '\\';
-    return path;
+    return Tk3D::Testing::hostPathForWine(TPKER_EXE);
 }
 
 struct Handle {
