@@ -13,6 +13,7 @@
 #include "engine/frame/EngineFrame.h"
 #include "engine/frame/Frame_win.h"
 #include "engine/sound/SoundSystem_win.h"
+#include "engine/video/VideoTools_win.h"
 
 namespace Tk3D {
 
@@ -35,6 +36,8 @@ CApplication& application()
 }
 
 CApplication::CApplication() = default;
+
+CApplication::~CApplication() = default;
 
 void CApplication::setWindowTitle(const char* text)
 {
@@ -163,6 +166,7 @@ HRESULT CApplication::initialize3DEnvironment()
     if (FAILED(hr))
         throw CDirectX_Exception(hr);
     m_present = params;
+    m_videoTools = new JVideoTools(m_device.get());
 
     setupWindowAndCursor();
     resetLoadingScreen();
@@ -297,6 +301,7 @@ void CApplication::cleanup()
     m_active = m_ready = false;
     if (!m_device)
         return;
+    m_videoTools.reset();
     releaseSplashSurface();
     setDevice(nullptr);
     // The engine has dropped its reference: this release must destroy the device.

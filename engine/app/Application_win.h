@@ -20,10 +20,12 @@
 namespace Tk3D {
 
 class CStructuredDataText;
+class JVideoTools;
 
 class CApplication {
 public:
     CApplication();
+    ~CApplication();
     CApplication(const CApplication&) = delete;
     CApplication& operator=(const CApplication&) = delete;
 
@@ -57,9 +59,15 @@ public:
     HRESULT reportError(HRESULT hr);
     std::string formatFrameTimes() const { return m_frameTimes.format(); }
 
-    // Loading screen.
+    // Loading screen. A reset first plays the pending intro video, if one is named.
     void resetLoadingScreen();
     void drawLoadingScreen();
+
+    // Intro video: the name of the file the next reset of the loading screen plays, once (empty:
+    // none, as at start; nothing in the game names one), and the player made with the device.
+    void setIntroVideo(const std::string& name) { m_introVideo = name; }
+    const std::string& introVideo() const { return m_introVideo; }
+    JVideoTools* videoTools() const { return m_videoTools.get(); }
 
     // What the game reads.
     HWND mainWindow() const { return m_window; }
@@ -96,6 +104,7 @@ private:
     UINT m_currentAdapter = 0;
     bool m_windowed = false;
     ComPtr<IDirect3DDevice9> m_device;
+    JPtr<JVideoTools> m_videoTools;
     D3DPRESENT_PARAMETERS m_present{};
     D3DSURFACE_DESC m_backBuffer{};
     bool m_active = false;
@@ -115,6 +124,7 @@ private:
     ComPtr<IDirect3DSurface9> m_splashSurface;
     RECT m_splashRect{};
     int32_t m_progress = 0;
+    std::string m_introVideo;
 };
 
 // The one application frame.

@@ -7,6 +7,7 @@
 #include "engine/resource/ResourceSearch_win.h"
 #include "engine/text/StructuredDataText.h"
 #include "engine/texture/ImageHeader.h"
+#include "engine/video/VideoTools_win.h"
 
 namespace Tk3D {
 
@@ -72,6 +73,11 @@ void CApplication::releaseSplashSurface()
 void CApplication::resetLoadingScreen()
 {
     m_progress = 0;
+    if (!m_introVideo.empty() && m_videoTools) {
+        // Blocks until the video ends or is skipped; one that cannot start is passed over.
+        m_videoTools->playVideo(m_introVideo.c_str());
+        m_introVideo.clear();
+    }
     drawLoadingScreen();
 }
 

@@ -1,0 +1,128 @@
+#include "platform/dshow/Enumerators_win.h"
+
+#include <atomic>
+#include <memory>
+#include <new>
+
+namespace Tk3D::DShow {
+
+namespace {
+
+HRESULT handOut(const ComPtr<IPin>& pin, IPin** out)
+{
+    *out = pin.get();
+    pin->AddRef();
+    return S_OK;
+}
+
+HRESULT handOut(const CMediaType& type, AM_MEDIA_TYPE** out)
+{
+    *out = createMediaType(type.get());
+    return *out ? S_OK : E_OUTOFMEMORY;
+}
+
+template <class Interface, class Item, class Element>
+class CEnumerator final : public Interface {
+public:
+    using Snapshot = std::shared_ptr<const std::vector<Element>>;
+    CEnumerator(Snapshot items, size_t position) : m_items(std::move(items)), m_position(position) {}
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override
+    {
+        if (!out)
+            return E_POINTER;
+        if (riid == IID_IUnknown || riid == __uuidof(Interface)) {
+            *out = static_cast<Interface*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++m_refs; }
+    ULONG STDMETHODCALLTYPE Release() override
+    {
+        const ULONG left = --m_refs;
+        if (left == 0)
+            delete this;
+        return left;
+    }
+
+    HRESULT STDMETHODCALLTYPE Next(ULONG count, Item* items, ULONG* fetched) override
+    {
+        if (!items || (count > 1 && !fetched))
+            return E_POINTER;
+        ULONG done = 0;
+        while (done < count && m_position < m_items->size()) {
+            const HRESULT hr = handOut((*m_items)[m_position], &items[done]);
+            if (FAILED(hr)) {
+                if (fetched)
+                    *fetched = done;
+                return hr;
+            }
+            ++m_position;
+            ++done;
+        }
+        if (fetched)
+            *fetched = done;
+        return done == count ? S_OK : S_FALSE;
+    }
+    HRESULT STDMETHODCALLTYPE Skip(ULONG count) override
+    {
+        const size_t left = m_items->size() - m_position;
+        if (count > left) {
+            m_position = m_items->size();
+            return S_FALSE;
+        }
+        m_position += count;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE Reset() override
+    {
+        m_position = 0;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE Clone(Interface** out) override
+    {
+        if (!out)
+            return E_POINTER;
+        *out = new (std::nothrow) CEnumerator(m_items, m_position);
+        return *out ? S_OK : E_OUTOFMEMORY;
+    }
+
+private:
+    ~CEnumerator() = default;
+
+    Snapshot m_items;
+    size_t m_position;
+    std::atomic<ULONG> m_refs{1};
+};
+
+template <class Interface, class Item, class Element>
+HRESULT createEnumerator(std::vector<Element> items, Interface** out)
+{
+    if (!out)
+        return E_POINTER;
+    *out = nullptr;
+    try {
+        auto snapshot = std::make_shared<const std::vector<Element>>(std::move(items));
+        *out = new CEnumerator<Interface, Item, Element>(std::move(snapshot), 0);
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
+    return S_OK;
+}
+
+} // namespace
+
+HRESULT createPinEnumerator(std::vector<ComPtr<IPin>> pins, IEnumPins** out)
+{
+    return createEnumerator<IEnumPins, IPin*>(std::move(pins), out);
+}
+
+HRESULT createMediaTypeEnumerator(std::vector<CMediaType> types, IEnumMediaTypes** out)
+{
+    return createEnumerator<IEnumMediaTypes, AM_MEDIA_TYPE*>(std::move(types), out);
+}
+
+} // namespace Tk3D::DShow
