@@ -183,25 +183,30 @@ HRESULT CSurfaceRenderer::DoRenderSample(IMediaSample* sample)
     if (!m_handover.beginFill())
         return S_FALSE;
     bool filled = false;
-    HRESULT hr = S_OK;
-    BYTE* data = nullptr;
-    if (!sample) {
-        hr = E_POINTER;
-    } else if (!m_surface) {
-        hr = E_UNEXPECTED;
-    } else if (SUCCEEDED(hr = sample->GetPointer(&data)) && data) {
-        const long held = std::max(0L, std::min(sample->GetActualDataLength(), sample->GetSize()));
-        const uint8_t* rows = topDownVideoFrame(m_layout, std::span(data, static_cast<size_t>(held)), m_rows);
-        if (rows) {
-            const RECT source{0, 0, static_cast<LONG>(m_layout.width), static_cast<LONG>(m_layout.height)};
-            filled = SUCCEEDED(D3DXLoadSurfaceFromMemory(m_surface.get(), nullptr, nullptr, rows,
-                                                         d3dFormatOf(m_layout.format), m_layout.stride, nullptr,
-                                                         &source, D3DX_FILTER_NONE, 0));
-        }
-        hr = rows ? S_OK : S_FALSE;
-    }
+    const HRESULT hr = fillSurface(sample, filled);
     m_handover.endFill(filled);
     return hr;
+}
+
+HRESULT CSurfaceRenderer::fillSurface(IMediaSample* sample, bool& filled)
+{
+    if (!sample)
+        return E_POINTER;
+    if (!m_surface)
+        return E_UNEXPECTED;
+    BYTE* data = nullptr;
+    const HRESULT hr = sample->GetPointer(&data);
+    if (FAILED(hr))
+        return hr;
+    // Only the bytes the sample says it holds, and never more than its buffer.
+    const long held = data ? std::max(0L, std::min(sample->GetActualDataLength(), sample->GetSize())) : 0;
+    const uint8_t* rows = topDownVideoFrame(m_layout, std::span(data, static_cast<size_t>(held)), m_rows);
+    if (!rows)
+        return S_FALSE;
+    const RECT source{0, 0, static_cast<LONG>(m_layout.width), static_cast<LONG>(m_layout.height)};
+    filled = SUCCEEDED(D3DXLoadSurfaceFromMemory(m_surface.get(), nullptr, nullptr, rows, d3dFormatOf(m_layout.format),
+                                                 m_layout.stride, nullptr, &source, D3DX_FILTER_NONE, 0));
+    return S_OK;
 }
 
 } // namespace Tk3D

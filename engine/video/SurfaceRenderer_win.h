@@ -49,6 +49,8 @@ public:
 
 private:
     ~CSurfaceRenderer() override;
+    // The copy itself; `filled` tells whether a frame went into the surface.
+    HRESULT fillSurface(IMediaSample* sample, bool& filled);
 
     ComPtr<IDirect3DDevice9> m_device;
     ComPtr<IDirect3DSurface9> m_surface;

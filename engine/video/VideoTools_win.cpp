@@ -112,6 +112,8 @@ void JVideoTools::showNewestFrame(CSurfaceRenderer& renderer, IDirect3DSurface9*
     if (!frames.beginShow())
         return;
     m_device->StretchRect(renderer.surface(), nullptr, backBuffer, nullptr, D3DTEXF_NONE);
+    if (beforePresent)
+        beforePresent(m_device.get());
     m_device->Present(nullptr, nullptr, nullptr, nullptr);
     frames.endShow();
 }

@@ -10,6 +10,7 @@
 #include <dshow.h>
 
 #include <cstdint>
+#include <functional>
 
 #include "engine/core/ComPtr.h"
 #include "engine/core/JClass.h"
@@ -38,6 +39,10 @@ public:
     // from (null: the window's queue and keys, windowSkipInput()).
     void setWaitStep(uint32_t ms) { m_waitStepMs = ms; }
     void setSkipInput(IVideoSkipInput* input) { m_skipInput = input; }
+
+    // Diagnostics: called just before each present of a video frame, while the back buffer holds
+    // the frame about to be shown.
+    std::function<void(IDirect3DDevice9* device)> beforePresent;
 
 protected:
     // The graph of one playback; all null when nothing plays.

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/ComObject_win.h"
 #include "engine/core/ComPtr.h"
-#include "platform/dplay8/ComObject_win.h"
 
 namespace Tk3D::Net {
 

@@ -17,7 +17,7 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/dplay8/ComObject_win.h"
+#include "engine/core/ComObject_win.h"
 #include "platform/dplay8/Connection_win.h"
 #include "platform/dplay8/Enumeration_win.h"
 #include "platform/dplay8/HostListener_win.h"

@@ -1,8 +1,9 @@
 #include "platform/dshow/Enumerators_win.h"
 
-#include <atomic>
 #include <memory>
 #include <new>
+
+#include "engine/core/ComObject_win.h"
 
 namespace Tk3D::DShow {
 
@@ -21,32 +22,11 @@ HRESULT handOut(const CMediaType& type, AM_MEDIA_TYPE** out)
     return *out ? S_OK : E_OUTOFMEMORY;
 }
 
-template <class Interface, class Item, class Element>
-class CEnumerator final : public Interface {
+template <class Interface, const IID& kIid, class Item, class Element>
+class CEnumerator final : public CComObject<Interface, kIid> {
 public:
     using Snapshot = std::shared_ptr<const std::vector<Element>>;
     CEnumerator(Snapshot items, size_t position) : m_items(std::move(items)), m_position(position) {}
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override
-    {
-        if (!out)
-            return E_POINTER;
-        if (riid == IID_IUnknown || riid == __uuidof(Interface)) {
-            *out = static_cast<Interface*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++m_refs; }
-    ULONG STDMETHODCALLTYPE Release() override
-    {
-        const ULONG left = --m_refs;
-        if (left == 0)
-            delete this;
-        return left;
-    }
 
     HRESULT STDMETHODCALLTYPE Next(ULONG count, Item* items, ULONG* fetched) override
     {
@@ -91,14 +71,11 @@ public:
     }
 
 private:
-    ~CEnumerator() = default;
-
     Snapshot m_items;
     size_t m_position;
-    std::atomic<ULONG> m_refs{1};
 };
 
-template <class Interface, class Item, class Element>
+template <class Interface, const IID& kIid, class Item, class Element>
 HRESULT createEnumerator(std::vector<Element> items, Interface** out)
 {
     if (!out)
@@ -106,7 +83,7 @@ HRESULT createEnumerator(std::vector<Element> items, Interface** out)
     *out = nullptr;
     try {
         auto snapshot = std::make_shared<const std::vector<Element>>(std::move(items));
-        *out = new CEnumerator<Interface, Item, Element>(std::move(snapshot), 0);
+        *out = new CEnumerator<Interface, kIid, Item, Element>(std::move(snapshot), 0);
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
     }
@@ -117,12 +94,12 @@ HRESULT createEnumerator(std::vector<Element> items, Interface** out)
 
 HRESULT createPinEnumerator(std::vector<ComPtr<IPin>> pins, IEnumPins** out)
 {
-    return createEnumerator<IEnumPins, IPin*>(std::move(pins), out);
+    return createEnumerator<IEnumPins, IID_IEnumPins, IPin*>(std::move(pins), out);
 }
 
 HRESULT createMediaTypeEnumerator(std::vector<CMediaType> types, IEnumMediaTypes** out)
 {
-    return createEnumerator<IEnumMediaTypes, AM_MEDIA_TYPE*>(std::move(types), out);
+    return createEnumerator<IEnumMediaTypes, IID_IEnumMediaTypes, AM_MEDIA_TYPE*>(std::move(types), out);
 }
 
 } // namespace Tk3D::DShow

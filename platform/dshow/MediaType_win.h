@@ -33,6 +33,8 @@ public:
     AM_MEDIA_TYPE* put();
 
     const AM_MEDIA_TYPE& get() const { return m_type; }
+    // For changing the GUIDs or the format block's bytes in place.
+    AM_MEDIA_TYPE& get() { return m_type; }
     bool empty() const { return m_type.majortype == GUID_NULL; }
 
 private:

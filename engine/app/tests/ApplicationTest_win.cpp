@@ -4,6 +4,7 @@
 
 #include "engine/app/Application_win.h"
 #include "engine/device/Device_win.h"
+#include "engine/video/VideoTools_win.h"
 
 namespace Tk3D {
 namespace {
@@ -11,6 +12,7 @@ namespace {
 // One application frame per process: the whole life of the window in one test, in order.
 TEST(Application, WindowFramesInputSettingsAndClose)
 {
+    CoInitialize(nullptr); // as the program does before it creates the window
     CApplication& app = application();
     app.setWindowTitle(std::string(300, 't').c_str());
     EXPECT_EQ(std::string(app.title()).size(), 259u);
@@ -18,9 +20,16 @@ TEST(Application, WindowFramesInputSettingsAndClose)
     app.settings.windowed = 1;
     app.settings.width = 320;
     app.settings.height = 240;
+    EXPECT_EQ(app.introVideo(), "");
+    EXPECT_EQ(app.videoTools(), nullptr);
+    // A pending intro video plays once, when the device's first loading screen is drawn; one that
+    // cannot start is passed over.
+    app.setIntroVideo("no such intro.avi");
 
     ASSERT_EQ(app.create(nullptr), 0);
     ASSERT_NE(getDevice(), nullptr);
+    EXPECT_EQ(app.introVideo(), "");
+    EXPECT_NE(app.videoTools(), nullptr);
     EXPECT_TRUE(app.isWindowed());
     EXPECT_TRUE(isDeviceRestored());
     const HWND window = app.mainWindow();
@@ -54,12 +63,14 @@ TEST(Application, WindowFramesInputSettingsAndClose)
     app.applyVideoSettings(true, true);
     ASSERT_NE(getDevice(), nullptr);
     EXPECT_TRUE(isDeviceRestored());
+    EXPECT_NE(app.videoTools(), nullptr); // made again with the new device
     EXPECT_EQ(app.render3DEnvironment(), S_OK);
 
     // Closing ends the loop and releases the device.
     PostMessageA(app.mainWindow(), WM_CLOSE, 0, 0);
     EXPECT_EQ(app.run(), 0);
     EXPECT_EQ(getDevice(), nullptr);
+    EXPECT_EQ(app.videoTools(), nullptr); // released with the device objects
     EXPECT_EQ(app.mainWindow(), nullptr);
     EXPECT_FALSE(IsWindow(window));
 }

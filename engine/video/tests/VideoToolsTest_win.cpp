@@ -1,0 +1,395 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/bytes/ByteWriter.h"
+#include "engine/device/tests/TestDevice_win.h"
+#include "engine/video/VideoSkipInput_win.h"
+#include "engine/video/VideoTools_win.h"
+#include "platform/dshow/tests/DShowTestKit_win.h"
+
+namespace Tk3D {
+namespace {
+
+using DShow::test::CSamplePool;
+using DShow::test::stubPin;
+using DShow::test::videoType;
+
+constexpr uint32_t kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF, kMagenta = 0xFF00FF;
+constexpr LONG kVideoSide = 8;
+
+// An 8 x 8 RGB24 frame stored bottom row first: the upper half one colour, the lower half another.
+std::vector<uint8_t> bottomUpFrame(uint32_t upper, uint32_t lower)
+{
+    const size_t stride = kVideoSide * 3;
+    std::vector<uint8_t> bytes(stride * kVideoSide);
+    for (LONG stored = 0; stored < kVideoSide; ++stored) {
+        const LONG y = kVideoSide - 1 - stored;
+        const uint32_t colour = y < kVideoSide / 2 ? upper : lower;
+        for (LONG x = 0; x < kVideoSide; ++x) {
+            uint8_t* pixel = &bytes[stored * stride + x * 3];
+            pixel[0] = colour & 0xFF;
+            pixel[1] = (colour >> 8) & 0xFF;
+            pixel[2] = (colour >> 16) & 0xFF;
+        }
+    }
+    return bytes;
+}
+
+// An uncompressed AVI of 8 x 8 RGB24 frames at 25 frames a second.
+std::vector<uint8_t> uncompressedAvi(const std::vector<std::vector<uint8_t>>& frames)
+{
+    const uint32_t frameBytes = static_cast<uint32_t>(frames.at(0).size());
+    CByteWriter out;
+    const auto fourcc = [&](const char* code) { out.append(code, 4); };
+    const auto open = [&](const char* code) {
+        fourcc(code);
+        const size_t at = out.position();
+        out.u32(0);
+        return at;
+    };
+    const auto close = [&](size_t at) { out.patchU32(at, static_cast<uint32_t>(out.position() - at - 4)); };
+
+    const size_t riff = open("RIFF");
+    fourcc("AVI ");
+    const size_t hdrl = open("LIST");
+    fourcc("hdrl");
+    fourcc("avih");
+    out.u32(56).u32(40000).u32(0).u32(0).u32(0x10 /* has index */).u32(static_cast<uint32_t>(frames.size()));
+    out.u32(0).u32(1).u32(frameBytes).u32(kVideoSide).u32(kVideoSide).pad(16);
+    const size_t strl = open("LIST");
+    fourcc("strl");
+    fourcc("strh");
+    out.u32(56);
+    fourcc("vids");
+    fourcc("DIB ");
+    out.u32(0).u16(0).u16(0).u32(0).u32(1).u32(25).u32(0).u32(static_cast<uint32_t>(frames.size()));
+    out.u32(frameBytes).u32(0xFFFFFFFF).u32(0).i16(0).i16(0).i16(kVideoSide).i16(kVideoSide);
+    fourcc("strf");
+    out.u32(40).u32(40).i32(kVideoSide).i32(kVideoSide).u16(1).u16(24).u32(0).u32(frameBytes);
+    out.i32(0).i32(0).u32(0).u32(0);
+    close(strl);
+    close(hdrl);
+    const size_t movi = open("LIST");
+    const size_t moviStart = out.position();
+    fourcc("movi");
+    std::vector<uint32_t> offsets;
+    for (const std::vector<uint8_t>& frame : frames) {
+        offsets.push_back(static_cast<uint32_t>(out.position() - moviStart));
+        fourcc("00db");
+        out.u32(frameBytes).append(frame);
+    }
+    close(movi);
+    fourcc("idx1");
+    out.u32(static_cast<uint32_t>(16 * frames.size()));
+    for (const uint32_t offset : offsets) {
+        fourcc("00db");
+        out.u32(0x10 /* key frame */).u32(offset).u32(frameBytes);
+    }
+    close(riff);
+    return out.take();
+}
+
+// The user's input by script. Once `armed` (or at once without it), an ending message waits, or
+// a skip key is down for a number of looks. After `failsafeSteps` steps a message ends playback
+// anyway, so that a broken player fails the test instead of hanging it.
+class ScriptedInput : public IVideoSkipInput {
+public:
+    std::function<bool()> armed;
+    bool message = false;
+    int keyLooks = 0;
+    int failsafeSteps = 2000;
+
+    int steps = 0;
+    bool failsafeUsed = false;
+    std::vector<uint32_t> sleeps;
+
+    bool endMessageWaiting() override
+    {
+        if (++steps > failsafeSteps)
+            return failsafeUsed = true;
+        return message && isArmed();
+    }
+    bool skipKeyDown() override
+    {
+        if (keyLooks == 0 || !isArmed())
+            return false;
+        --keyLooks;
+        return true;
+    }
+    void sleep(uint32_t ms) override { sleeps.push_back(ms); }
+
+private:
+    bool isArmed() const { return !armed || armed(); }
+};
+
+class VideoTools : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        CoInitialize(nullptr);
+        ASSERT_TRUE(device.ok());
+    }
+    // Fills the back buffer, which nothing else draws to, with a colour.
+    void paintBackBuffer(uint32_t colour) { device.get()->Clear(0, nullptr, D3DCLEAR_TARGET, colour, 1.0f, 0); }
+
+    // Records the colours of the upper and the lower half of every frame presented.
+    void watchFrames(JVideoTools& player)
+    {
+        player.beforePresent = [this](IDirect3DDevice9*) {
+            shown.push_back({device.readBackBufferPixel(10, 5), device.readBackBufferPixel(60, 28),
+                             device.readBackBufferPixel(10, 36), device.readBackBufferPixel(60, 60)});
+        };
+    }
+    using Shown = std::array<uint32_t, 4>; // upper left, upper right, lower left, lower right
+    static constexpr Shown kRedFrame{kRed, kRed, kRed, kRed};
+    static constexpr Shown kGreenBlueFrame{kGreen, kGreen, kBlue, kBlue};
+
+    test::TestDevice device{64, 64};
+    ScriptedInput input;
+    std::vector<Shown> shown;
+};
+
+TEST_F(VideoTools, LongNameIsRefusedBeforeAnythingIsShown)
+{
+    JVideoTools player(device.get());
+    player.setSkipInput(&input);
+    paintBackBuffer(kMagenta);
+    EXPECT_EQ(player.playVideo(std::string(260, 'v').c_str()), HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE));
+    EXPECT_EQ(player.playVideo(std::string(100000, 'v').c_str()), HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE));
+    EXPECT_EQ(player.playVideo(nullptr), E_POINTER);
+    // 259 characters are taken, and the file is looked for.
+    const HRESULT longest = player.playVideo(std::string(259, 'v').c_str());
+    EXPECT_TRUE(FAILED(longest));
+    EXPECT_NE(longest, HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE));
+    EXPECT_EQ(device.readBackBufferPixel(32, 32), kMagenta);
+    EXPECT_EQ(input.steps, 0);
+}
+
+TEST_F(VideoTools, MissingFileFailsBeforeAnythingIsShown)
+{
+    JVideoTools player(device.get());
+    player.setSkipInput(&input);
+    paintBackBuffer(kMagenta);
+    const HRESULT hr = player.playVideo("no such intro.avi");
+    // VFW_E_NOT_FOUND, or the file system's own answer as Wine gives it.
+    EXPECT_TRUE(hr == VFW_E_NOT_FOUND || hr == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)) << std::hex << hr;
+    EXPECT_EQ(device.readBackBufferPixel(32, 32), kMagenta);
+    EXPECT_EQ(input.steps, 0);
+}
+
+TEST_F(VideoTools, NullDeviceRaisesComError)
+{
+    JVideoTools player(nullptr);
+    EXPECT_THROW(player.playVideo("intro.avi"), _com_error);
+}
+
+// A short uncompressed AVI made here, played through the platform's filter graph to its end.
+// Where the graph has no AVI splitter (Wine without GStreamer's "good" plugins), no pin connects
+// to the renderer: the graph runs without video and playback still ends on EC_COMPLETE.
+TEST_F(VideoTools, MadeAviPlaysToTheEnd)
+{
+    wchar_t folder[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, folder);
+    const std::wstring path = std::wstring(folder) + L"tk_video_test_" + std::to_wstring(GetCurrentProcessId()) +
+                              L".avi";
+    const std::vector<uint8_t> avi = uncompressedAvi(
+        {bottomUpFrame(kRed, kRed), bottomUpFrame(kGreen, kBlue), bottomUpFrame(kGreen, kBlue)});
+    FILE* file = _wfopen(path.c_str(), L"wb");
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(fwrite(avi.data(), 1, avi.size(), file), avi.size());
+    fclose(file);
+
+    // Can this graph connect the file's video to our renderer at all?
+    bool connects = false;
+    {
+        ComPtr<IGraphBuilder> graph;
+        ComPtr<IBaseFilter> source;
+        ComPtr<IPin> out, in;
+        HRESULT hr = E_FAIL;
+        ComPtr<CSurfaceRenderer> renderer = ComPtr<CSurfaceRenderer>::attach(
+            new CSurfaceRenderer(nullptr, &hr, device.get()));
+        if (SUCCEEDED(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
+                                       reinterpret_cast<void**>(graph.put()))) &&
+            SUCCEEDED(graph->AddFilter(renderer.get(), L"probe")) &&
+            SUCCEEDED(graph->AddSourceFilter(path.c_str(), L"SOURCE", source.put())) &&
+            SUCCEEDED(source->FindPin(L"Output", out.put())) && SUCCEEDED(renderer->FindPin(L"In", in.put())))
+            connects = SUCCEEDED(graph->Connect(out.get(), in.get()));
+    }
+
+    JVideoTools player(device.get());
+    player.setSkipInput(&input);
+    player.setWaitStep(5);
+    watchFrames(player);
+    const std::string narrow(path.begin(), path.end());
+    EXPECT_EQ(player.playVideo(narrow.c_str()), S_OK);
+    EXPECT_FALSE(input.failsafeUsed) << "playback did not end by itself";
+    if (connects) {
+        ASSERT_FALSE(shown.empty());
+        EXPECT_EQ(shown.back(), kGreenBlueFrame);
+    } else {
+        std::printf("[   NOTE   ] the filter graph here cannot split an AVI file: played without video\n");
+        EXPECT_TRUE(shown.empty());
+    }
+    DeleteFileW(path.c_str());
+}
+
+// A player whose graph is fed by a thread of the test through the renderer's input pin: a red
+// frame, then one green above and blue below, each until it has been shown; then the stream ends
+// as the test says.
+enum class Ending { Complete, ErrorAbort, UserAbort, Never };
+
+class CFedVideoTools : public JVideoTools {
+public:
+    CFedVideoTools(IDirect3DDevice9* device, Ending ending) : JVideoTools(device), m_ending(ending) {}
+    ~CFedVideoTools() override { joinFeeder(); }
+
+    void joinFeeder()
+    {
+        if (m_feeder.joinable())
+            m_feeder.join();
+    }
+
+    std::atomic<bool> framesShown{false};
+    std::atomic<int> framesFed{0};
+
+protected:
+    HRESULT buildVideoGraph(const wchar_t*, CVideoGraph& graph) override
+    {
+        HRESULT hr = createGraphWithRenderer(graph);
+        if (FAILED(hr))
+            return hr;
+        hr = graph.renderer->inputPin()->ReceiveConnection(
+            m_upstream.get(), &videoType(MEDIASUBTYPE_RGB24, kVideoSide, kVideoSide, 24).get());
+        if (FAILED(hr))
+            return hr;
+        ComPtr<IMediaEventSink> events;
+        graph.graph->QueryInterface(IID_IMediaEventSink, reinterpret_cast<void**>(events.put()));
+        m_samples.emplace(static_cast<long>(bottomUpFrame(0, 0).size()));
+        hr = runVideoGraph(graph);
+        if (FAILED(hr))
+            return hr;
+        m_feeder = std::thread([this, renderer = graph.renderer, events] { feed(*renderer.get(), events.get()); });
+        return S_OK;
+    }
+
+private:
+    void feed(CSurfaceRenderer& renderer, IMediaEventSink* events)
+    {
+        ComPtr<IMemInputPin> input;
+        renderer.inputPin()->QueryInterface(IID_IMemInputPin, reinterpret_cast<void**>(input.put()));
+        for (const std::vector<uint8_t>& frame : {bottomUpFrame(kRed, kRed), bottomUpFrame(kGreen, kBlue)}) {
+            HRESULT hr = S_FALSE;
+            while (hr == S_FALSE) // dropped while the main thread showed the surface: again
+                hr = input->Receive(m_samples->sample(frame).get());
+            if (hr != S_OK)
+                return;
+            ++framesFed;
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (renderer.handover().pendingFrames() != 0 && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        framesShown = true;
+        switch (m_ending) {
+        case Ending::Complete:
+            renderer.inputPin()->EndOfStream();
+            break;
+        case Ending::ErrorAbort: // as a failing upstream filter reports it
+            events->Notify(EC_ERRORABORT, E_FAIL, 0);
+            break;
+        case Ending::UserAbort:
+            events->Notify(EC_USERABORT, 0, 0);
+            break;
+        case Ending::Never:
+            break;
+        }
+    }
+
+    const Ending m_ending;
+    ComPtr<IPin> m_upstream = stubPin(PINDIR_OUTPUT);
+    std::optional<CSamplePool> m_samples;
+    std::thread m_feeder;
+};
+
+TEST_F(VideoTools, FedFramesAreShownUntilTheStreamEnds)
+{
+    const std::pair<Ending, const char*> endings[] = {{Ending::Complete, "complete"},
+                                                      {Ending::ErrorAbort, "error abort"},
+                                                      {Ending::UserAbort, "user abort"}};
+    for (const auto& [ending, what] : endings) {
+        SCOPED_TRACE(what);
+        CFedVideoTools player(device.get(), ending);
+        ScriptedInput nobody;
+        player.setSkipInput(&nobody);
+        player.setWaitStep(5);
+        shown.clear();
+        watchFrames(player);
+        EXPECT_EQ(player.playVideo("fed"), S_OK);
+        player.joinFeeder();
+        EXPECT_FALSE(nobody.failsafeUsed) << "playback did not end with the stream";
+        EXPECT_EQ(player.framesFed, 2);
+        EXPECT_TRUE(player.framesShown);
+        // Each frame presented once, stretched over the back buffer the right way up.
+        EXPECT_EQ(shown, (std::vector<Shown>{kRedFrame, kGreenBlueFrame}));
+    }
+}
+
+TEST_F(VideoTools, HeldEscapeEndsOnlyOnceReleased)
+{
+    CFedVideoTools player(device.get(), Ending::Never);
+    input.armed = [&] { return player.framesShown.load(); };
+    input.keyLooks = 4; // down on the first look and three more
+    player.setSkipInput(&input);
+    player.setWaitStep(5);
+    EXPECT_EQ(player.playVideo("fed"), S_OK);
+    player.joinFeeder();
+    EXPECT_FALSE(input.failsafeUsed);
+    EXPECT_EQ(input.keyLooks, 0);
+    EXPECT_EQ(input.sleeps, std::vector<uint32_t>(3, 10));
+}
+
+TEST_F(VideoTools, FocusLostEnds)
+{
+    CFedVideoTools player(device.get(), Ending::Never);
+    input.armed = [&] { return player.framesShown.load(); };
+    input.message = true;
+    player.setSkipInput(&input);
+    player.setWaitStep(5);
+    EXPECT_EQ(player.playVideo("fed"), S_OK);
+    player.joinFeeder();
+    EXPECT_FALSE(input.failsafeUsed);
+    EXPECT_TRUE(input.sleeps.empty());
+}
+
+// The window's input: an ending message is seen in the queue and left there.
+TEST_F(VideoTools, WindowQueueMessagesEndPlayback)
+{
+    IVideoSkipInput& window = windowSkipInput();
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    }
+    EXPECT_FALSE(window.endMessageWaiting());
+    EXPECT_FALSE(window.skipKeyDown()); // nobody at the keyboard of the virtual display
+    for (const UINT message : {WM_KILLFOCUS, WM_SYSKEYDOWN}) {
+        PostMessageW(device.window(), message, 0, 0);
+        EXPECT_TRUE(window.endMessageWaiting()) << message;
+        EXPECT_TRUE(window.endMessageWaiting()) << message; // still waiting: only looked at
+        EXPECT_TRUE(PeekMessageW(&msg, nullptr, message, message, PM_REMOVE));
+        EXPECT_FALSE(window.endMessageWaiting()) << message;
+    }
+    PostMessageW(device.window(), WM_KEYDOWN, VK_ESCAPE, 0); // an ordinary key message is not one
+    EXPECT_FALSE(window.endMessageWaiting());
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    }
+}
+
+} // namespace
+} // namespace Tk3D

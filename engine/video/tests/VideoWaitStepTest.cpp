@@ -87,27 +87,22 @@ TEST(VideoWaitStep, FocusLostOrSystemKeyEnds)
     EXPECT_TRUE(input.sleeps.empty());
 }
 
+// A key down on the first look ends the step only once every key is up again, looked at every
+// 10 ms; already up again on the second look, it ends at once.
 TEST(VideoWaitStep, HeldKeyEndsOnlyOnceReleased)
 {
-    // Down on the first look and four more: four sleeps of 10 ms, and the step ends after the
-    // sixth look finds all keys up.
-    FakeEvents events;
-    FakeInput input;
-    input.keyLooksDown = 5;
-    EXPECT_TRUE(waitVideoStep(&events, input, 40));
-    EXPECT_EQ(input.looks, 6);
-    EXPECT_EQ(input.sleeps, std::vector<uint32_t>(4, 10));
-    EXPECT_EQ(input.keyLooksDown, 0);
-}
-
-TEST(VideoWaitStep, KeyAlreadyReleasedOnTheSecondLookEndsAtOnce)
-{
-    FakeEvents events;
-    FakeInput input;
-    input.keyLooksDown = 1;
-    EXPECT_TRUE(waitVideoStep(&events, input, 40));
-    EXPECT_EQ(input.looks, 2);
-    EXPECT_TRUE(input.sleeps.empty());
+    struct Case {
+        int looksDown, looks, sleeps;
+    };
+    for (const Case c : {Case{1, 2, 0}, Case{2, 3, 1}, Case{5, 6, 4}}) {
+        FakeEvents events;
+        FakeInput input;
+        input.keyLooksDown = c.looksDown;
+        EXPECT_TRUE(waitVideoStep(&events, input, 40)) << c.looksDown;
+        EXPECT_EQ(input.looks, c.looks) << c.looksDown;
+        EXPECT_EQ(input.sleeps, std::vector<uint32_t>(static_cast<size_t>(c.sleeps), 10)) << c.looksDown;
+        EXPECT_EQ(input.keyLooksDown, 0);
+    }
 }
 
 } // namespace

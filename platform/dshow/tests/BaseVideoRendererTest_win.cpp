@@ -312,10 +312,10 @@ TEST_F(RendererInGraph, SampleOfAnotherTypeIsRefused)
     connect();
     ASSERT_TRUE(SUCCEEDED(control->Run()));
     ComPtr<IMediaSample> sample = frame(1);
-    ASSERT_EQ(sample->SetMediaType(const_cast<AM_MEDIA_TYPE*>(&videoType(MEDIASUBTYPE_RGB32, 8, 8, 32).get())), S_OK);
+    ASSERT_EQ(sample->SetMediaType(&videoType(MEDIASUBTYPE_RGB32, 8, 8, 32).get()), S_OK);
     EXPECT_EQ(input->Receive(sample.get()), VFW_E_TYPE_NOT_ACCEPTED);
     sample = frame(2);
-    ASSERT_EQ(sample->SetMediaType(const_cast<AM_MEDIA_TYPE*>(&videoType(MEDIASUBTYPE_RGB32, 2, 2, 32).get())), S_OK);
+    ASSERT_EQ(sample->SetMediaType(&videoType(MEDIASUBTYPE_RGB32, 2, 2, 32).get()), S_OK);
     EXPECT_EQ(input->Receive(sample.get()), S_OK); // the connection's own type is fine
     EXPECT_EQ(renderer->drawn(), std::vector<uint8_t>{2});
 }

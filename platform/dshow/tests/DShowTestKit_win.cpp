@@ -1,36 +1,16 @@
 #include "platform/dshow/tests/DShowTestKit_win.h"
 
-#include <atomic>
 #include <cstring>
+
+#include "engine/core/ComObject_win.h"
 
 namespace Tk3D::DShow::test {
 
 namespace {
 
 // The filter a stub pin belongs to: the graph asks a connected pin's peer for its filter.
-class CStubFilter final : public IBaseFilter {
+class CStubFilter final : public CComObject<IBaseFilter, IID_IBaseFilter> {
 public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override
-    {
-        if (!out)
-            return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_IPersist || riid == IID_IMediaFilter || riid == IID_IBaseFilter) {
-            *out = static_cast<IBaseFilter*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++m_refs; }
-    ULONG STDMETHODCALLTYPE Release() override
-    {
-        const ULONG left = --m_refs;
-        if (left == 0)
-            delete this;
-        return left;
-    }
-
     HRESULT STDMETHODCALLTYPE GetClassID(CLSID*) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE Stop() override { return S_OK; }
     HRESULT STDMETHODCALLTYPE Pause() override { return S_OK; }
@@ -55,36 +35,11 @@ public:
     }
     HRESULT STDMETHODCALLTYPE JoinFilterGraph(IFilterGraph*, LPCWSTR) override { return S_OK; }
     HRESULT STDMETHODCALLTYPE QueryVendorInfo(LPWSTR*) override { return E_NOTIMPL; }
-
-private:
-    ~CStubFilter() = default;
-    std::atomic<ULONG> m_refs{1};
 };
 
-class CStubPin final : public IPin {
+class CStubPin final : public CComObject<IPin, IID_IPin> {
 public:
     explicit CStubPin(PIN_DIRECTION direction) : m_direction(direction) {}
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override
-    {
-        if (!out)
-            return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_IPin) {
-            *out = static_cast<IPin*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++m_refs; }
-    ULONG STDMETHODCALLTYPE Release() override
-    {
-        const ULONG left = --m_refs;
-        if (left == 0)
-            delete this;
-        return left;
-    }
 
     HRESULT STDMETHODCALLTYPE Connect(IPin*, const AM_MEDIA_TYPE*) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE ReceiveConnection(IPin*, const AM_MEDIA_TYPE*) override { return E_NOTIMPL; }
@@ -118,10 +73,8 @@ public:
     HRESULT STDMETHODCALLTYPE NewSegment(REFERENCE_TIME, REFERENCE_TIME, double) override { return S_OK; }
 
 private:
-    ~CStubPin() = default;
     const PIN_DIRECTION m_direction;
     ComPtr<IBaseFilter> m_filter = ComPtr<IBaseFilter>::attach(new CStubFilter);
-    std::atomic<ULONG> m_refs{1};
 };
 
 } // namespace

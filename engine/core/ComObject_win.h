@@ -1,12 +1,13 @@
-// IUnknown for the layer's objects, which any thread may hold and release: an atomic reference
-// count (the engine's JComObject counts on one thread only) and QueryInterface for one interface.
+// IUnknown for COM objects of our platform layers, which any thread may hold and release: an
+// atomic reference count (the engine's JComObject counts on one thread only) and QueryInterface
+// for one interface.
 #pragma once
 
 #include <unknwn.h>
 
 #include <atomic>
 
-namespace Tk3D::Net {
+namespace Tk3D {
 
 template <class Interface, const IID& kIid>
 class CComObject : public Interface {
@@ -54,4 +55,4 @@ private:
     std::atomic<ULONG> m_refs{1};
 };
 
-} // namespace Tk3D::Net
+} // namespace Tk3D
