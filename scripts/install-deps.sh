@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
   g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev
   wine64 wine xvfb xauth
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   cmake ninja-build g++ googletest libbenchmark-dev clang
   x11-apps netpbm
   fonts-dejavu-core # outline fonts for Wine's GDI, which text sheets draw with (DejaVu Sans stands in for Arial)

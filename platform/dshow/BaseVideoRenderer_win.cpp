@@ -66,6 +66,7 @@ HRESULT CBaseVideoRenderer::Stop()
     std::lock_guard lock(m_stateLock);
     m_state = State_Stopped;
     m_endOfStream = false;
+    m_lastStop.reset();
     m_stateChanged.notify_all();
     return S_OK;
 }
@@ -89,8 +90,9 @@ HRESULT CBaseVideoRenderer::Run(REFERENCE_TIME start)
             m_endOfStream = false;
         m_state = State_Running;
         m_streamStart = start;
-        // Nothing will come: the stream is over already, or there is none.
-        complete = m_endOfStream || !m_pin.m_connector;
+        // Nothing will come: the stream is over already (and its end is not being held back
+        // until the last frame's time is over), or there is none.
+        complete = (m_endOfStream && !m_holdingComplete) || !m_pin.m_connector;
         m_stateChanged.notify_all();
     }
     if (complete)
@@ -197,16 +199,20 @@ void CBaseVideoRenderer::notifyComplete()
 
 HRESULT CBaseVideoRenderer::endOfStream()
 {
-    bool complete = false;
-    {
-        std::lock_guard lock(m_stateLock);
-        if (!m_pin.m_connector)
-            return VFW_E_NOT_CONNECTED;
-        if (m_state == State_Stopped || m_flushing)
-            return S_OK;
-        m_endOfStream = true;
-        complete = m_state == State_Running; // a paused filter reports it when it runs
-    }
+    std::unique_lock lock(m_stateLock);
+    if (!m_pin.m_connector)
+        return VFW_E_NOT_CONNECTED;
+    if (m_state == State_Stopped || m_flushing)
+        return S_OK;
+    m_endOfStream = true;
+    if (m_state != State_Running)
+        return S_OK; // a paused filter reports it when it runs
+    // The last frame stays on screen for its whole time before the graph learns of the end.
+    m_holdingComplete = true;
+    const HRESULT waited = waitUntil(lock, m_lastStop);
+    m_holdingComplete = false;
+    const bool complete = waited == S_OK && m_endOfStream;
+    lock.unlock();
     if (complete)
         notifyComplete();
     return S_OK;
@@ -218,10 +224,8 @@ bool CBaseVideoRenderer::stoppedNow()
     return m_state == State_Stopped;
 }
 
-HRESULT CBaseVideoRenderer::waitUntilDue(std::unique_lock<std::mutex>& lock, IMediaSample* sample)
+HRESULT CBaseVideoRenderer::waitUntil(std::unique_lock<std::mutex>& lock, std::optional<REFERENCE_TIME> streamTime)
 {
-    REFERENCE_TIME start = 0, stop = 0;
-    const bool timed = SUCCEEDED(sample->GetTime(&start, &stop));
     for (;;) {
         if (m_state == State_Stopped)
             return VFW_E_WRONG_STATE;
@@ -232,9 +236,9 @@ HRESULT CBaseVideoRenderer::waitUntilDue(std::unique_lock<std::mutex>& lock, IMe
             continue;
         }
         REFERENCE_TIME now = 0;
-        if (!timed || !m_clock || FAILED(m_clock->GetTime(&now)))
+        if (!streamTime || !m_clock || FAILED(m_clock->GetTime(&now)))
             return S_OK;
-        const REFERENCE_TIME due = m_streamStart + start;
+        const REFERENCE_TIME due = m_streamStart + *streamTime;
         if (now >= due)
             return S_OK;
         const REFERENCE_TIME wait = std::min(due - now, kLongestWait);
@@ -264,9 +268,13 @@ HRESULT CBaseVideoRenderer::receive(IMediaSample* sample)
             if (!same)
                 return VFW_E_TYPE_NOT_ACCEPTED;
         }
-        const HRESULT hr = waitUntilDue(lock, sample);
+        REFERENCE_TIME start = 0, stop = 0;
+        const bool timed = SUCCEEDED(sample->GetTime(&start, &stop));
+        const HRESULT hr = waitUntil(lock, timed ? std::optional(start) : std::nullopt);
         if (hr != S_OK)
             return hr;
+        if (timed)
+            m_lastStop = std::max(stop, start);
     }
     const HRESULT hr = DoRenderSample(sample);
     if (FAILED(hr))

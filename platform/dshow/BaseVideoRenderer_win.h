@@ -1,7 +1,7 @@
 // The base of a DirectShow video renderer filter: the filter with its one input pin "In", media-type
 // negotiation through the renderer's CheckMediaType, GetMediaType and SetMediaType, samples handed
 // to DoRenderSample on the streaming thread when their time on the graph's clock has come, and the
-// end of the stream reported to the graph as EC_COMPLETE.
+// end of the stream reported to the graph as EC_COMPLETE once the last frame's time is over.
 //
 // The filter is created directly (never through COM registration) with a count of 1 and goes when
 // the last reference is released. It reports itself a renderer (IAMFilterMiscFlags), so the graph
@@ -15,6 +15,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "engine/core/ComPtr.h"
@@ -49,6 +50,8 @@ public:
     HRESULT STDMETHODCALLTYPE QueryAccept(const AM_MEDIA_TYPE* type) override;
     HRESULT STDMETHODCALLTYPE EnumMediaTypes(IEnumMediaTypes** types) override;
     HRESULT STDMETHODCALLTYPE QueryInternalConnections(IPin** pins, ULONG* count) override;
+    // Reports EC_COMPLETE once the last frame's stop time has passed on the graph's clock (the
+    // caller waits meanwhile); stopping or flushing first reports nothing.
     HRESULT STDMETHODCALLTYPE EndOfStream() override;
     HRESULT STDMETHODCALLTYPE BeginFlush() override;
     HRESULT STDMETHODCALLTYPE EndFlush() override;
@@ -125,7 +128,10 @@ private:
 
     bool stoppedNow();
     HRESULT receive(IMediaSample* sample);
-    HRESULT waitUntilDue(std::unique_lock<std::mutex>& lock, IMediaSample* sample);
+    // Waits while paused, and while running until `streamTime` (relative to the stream's start) on
+    // the graph's clock; at once without a time or a clock. VFW_E_WRONG_STATE when stopped,
+    // S_FALSE when flushing meanwhile.
+    HRESULT waitUntil(std::unique_lock<std::mutex>& lock, std::optional<REFERENCE_TIME> streamTime);
     HRESULT endOfStream();
     void notifyComplete();
 
@@ -142,6 +148,8 @@ private:
     REFERENCE_TIME m_streamStart = 0;
     bool m_flushing = false;
     bool m_endOfStream = false;
+    bool m_holdingComplete = false;           // the end waits for the last frame's time to pass
+    std::optional<REFERENCE_TIME> m_lastStop; // the stop time of the last timed frame drawn
     ComPtr<IReferenceClock> m_clock;
     IFilterGraph* m_graph = nullptr;     // not counted: the graph holds the filter
     IMediaEventSink* m_events = nullptr; // the graph's, likewise

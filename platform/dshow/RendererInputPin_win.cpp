@@ -199,6 +199,7 @@ HRESULT CRendererInputPin::EndFlush()
     std::lock_guard lock(m_filter.m_stateLock);
     m_filter.m_flushing = false;
     m_filter.m_endOfStream = false;
+    m_filter.m_lastStop.reset();
     return S_OK;
 }
 

@@ -44,7 +44,7 @@ std::vector<uint8_t> bottomUpFrame(uint32_t upper, uint32_t lower)
     return bytes;
 }
 
-// An uncompressed AVI of 8 x 8 RGB24 frames at 25 frames a second.
+// An uncompressed AVI of 8 x 8 RGB24 frames at 10 frames a second.
 std::vector<uint8_t> uncompressedAvi(const std::vector<std::vector<uint8_t>>& frames)
 {
     const uint32_t frameBytes = static_cast<uint32_t>(frames.at(0).size());
@@ -63,7 +63,7 @@ std::vector<uint8_t> uncompressedAvi(const std::vector<std::vector<uint8_t>>& fr
     const size_t hdrl = open("LIST");
     fourcc("hdrl");
     fourcc("avih");
-    out.u32(56).u32(40000).u32(0).u32(0).u32(0x10 /* has index */).u32(static_cast<uint32_t>(frames.size()));
+    out.u32(56).u32(100000).u32(0).u32(0).u32(0x10 /* has index */).u32(static_cast<uint32_t>(frames.size()));
     out.u32(0).u32(1).u32(frameBytes).u32(kVideoSide).u32(kVideoSide).pad(16);
     const size_t strl = open("LIST");
     fourcc("strl");
@@ -71,7 +71,7 @@ std::vector<uint8_t> uncompressedAvi(const std::vector<std::vector<uint8_t>>& fr
     out.u32(56);
     fourcc("vids");
     fourcc("DIB ");
-    out.u32(0).u16(0).u16(0).u32(0).u32(1).u32(25).u32(0).u32(static_cast<uint32_t>(frames.size()));
+    out.u32(0).u16(0).u16(0).u32(0).u32(1).u32(10).u32(0).u32(static_cast<uint32_t>(frames.size()));
     out.u32(frameBytes).u32(0xFFFFFFFF).u32(0).i16(0).i16(0).i16(kVideoSide).i16(kVideoSide);
     fourcc("strf");
     out.u32(40).u32(40).i32(kVideoSide).i32(kVideoSide).u16(1).u16(24).u32(0).u32(frameBytes);
@@ -192,54 +192,39 @@ TEST_F(VideoTools, NullDeviceRaisesComError)
     EXPECT_THROW(player.playVideo("intro.avi"), _com_error);
 }
 
-// A short uncompressed AVI made here, played through the platform's filter graph to its end.
-// Where the graph has no AVI splitter (Wine without GStreamer's "good" plugins), no pin connects
-// to the renderer: the graph runs without video and playback still ends on EC_COMPLETE.
+// A short uncompressed AVI made here (two red frames, then four green above and blue below),
+// played through the platform's filter graph to its end. The graph splits the file with
+// GStreamer's AVI demuxer ("good" plugins, see scripts/install-deps.sh).
 TEST_F(VideoTools, MadeAviPlaysToTheEnd)
 {
     wchar_t folder[MAX_PATH] = {};
     GetTempPathW(MAX_PATH, folder);
     const std::wstring path = std::wstring(folder) + L"tk_video_test_" + std::to_wstring(GetCurrentProcessId()) +
                               L".avi";
-    const std::vector<uint8_t> avi = uncompressedAvi(
-        {bottomUpFrame(kRed, kRed), bottomUpFrame(kGreen, kBlue), bottomUpFrame(kGreen, kBlue)});
+    std::vector<std::vector<uint8_t>> frames(2, bottomUpFrame(kRed, kRed));
+    frames.resize(6, bottomUpFrame(kGreen, kBlue));
+    const std::vector<uint8_t> avi = uncompressedAvi(frames);
     FILE* file = _wfopen(path.c_str(), L"wb");
     ASSERT_NE(file, nullptr);
     ASSERT_EQ(fwrite(avi.data(), 1, avi.size(), file), avi.size());
     fclose(file);
 
-    // Can this graph connect the file's video to our renderer at all?
-    bool connects = false;
-    {
-        ComPtr<IGraphBuilder> graph;
-        ComPtr<IBaseFilter> source;
-        ComPtr<IPin> out, in;
-        HRESULT hr = E_FAIL;
-        ComPtr<CSurfaceRenderer> renderer = ComPtr<CSurfaceRenderer>::attach(
-            new CSurfaceRenderer(nullptr, &hr, device.get()));
-        if (SUCCEEDED(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
-                                       reinterpret_cast<void**>(graph.put()))) &&
-            SUCCEEDED(graph->AddFilter(renderer.get(), L"probe")) &&
-            SUCCEEDED(graph->AddSourceFilter(path.c_str(), L"SOURCE", source.put())) &&
-            SUCCEEDED(source->FindPin(L"Output", out.put())) && SUCCEEDED(renderer->FindPin(L"In", in.put())))
-            connects = SUCCEEDED(graph->Connect(out.get(), in.get()));
-    }
-
     JVideoTools player(device.get());
     player.setSkipInput(&input);
     player.setWaitStep(5);
     watchFrames(player);
+    device.readBackBufferPixel(0, 0); // the first read-back is slow: not while frames come
     const std::string narrow(path.begin(), path.end());
     EXPECT_EQ(player.playVideo(narrow.c_str()), S_OK);
-    EXPECT_FALSE(input.failsafeUsed) << "playback did not end by itself";
-    if (connects) {
-        ASSERT_FALSE(shown.empty());
-        EXPECT_EQ(shown.back(), kGreenBlueFrame);
-    } else {
-        std::printf("[   NOTE   ] the filter graph here cannot split an AVI file: played without video\n");
-        EXPECT_TRUE(shown.empty());
-    }
     DeleteFileW(path.c_str());
+    EXPECT_FALSE(input.failsafeUsed) << "playback did not end by itself";
+    // Frames that come while the last one is being presented are dropped, so not every frame is
+    // shown; but the first and the last picture are, the right way up, and nothing else.
+    ASSERT_FALSE(shown.empty()) << "no frame reached the renderer: can the graph split AVI files here?";
+    EXPECT_EQ(shown.front(), kRedFrame);
+    EXPECT_EQ(shown.back(), kGreenBlueFrame);
+    for (const Shown& picture : shown)
+        EXPECT_TRUE(picture == kRedFrame || picture == kGreenBlueFrame);
 }
 
 // A player whose graph is fed by a thread of the test through the renderer's input pin: a red

@@ -218,25 +218,23 @@ protected:
                                                           &videoType(MEDIASUBTYPE_RGB32, 2, 2, 32).get()),
                   S_OK);
     }
-    // The next event within a second, and its first parameter.
-    long nextEvent(LONG_PTR* param1 = nullptr)
+    // Waits up to `timeoutMs` for the event `code`, skipping others (clock changes and such); its
+    // code and first parameter, or 0 when it does not come in time. (After the last queued event
+    // the graph's GetEvent may answer E_ABORT at once: the wait goes on to the deadline.)
+    long awaitEvent(long code, LONG_PTR* param1 = nullptr, DWORD timeoutMs = 2000)
     {
-        long code = 0;
-        LONG_PTR p1 = 0, p2 = 0;
-        if (events->GetEvent(&code, &p1, &p2, 1000) != S_OK)
-            return 0;
-        events->FreeEventParams(code, p1, p2);
-        if (param1)
-            *param1 = p1;
-        return code;
-    }
-    // Skips events other than `code` (clock changes and such); 0 when it does not come in time.
-    long awaitEvent(long code, LONG_PTR* param1 = nullptr)
-    {
-        for (int i = 0; i < 8; ++i) {
-            const long got = nextEvent(param1);
-            if (got == code || got == 0)
+        const DWORD begin = GetTickCount();
+        for (DWORD spent = 0; spent <= timeoutMs; spent = GetTickCount() - begin) {
+            long got = 0;
+            LONG_PTR p1 = 0, p2 = 0;
+            if (events->GetEvent(&got, &p1, &p2, static_cast<long>(timeoutMs - spent)) != S_OK)
+                continue;
+            events->FreeEventParams(got, p1, p2);
+            if (got == code) {
+                if (param1)
+                    *param1 = p1;
                 return got;
+            }
         }
         return 0;
     }
@@ -287,6 +285,35 @@ TEST_F(RendererInGraph, SamplesAreDrawnWhileRunningAndTheEndIsComplete)
     EXPECT_EQ(awaitEvent(EC_COMPLETE), EC_COMPLETE);
     EXPECT_EQ(input->Receive(frame(6).get()), VFW_E_SAMPLE_REJECTED_EOS);
     EXPECT_EQ(renderer->drawn().size(), 4u);
+}
+
+TEST_F(RendererInGraph, EndWaitsUntilTheLastFrameIsOver)
+{
+    connect();
+    ASSERT_TRUE(SUCCEEDED(control->Run()));
+    const REFERENCE_TIME shownFor = 300 * 10000LL; // 300 ms
+    for (const bool stopMeanwhile : {false, true}) {
+        SCOPED_TRACE(stopMeanwhile ? "stopped meanwhile" : "runs on");
+        ComPtr<IMediaSample> sample = frame(1);
+        REFERENCE_TIME start = 0, stop = shownFor;
+        ASSERT_EQ(sample->SetTime(&start, &stop), S_OK);
+        ASSERT_EQ(input->Receive(sample.get()), S_OK);
+
+        auto ended = std::async(std::launch::async, [&] { return renderer->inputPin()->EndOfStream(); });
+        EXPECT_EQ(ended.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
+        if (stopMeanwhile) {
+            ASSERT_TRUE(SUCCEEDED(control->Stop()));
+            ASSERT_EQ(ended.wait_for(std::chrono::seconds(2)), std::future_status::ready);
+            EXPECT_EQ(ended.get(), S_OK);
+            EXPECT_EQ(awaitEvent(EC_COMPLETE, nullptr, 300), 0);
+        } else {
+            EXPECT_EQ(awaitEvent(EC_COMPLETE), EC_COMPLETE);
+            EXPECT_EQ(ended.get(), S_OK);
+            // Run again from the start for the second round.
+            ASSERT_TRUE(SUCCEEDED(control->Stop()));
+            ASSERT_TRUE(SUCCEEDED(control->Run()));
+        }
+    }
 }
 
 TEST_F(RendererInGraph, RunningWithoutConnectionIsComplete)
