@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "engine/device/tests/TestDevice_win.h"
+#include "engine/device/tests/DeviceFixture_win.h"
 #include "engine/video/SurfaceRenderer_win.h"
 #include "platform/dshow/tests/DShowTestKit_win.h"
 
@@ -13,17 +13,18 @@ namespace Tk3D {
 namespace {
 
 using DShow::CMediaType;
-using DShow::test::CSamplePool;
-using DShow::test::videoType;
+using DShow::Testing::CSamplePool;
+using DShow::Testing::videoType;
 
-class SurfaceRenderer : public testing::Test {
+class SurfaceRenderer : public Testing::DeviceTest {
 protected:
+    SurfaceRenderer() : DeviceTest(64, 64, Testing::DeviceUse::TestOnly) {}
+
     void SetUp() override
     {
-        CoInitialize(nullptr);
-        ASSERT_TRUE(device.ok());
+        DeviceTest::SetUp();
         HRESULT hr = E_FAIL;
-        renderer = ComPtr<CSurfaceRenderer>::attach(new CSurfaceRenderer(nullptr, &hr, device.get()));
+        renderer = ComPtr<CSurfaceRenderer>::attach(new CSurfaceRenderer(nullptr, &hr, dev.get()));
         ASSERT_EQ(hr, S_OK);
         samples.emplace(256);
         ASSERT_TRUE(samples->ok());
@@ -44,7 +45,6 @@ protected:
 
     HRESULT render(const std::vector<uint8_t>& bytes) { return renderer->DoRenderSample(samples->sample(bytes).get()); }
 
-    test::TestDevice device{64, 64};
     ComPtr<CSurfaceRenderer> renderer;
     std::optional<CSamplePool> samples;
 };
@@ -59,7 +59,7 @@ TEST_F(SurfaceRenderer, Construction)
 
     HRESULT hr = S_OK;
     ComPtr<CSurfaceRenderer> aggregated = ComPtr<CSurfaceRenderer>::attach(
-        new CSurfaceRenderer(reinterpret_cast<IUnknown*>(renderer.get()), &hr, device.get()));
+        new CSurfaceRenderer(reinterpret_cast<IUnknown*>(renderer.get()), &hr, dev.get()));
     EXPECT_EQ(hr, CLASS_E_NOAGGREGATION);
 
     try {

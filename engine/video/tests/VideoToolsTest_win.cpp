@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/bytes/ByteWriter.h"
-#include "engine/device/tests/TestDevice_win.h"
+#include "engine/device/tests/DeviceFixture_win.h"
 #include "engine/video/VideoSkipInput_win.h"
 #include "engine/video/VideoTools_win.h"
 #include "platform/dshow/tests/DShowTestKit_win.h"
@@ -19,9 +19,9 @@
 namespace Tk3D {
 namespace {
 
-using DShow::test::CSamplePool;
-using DShow::test::stubPin;
-using DShow::test::videoType;
+using DShow::Testing::CSamplePool;
+using DShow::Testing::stubPin;
+using DShow::Testing::videoType;
 
 constexpr uint32_t kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF, kMagenta = 0xFF00FF;
 constexpr LONG kVideoSide = 8;
@@ -131,36 +131,32 @@ private:
     bool isArmed() const { return !armed || armed(); }
 };
 
-class VideoTools : public testing::Test {
+class VideoTools : public Testing::DeviceTest {
 protected:
-    void SetUp() override
-    {
-        CoInitialize(nullptr);
-        ASSERT_TRUE(device.ok());
-    }
+    VideoTools() : DeviceTest(64, 64, Testing::DeviceUse::TestOnly) {}
+
     // Fills the back buffer, which nothing else draws to, with a colour.
-    void paintBackBuffer(uint32_t colour) { device.get()->Clear(0, nullptr, D3DCLEAR_TARGET, colour, 1.0f, 0); }
+    void paintBackBuffer(uint32_t colour) { dev.get()->Clear(0, nullptr, D3DCLEAR_TARGET, colour, 1.0f, 0); }
 
     // Records the colours of the upper and the lower half of every frame presented.
     void watchFrames(JVideoTools& player)
     {
         player.beforePresent = [this](IDirect3DDevice9*) {
-            shown.push_back({device.readBackBufferPixel(10, 5), device.readBackBufferPixel(60, 28),
-                             device.readBackBufferPixel(10, 36), device.readBackBufferPixel(60, 60)});
+            shown.push_back({dev.readBackBufferPixel(10, 5), dev.readBackBufferPixel(60, 28),
+                             dev.readBackBufferPixel(10, 36), dev.readBackBufferPixel(60, 60)});
         };
     }
     using Shown = std::array<uint32_t, 4>; // upper left, upper right, lower left, lower right
     static constexpr Shown kRedFrame{kRed, kRed, kRed, kRed};
     static constexpr Shown kGreenBlueFrame{kGreen, kGreen, kBlue, kBlue};
 
-    test::TestDevice device{64, 64};
     ScriptedInput input;
     std::vector<Shown> shown;
 };
 
 TEST_F(VideoTools, LongNameIsRefusedBeforeAnythingIsShown)
 {
-    JVideoTools player(device.get());
+    JVideoTools player(dev.get());
     player.setSkipInput(&input);
     paintBackBuffer(kMagenta);
     EXPECT_EQ(player.playVideo(std::string(260, 'v').c_str()), HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE));
@@ -170,19 +166,19 @@ TEST_F(VideoTools, LongNameIsRefusedBeforeAnythingIsShown)
     const HRESULT longest = player.playVideo(std::string(259, 'v').c_str());
     EXPECT_TRUE(FAILED(longest));
     EXPECT_NE(longest, HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE));
-    EXPECT_EQ(device.readBackBufferPixel(32, 32), kMagenta);
+    EXPECT_EQ(dev.readBackBufferPixel(32, 32), kMagenta);
     EXPECT_EQ(input.steps, 0);
 }
 
 TEST_F(VideoTools, MissingFileFailsBeforeAnythingIsShown)
 {
-    JVideoTools player(device.get());
+    JVideoTools player(dev.get());
     player.setSkipInput(&input);
     paintBackBuffer(kMagenta);
     const HRESULT hr = player.playVideo("no such intro.avi");
     // VFW_E_NOT_FOUND, or the file system's own answer as Wine gives it.
     EXPECT_TRUE(hr == VFW_E_NOT_FOUND || hr == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)) << std::hex << hr;
-    EXPECT_EQ(device.readBackBufferPixel(32, 32), kMagenta);
+    EXPECT_EQ(dev.readBackBufferPixel(32, 32), kMagenta);
     EXPECT_EQ(input.steps, 0);
 }
 
@@ -209,11 +205,11 @@ TEST_F(VideoTools, MadeAviPlaysToTheEnd)
     ASSERT_EQ(fwrite(avi.data(), 1, avi.size(), file), avi.size());
     fclose(file);
 
-    JVideoTools player(device.get());
+    JVideoTools player(dev.get());
     player.setSkipInput(&input);
     player.setWaitStep(5);
     watchFrames(player);
-    device.readBackBufferPixel(0, 0); // the first read-back is slow: not while frames come
+    dev.readBackBufferPixel(0, 0); // the first read-back is slow: not while frames come
     const std::string narrow(path.begin(), path.end());
     EXPECT_EQ(player.playVideo(narrow.c_str()), S_OK);
     DeleteFileW(path.c_str());
@@ -311,7 +307,7 @@ TEST_F(VideoTools, FedFramesAreShownUntilTheStreamEnds)
                                                       {Ending::UserAbort, "user abort"}};
     for (const auto& [ending, what] : endings) {
         SCOPED_TRACE(what);
-        CFedVideoTools player(device.get(), ending);
+        CFedVideoTools player(dev.get(), ending);
         ScriptedInput nobody;
         player.setSkipInput(&nobody);
         player.setWaitStep(5);
@@ -329,7 +325,7 @@ TEST_F(VideoTools, FedFramesAreShownUntilTheStreamEnds)
 
 TEST_F(VideoTools, HeldEscapeEndsOnlyOnceReleased)
 {
-    CFedVideoTools player(device.get(), Ending::Never);
+    CFedVideoTools player(dev.get(), Ending::Never);
     input.armed = [&] { return player.framesShown.load(); };
     input.keyLooks = 4; // down on the first look and three more
     player.setSkipInput(&input);
@@ -343,7 +339,7 @@ TEST_F(VideoTools, HeldEscapeEndsOnlyOnceReleased)
 
 TEST_F(VideoTools, FocusLostEnds)
 {
-    CFedVideoTools player(device.get(), Ending::Never);
+    CFedVideoTools player(dev.get(), Ending::Never);
     input.armed = [&] { return player.framesShown.load(); };
     input.message = true;
     player.setSkipInput(&input);
@@ -364,13 +360,13 @@ TEST_F(VideoTools, WindowQueueMessagesEndPlayback)
     EXPECT_FALSE(window.endMessageWaiting());
     EXPECT_FALSE(window.skipKeyDown()); // nobody at the keyboard of the virtual display
     for (const UINT message : {WM_KILLFOCUS, WM_SYSKEYDOWN}) {
-        PostMessageW(device.window(), message, 0, 0);
+        PostMessageW(dev.window(), message, 0, 0);
         EXPECT_TRUE(window.endMessageWaiting()) << message;
         EXPECT_TRUE(window.endMessageWaiting()) << message; // still waiting: only looked at
         EXPECT_TRUE(PeekMessageW(&msg, nullptr, message, message, PM_REMOVE));
         EXPECT_FALSE(window.endMessageWaiting()) << message;
     }
-    PostMessageW(device.window(), WM_KEYDOWN, VK_ESCAPE, 0); // an ordinary key message is not one
+    PostMessageW(dev.window(), WM_KEYDOWN, VK_ESCAPE, 0); // an ordinary key message is not one
     EXPECT_FALSE(window.endMessageWaiting());
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
     }

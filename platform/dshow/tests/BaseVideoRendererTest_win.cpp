@@ -13,9 +13,9 @@
 namespace Tk3D::DShow {
 namespace {
 
-using test::CSamplePool;
-using test::stubPin;
-using test::videoType;
+using Testing::CSamplePool;
+using Testing::stubPin;
+using Testing::videoType;
 
 const CLSID kTestRendererId = {0x5c1e3f0a, 0x2b7d, 0x4e21, {0x9a, 0x41, 0x0d, 0x6f, 0x11, 0x7b, 0x3c, 0x58}};
 
@@ -79,10 +79,7 @@ ComPtr<IMemInputPin> memInput(IPin* pin)
 
 const uint8_t kFrame[16] = {7};
 
-class BaseVideoRenderer : public testing::Test {
-protected:
-    void SetUp() override { CoInitialize(nullptr); }
-};
+class BaseVideoRenderer : public testing::Test {};
 
 TEST_F(BaseVideoRenderer, FilterAndPinFaces)
 {

@@ -4,9 +4,14 @@
 
 #include "engine/core/ComObject_win.h"
 
-namespace Tk3D::DShow::test {
+namespace Tk3D::DShow::Testing {
 
 namespace {
+
+// The game's start-up initialises COM before anything else; so does a test program with this kit.
+struct ComForTests {
+    ComForTests() { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
+} comForTests;
 
 // The filter a stub pin belongs to: the graph asks a connected pin's peer for its filter.
 class CStubFilter final : public CComObject<IBaseFilter, IID_IBaseFilter> {
@@ -138,4 +143,4 @@ ComPtr<IMediaSample> CSamplePool::sample(std::span<const uint8_t> bytes, std::op
     return sample;
 }
 
-} // namespace Tk3D::DShow::test
+} // namespace Tk3D::DShow::Testing

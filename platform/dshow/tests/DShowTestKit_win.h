@@ -1,5 +1,6 @@
 // Helpers for tests that drive a renderer's input pin themselves: the upstream pin, video media
-// types and samples from the platform's memory allocator.
+// types and samples from the platform's memory allocator. A test program linked with this kit
+// has COM initialised on its main thread, as the game has.
 #pragma once
 
 #include <windows.h>
@@ -12,7 +13,7 @@
 #include "engine/core/ComPtr.h"
 #include "platform/dshow/MediaType_win.h"
 
-namespace Tk3D::DShow::test {
+namespace Tk3D::DShow::Testing {
 
 // A pin of another filter (outside the graph) that only tells its direction and its filter: the
 // connector of ReceiveConnection.
@@ -38,4 +39,4 @@ private:
     bool m_committed = false;
 };
 
-} // namespace Tk3D::DShow::test
+} // namespace Tk3D::DShow::Testing
