@@ -188,7 +188,7 @@ TEST_F(VideoTools, NullDeviceRaisesComError)
     EXPECT_THROW(player.playVideo("intro.avi"), _com_error);
 }
 
-// A short uncompressed AVI made here (two red frames, then four green above and blue below),
+// A short uncompressed AVI made here (two red frames, then eight green above and blue below),
 // played through the platform's filter graph to its end. The graph splits the file with
 // GStreamer's AVI demuxer ("good" plugins, see scripts/install-deps.sh).
 TEST_F(VideoTools, MadeAviPlaysToTheEnd)
@@ -198,7 +198,7 @@ TEST_F(VideoTools, MadeAviPlaysToTheEnd)
     const std::wstring path = std::wstring(folder) + L"tk_video_test_" + std::to_wstring(GetCurrentProcessId()) +
                               L".avi";
     std::vector<std::vector<uint8_t>> frames(2, bottomUpFrame(kRed, kRed));
-    frames.resize(6, bottomUpFrame(kGreen, kBlue));
+    frames.resize(10, bottomUpFrame(kGreen, kBlue));
     const std::vector<uint8_t> avi = uncompressedAvi(frames);
     FILE* file = _wfopen(path.c_str(), L"wb");
     ASSERT_NE(file, nullptr);
