@@ -10,6 +10,7 @@
 #include "engine/device/Device_win.h"
 #include "engine/effectmaterial/Material2_win.h"
 #include "engine/modelgroup/FvfLayout.h"
+#include "engine/modelgroup/MeshTriangles.h"
 #include "engine/modelgroup/SortedOrder.h"
 #include "engine/modelgroup/SubsetMerge.h"
 
@@ -19,13 +20,6 @@ namespace {
 const CBoundingBoxf kUnitBox{{-1, -1, -1}, {1, 1, 1}};
 constexpr DWORD kOptimiseFlags = D3DXMESHOPT_COMPACT | D3DXMESHOPT_ATTRSORT | D3DXMESHOPT_VERTEXCACHE;
 
-CVector3f positionOf(const CMeshBlock& mesh, uint32_t v)
-{
-    float f[3];
-    std::memcpy(f, mesh.vertices + size_t(v) * mesh.vertexSize, sizeof f);
-    return {f[0], f[1], f[2]};
-}
-
 // The box of a mesh's vertex positions; `box` keeps its value when there are none.
 void computePositionBox(const CMeshBlock& mesh, CBoundingBoxf& box)
 {
@@ -33,7 +27,7 @@ void computePositionBox(const CMeshBlock& mesh, CBoundingBoxf& box)
         return;
     box = CBoundingBoxf::empty();
     for (uint32_t v = 0; v < mesh.vertexCount; ++v)
-        box.extend(positionOf(mesh, v));
+        box.extend(meshPosition(mesh, v));
 }
 
 bool holds(const CBoundingBoxf& box, const CVector3f& p)
@@ -178,7 +172,7 @@ void JModelGroupData::updateSubsetBounds()
             const CMeshBlock& mesh = read.block.meshes[0];
             m_version = read.block.version;
             for (uint32_t v = 0; v < mesh.vertexCount; ++v)
-                subset.box.extend(subset.placement.transformCoord(positionOf(mesh, v)));
+                subset.box.extend(subset.placement.transformCoord(meshPosition(mesh, v)));
             m_totalVertices += int32_t(mesh.vertexCount);
             m_totalTriangles += int32_t(mesh.triangleCount);
         }
@@ -192,6 +186,31 @@ void JModelGroupData::updateSubsetBounds()
         m_totalVertices = m_totalTriangles = 0;
     }
     m_boxAll = m_boxMeshes;
+}
+
+void JModelGroupData::appendTriangles(std::vector<CVector3f>& corners) const
+{
+    if (!m_subsets.empty()) {
+        for (const CSubsetData& subset : m_subsets) {
+            std::string error;
+            const CSubsetBlock read = readSubsetBlock(subset, error);
+            if (read.usable)
+                appendMeshTriangles(read.block.meshes[0], subset.placement, corners);
+            if (subset.data)
+                subset.data->unmap();
+        }
+        return;
+    }
+    if (!m_source)
+        return;
+    try {
+        const CModelGroupBlock block = readModelGroupBlock(std::as_const(*m_source).getData(), m_source->getSize(),
+                                                           BlockScope::Whole);
+        for (const CMeshBlock& mesh : block.meshes)
+            appendMeshTriangles(mesh, CMatrix(), corners);
+    } catch (const CModelGroupFormatError&) {
+        // a block that does not read has no triangles (validate reports why)
+    }
 }
 
 void JModelGroupData::updateSourceBounds()

@@ -75,6 +75,11 @@ public:
     const std::vector<CSubsetData>& subsets() const { return m_subsets; }
     uint32_t getVersion() const { return m_version; }
 
+    // Appends the corners of the mesh triangles (three per triangle, in the data's space): every
+    // mesh of the source block, or the placed subsets. Needs no device; the sorted block is not
+    // included.
+    void appendTriangles(std::vector<CVector3f>& corners) const;
+
     uint32_t queryPoint(const CVector3f& p);
     uint32_t intersectSegment(const CVector3f& p0, const CVector3f& p1, bool* hit = nullptr,
                               CVector3f* hitPoint = nullptr);

@@ -316,6 +316,13 @@ int JModelGroup::containsPoint(const CVector3f& point)
     return own | JGroup::containsPoint(point);
 }
 
+bool JModelGroup::collectStaticTriangles(std::vector<CVector3f>& corners)
+{
+    if (m_data)
+        m_data->appendTriangles(corners);
+    return true;
+}
+
 void JModelGroup::computeBounds(CBoundingBoxf& box)
 {
     JGroup::computeBounds(box);

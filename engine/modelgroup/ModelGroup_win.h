@@ -45,6 +45,7 @@ public:
     void pick(const CVector3f& from, const CVector3f& to, bool enabled) override;
     void computeBounds(CBoundingBoxf& box) override;
     JCollisionObject* getCollisionObject() override { return m_collision.get(); }
+    bool collectStaticTriangles(std::vector<CVector3f>& corners) override;
 
     // The depth-ordered batch: the sorted block, back to front for the current camera.
     void draw() override { drawOrdered(); }

@@ -73,6 +73,10 @@ public:
     virtual void pick(const CVector3f& from, const CVector3f& to, bool enabled);
     virtual void computeBounds(CBoundingBoxf& box) {}
     virtual JCollisionObject* getCollisionObject() { return nullptr; }
+    // Static scenery: appends the corners of the triangles the node draws as static meshes (three
+    // per triangle, in the node's own space, children not included) and answers true; a node that
+    // draws no static meshes answers false. Needs no device.
+    virtual bool collectStaticTriangles(std::vector<CVector3f>& corners) { return false; }
     virtual void collectCollisionObjects(CollisionObjectSet& set);
 
     // Tree links (set by groups).

@@ -1,8 +1,7 @@
 #include "engine/sound/Sound3D_win.h"
 
-#include <cstdlib>
-
 #include "engine/core/JClass.h"
+#include "engine/core/Random.h"
 #include "engine/scene/ViewState.h"
 #include "engine/sound/SoundSystem_win.h"
 
@@ -261,7 +260,7 @@ void playRandomSound(const CMatrix* transform, const std::vector<JPtr<JMappedSou
 {
     if (!choices || choices->empty())
         return;
-    const std::size_t pick = static_cast<std::size_t>(std::rand()) % choices->size();
+    const std::size_t pick = static_cast<std::size_t>(nextRandom()) % choices->size();
     playSoundAt(transform, (*choices)[pick].get(), minDistance);
 }
 

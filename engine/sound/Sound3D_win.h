@@ -95,7 +95,8 @@ JGroup* getOneShotSoundGroup();
 // minimum distance (larger is louder at a given distance). The sound group owns the new sound
 // until the voice budget removes it after it has finished. Nothing happens without a sound group.
 void playSoundAt(const CMatrix* transform, JSoundBufferValue* soundData, float minDistance);
-// playSoundAt with an element of `choices` picked by rand(); nothing for a null or empty list.
+// playSoundAt with an element of `choices` picked by one draw of the random sequence (the draw
+// modulo the list's length); nothing, and no draw, for a null or empty list.
 void playRandomSound(const CMatrix* transform, const std::vector<JPtr<JMappedSoundData>>* choices, float minDistance);
 
 } // namespace Tk3D

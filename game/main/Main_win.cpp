@@ -4,7 +4,6 @@
 #include <windows.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
 #include <map>
 #include <stdexcept>
@@ -12,6 +11,7 @@
 
 #include "engine/app/Application_win.h"
 #include "engine/core/JClass.h"
+#include "engine/core/Random.h"
 #include "engine/device/Device_win.h"
 #include "engine/effectmaterial/Material2_win.h"
 #include "engine/frame/EngineFrame.h"
@@ -76,7 +76,7 @@ void readEngineSettings(CApplication& app)
 
 int playGame(HINSTANCE instance)
 {
-    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    seedRandom(static_cast<uint32_t>(std::time(nullptr)));
     CoInitialize(nullptr);
     engineObject(); // the script-visible engine object, with every class's script table bound
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/Random.h"
 #include "engine/sound/MappedSoundData_win.h"
 #include "engine/sound/WaveSoundBuffer_win.h"
 #include "engine/sound/tests/SoundTestSupport_win.h"
@@ -135,6 +136,25 @@ TEST_F(Sound3DTest, PlayingWithoutSoundGroupOrChoicesDoesNothing)
     setOneShotSoundGroup(nullptr);
     playSoundAt(nullptr, mono.get(), 1.0f);
     EXPECT_EQ(group->getNumChildren(), 1u);
+}
+
+TEST_F(Sound3DTest, RandomSoundIsOneDrawOfTheRandomSequence)
+{
+    // The pick is the next value of the sequence modulo the list's length; an empty list draws
+    // nothing.
+    const std::vector<JPtr<JMappedSoundData>> none;
+    const uint64_t before = randomDrawCount();
+    playRandomSound(nullptr, &none, 1.0f);
+    EXPECT_EQ(randomDrawCount(), before);
+
+    const std::vector<JPtr<JMappedSoundData>> three = {waveData(monoWave()), waveData(monoWave()),
+                                                       waveData(monoWave())};
+    seedRandom(1); // the first value is 41: element 41 % 3 = 2
+    playRandomSound(nullptr, &three, 1.0f);
+    EXPECT_EQ(randomDrawCount(), before + 1);
+    ASSERT_EQ(group->getNumChildren(), 1u);
+    EXPECT_EQ(static_cast<JSound3D*>(group->getChild(0))->getSoundData(), three[41 % 3].get());
+    EXPECT_EQ(nextRandom(), 18467); // the sequence went on by exactly one value
 }
 
 TEST_F(Sound3DTest, MalformedWaveOrNoDataStaysSilent)

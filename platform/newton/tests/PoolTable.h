@@ -1,9 +1,10 @@
 // A pool table for the tests and the benchmark, in physics units (centimetres): cloth with six pocket
 // holes, cushions and wooden rail tops as three triangle trees, balls with the rolling-friction joint
-// and gravity, and a shot loop with the step rule of the game (at most 5 ms, at most one radius).
+// (the game's own joint) and gravity, and a shot loop with the step rule of the game (at most 5 ms, at most one
+// radius).
 #pragma once
 
-#include "platform/newton/CustomJoint.h"
+#include "game/pool/DryRollingFriction.h"
 #include "platform/newton/Newton.h"
 
 #include <vector>
@@ -25,18 +26,6 @@ struct TableMesh {
 };
 // cells: cloth grid cells along x (twice as many along z).
 TableMesh makeTableMesh(int cells = 24);
-
-// Rolling resistance of a ball: one angular row against its rotation, limited to A for rolling and
-// B for spinning about the vertical.
-class DryRollingFriction : public NewtonCustomJoint {
-public:
-    DryRollingFriction(const NewtonBody* body, float radius, float rollingCoefficient, float spinCoefficient);
-    void submitConstraint() override;
-
-private:
-    float m_rollingLimit;
-    float m_spinLimit;
-};
 
 void applyGravity(const NewtonBody* body);
 

@@ -1,0 +1,339 @@
+#include "game/pool/Game.h"
+
+#include <stdexcept>
+#include <string>
+
+#include "engine/text/StructuredDataText.h"
+#include "game/pool/GameResources.h"
+#include "game/pool/GameScript.h"
+#include "game/pool/Player.h"
+#include "game/pool/StateError.h"
+#include "game/world/World.h"
+
+namespace Tk3D {
+
+int32_t shotNumber = 0;
+int32_t simulationSerial = -3;
+
+namespace {
+
+JPtr<JGame>& currentGame()
+{
+    static JPtr<JGame> game;
+    return game;
+}
+
+template <class Set>
+void writeIds(CByteWriter& out, const Set& set)
+{
+    out.i32(int32_t(set.size()));
+    for (const auto& object : set)
+        out.i32(object ? object->getId() : -1);
+}
+
+// Reads a count and as many ids, each resolved in T's registry (-1: an empty reference when
+// allowed). Refuses what does not fit the block or names no object.
+template <class T, class Set>
+void readIds(CByteReader& in, Set& set, const char* what, bool emptyAllowed)
+{
+    const size_t at = in.position();
+    const int32_t count = in.i32();
+    if (count < 0)
+        throw CStateError(std::string("Game state: the count of ") + what + " is negative (" + std::to_string(count) +
+                          ") at byte " + std::to_string(at));
+    in.checkCount(uint32_t(count), 4, what);
+    for (int32_t i = 0; i < count; ++i) {
+        const size_t idAt = in.position();
+        const int32_t id = in.i32();
+        T* object = id == -1 ? nullptr : JIDClass<T>::find(id);
+        if (!object && (id != -1 || !emptyAllowed))
+            throw CStateError(std::string("Game state: ") +
+                              (id == -1 ? "an empty entry" : "unknown id " + std::to_string(id)) + " among the " +
+                              what + " at byte " + std::to_string(idAt));
+        set.insert(JPtr<T>(object));
+    }
+}
+
+} // namespace
+
+JGame* getCurrentGame()
+{
+    return currentGame().get();
+}
+
+void setCurrentGame(JGame* game)
+{
+    currentGame() = game;
+}
+
+JGame::JGame(std::string name) : m_name(std::move(name))
+{
+    CStructuredDataText r(gameResources().open(gameScriptName(m_name), kGameScriptFolder), true);
+    const CGameTypeHeader header = readGameTypeHeader(r);
+    maxPlayers = header.maxPlayers;
+    minPlayers = header.minPlayers;
+    tableName = header.table;
+}
+
+// ---- State blocks ------------------------------------------------------------------------------
+
+void JGame::save(CByteWriter& out) const
+{
+    out.i32(JPlayer::getCurrentIndex());
+    writeIds(out, targetClasses);
+    writeIds(out, cueBalls);
+    writeIds(out, targetPockets);
+}
+
+void JGame::load(CByteReader& in)
+{
+    const size_t start = in.position();
+    std::unique_ptr<CSavedState> state;
+    try {
+        state = readState(in);
+    } catch (...) {
+        in.seek(start);
+        throw;
+    }
+    applyState(*state);
+}
+
+std::unique_ptr<JGame::CSavedState> JGame::readState(CByteReader& in) const
+{
+    auto state = std::make_unique<CSavedState>();
+    const size_t at = in.position();
+    state->currentPlayer = in.i32();
+    const auto players = JPlayer::getPlayers().size();
+    if (state->currentPlayer < 0 || size_t(state->currentPlayer) >= players)
+        throw CStateError("Game state: player index " + std::to_string(state->currentPlayer) + " at byte " +
+                          std::to_string(at) + " is outside the " + std::to_string(players) + " players of the match");
+    readIds<JBallClass>(in, state->targetClasses, "target classes", true);
+    readIds<JBall>(in, state->cueBalls, "cue balls", false);
+    readIds<JPocket>(in, state->targetPockets, "target pockets", true);
+    return state;
+}
+
+void JGame::applyState(const CSavedState& state)
+{
+    setCurrentPlayer(state.currentPlayer);
+    targetClasses = state.targetClasses;
+    cueBalls = state.cueBalls;
+    targetPockets = state.targetPockets;
+}
+
+// ---- Rule slots --------------------------------------------------------------------------------
+
+void JGame::newRack()
+{
+    CRackScript script;
+    {
+        CStructuredDataText r(gameResources().open(gameScriptName(m_name), kGameScriptFolder), true);
+        script = readRackScript(r);
+    }
+    JWorld& world = JWorld::instance();
+    if (script.hasBalls) {
+        world.setBallShape(script.mass, script.radius);
+        for (const CBallClassEntry& entry : script.classes)
+            makeJ<JBallClass>(entry.id, entry.model, entry.texture); // the registry keeps it
+    }
+    if (script.cueLength)
+        world.cueLength = *script.cueLength;
+    if (script.cueMass)
+        world.cueMass = *script.cueMass;
+    if (isRealPlay()) {
+        world.specialActions.clear();
+        world.ballInHandMode = 0;
+    }
+    world.newRackFlag = true;
+    targetClasses.clear();
+    cueBalls.clear();
+    targetPockets.clear();
+    goodShotValue = 99999;
+    minStrength = 0.0f;
+    searchPlacement = true;
+}
+
+void JGame::onBallPocketed(JBall& ball, JPocket* pocket)
+{
+    JBallClass& c = *ball.ballClass();
+    c.pocketedStamp = shotNumber;
+    c.pocket = pocket;
+}
+
+void JGame::onBallOffTable(JBall& ball)
+{
+    ball.ballClass()->offTableStamp = shotNumber;
+}
+
+void JGame::onBallTouch(JBallClass& a, JBallClass& b)
+{
+    a.touched.insert(&b);
+}
+
+void JGame::onBallRail(JBallClass& ballClass)
+{
+    ballClass.railStamp = shotNumber;
+}
+
+void JGame::endShot()
+{
+    ++shotNumber;
+    for (auto& [id, ballClass] : JIDClass<JBallClass>::registry())
+        ballClass->touched.clear();
+}
+
+void JGame::doAction(const std::string& name)
+{
+    IWorldEffects& effects = JWorld::instance().effects();
+    effects.showMessage("do_action", {effects.getText(name)});
+}
+
+void JGame::fillScoreRow(int playerIndex, IScoreTable& table, int row)
+{
+    const JPlayer::PlayerList& players = JPlayer::getPlayers();
+    table.setCellText(row, 0, players.at(size_t(playerIndex))->getName());
+    table.setSelectedRow(-1);
+}
+
+// ---- Events of a shot --------------------------------------------------------------------------
+
+void JGame::ballPocketed(JBall& ball, JPocket* pocket)
+{
+    const JPtr<JBall> keep(&ball);
+    if (isRealPlay()) {
+        JWorld& world = JWorld::instance();
+        if (JGroup* node = ball.getNode())
+            world.effects().playSound("Ball_Pit", node->getWorldMatrix(), 1.5f);
+        if (world.striker) {
+            world.effects().sendBallPocketEvent(ball, pocket);
+            onBallPocketed(ball, pocket);
+        }
+    } else {
+        onBallPocketed(ball, pocket);
+    }
+    ball.removeBody();
+}
+
+void JGame::ballOffTable(JBall& ball)
+{
+    const JPtr<JBall> keep(&ball);
+    if (isRealPlay()) {
+        JWorld& world = JWorld::instance();
+        if (JGroup* node = ball.getNode())
+            world.effects().playSound("Ball_Out", node->getWorldMatrix(), 1.5f);
+        if (world.striker) {
+            world.effects().sendBallPocketEvent(ball, nullptr);
+            onBallOffTable(ball);
+        }
+    } else {
+        onBallOffTable(ball);
+    }
+    ball.removeBody();
+}
+
+void JGame::reportTouch(JBallClass& a, JBallClass& b)
+{
+    if (isRealPlay()) {
+        JWorld& world = JWorld::instance();
+        if (!world.striker)
+            return;
+        world.effects().sendBallTouchEvent(a, b);
+    }
+    onBallTouch(a, b);
+}
+
+void JGame::reportRail(JBallClass& ballClass)
+{
+    if (isRealPlay()) {
+        JWorld& world = JWorld::instance();
+        if (!world.striker)
+            return;
+        world.effects().sendBallLineEvent(ballClass, BallLine::Rail);
+    }
+    onBallRail(ballClass);
+}
+
+// ---- Offered actions ---------------------------------------------------------------------------
+
+void JGame::clearOfferedActions()
+{
+    if (isRealPlay())
+        JWorld::instance().specialActions.clear();
+}
+
+void JGame::offerAction(const std::string& name)
+{
+    if (isRealPlay())
+        JWorld::instance().specialActions.push_back(name);
+}
+
+// ---- Turns -------------------------------------------------------------------------------------
+
+void JGame::setCurrentPlayer(int index)
+{
+    if (!isRealPlay())
+        return;
+    if (index < 0 || size_t(index) >= JPlayer::getPlayers().size())
+        throw std::out_of_range("Player index " + std::to_string(index) + " outside the " +
+                                std::to_string(JPlayer::getPlayers().size()) + " players of the match");
+    JPlayer::setCurrentIndex(index);
+    refreshScoreTable();
+}
+
+void JGame::nextPlayer()
+{
+    const int count = int(JPlayer::getPlayers().size());
+    const int next = JPlayer::getCurrentIndex() + 1;
+    setCurrentPlayer(next >= count ? 0 : next);
+}
+
+void JGame::previousPlayer()
+{
+    const int previous = JPlayer::getCurrentIndex() - 1;
+    setCurrentPlayer(previous < 0 ? int(JPlayer::getPlayers().size()) - 1 : previous);
+}
+
+void JGame::refreshScoreTable()
+{
+    if (!isRealPlay())
+        return;
+    IScoreTable* table = JWorld::instance().effects().scoreTable();
+    if (!table)
+        return;
+    const int count = int(JPlayer::getPlayers().size());
+    const int current = JPlayer::getCurrentIndex();
+    fillScoreRow(current, *table, 0);
+    fillScoreRow(current + 1 >= count ? 0 : current + 1, *table, 1);
+    table->setSelectedRow(1);
+}
+
+// ---- Tables of the match -----------------------------------------------------------------------
+
+void JGame::clearAll()
+{
+    for (auto& [id, ballClass] : JIDClass<JBallClass>::registry()) {
+        const std::vector<JBall*> classBalls = ballClass->getBalls();
+        for (JBall* ball : classBalls)
+            ball->removeBody();
+        ballClass->clearBalls();
+    }
+    JIDClass<JBall>::registry().clear();
+}
+
+void JGame::destroyAll()
+{
+    clearAll();
+    JIDClass<JBallClass>::registry().clear();
+}
+
+bool JGame::canPlaceBall(const CVector3f& point)
+{
+    const JWorld& world = JWorld::instance();
+    const float limit = 2 * world.ballRadius;
+    for (const JPtr<JBall>& ball : world.balls)
+        if ((ball->getPosition() - point).lengthSquared() <= limit * limit)
+            return false;
+    return true;
+}
+
+} // namespace Tk3D

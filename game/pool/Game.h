@@ -1,0 +1,167 @@
+// JGame: the rules object of one game type. The base class reads the game type's script, builds
+// its ball classes, keeps the sets the player may aim at and strike, records the physical events
+// of every shot on the ball classes, routes them from the physics to the rules, writes and reads
+// its state for saved games, and keeps the turn. The rule sets ("9ball", "billiard") derive from it
+// and judge the shots.
+//
+// Real play and trial shots: simulationSerial is negative in real play and holds the trial's
+// number while the computer player simulates a shot. Every effect that only real play may have
+// (sounds, network messages, commentary, moving scene nodes, the offered actions, the ball-in-hand
+// mode, the score table) happens only while isRealPlay().
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/bytes/ByteReader.h"
+#include "engine/bytes/ByteWriter.h"
+#include "engine/core/JClass.h"
+#include "engine/core/Math.h"
+#include "game/pool/Ball.h"
+#include "game/pool/BallClass.h"
+#include "game/pool/HitParams.h"
+#include "game/pool/Pocket.h"
+
+namespace Tk3D {
+
+class IScoreTable;
+
+// The number of the current shot; endShot advances it. Per-shot stamps of the ball classes hold it.
+extern int32_t shotNumber;
+// Negative in real play (-3 at start, -2 after a trial); the trial's number during a trial shot.
+extern int32_t simulationSerial;
+// The one test for real play.
+inline bool isRealPlay()
+{
+    return simulationSerial < 0;
+}
+
+// Orders the sets of a game by id, an empty reference first.
+struct CIdOrder {
+    template <class T>
+    bool operator()(const JPtr<T>& a, const JPtr<T>& b) const
+    {
+        if (!a || !b)
+            return !a && b;
+        return a->getId() != b->getId() ? a->getId() < b->getId() : a.get() < b.get();
+    }
+};
+
+class JGame : public JClass {
+public:
+    using ClassSet = std::set<JPtr<JBallClass>, CIdOrder>;
+    using BallSet = std::set<JPtr<JBall>, CIdOrder>;
+    using PocketSet = std::set<JPtr<JPocket>, CIdOrder>;
+
+    // A game's state as read from a block, not yet applied (rule sets extend it).
+    struct CSavedState {
+        virtual ~CSavedState() = default;
+        int32_t currentPlayer = 0;
+        ClassSet targetClasses;
+        BallSet cueBalls;
+        PocketSet targetPockets;
+    };
+
+    // Reads the header of the game type's script (scripts/<name>.txt): player limits and table.
+    explicit JGame(std::string name);
+
+    // ---- State blocks -----------------------------------------------------------------------
+    // Writes the state: the current player index, then the target classes, the cue balls and the
+    // target pockets, each as a count and the ids (-1 for an empty reference); 32-bit signed
+    // little-endian. Rule sets append their fields.
+    virtual void save(CByteWriter& out) const;
+    // Reads what save wrote and applies it. The whole block is read and checked before anything
+    // changes: a count that does not fit the block, an id absent from its registry, a cue ball of
+    // -1, or a player index outside the player list is refused (CStateError, or CByteReadError for
+    // a short block) and the game in play is left as it was.
+    void load(CByteReader& in);
+    // The two halves of load: rule sets read their fields after the base's into a state of their
+    // own, and apply them after the base's.
+    virtual std::unique_ptr<CSavedState> readState(CByteReader& in) const;
+    virtual void applyState(const CSavedState& state);
+
+    // ---- Rule slots -------------------------------------------------------------------------
+    // Builds the ball set of the game type from its script: ball shape, classes, cue; resets the
+    // sets and the search parameters. Rule sets call the base first, then create the balls.
+    virtual void newRack();
+    // Places the balls and resets the match state (rule sets).
+    virtual void startMatch() {}
+    virtual void onBallPocketed(JBall& ball, JPocket* pocket);
+    virtual void onBallOffTable(JBall& ball);
+    virtual void onBallCenterline(JBallClass& ballClass) {}
+    // Callers pass the class with the lower id as a.
+    virtual void onBallTouch(JBallClass& a, JBallClass& b);
+    virtual void onBallRail(JBallClass& ballClass);
+    // All balls rest: the shot number advances and every class forgets its touches. Rule sets judge
+    // the shot first and call the base last.
+    virtual void endShot();
+    // Performs a rule action offered to the player; the base shows the commentary "do_action".
+    virtual void doAction(const std::string& name);
+    // Fills one row of the score table: column 0 the player's name; the selection is cleared. An
+    // index outside the player list is std::out_of_range.
+    virtual void fillScoreRow(int playerIndex, IScoreTable& table, int row);
+
+    // ---- Events of a shot -------------------------------------------------------------------
+    // A ball fell into a pocket / left the table: sound, message to the other computer and the
+    // rule slot in real play (the slot and message on the authoritative peer only), the slot alone
+    // in a trial; then the ball is taken out of play.
+    void ballPocketed(JBall& ball, JPocket* pocket);
+    void ballOffTable(JBall& ball);
+    // A touch and a rail hit from the contact effects: the rule slot, after the message to the
+    // other computer in real play; only the authoritative peer reports in real play.
+    void reportTouch(JBallClass& a, JBallClass& b);
+    void reportRail(JBallClass& ballClass);
+
+    // ---- Offered actions --------------------------------------------------------------------
+    // In real play: empties / appends to the world's list of offered rule actions.
+    void clearOfferedActions();
+    void offerAction(const std::string& name);
+
+    // ---- Turns (nothing in a trial shot) ----------------------------------------------------
+    // The index must lie in the player list (else std::out_of_range); the score table is refreshed.
+    void setCurrentPlayer(int index);
+    void nextPlayer();
+    void previousPlayer();
+    // Row 0 for the current player, row 1 for the next one; then row 1 is selected.
+    void refreshScoreTable();
+
+    // ---- Tables of the match ----------------------------------------------------------------
+    // Takes every ball of every class out of play, empties the class ball lists and the ball
+    // registry.
+    static void clearAll();
+    // clearAll, then empties the ball-class registry.
+    static void destroyAll();
+    // The game's ball-position test: no ball of the world's ball list is within 2 radii of point.
+    static bool canPlaceBall(const CVector3f& point);
+
+    const std::string& getName() const { return m_name; }
+    const std::string& getTableName() const { return tableName; }
+
+    int32_t minPlayers = 2;
+    int32_t maxPlayers = 99999;
+    std::string tableName;
+    // The value the rules gave the last judged shot (the computer player's score of a trial).
+    int32_t shotValue = 0;
+    // The computer player's search parameters, set by the rules before each shot.
+    int32_t goodShotValue = 99999;
+    float minStrength = 0;
+    bool searchPlacement = true;
+    // The shot being played or simulated.
+    CHitParams hitParams;
+    // What the player may aim at and strike in this shot (filled by the rule sets).
+    ClassSet targetClasses;
+    BallSet cueBalls;
+    PocketSet targetPockets;
+
+private:
+    std::string m_name;
+};
+
+// The game in play (null before the first match).
+JGame* getCurrentGame();
+void setCurrentGame(JGame* game);
+
+} // namespace Tk3D

@@ -1,0 +1,88 @@
+// The world's table: taking a loaded table scene into use (its boxes and pockets), and the test
+// whether a ball may stand at a point of it.
+#include <cmath>
+#include <string>
+
+#include "game/pool/Game.h"
+#include "game/pool/Pocket.h"
+#include "game/world/World.h"
+
+namespace Tk3D {
+
+namespace {
+
+constexpr int kMaxPockets = 16;
+
+// The box of a node in world coordinates (empty for a node without bounds).
+CBoundingBoxf worldBoxOf(JNode& node)
+{
+    CBoundingBoxf own, world;
+    node.computeBounds(own);
+    if (own.isNonEmpty())
+        world.extendByTransformedBox(own, node.getWorldMatrix());
+    return world;
+}
+
+} // namespace
+
+void JWorld::setTableScene(JScene* newTable)
+{
+    table = newTable;
+    tableBuilt = false;
+    cushionLinesReady = false;
+    JIDClass<JPocket>::registry().clear();
+    tableBox = CBoundingBoxf::empty();
+    clothBox = CBoundingBoxf::empty();
+    ballGroup->setTransformValue(nullptr);
+    if (!table)
+        return;
+    table->setChanged(false);
+    table->computeBounds(tableBox);
+    if (JNode* cloth = table->getNamedNode(kTablePartNames[kCloth]))
+        clothBox = worldBoxOf(*cloth);
+    for (int i = 0; i < kMaxPockets; ++i)
+        if (JNode* node = table->getNamedNode("luza_" + std::to_string(i + 1)))
+            makeJ<JPocket>(i, node); // the registry keeps it
+    // The balls lie in the table's frame.
+    if (table->hasTransform())
+        ballGroup->setTransformValue(table->getTransformValue());
+}
+
+bool JWorld::findFreeBallPosition(const CVector3f& point)
+{
+    if (!newtonWorld)
+        return false;
+    // Flat cloth under the ball: six vertical rays around the point must hit the cloth from above
+    // with an upward normal.
+    const NewtonCollision* cloth = tableCollisions[kCloth];
+    if (!cloth)
+        return false;
+    for (float dx : {-0.01f, 0.0f})
+        for (float dz : {-0.01f, 0.0f, 0.01f}) {
+            const float x = 100 * (point.x + dx), z = 100 * (point.z + dz);
+            const float from[3] = {x, 10, z}, to[3] = {x, -10, z};
+            float normal[3] = {0, 0, 0};
+            int attribute = 0;
+            const float hit = NewtonCollisionRayCast(cloth, from, to, normal, &attribute);
+            if (hit < 0 || hit > 1 || std::fabs(normal[1] - 1) > 0.001f)
+                return false;
+        }
+    // Clear of the cushions and the wood: a sphere a little larger than the ball touches neither.
+    if (!placementSphere) {
+        const float R = 100.1f * ballRadius;
+        placementSphere = NewtonCreateSphere(newtonWorld, R, R, R, nullptr);
+    }
+    const CMatrix at = CMatrix::translation(100 * point.x, 100 * point.y, 100 * point.z);
+    const CMatrix identity;
+    for (int part : {kCushions, kWood}) {
+        if (!tableCollisions[part])
+            continue;
+        float contacts[3], normals[3], penetration[1];
+        if (NewtonCollisionCollide(newtonWorld, 1, placementSphere, &at._11, tableCollisions[part], &identity._11,
+                                   contacts, normals, penetration) > 0)
+            return false;
+    }
+    return true;
+}
+
+} // namespace Tk3D

@@ -1,0 +1,93 @@
+// The readers of game-state blocks, ball-state records and object ids over arbitrary bytes, on a
+// match with ball classes 0 to 9, their balls, six pockets and three players. The first byte
+// chooses the reader; whatever is accepted must write back to the bytes it came from (after
+// applying what it read), and whatever is refused must leave the cursor where it was.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <stdexcept>
+
+#include "engine/bytes/ByteReader.h"
+#include "engine/bytes/ByteWriter.h"
+#include "game/pool/RefReaders.h"
+#include "game/pool/tests/TestMatch.h"
+
+using namespace Tk3D;
+
+namespace {
+
+PoolTesting::CTestMatch& match()
+{
+    static PoolTesting::CTestMatch m(10, 3);
+    return m;
+}
+
+void check(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+template <class Read>
+void refused(CByteReader& in, Read read)
+{
+    const size_t start = in.position();
+    try {
+        read();
+    } catch (const std::runtime_error&) {
+        check(in.position() == start);
+        throw;
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 2)
+        return 0;
+    JGame& game = *match().game;
+    CByteReader in(data + 2, size - 2);
+    try {
+        switch (data[0] % 3) {
+        case 0: { // a game state
+            refused(in, [&] { game.load(in); });
+            CByteWriter out;
+            game.save(out);
+            CByteReader again(out.bytes());
+            game.load(again);
+            CByteWriter twice;
+            game.save(twice);
+            check(twice.bytes() == out.bytes());
+            break;
+        }
+        case 1: { // a ball record
+            JBall& ball = *findBall(data[1] % 10);
+            refused(in, [&] { ball.applyUpdate(in); });
+            CByteWriter out;
+            ball.writeState(out);
+            check(out.bytes().size() == in.position());
+            check(in.position() == 1 || std::equal(out.bytes().begin(), out.bytes().end(), data + 2));
+            break;
+        }
+        default: // ids
+            while (!in.atEnd()) {
+                switch (data[1] % 3) {
+                case 0:
+                    refused(in, [&] { readBallClassRef(in); });
+                    break;
+                case 1:
+                    refused(in, [&] { readBallRef(in); });
+                    break;
+                default:
+                    refused(in, [&] { readPocketRef(in); });
+                    break;
+                }
+            }
+            break;
+        }
+    } catch (const std::runtime_error&) {
+        // refused, the cursor checked
+    }
+    return 0;
+}

@@ -1,0 +1,126 @@
+#include "game/pool/tests/PoolFixture.h"
+
+#include <filesystem>
+
+#include "engine/scenefile/SceneBuild.h"
+#include "game/pool/Player.h"
+#include "game/pool/tests/TestScenes.h"
+
+namespace Tk3D::PoolTesting {
+
+namespace fs = std::filesystem;
+
+// ---- CRecordingGame ------------------------------------------------------------------------------
+
+void CRecordingGame::newRack()
+{
+    JGame::newRack();
+    for (const auto& [id, ballClass] : JIDClass<JBallClass>::registry())
+        makeJ<JBall>(id, ballClass.get()); // the registry keeps it
+}
+
+void CRecordingGame::onBallPocketed(JBall& ball, JPocket* pocket)
+{
+    m_recorder.log.push_back("rule pocketed " + std::to_string(ball.getId()) + " " +
+                             std::to_string(pocket ? pocket->getId() : -1));
+    JGame::onBallPocketed(ball, pocket);
+}
+
+void CRecordingGame::onBallOffTable(JBall& ball)
+{
+    m_recorder.log.push_back("rule off table " + std::to_string(ball.getId()));
+    JGame::onBallOffTable(ball);
+}
+
+void CRecordingGame::onBallCenterline(JBallClass& ballClass)
+{
+    m_recorder.log.push_back("rule centerline " + std::to_string(ballClass.getId()));
+    JGame::onBallCenterline(ballClass);
+}
+
+void CRecordingGame::onBallTouch(JBallClass& a, JBallClass& b)
+{
+    m_recorder.log.push_back("rule touch " + std::to_string(a.getId()) + " " + std::to_string(b.getId()));
+    JGame::onBallTouch(a, b);
+}
+
+void CRecordingGame::onBallRail(JBallClass& ballClass)
+{
+    m_recorder.log.push_back("rule rail " + std::to_string(ballClass.getId()));
+    JGame::onBallRail(ballClass);
+}
+
+// ---- CPoolFixture --------------------------------------------------------------------------------
+
+void CPoolFixture::resetSimulation()
+{
+    JWorld::instance().destroyPhysics();
+    setCurrentGame(nullptr);
+    JGame::destroyAll();
+    JIDClass<JPocket>::registry().clear();
+    JPlayer::getPlayers().clear();
+    JPlayer::setCurrentIndex(0);
+    JPlayer::getProfiles().clear();
+    shotNumber = 0;
+    simulationSerial = -3;
+}
+
+void CPoolFixture::SetUp()
+{
+    storageFolder = (fs::temp_directory_path() /
+                     ("tk-pool-" + std::to_string(testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                      testing::UnitTest::GetInstance()->current_test_info()->name()))
+                        .string();
+    fs::remove_all(storageFolder);
+    fs::create_directories(storageFolder);
+
+    m_data = std::make_unique<CTestGameResources>(storageFolder);
+    m_data->addFile("stol_test.scn", "Models", writeTableScene());
+    m_data->addFile("ball.scn", "Models", writeBallScene());
+    m_data->addMediaFile("9ball.txt", "scripts");
+    m_data->addMediaFile("billiard.txt", "scripts");
+    m_data->addFile("ball_1.tga", "pool_tex", std::string("an image"));
+    setGameResources(m_data.get());
+
+    m_world = makeJ<JWorld>();
+    m_world->setEffects(&recorder);
+    m_world->createContactEffects();
+    resetSimulation();
+}
+
+void CPoolFixture::TearDown()
+{
+    resetSimulation();
+    m_game = nullptr;
+    m_world->setEffects(nullptr);
+    m_world = nullptr;
+    JWorld::releaseInstance();
+    setGameResources(nullptr);
+    SceneFile::resetKindRegistry();
+    std::error_code ignored;
+    fs::remove_all(storageFolder, ignored);
+}
+
+void CPoolFixture::useTestTable()
+{
+    m_world->setTableScene(m_data->openScene("stol_test.scn", "Models").get());
+}
+
+CRecordingGame& CPoolFixture::startGame(const std::string& type)
+{
+    m_game = makeJ<CRecordingGame>(type, recorder);
+    setCurrentGame(m_game.get());
+    m_game->newRack();
+    return *m_game;
+}
+
+JBall& CPoolFixture::placeBall(int32_t id, float x, float z)
+{
+    JBall* ball = JIDClass<JBall>::find(id);
+    if (!ball)
+        throw std::runtime_error("No ball " + std::to_string(id));
+    ball->createNode(CMatrix::translation(x, m_world->ballRadius, z));
+    return *ball;
+}
+
+} // namespace Tk3D::PoolTesting

@@ -1,0 +1,67 @@
+// The common set-up of the simulation's tests: the game's data (host: files in memory with the
+// test scenes and the game-type scripts of data/Media; a derived fixture may install others), a
+// fresh world with its contact effects and an effects recorder, and every global of the
+// simulation reset before and after each test (registries, current game, players, shot number,
+// simulation serial, physics world).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "game/pool/Game.h"
+#include "game/pool/tests/TestResources.h"
+#include "game/world/World.h"
+#include "game/world/tests/EffectsRecorder.h"
+
+namespace Tk3D::PoolTesting {
+
+// A game whose rule slots write "rule ..." lines to the recorder before the base reaction, and
+// whose rack is one ball per class (ball id = class id), out of play.
+class CRecordingGame : public JGame {
+public:
+    CRecordingGame(const std::string& name, Testing::CEffectsRecorder& recorder) : JGame(name), m_recorder(recorder) {}
+
+    void newRack() override;
+    void onBallPocketed(JBall& ball, JPocket* pocket) override;
+    void onBallOffTable(JBall& ball) override;
+    void onBallCenterline(JBallClass& ballClass) override;
+    void onBallTouch(JBallClass& a, JBallClass& b) override;
+    void onBallRail(JBallClass& ballClass) override;
+
+private:
+    Testing::CEffectsRecorder& m_recorder;
+};
+
+class CPoolFixture : public testing::Test {
+protected:
+    // Host data: the test table as "Models/stol_test.scn", the ball as "Models/ball.scn", the
+    // scripts "9ball" and "billiard" of data/Media, an image "pool_tex/ball_1.tga" and a Storage
+    // folder of the test's own.
+    void SetUp() override;
+    void TearDown() override;
+
+    // Resets every global of the simulation (also between steps of one test).
+    static void resetSimulation();
+
+    // The table "Models/stol_test.scn" becomes the world's table.
+    void useTestTable();
+    // A game of `type` made the current game, racked: its classes and balls exist, out of play.
+    CRecordingGame& startGame(const std::string& type);
+    // Puts ball `id` in play at (x, radius, z) without drawing random numbers.
+    JBall& placeBall(int32_t id, float x, float z);
+
+    JWorld& world() { return *m_world; }
+    CTestGameResources& data() { return *m_data; }
+
+    Testing::CEffectsRecorder recorder;
+    std::string storageFolder;
+
+private:
+    std::unique_ptr<CTestGameResources> m_data;
+    JPtr<JWorld> m_world;
+    JPtr<CRecordingGame> m_game;
+};
+
+} // namespace Tk3D::PoolTesting

@@ -1,0 +1,30 @@
+// A small match set up without a test framework, for the fuzz target and the benchmark: the
+// game's data in memory with the test table and ball, a world using the table, players, and a
+// game of `classCount` ball classes with one ball each (ids 0 to classCount - 1), out of play.
+#pragma once
+
+#include <memory>
+
+#include "game/pool/Game.h"
+#include "game/pool/tests/TestResources.h"
+#include "game/world/World.h"
+
+namespace Tk3D::PoolTesting {
+
+class CTestMatch {
+public:
+    CTestMatch(int classCount, int playerCount);
+    ~CTestMatch();
+    CTestMatch(const CTestMatch&) = delete;
+    CTestMatch& operator=(const CTestMatch&) = delete;
+
+    // Puts every ball in play: a rack of rows along z from the "back" mark, the first ball at the
+    // "front" mark.
+    void rack();
+
+    CTestGameResources data;
+    JPtr<JWorld> world;
+    JPtr<JGame> game;
+};
+
+} // namespace Tk3D::PoolTesting

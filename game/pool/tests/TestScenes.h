@@ -1,0 +1,36 @@
+// Scene files of a pool table and a ball model for tests and benchmarks, written with the test
+// scene writer (version 19), so that the host and Windows read the same bytes.
+//
+// The table (scene units, metres; the cloth at y = 0, 1.27 wide along x and 2.54 long along z):
+//   "sukno", "rezina", "derevo"  model groups with the cloth (six pocket holes), the cushions and
+//                                the wooden rail tops of the physics test table
+//   "luza_1" .. "luza_6"         model groups with a box under each pocket hole
+//   "mark_front", "mark_center", "mark_back"  nodes at z = -0.635, 0 and 0.635
+// The ball: one model group "ball" with a sphere of radius 1 (position, normal, texture
+// coordinates) drawn with the material "BallMtl" of the effect "ball.fx", whose texture map
+// "mainMap" holds the texture "white.bmp".
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/core/Math.h"
+
+namespace Tk3D::PoolTesting {
+
+constexpr float kTableHalfWidth = 0.635f;
+constexpr float kTableHalfLength = 1.27f;
+constexpr float kCushionHeight = 0.05f;
+// The pocket holes: centres on the cloth edge and their radius.
+extern const CVector3f kPocketCentres[6];
+constexpr float kPocketRadius = 0.065f;
+
+std::vector<uint8_t> writeTableScene();
+
+struct CBallSceneOptions {
+    bool withBallMaterial = true; // false: the material is named "Mtl"
+    bool withMainMap = true;      // false: "BallMtl" has no texture maps
+};
+std::vector<uint8_t> writeBallScene(const CBallSceneOptions& options = {});
+
+} // namespace Tk3D::PoolTesting

@@ -1,0 +1,162 @@
+// JWorld: the game's one world object, reached through JWorld::instance. It holds the state of the
+// match in progress that the simulation, the rules and the players work on (the table, the balls,
+// the shot, the physics world with its contact effects, the turn flags), and the seam through which
+// their outward effects leave the simulation (IWorldEffects).
+//
+// Where the operations live:
+//   game/world/World.cpp          the singleton, getMarkPosition
+//   game/pool/WorldTable.cpp      setTableScene (pockets, boxes), findFreeBallPosition
+//   game/pool/WorldPhysics.cpp    the physics world: initPhysics, destroyPhysics, setBallShape,
+//                                 createBallBody, rebuildBallBody, buildTableCollision
+//   game/pool/ContactEffects.cpp  createContactEffects and the contact state switches
+// The world itself does not depend on the simulation's code: it holds its objects by counted
+// references only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/scene/Bounds.h"
+#include "engine/scene/Group.h"
+#include "engine/scene/Scene.h"
+#include "game/pool/Ball.h"
+#include "game/pool/ContactEffects.h"
+#include "game/pool/HitParams.h"
+#include "game/world/WorldEffects.h"
+#include "platform/newton/Newton.h"
+
+namespace Tk3D {
+
+// The table's three collision parts, in the order of their material groups.
+enum TablePart { kCloth = 0, kCushions = 1, kWood = 2, kTablePartCount = 3 };
+// The names of the table's nodes of each part: "sukno", "rezina", "derevo".
+extern const char* const kTablePartNames[kTablePartCount];
+
+class JWorld : public JGroup {
+public:
+    // The one world: created on first use.
+    static JWorld& instance();
+    // Drops the singleton's reference (shutdown and tests); the next instance() makes a new world.
+    static void releaseInstance();
+
+    // A new world registers itself as the singleton; a world registered before loses that place.
+    JWorld();
+    ~JWorld() override;
+
+    // ---- Outward effects --------------------------------------------------------------------
+    // The installed interface (not owned), or one that does nothing.
+    IWorldEffects& effects() const;
+    void setEffects(IWorldEffects* effects) { m_effects = effects; }
+
+    // ---- Table ------------------------------------------------------------------------------
+    // Uses `table` (a loaded table scene, not copied) as the current table: clears the physics
+    // world's built flag, measures the table and its cloth and registers the pockets "luza_1" to
+    // "luza_16" with ids 0 to 15 (the pocket registry is emptied first).
+    void setTableScene(JScene* table);
+    // The world position of the table's node "mark_" + name ("front", "center", "back"); the
+    // origin when the table or the node is missing.
+    CVector3f getMarkPosition(const std::string& name) const;
+    // Whether a ball centred at `point` (table coordinates) stands on flat cloth and clear of the
+    // cushions and the wood. A test, not a search; other balls are not considered. False while no
+    // physics world exists.
+    bool findFreeBallPosition(const CVector3f& point);
+
+    // ---- Physics world ----------------------------------------------------------------------
+    // Prepares the physics world for a shot: rebuilt when forced, when none exists or when the
+    // table's collisions were not built yet (the first build reads the table's triangles, later
+    // ones the serialised copy), else only the contact state is switched; then every ball in play
+    // gets its body, frozen at rest at its node. mute selects the quiet contact state.
+    void initPhysics(bool mute, bool forceRebuild);
+    // Destroys the physics world and everything in it (nothing without one).
+    void destroyPhysics();
+    // Ball mass and radius (scene units) from the game type; drops the cached sphere collisions.
+    void setBallShape(float mass, float radius);
+    // Gives the ball a body when it has none and puts it, frozen and at rest, at its node.
+    void createBallBody(JBall& ball);
+    // createBallBody on the one world (for balls that move).
+    static void rebuildBallBody(JBall& ball);
+    // Adds the triangles of `node` and, for groups, of its subtree to a tree collision, placed
+    // relative to `reference` (null: world space) and scaled to physics units.
+    void buildTableCollision(const NewtonCollision* tree, JNode* reference, JNode* node);
+
+    // ---- Contact effects --------------------------------------------------------------------
+    // Creates the ball-rail and ball-ball contact effects (replacing any made before).
+    void createContactEffects();
+    // Appends a material pair to the contact registry; unless muted, installs its live callbacks.
+    void setContactEffect(JContactEffect* effect, int group0, int group1);
+    // Empties the contact registry and clears muted.
+    void releaseContactEffects();
+    // The quiet state (contacts only counted) and back to the live state.
+    void pushMaterialState();
+    void popMaterialState();
+
+    // ---- The match --------------------------------------------------------------------------
+    JPtr<JScene> table;
+    CBoundingBoxf tableBox{{-1, -1, -1}, {1, 1, 1}};
+    CBoundingBoxf clothBox{{-1, -1, -1}, {1, 1, 1}};
+    // The group under which every ball node hangs; it shares the table's transform.
+    JPtr<JGroup> ballGroup;
+    // The balls on the table (the world's ball list).
+    std::vector<JPtr<JBall>> balls;
+    // The shot being aimed.
+    CShotCandidate shot;
+    // 0 none; 1 anywhere on the cloth; 2 between the head end and the "front" mark; 3 in the
+    // half-disc of radius 0.292 on the head side of the "front" mark.
+    int32_t ballInHandMode = 0;
+    // Set by the rules when a player at this machine may strike, cleared when the shot starts,
+    // restored by a saved game.
+    bool strikeAllowed = false;
+    // The rule actions offered to the player, and the one shown.
+    std::vector<std::string> specialActions;
+    int32_t specialActionIndex = 0;
+    // Set when the rules rack a new set of balls; the world reads and clears it.
+    bool newRackFlag = false;
+    // The index of the player who made the current shot.
+    int32_t strikerIndex = 0;
+    // Cue length and cue mass (the strike parameter) of the game type.
+    float cueLength = 1.55f;
+    float cueMass = 0.5f;
+
+    // ---- Network ----------------------------------------------------------------------------
+    // This machine's network player id (-1 without a session).
+    int32_t localPlayerId = -1;
+    // Whether this computer judges the current shot (always without a session).
+    bool striker = true;
+
+    // ---- Physics state ----------------------------------------------------------------------
+    struct CCollisionStream {
+        std::vector<uint8_t> bytes;
+        size_t readPosition = 0;
+    };
+    struct CContactPair {
+        int group0;
+        int group1;
+        JContactEffect* effect; // owned by the world
+    };
+    NewtonWorld* newtonWorld = nullptr;
+    float ballMass = 0;   // scene units
+    float ballRadius = 0; // scene units
+    NewtonCollision* ballSphere = nullptr;
+    NewtonCollision* placementSphere = nullptr; // findFreeBallPosition's
+    int ballMaterial = 0;
+    int tableMaterials[kTablePartCount] = {0, 0, 0};
+    NewtonCollision* tableCollisions[kTablePartCount] = {nullptr, nullptr, nullptr};
+    CCollisionStream collisionStream;
+    bool tableBuilt = false;
+    int32_t physicsStepCount = 0;
+    // The computer player's table geometry is ready (cleared whenever the ball shape changes).
+    bool cushionLinesReady = false;
+
+    // ---- Contact effects --------------------------------------------------------------------
+    JPtr<JContactEffect> ballBallContact;
+    JPtr<JContactEffect> ballRailContact;
+    std::vector<CContactPair> contactPairs;
+    bool contactsMuted = false;
+    int32_t contactCount = 0;
+
+private:
+    IWorldEffects* m_effects = nullptr;
+};
+
+} // namespace Tk3D

@@ -1,0 +1,56 @@
+// What the game world does outside the simulation: sounds, on-screen commentary, messages to the
+// other computer of a network match, the in-game score table and the localised texts. The rules,
+// the balls and the physics reach all of it through this one interface, so the simulation stays
+// portable and a test sees every outward effect by installing a recorder.
+//
+// The default (JWorld without an installed interface) does nothing: no sound, no text, no session
+// (every sender does nothing), no score table, and texts are their keys.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/core/Math.h"
+
+namespace Tk3D {
+
+class JBall;
+class JBallClass;
+class JPocket;
+
+// The in-game score table.
+class IScoreTable {
+public:
+    virtual void setCellText(int row, int column, const std::string& text) = 0;
+    // -1 selects no row.
+    virtual void setSelectedRow(int row) = 0;
+
+protected:
+    ~IScoreTable() = default;
+};
+
+// The two kinds of line events of a ball.
+enum class BallLine { CenterLine, Rail };
+
+class IWorldEffects {
+public:
+    virtual ~IWorldEffects() = default;
+
+    // Plays one sound of the sound-event list `name` ("Ball_Pit", "ball_rail", ...) at `at` (scene
+    // units) with `volume`.
+    virtual void playSound(const std::string& name, const CMatrix& at, float volume) {}
+    // Shows the commentary of key "comm_" + key with the arguments substituted.
+    virtual void showMessage(const std::string& key, const std::vector<std::string>& arguments) {}
+    // The localised text of a key; the key itself when there is none.
+    virtual std::string getText(const std::string& key) { return key; }
+    // The in-game score table, or null when none is shown.
+    virtual IScoreTable* scoreTable() { return nullptr; }
+
+    // Messages to the other computer; each does nothing without a network session.
+    virtual void sendBallPocketEvent(const JBall& ball, const JPocket* pocket) {}
+    virtual void sendBallLineEvent(const JBallClass& ballClass, BallLine kind) {}
+    virtual void sendBallTouchEvent(const JBallClass& a, const JBallClass& b) {}
+    virtual void sendSpecialAction(const std::string& name) {}
+};
+
+} // namespace Tk3D

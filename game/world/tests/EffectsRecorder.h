@@ -1,0 +1,55 @@
+// A recorder of the world's outward effects for tests: every sound, commentary line, message to
+// the other computer and score-table change is kept in order, as values and as one line of text
+// each. Install it with JWorld::setEffects; hasScoreTable decides whether a score table is shown.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "game/world/WorldEffects.h"
+
+namespace Tk3D::Testing {
+
+class CEffectsRecorder : public IWorldEffects, public IScoreTable {
+public:
+    struct CSound {
+        std::string name;
+        CVector3f at;
+        float volume;
+    };
+
+    // IWorldEffects
+    void playSound(const std::string& name, const CMatrix& at, float volume) override;
+    void showMessage(const std::string& key, const std::vector<std::string>& arguments) override;
+    std::string getText(const std::string& key) override;
+    IScoreTable* scoreTable() override { return hasScoreTable ? this : nullptr; }
+    void sendBallPocketEvent(const JBall& ball, const JPocket* pocket) override;
+    void sendBallLineEvent(const JBallClass& ballClass, BallLine kind) override;
+    void sendBallTouchEvent(const JBallClass& a, const JBallClass& b) override;
+    void sendSpecialAction(const std::string& name) override;
+
+    // IScoreTable
+    void setCellText(int row, int column, const std::string& text) override;
+    void setSelectedRow(int row) override;
+
+    void clear();
+
+    // Every effect as a line: "sound NAME", "message KEY ARG...", "send pocket BALL POCKET",
+    // "send centerline CLASS", "send rail CLASS", "send touch A B", "send action NAME",
+    // "cell ROW COLUMN TEXT", "select ROW".
+    std::vector<std::string> log;
+    std::vector<CSound> sounds;
+    // Score table cells by (row, column) and the selected row (-2 until one is selected).
+    bool hasScoreTable = false;
+    std::map<std::pair<int, int>, std::string> cells;
+    int selectedRow = -2;
+    // Called with every sound as it is recorded (tests read the state that made it).
+    std::function<void(const CSound&)> onSound;
+    // Localised texts; keys without an entry are their own text.
+    std::map<std::string, std::string> texts;
+};
+
+} // namespace Tk3D::Testing
