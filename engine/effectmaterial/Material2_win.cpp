@@ -169,6 +169,12 @@ void JMaterial2::setTextureMap(const std::string& name, JTextureMapInput* map)
         m_textureMaps[name] = map;
 }
 
+JTextureMapInput* JMaterial2::getTextureMap(const std::string& name) const
+{
+    auto it = m_textureMaps.find(name);
+    return it == m_textureMaps.end() ? nullptr : it->second.get();
+}
+
 template <class V>
 void JMaterial2::bindByName(Table<V>& table, const std::string& name, V* value)
 {

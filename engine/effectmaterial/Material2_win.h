@@ -89,6 +89,8 @@ public:
     void setEffect(JEffectValue* effect);
     JEffectValue* getEffect() const { return m_effect.get(); }
     void setTextureMap(const std::string& name, JTextureMapInput* map);
+    // The texture map bound under `name` (any case), or null.
+    JTextureMapInput* getTextureMap(const std::string& name) const;
     void setTexture(const std::string& name, JMaterialTexture* value);
     void setVector4Value(const std::string& name, JAbstractValue<CVector4f>* value);
     void setVectorValue(const std::string& name, JAbstractValue<CVector3f>* value);

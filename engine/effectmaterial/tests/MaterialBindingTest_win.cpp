@@ -39,6 +39,8 @@ TEST_F(MaterialBinding, TheFirstTechniqueWhoseMapsTheMaterialHasIsChosen)
     JPtr<JMaterial2> mtl = material("binding.fx");
     JPtr<JRecordingMap> main = makeJ<JRecordingMap>();
     mtl->setTextureMap("MAINMAP", main.get());
+    EXPECT_EQ(mtl->getTextureMap("mainMap"), main.get()) << "found in any case";
+    EXPECT_EQ(mtl->getTextureMap("detailMap"), nullptr);
     mtl->bindParameters();
     ASSERT_TRUE(mtl->hasTechnique());
     EXPECT_EQ(mtl->techniqueIndex(), 1);

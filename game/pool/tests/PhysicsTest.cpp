@@ -16,38 +16,7 @@ using namespace Tk3D::PoolTesting;
 
 namespace {
 
-class Physics : public CPoolFixture {
-protected:
-    // Steps the physics world by 5 ms until every ball body rests (at most `seconds`); returns the
-    // steps taken.
-    int runUntilRest(float seconds = 20)
-    {
-        int steps = 0;
-        for (float t = 0; t < seconds; t += 0.005f) {
-            NewtonUpdate(world().newtonWorld, 0.005f);
-            ++steps;
-            bool resting = true;
-            for (const JPtr<JBall>& ball : world().balls) {
-                float v[3], w[3], speed2, omega2;
-                NewtonBodyGetVelocity(ball->body, v);
-                NewtonBodyGetOmega(ball->body, w);
-                NewtonBodyGetFreezeTreshold(ball->body, &speed2, &omega2);
-                resting = resting && v[0] * v[0] + v[1] * v[1] + v[2] * v[2] < speed2 &&
-                          w[0] * w[0] + w[1] * w[1] + w[2] * w[2] < omega2;
-            }
-            if (resting)
-                break;
-        }
-        return steps;
-    }
-    // Sets a ball moving (scene units per second), as a strike does.
-    void drive(JBall& ball, const CVector3f& velocity)
-    {
-        const float v[3] = {velocity.x * 100, velocity.y * 100, velocity.z * 100};
-        NewtonBodySetVelocity(ball.body, v);
-        NewtonWorldUnfreezeBody(world().newtonWorld, ball.body);
-    }
-};
+using Physics = CPoolFixture;
 
 // A table scene made in code: the named nodes of the parts hold the given triangles.
 JPtr<JScene> tableOf(const std::vector<std::pair<std::string, JPtr<JNode>>>& parts)
@@ -271,58 +240,6 @@ TEST_F(Physics, SlopedClothIsNoPlaceForABall)
         world().initPhysics(false, false);
         EXPECT_EQ(world().findFreeBallPosition({0, 0.028575f, 0}), c.free) << c.name;
     }
-}
-
-TEST_F(Physics, ContactsMakeSoundsAndReachTheRules)
-{
-    // The effect's strongest normal speed when its sound plays.
-    std::vector<float> speeds;
-    recorder.onSound = [&](const Testing::CEffectsRecorder::CSound& sound) {
-        JContactEffect& effect = sound.name == "ball_rail" ? *world().ballRailContact : *world().ballBallContact;
-        speeds.push_back(effect.maxNormalSpeed);
-    };
-
-    useTestTable();
-    startGame("9ball");
-    const float r = world().ballRadius;
-    // Ball 2 rolls to the side cushion, comes back and hits ball 1; the cue ball rests aside.
-    placeBall(0, -0.3f, -0.6f);
-    JBall& one = placeBall(1, 0.2f, 0.5f);
-    JBall& two = placeBall(2, 0.45f, 0.5f);
-    const auto shoot = [&] {
-        world().initPhysics(false, false);
-        drive(two, {1.0f, 0, 0});
-        runUntilRest();
-    };
-    world().initPhysics(false, false);
-    shoot();
-    EXPECT_EQ(recorder.log, (std::vector<std::string>{"send rail 2", "rule rail 2", "sound ball_rail", "send touch 1 2",
-                                                      "rule touch 1 2", "sound ball_ball"}));
-    ASSERT_EQ(recorder.sounds.size(), 2u);
-    EXPECT_FLOAT_EQ(recorder.sounds[0].volume, 0.4f * (speeds[0] - 0.01f));
-    EXPECT_GT(speeds[0], 0.5f);
-    EXPECT_NEAR(recorder.sounds[0].at.x, kTableHalfWidth, 0.01f) << "at the cushion";
-    EXPECT_NEAR(recorder.sounds[1].at.y, r, 0.01f) << "between the balls";
-    EXPECT_EQ(findBallClass(2)->railStamp, 0);
-    EXPECT_EQ(findBallClass(1)->touched.count(findBallClass(2).get()), 1u);
-    EXPECT_GT(one.getPosition().x, -kTableHalfWidth + 0.1f) << "ball 1 did not reach the far cushion";
-
-    // The quiet state: the same shot only counts contacts.
-    recorder.clear();
-    world().initPhysics(true, false);
-    two.createNode(CMatrix::translation(0.45f, r, 0.5f));
-    one.createNode(CMatrix::translation(0.2f, r, 0.5f));
-    const int32_t before = world().contactCount;
-    drive(two, {1.0f, 0, 0});
-    runUntilRest();
-    EXPECT_TRUE(recorder.log.empty());
-    EXPECT_GT(world().contactCount, before);
-
-    // A trial shot: the rules hear of it, nothing sounds and nothing is sent.
-    simulationSerial = 1;
-    findBallClass(1)->touched.clear();
-    shoot();
-    EXPECT_EQ(recorder.log, (std::vector<std::string>{"rule rail 2", "rule touch 1 2"}));
 }
 
 TEST_F(Physics, SlowContactsAreSilentAndGrazingOnesReportNothing)

@@ -74,14 +74,7 @@ void CPoolFixture::SetUp()
     fs::remove_all(storageFolder);
     fs::create_directories(storageFolder);
 
-    m_data = std::make_unique<CTestGameResources>(storageFolder);
-    m_data->addFile("stol_test.scn", "Models", writeTableScene());
-    m_data->addFile("ball.scn", "Models", writeBallScene());
-    m_data->addMediaFile("9ball.txt", "scripts");
-    m_data->addMediaFile("billiard.txt", "scripts");
-    m_data->addFile("ball_1.tga", "pool_tex", std::string("an image"));
-    setGameResources(m_data.get());
-
+    installData();
     m_world = makeJ<JWorld>();
     m_world->setEffects(&recorder);
     m_world->createContactEffects();
@@ -95,15 +88,32 @@ void CPoolFixture::TearDown()
     m_world->setEffects(nullptr);
     m_world = nullptr;
     JWorld::releaseInstance();
-    setGameResources(nullptr);
-    SceneFile::resetKindRegistry();
+    removeData();
     std::error_code ignored;
     fs::remove_all(storageFolder, ignored);
 }
 
+void CPoolFixture::installData()
+{
+    m_data = std::make_unique<CTestGameResources>(storageFolder);
+    m_data->addFile("stol_test.scn", "Models", writeTableScene());
+    m_data->addFile("ball.scn", "Models", writeBallScene());
+    m_data->addMediaFile("9ball.txt", "scripts");
+    m_data->addMediaFile("billiard.txt", "scripts");
+    m_data->addFile("ball_1.tga", "pool_tex", std::string("an image"));
+    setGameResources(m_data.get());
+}
+
+void CPoolFixture::removeData()
+{
+    setGameResources(nullptr);
+    m_data = nullptr;
+    SceneFile::resetKindRegistry();
+}
+
 void CPoolFixture::useTestTable()
 {
-    m_world->setTableScene(m_data->openScene("stol_test.scn", "Models").get());
+    m_world->setTableScene(gameResources().openScene("stol_test.scn", "Models").get());
 }
 
 CRecordingGame& CPoolFixture::startGame(const std::string& type)
@@ -121,6 +131,38 @@ JBall& CPoolFixture::placeBall(int32_t id, float x, float z)
         throw std::runtime_error("No ball " + std::to_string(id));
     ball->createNode(CMatrix::translation(x, m_world->ballRadius, z));
     return *ball;
+}
+
+} // namespace Tk3D::PoolTesting
+
+namespace Tk3D::PoolTesting {
+
+void CPoolFixture::drive(JBall& ball, const CVector3f& velocity)
+{
+    const float v[3] = {velocity.x * 100, velocity.y * 100, velocity.z * 100};
+    NewtonBodySetVelocity(ball.body, v);
+    NewtonWorldUnfreezeBody(m_world->newtonWorld, ball.body);
+}
+
+int CPoolFixture::runUntilRest(float seconds)
+{
+    int steps = 0;
+    for (float t = 0; t < seconds; t += 0.005f) {
+        NewtonUpdate(m_world->newtonWorld, 0.005f);
+        ++steps;
+        bool resting = true;
+        for (const JPtr<JBall>& ball : m_world->balls) {
+            float v[3], w[3], speed2, omega2;
+            NewtonBodyGetVelocity(ball->body, v);
+            NewtonBodyGetOmega(ball->body, w);
+            NewtonBodyGetFreezeTreshold(ball->body, &speed2, &omega2);
+            resting = resting && v[0] * v[0] + v[1] * v[1] + v[2] * v[2] < speed2 &&
+                      w[0] * w[0] + w[1] * w[1] + w[2] * w[2] < omega2;
+        }
+        if (resting)
+            break;
+    }
+    return steps;
 }
 
 } // namespace Tk3D::PoolTesting

@@ -36,11 +36,15 @@ private:
 
 class CPoolFixture : public testing::Test {
 protected:
-    // Host data: the test table as "Models/stol_test.scn", the ball as "Models/ball.scn", the
-    // scripts "9ball" and "billiard" of data/Media, an image "pool_tex/ball_1.tga" and a Storage
-    // folder of the test's own.
     void SetUp() override;
     void TearDown() override;
+
+    // Installs the game's data; the default is host data in memory: the test table as
+    // "Models/stol_test.scn", the ball as "Models/ball.scn", the scripts "9ball" and "billiard" of
+    // data/Media, an image "pool_tex/ball_1.tga", and storageFolder as the Storage folder.
+    virtual void installData();
+    // Undoes installData.
+    virtual void removeData();
 
     // Resets every global of the simulation (also between steps of one test).
     static void resetSimulation();
@@ -51,8 +55,14 @@ protected:
     CRecordingGame& startGame(const std::string& type);
     // Puts ball `id` in play at (x, radius, z) without drawing random numbers.
     JBall& placeBall(int32_t id, float x, float z);
+    // Sets a ball with a body moving (scene units per second), as a strike does.
+    void drive(JBall& ball, const CVector3f& velocity);
+    // Steps the physics world by 5 ms until every ball of the world's list rests (at most
+    // `seconds`); returns the steps taken.
+    int runUntilRest(float seconds = 20);
 
     JWorld& world() { return *m_world; }
+    // The host data of the default installData.
     CTestGameResources& data() { return *m_data; }
 
     Testing::CEffectsRecorder recorder;

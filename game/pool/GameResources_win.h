@@ -1,0 +1,26 @@
+// The game's data on Windows: the engine's resource search and scene cache, the Storage folder
+// beside the program, and ball materials given the ball effect and their "pool_tex" image.
+#pragma once
+
+#include "game/pool/GameResources.h"
+
+namespace Tk3D {
+
+class CEngineGameResources : public IGameResources {
+public:
+    JPtr<CResourceBytes> open(const std::string& name, const char* folder) override;
+    bool exists(const std::string& name, const char* folder) override;
+    void forget(const std::string& name) override;
+    JPtr<JScene> openScene(const std::string& name, const char* folder) override;
+    // "storage\<file>", relative to the program's folder (the current directory).
+    std::string storagePath(const std::string& fileName) override;
+    // The material (a JMaterial2) gets the effect "ball.fx" of "shaders"; when the image exists in
+    // "pool_tex", its texture map "mainMap" is replaced by a copy that shows the image (a material
+    // without "mainMap" is then an error).
+    void dressBallMaterial(JSceneGraphObject& material, const std::string& textureName) override;
+};
+
+// The one instance, installed as the game's resources.
+void installEngineGameResources();
+
+} // namespace Tk3D

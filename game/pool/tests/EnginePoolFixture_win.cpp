@@ -1,0 +1,57 @@
+#include "game/pool/tests/EnginePoolFixture_win.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "engine/resource/ResourceSearch_win.h"
+#include "engine/scenefile/SceneKindsRender_win.h"
+#include "game/pool/GameResources_win.h"
+#include "game/pool/tests/TestScenes.h"
+
+namespace Tk3D::PoolTesting {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<uint8_t> shippedFile(const std::string& path)
+{
+    std::ifstream in(mediaFolder() + "/" + path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+} // namespace
+
+void CEnginePoolFixture::writeMediaFile(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    const fs::path file = fs::path(mediaRoot) / path;
+    fs::create_directories(file.parent_path());
+    std::ofstream out(file, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+void CEnginePoolFixture::installData()
+{
+    mediaRoot = (fs::path(storageFolder) / "Media").string();
+    writeMediaFile("Models/stol_test.scn", writeTableScene());
+    writeMediaFile("Models/ball.scn", writeBallScene());
+    for (const char* shipped : {"scripts/9ball.txt", "scripts/billiard.txt", "shaders/ball.fx"})
+        writeMediaFile(shipped, shippedFile(shipped));
+    // The effect of materials made before their record names one.
+    const std::string defaultEffect = "technique Default { pass P0 { Lighting = FALSE; } }\n";
+    writeMediaFile("Shaders/default.fx", std::vector<uint8_t>(defaultEffect.begin(), defaultEffect.end()));
+    resetResourceSearch();
+    ASSERT_EQ(mountResources(mediaRoot.c_str()), 1);
+    installRenderSceneKinds();
+    installEngineGameResources();
+}
+
+void CEnginePoolFixture::removeData()
+{
+    setGameResources(nullptr);
+    clearResourceCaches();
+    resetResourceSearch();
+}
+
+} // namespace Tk3D::PoolTesting
