@@ -6,6 +6,7 @@
 
 #include "engine/resource/ResourceSearch_win.h"
 #include "engine/scenefile/SceneKindsRender_win.h"
+#include "engine/texture/tests/ImageFiles.h"
 #include "game/pool/GameResources_win.h"
 #include "game/pool/tests/TestScenes.h"
 
@@ -41,6 +42,8 @@ void CEnginePoolFixture::installData()
     // The effect of materials made before their record names one.
     const std::string defaultEffect = "technique Default { pass P0 { Lighting = FALSE; } }\n";
     writeMediaFile("Shaders/default.fx", std::vector<uint8_t>(defaultEffect.begin(), defaultEffect.end()));
+    // The ball model's own image: black.
+    writeMediaFile("Textures/ball.bmp", ImageFiles::bmp(1, 1, 8));
     resetResourceSearch();
     ASSERT_EQ(mountResources(mediaRoot.c_str()), 1);
     installRenderSceneKinds();

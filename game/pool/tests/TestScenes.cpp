@@ -152,7 +152,7 @@ std::vector<uint8_t> writeBallScene(const CBallSceneOptions& options)
     const std::vector<uint8_t> block = b.build();
 
     const std::string materialName = options.withBallMaterial ? "BallMtl" : "Mtl";
-    CSceneWriter w(19, {"ball.fx", "white.bmp"});
+    CSceneWriter w(19, {"ball.fx", "Textures/ball.bmp"});
     w.sceneHead().i32(1);
     int32_t material = -1;
     const int32_t ball = modelGroup(w, "ball", block, [&](CSceneWriter& out) {

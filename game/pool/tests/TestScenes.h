@@ -8,7 +8,7 @@
 //   "mark_front", "mark_center", "mark_back"  nodes at z = -0.635, 0 and 0.635
 // The ball: one model group "ball" with a sphere of radius 1 (position, normal, texture
 // coordinates) drawn with the material "BallMtl" of the effect "ball.fx", whose texture map
-// "mainMap" holds the texture "white.bmp".
+// "mainMap" holds the texture "Textures/ball.bmp".
 #pragma once
 
 #include <cstdint>
