@@ -19,9 +19,9 @@ TEST(MeshTriangles, PlacedAndMirroredTrianglesKeepTheirWinding)
 {
     // One mesh with a position-and-colour format (16-byte vertices): a triangle in the y = 0 plane
     // facing +y, and an empty mesh that contributes nothing.
-    test::TestBlock b;
+    Testing::TestBlock b;
     b.meshes.resize(2);
-    test::TestMesh& m = b.meshes[0];
+    Testing::TestMesh& m = b.meshes[0];
     m.fvf = 0x042;
     for (const CVector3f& p : {CVector3f(0, 0, 0), CVector3f(0, 0, 1), CVector3f(1, 0, 0)}) {
         const float xyz[3] = {p.x, p.y, p.z};

@@ -11,7 +11,7 @@ namespace {
 
 void BM_InitPhysicsFromStream(benchmark::State& state)
 {
-    PoolTesting::CTestMatch match(16, 2);
+    Testing::CTestMatch match(16, 2);
     match.rack();
     match.world->initPhysics(false, false); // the table's trees are built and serialised once
     for (auto _ : state)
@@ -23,7 +23,7 @@ BENCHMARK(BM_InitPhysicsFromStream)->Unit(benchmark::kMicrosecond);
 
 void BM_InitPhysicsResetOnly(benchmark::State& state)
 {
-    PoolTesting::CTestMatch match(16, 2);
+    Testing::CTestMatch match(16, 2);
     match.rack();
     match.world->initPhysics(false, false);
     for (auto _ : state)

@@ -16,9 +16,9 @@ using namespace Tk3D;
 
 namespace {
 
-PoolTesting::CTestMatch& match()
+Testing::CTestMatch& match()
 {
-    static PoolTesting::CTestMatch m(10, 3);
+    static Testing::CTestMatch m(10, 3);
     return m;
 }
 

@@ -10,7 +10,7 @@
 #include "game/pool/GameResources_win.h"
 #include "game/pool/tests/TestScenes.h"
 
-namespace Tk3D::PoolTesting {
+namespace Tk3D::Testing {
 
 namespace fs = std::filesystem;
 
@@ -57,4 +57,4 @@ void CEnginePoolFixture::removeData()
     resetResourceSearch();
 }
 
-} // namespace Tk3D::PoolTesting
+} // namespace Tk3D::Testing

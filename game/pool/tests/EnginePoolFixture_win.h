@@ -6,7 +6,7 @@
 
 #include "game/pool/tests/PoolFixture.h"
 
-namespace Tk3D::PoolTesting {
+namespace Tk3D::Testing {
 
 class CEnginePoolFixture : public CPoolFixture {
 protected:
@@ -19,4 +19,4 @@ protected:
     std::string mediaRoot;
 };
 
-} // namespace Tk3D::PoolTesting
+} // namespace Tk3D::Testing

@@ -160,7 +160,7 @@ TEST(GameScript, TheShippedScriptsRead)
         const char* table;
     };
     for (const Case& c : {Case{"9ball", 10, "stol_pool"}, Case{"billiard", 3, "stol_billiard"}}) {
-        PoolTesting::CTestGameResources data;
+        Testing::CTestGameResources data;
         data.addMediaFile(gameScriptName(c.type), kGameScriptFolder);
         {
             CStructuredDataText r(data.open(gameScriptName(c.type), kGameScriptFolder), true);

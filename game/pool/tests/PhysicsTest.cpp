@@ -12,7 +12,7 @@
 #include "game/pool/tests/TestScenes.h"
 
 using namespace Tk3D;
-using namespace Tk3D::PoolTesting;
+using namespace Tk3D::Testing;
 
 namespace {
 

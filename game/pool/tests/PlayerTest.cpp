@@ -11,7 +11,7 @@
 #include "game/pool/tests/PoolFixture.h"
 
 using namespace Tk3D;
-using namespace Tk3D::PoolTesting;
+using namespace Tk3D::Testing;
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "game/pool/Player.h"
 #include "game/pool/tests/TestScenes.h"
 
-namespace Tk3D::PoolTesting {
+namespace Tk3D::Testing {
 
 namespace fs = std::filesystem;
 
@@ -133,9 +133,9 @@ JBall& CPoolFixture::placeBall(int32_t id, float x, float z)
     return *ball;
 }
 
-} // namespace Tk3D::PoolTesting
+} // namespace Tk3D::Testing
 
-namespace Tk3D::PoolTesting {
+namespace Tk3D::Testing {
 
 void CPoolFixture::drive(JBall& ball, const CVector3f& velocity)
 {
@@ -165,4 +165,4 @@ int CPoolFixture::runUntilRest(float seconds)
     return steps;
 }
 
-} // namespace Tk3D::PoolTesting
+} // namespace Tk3D::Testing

@@ -15,7 +15,7 @@
 #include "game/world/World.h"
 #include "game/world/tests/EffectsRecorder.h"
 
-namespace Tk3D::PoolTesting {
+namespace Tk3D::Testing {
 
 // A game whose rule slots write "rule ..." lines to the recorder before the base reaction, and
 // whose rack is one ball per class (ball id = class id), out of play.
@@ -74,4 +74,4 @@ private:
     JPtr<CRecordingGame> m_game;
 };
 
-} // namespace Tk3D::PoolTesting
+} // namespace Tk3D::Testing

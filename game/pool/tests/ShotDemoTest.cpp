@@ -11,13 +11,13 @@
 
 #ifdef _WIN32
 #include "game/pool/tests/EnginePoolFixture_win.h"
-using ShotDemo = Tk3D::PoolTesting::CEnginePoolFixture;
+using ShotDemo = Tk3D::Testing::CEnginePoolFixture;
 #else
-using ShotDemo = Tk3D::PoolTesting::CPoolFixture;
+using ShotDemo = Tk3D::Testing::CPoolFixture;
 #endif
 
 using namespace Tk3D;
-using namespace Tk3D::PoolTesting;
+using namespace Tk3D::Testing;
 
 namespace {
 

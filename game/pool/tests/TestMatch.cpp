@@ -7,7 +7,7 @@
 #include "game/pool/Player.h"
 #include "game/pool/tests/TestScenes.h"
 
-namespace Tk3D::PoolTesting {
+namespace Tk3D::Testing {
 
 CTestMatch::CTestMatch(int classCount, int playerCount)
 {
@@ -67,4 +67,4 @@ void CTestMatch::rack()
     }
 }
 
-} // namespace Tk3D::PoolTesting
+} // namespace Tk3D::Testing

@@ -9,7 +9,7 @@
 #include "game/pool/tests/TestResources.h"
 #include "game/world/World.h"
 
-namespace Tk3D::PoolTesting {
+namespace Tk3D::Testing {
 
 class CTestMatch {
 public:
@@ -27,4 +27,4 @@ public:
     JPtr<JGame> game;
 };
 
-} // namespace Tk3D::PoolTesting
+} // namespace Tk3D::Testing

@@ -5,7 +5,7 @@
 #include "engine/scenefile/SceneBuild.h"
 #include "engine/scenefile/SceneFormat.h"
 
-namespace Tk3D::PoolTesting {
+namespace Tk3D::Testing {
 
 using namespace SceneFile;
 
@@ -92,4 +92,4 @@ void installTestMeshKinds()
     registerNodeKind(Tag::ModelGroup, {&createMeshNode, &configureMeshNode});
 }
 
-} // namespace Tk3D::PoolTesting
+} // namespace Tk3D::Testing

@@ -10,7 +10,7 @@
 #include "engine/scene/Group.h"
 #include "engine/scene/SceneGraphObject.h"
 
-namespace Tk3D::PoolTesting {
+namespace Tk3D::Testing {
 
 class CTestMaterial : public JNodeComponent {
 public:
@@ -52,4 +52,4 @@ public:
 // Registers the stand-ins with the scene builder (host tests; call again after a reset).
 void installTestMeshKinds();
 
-} // namespace Tk3D::PoolTesting
+} // namespace Tk3D::Testing

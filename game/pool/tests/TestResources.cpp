@@ -8,7 +8,7 @@
 #include "engine/scenefile/SceneRecordReader.h"
 #include "game/pool/tests/TestMeshKinds.h"
 
-namespace Tk3D::PoolTesting {
+namespace Tk3D::Testing {
 
 std::string mediaFolder()
 {
@@ -115,4 +115,4 @@ void CTestGameResources::dressBallMaterial(JSceneGraphObject& material, const st
     }
 }
 
-} // namespace Tk3D::PoolTesting
+} // namespace Tk3D::Testing

@@ -14,7 +14,7 @@
 #include "engine/scenefile/tests/MemorySceneResources.h"
 #include "game/pool/GameResources.h"
 
-namespace Tk3D::PoolTesting {
+namespace Tk3D::Testing {
 
 class CTestGameResources : public IGameResources {
 public:
@@ -57,4 +57,4 @@ private:
 // The source tree's data/Media folder.
 std::string mediaFolder();
 
-} // namespace Tk3D::PoolTesting
+} // namespace Tk3D::Testing

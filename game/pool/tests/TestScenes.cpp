@@ -7,7 +7,7 @@
 #include "engine/scenefile/tests/SceneWriter.h"
 #include "platform/newton/tests/PoolTable.h"
 
-namespace Tk3D::PoolTesting {
+namespace Tk3D::Testing {
 
 using SceneFile::Testing::CSceneWriter;
 
@@ -24,9 +24,9 @@ namespace {
 // scene units.
 std::vector<uint8_t> blockOfTriangles(const std::vector<float>& triangles)
 {
-    test::TestBlock b;
+    TestBlock b;
     b.meshes.resize(1);
-    test::TestMesh& m = b.meshes[0];
+    TestMesh& m = b.meshes[0];
     for (size_t i = 0; i + 3 <= triangles.size(); i += 3) {
         m.indices.push_back(uint16_t(m.positions.size()));
         m.positions.push_back({triangles[i] * 0.01f, triangles[i + 1] * 0.01f, triangles[i + 2] * 0.01f});
@@ -38,9 +38,9 @@ std::vector<uint8_t> blockOfTriangles(const std::vector<float>& triangles)
 
 std::vector<uint8_t> boxBlock(const CVector3f& lo, const CVector3f& hi)
 {
-    test::TestBlock b;
+    TestBlock b;
     b.meshes.resize(1);
-    test::appendBox(b.meshes[0], lo, hi, 0);
+    appendBox(b.meshes[0], lo, hi, 0);
     b.attributes = {{0, 0, -1}};
     return b.build();
 }
@@ -94,7 +94,7 @@ void finish(CSceneWriter& w, const std::string& materialName, int32_t material)
 
 std::vector<uint8_t> writeTableScene()
 {
-    const PhysicsTesting::TableMesh mesh = PhysicsTesting::makeTableMesh();
+    const Physics::Testing::TableMesh mesh = Physics::Testing::makeTableMesh();
     const std::string partNames[3] = {"sukno", "rezina", "derevo"};
     const std::vector<float>* parts[3] = {&mesh.cloth, &mesh.cushions, &mesh.wood};
     const std::string markNames[3] = {"mark_front", "mark_center", "mark_back"};
@@ -127,9 +127,9 @@ std::vector<uint8_t> writeBallScene(const CBallSceneOptions& options)
 {
     // A sphere of radius 1 by latitude and longitude, with normals and texture coordinates.
     constexpr int kRings = 8, kSegments = 12;
-    test::TestBlock b;
+    TestBlock b;
     b.meshes.resize(1);
-    test::TestMesh& m = b.meshes[0];
+    TestMesh& m = b.meshes[0];
     m.fvf = 0x112; // position, normal, one texture pair
     for (int ring = 0; ring <= kRings; ++ring)
         for (int segment = 0; segment <= kSegments; ++segment) {
@@ -180,4 +180,4 @@ std::vector<uint8_t> writeBallScene(const CBallSceneOptions& options)
     return w.bytes();
 }
 
-} // namespace Tk3D::PoolTesting
+} // namespace Tk3D::Testing

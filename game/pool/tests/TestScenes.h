@@ -16,7 +16,7 @@
 
 #include "engine/core/Math.h"
 
-namespace Tk3D::PoolTesting {
+namespace Tk3D::Testing {
 
 constexpr float kTableHalfWidth = 0.635f;
 constexpr float kTableHalfLength = 1.27f;
@@ -33,4 +33,4 @@ struct CBallSceneOptions {
 };
 std::vector<uint8_t> writeBallScene(const CBallSceneOptions& options = {});
 
-} // namespace Tk3D::PoolTesting
+} // namespace Tk3D::Testing
