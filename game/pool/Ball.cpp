@@ -10,7 +10,7 @@
 #include "game/pool/BallClass.h"
 #include "game/pool/Game.h"
 #include "game/pool/StateError.h"
-#include "game/world/World.h"
+#include "game/pool/World.h"
 
 namespace Tk3D {
 

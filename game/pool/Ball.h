@@ -15,7 +15,7 @@
 #include "engine/bytes/ByteWriter.h"
 #include "engine/core/Math.h"
 #include "engine/scene/Group.h"
-#include "game/pool/DryRollingFriction.h"
+#include "platform/newton/DryRollingFriction.h"
 #include "game/pool/IdRegistry.h"
 #include "platform/newton/Newton.h"
 

@@ -5,7 +5,7 @@
 #include "game/pool/Ball.h"
 #include "game/pool/BallClass.h"
 #include "game/pool/Game.h"
-#include "game/world/World.h"
+#include "game/pool/World.h"
 
 namespace Tk3D {
 

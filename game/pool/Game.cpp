@@ -8,7 +8,7 @@
 #include "game/pool/GameScript.h"
 #include "game/pool/Player.h"
 #include "game/pool/StateError.h"
-#include "game/world/World.h"
+#include "game/pool/World.h"
 
 namespace Tk3D {
 

@@ -10,7 +10,7 @@
 #include "engine/core/FileReplace.h"
 #include "engine/text/StructuredDataText.h"
 #include "game/pool/GameResources.h"
-#include "game/world/World.h"
+#include "game/pool/World.h"
 
 namespace Tk3D {
 

@@ -12,9 +12,9 @@
 
 #include "engine/core/Math.h"
 #include "game/pool/Ball.h"
-#include "game/pool/DryRollingFriction.h"
+#include "platform/newton/DryRollingFriction.h"
 #include "game/pool/Game.h"
-#include "game/world/World.h"
+#include "game/pool/World.h"
 
 namespace Tk3D {
 

@@ -5,7 +5,7 @@
 
 #include "game/pool/Game.h"
 #include "game/pool/Pocket.h"
-#include "game/world/World.h"
+#include "game/pool/World.h"
 
 namespace Tk3D {
 

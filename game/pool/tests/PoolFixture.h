@@ -12,8 +12,8 @@
 
 #include "game/pool/Game.h"
 #include "game/pool/tests/TestResources.h"
-#include "game/world/World.h"
-#include "game/world/tests/EffectsRecorder.h"
+#include "game/pool/World.h"
+#include "game/pool/tests/EffectsRecorder.h"
 
 namespace Tk3D::Testing {
 

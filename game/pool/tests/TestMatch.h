@@ -7,7 +7,7 @@
 
 #include "game/pool/Game.h"
 #include "game/pool/tests/TestResources.h"
-#include "game/world/World.h"
+#include "game/pool/World.h"
 
 namespace Tk3D::Testing {
 

@@ -4,7 +4,7 @@
 // radius).
 #pragma once
 
-#include "game/pool/DryRollingFriction.h"
+#include "platform/newton/DryRollingFriction.h"
 #include "platform/newton/Newton.h"
 
 #include <vector>

@@ -1,4 +1,4 @@
-#include "game/world/tests/EffectsRecorder.h"
+#include "game/pool/tests/EffectsRecorder.h"
 
 #include "game/pool/Ball.h"
 #include "game/pool/BallClass.h"

@@ -1,4 +1,4 @@
-#include "game/pool/DryRollingFriction.h"
+#include "platform/newton/DryRollingFriction.h"
 
 #include <cmath>
 

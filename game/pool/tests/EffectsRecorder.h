@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "game/world/WorldEffects.h"
+#include "game/pool/WorldEffects.h"
 
 namespace Tk3D::Testing {
 

@@ -4,13 +4,11 @@
 // their outward effects leave the simulation (IWorldEffects).
 //
 // Where the operations live:
-//   game/world/World.cpp          the singleton, getMarkPosition
+//   game/pool/World.cpp           the singleton, getMarkPosition
 //   game/pool/WorldTable.cpp      setTableScene (pockets, boxes), findFreeBallPosition
 //   game/pool/WorldPhysics.cpp    the physics world: initPhysics, destroyPhysics, setBallShape,
 //                                 createBallBody, rebuildBallBody, buildTableCollision
 //   game/pool/ContactEffects.cpp  createContactEffects and the contact state switches
-// The world itself does not depend on the simulation's code: it holds its objects by counted
-// references only.
 #pragma once
 
 #include <cstdint>
@@ -23,7 +21,7 @@
 #include "game/pool/Ball.h"
 #include "game/pool/ContactEffects.h"
 #include "game/pool/HitParams.h"
-#include "game/world/WorldEffects.h"
+#include "game/pool/WorldEffects.h"
 #include "platform/newton/Newton.h"
 
 namespace Tk3D {

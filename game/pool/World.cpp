@@ -1,4 +1,4 @@
-#include "game/world/World.h"
+#include "game/pool/World.h"
 
 namespace Tk3D {
 
