@@ -342,14 +342,14 @@ void JMaterial2::begin(JNode* node, uint8_t flags)
         phaseAdded = 1;
         materialLightSetKey() = LightSetKey{};
         if (!(flags & SkipObjectBinding)) {
-            bindObject(node, flags);
+            beginFixedFunction(node, flags);
             phaseAdded = 2;
         }
         fx->SetTechnique(m_technique->technique);
         writeBegunValues(fx);
     } catch (...) {
         if (phaseAdded == 2)
-            restoreObjectStates();
+            endFixedFunction();
         if (phaseAdded >= 1)
             renderPhase() -= 1;
         if (applied && m_restoreBlock)
@@ -439,7 +439,7 @@ void JMaterial2::end()
         return;
     m_begun = false;
     if (renderPhase() == 3)
-        restoreObjectStates();
+        endFixedFunction();
     if (ID3DXEffect* fx = effectInterface()) {
         if (m_passOpen)
             fx->EndPass();
@@ -454,7 +454,7 @@ void JMaterial2::end()
     m_passIndex = -3;
 }
 
-void JMaterial2::restoreObjectStates()
+void JMaterial2::endFixedFunction()
 {
     if (m_objectCullChanged) {
         device()->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);

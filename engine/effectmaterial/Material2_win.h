@@ -115,9 +115,14 @@ public:
     void begin(JNode* node, uint8_t flags);
     bool nextPass();
     void end();
-    void restoreObjectStates();
     void bindParameters();
-    void bindObject(JNode* node, uint8_t flags);
+    // The states of one object drawn inside a begun material (begin does it unless told
+    // SkipObjectBinding): cull mode by the handedness of its frame, normalised normals when it is
+    // scaled, its lights, its world transform (unless KeepWorldTransform), the texture transforms
+    // of the maps for its frame, and the per-object effect values. endFixedFunction puts the cull
+    // mode and normalising back when they were changed; the two pair up.
+    void beginFixedFunction(JNode* node, uint8_t flags);
+    void endFixedFunction();
     void addBatch(CStateSorter::IBatch* batch, bool updateTransforms);
     void addBatchWithState(CStateSorter::IBatch* batch, CStateSorter::CState* state, bool updateTransforms);
     // The material's own batch: draws the batches filed in the current frame.

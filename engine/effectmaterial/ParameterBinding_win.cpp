@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "engine/core/RenderStats.h"
-#include "engine/core/WorldTransform.h"
 #include "engine/device/Device_win.h"
 #include "engine/effect/ShaderException.h"
 #include "engine/effectmaterial/Material2_win.h"
@@ -12,6 +11,7 @@
 #include "engine/light/LightScopes.h"
 #include "engine/light/Light_win.h"
 #include "engine/scene/Camera.h"
+#include "engine/scene/DeviceWorldTransform_win.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/ViewState.h"
 
@@ -244,7 +244,7 @@ bool JMaterial2::bindNamed(Table<V>& table, const char* name, D3DXHANDLE paramet
 
 // ---- per-object values -------------------------------------------------------------------------
 
-void JMaterial2::bindObject(JNode* node, uint8_t flags)
+void JMaterial2::beginFixedFunction(JNode* node, uint8_t flags)
 {
     JNode* frame = nullptr;
     if (node) {
@@ -279,10 +279,8 @@ void JMaterial2::bindObject(JNode* node, uint8_t flags)
         changed |= writeLights(fx, node);
 
     if (m_fixedFunctionLighting) {
-        if (!(flags & KeepWorldTransform) && getWorldTransformOwner() != frame) {
-            dev->SetTransform(D3DTS_WORLD, &asD3DX(orIdentity(JNode::getToCameraMatrix(frame))));
-            setWorldTransformOwner(frame);
-        }
+        if (!(flags & KeepWorldTransform))
+            setWorldTransformOfNode(node);
         if (m_material.hasObject() && node) {
             prepareDeviceLights(node);
             if (m_lightingFlatness.hasObject()) {

@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "engine/core/WorldTransform.h"
 #include "engine/device/Device_win.h"
 #include "engine/light/FlareMath.h"
 #include "engine/scene/Camera.h"
+#include "engine/scene/DeviceWorldTransform_win.h"
 #include "engine/scene/Group.h"
 #include "engine/scene/SceneQueries.h"
 #include "engine/scene/ViewState.h"
@@ -100,10 +100,7 @@ void JLight::renderLensFlares()
         return;
     }
     // The sprites are in camera space: the identity is the camera frame's to-camera matrix.
-    const D3DMATRIX identity = {{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}}};
-    d3d->SetTransform(D3DTS_WORLD, &identity);
-    JCamera* camera = activeCamera();
-    setWorldTransformOwner(camera ? camera->getFrameNode() : nullptr);
+    setWorldMatrix(nullptr);
 
     DWORD depthTest = D3DZB_TRUE, fog = FALSE;
     d3d->GetRenderState(D3DRS_ZENABLE, &depthTest);

@@ -47,25 +47,6 @@ private:
     DWORD m_values[kCount]{};
 };
 
-class CLightScope {
-public:
-    explicit CLightScope(JNode* node) : m_node(node)
-    {
-        if (sceneServices().pushLightScope)
-            sceneServices().pushLightScope(node);
-    }
-    ~CLightScope()
-    {
-        if (sceneServices().popLightScope)
-            sceneServices().popLightScope(m_node);
-    }
-    CLightScope(const CLightScope&) = delete;
-    CLightScope& operator=(const CLightScope&) = delete;
-
-private:
-    JNode* m_node;
-};
-
 CVector3f centre(const CBoundingBoxf& box)
 {
     return (box.min + box.max) * 0.5f;
@@ -259,12 +240,12 @@ void JModelGroup::CSubset::draw()
         return;
     d->SetRenderState(D3DRS_COLORVERTEX, FALSE);
     beginScene();
-    material->bindObject(group, 0);
+    material->beginFixedFunction(group, 0);
     while (material->nextPass())
         d->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, range->VertexStart, range->VertexCount, range->FaceStart * 3,
                                 range->FaceCount);
     ++renderStats().drawCalls;
-    material->restoreObjectStates();
+    material->endFixedFunction();
     d->SetRenderState(D3DRS_COLORVERTEX, TRUE);
 }
 

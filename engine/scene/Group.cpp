@@ -19,24 +19,6 @@ struct CQueryPolytopeScope {
     JPtr<JBoundingPolytope> saved;
 };
 
-// Enters a light scope for a subtree and leaves it again, also when a child's render throws.
-struct CLightScope {
-    CLightScope(JNode* node, bool effects) : node(node), effects(effects)
-    {
-        const CSceneServices& s = sceneServices();
-        if (auto enter = effects ? s.pushLightScope : s.enableDeviceLights)
-            enter(node);
-    }
-    ~CLightScope()
-    {
-        const CSceneServices& s = sceneServices();
-        if (auto leave = effects ? s.popLightScope : s.disableDeviceLights)
-            leave(node);
-    }
-    JNode* node;
-    bool effects;
-};
-
 } // namespace
 
 JGroup::JGroup()

@@ -48,6 +48,16 @@ JNode::JNode(const JNode& source, CloneMap* map) : JSceneGraphObject(source, map
     }
 }
 
+JPtr<JNode> cloneNodeReference(JNode* node, CloneMap* map)
+{
+    if (!node || !map)
+        return JPtr<JNode>(node);
+    for (JNode* n = node; n; n = n->getParent())
+        if (map->find(n))
+            return JPtr<JNode>(static_cast<JNode*>(node->clone(map).get()));
+    return JPtr<JNode>(node);
+}
+
 JNode::~JNode()
 {
     if (!isExiting())

@@ -202,4 +202,9 @@ private:
     CValueProperty<bool> m_active;
 };
 
+// What a copy made by a clone operation refers to in place of `node`: the node's clone when the
+// node lies in the subtree being cloned (it or an ancestor has been entered in the clone map), made
+// now when it has not been made yet; otherwise the node itself. Null stays null.
+JPtr<JNode> cloneNodeReference(JNode* node, CloneMap* map);
+
 } // namespace Tk3D

@@ -46,4 +46,29 @@ struct CSceneServices {
 
 CSceneServices& sceneServices();
 
+// Enters a node's light scope for the drawing of it or its subtree and leaves it again, also when
+// the drawing throws: the effect-path scope (effects true) or the fixed-function one. Without the
+// lighting services it does nothing.
+class CLightScope {
+public:
+    explicit CLightScope(JNode* node, bool effects = true) : m_node(node), m_effects(effects)
+    {
+        const CSceneServices& s = sceneServices();
+        if (auto enter = m_effects ? s.pushLightScope : s.enableDeviceLights)
+            enter(m_node);
+    }
+    ~CLightScope()
+    {
+        const CSceneServices& s = sceneServices();
+        if (auto leave = m_effects ? s.popLightScope : s.disableDeviceLights)
+            leave(m_node);
+    }
+    CLightScope(const CLightScope&) = delete;
+    CLightScope& operator=(const CLightScope&) = delete;
+
+private:
+    JNode* m_node;
+    bool m_effects;
+};
+
 } // namespace Tk3D

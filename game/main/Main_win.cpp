@@ -19,6 +19,7 @@
 #include "engine/scene/DeviceCamera_win.h"
 #include "engine/scenefile/SceneKindsRender_win.h"
 #include "engine/script/JEngine_win.h"
+#include "engine/skin/SkinSceneKind_win.h"
 #include "engine/text/StructuredDataText.h"
 #include "engine/texture/TextureGenerators_win.h"
 #include "engine/viewport/Viewport_win.h"
@@ -96,6 +97,7 @@ int playGame(HINSTANCE instance)
     installDeviceCameraLink();
     installTextureGenerators();
     installRenderSceneKinds();
+    installSkinSceneKind();
     setGeneratedTextureLookup(&findGeneratedTexture);
     if (app.create(LoadCursorA(instance, MAKEINTRESOURCEA(TK_POOL_CURSOR))) != 0)
         return 0; // the frame has shown its error box

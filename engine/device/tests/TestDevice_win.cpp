@@ -21,7 +21,7 @@ const wchar_t* windowClass()
 
 } // namespace
 
-TestDevice::TestDevice(UINT width, UINT height)
+TestDevice::TestDevice(UINT width, UINT height, DWORD behaviour)
 {
     m_window = CreateWindowExW(0, windowClass(), L"test", WS_OVERLAPPEDWINDOW, 0, 0, static_cast<int>(width),
                                static_cast<int>(height), nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
@@ -39,8 +39,7 @@ TestDevice::TestDevice(UINT width, UINT height)
     m_params.hDeviceWindow = m_window;
     m_params.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
     D3DPRESENT_PARAMETERS params = m_params;
-    m_d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, m_window, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &params,
-                        m_device.put());
+    m_d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, m_window, behaviour, &params, m_device.put());
 }
 
 TestDevice::~TestDevice()

@@ -13,8 +13,9 @@ namespace Tk3D::Testing {
 class TestDevice {
 public:
     // Creates a windowed HAL device with a `width` x `height` X8R8G8B8 back buffer and a D24S8
-    // depth buffer. ok() tells whether it worked; creation failures are reported by the caller.
-    explicit TestDevice(UINT width = 64, UINT height = 64);
+    // depth buffer, with software vertex processing unless `behaviour` says otherwise. ok() tells
+    // whether it worked; creation failures are reported by the caller.
+    explicit TestDevice(UINT width = 64, UINT height = 64, DWORD behaviour = D3DCREATE_SOFTWARE_VERTEXPROCESSING);
     ~TestDevice();
     TestDevice(const TestDevice&) = delete;
     TestDevice& operator=(const TestDevice&) = delete;

@@ -188,10 +188,10 @@ TEST_F(MaterialBinding, MirroredObjectsCullTheOtherWayUntilRestored)
     node->setTransform(mirror);
     mtl->begin(nullptr, JMaterial2::SkipObjectBinding);
     EXPECT_EQ(renderPhase(), 2);
-    mtl->bindObject(node.get(), 0);
+    mtl->beginFixedFunction(node.get(), 0);
     EXPECT_EQ(renderPhase(), 3);
     EXPECT_EQ(renderState(D3DRS_CULLMODE), DWORD(getDeviceCullModes().clockwise));
-    mtl->restoreObjectStates();
+    mtl->endFixedFunction();
     EXPECT_EQ(renderPhase(), 2);
     EXPECT_EQ(renderState(D3DRS_CULLMODE), DWORD(D3DCULL_CCW));
     mtl->end();

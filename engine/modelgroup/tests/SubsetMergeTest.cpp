@@ -92,9 +92,7 @@ TEST(SubsetMerge, SubsetVertexPrefix)
     EXPECT_TRUE(hasSubsetVertexPrefix(0x352));
     EXPECT_FALSE(hasSubsetVertexPrefix(0x152 | 0x080)); // specular shifts the texture pair
     EXPECT_FALSE(hasSubsetVertexPrefix(0x042));
-    EXPECT_EQ(fvfVertexSize(0x252), kSubsetVertexSize);
-    EXPECT_EQ(fvfVertexSize(0x352), 52u);
-    EXPECT_EQ(fvfVertexSize(0x002 | (1u << 16) | 0x100), 24u); // one three-float texture set
+    EXPECT_EQ(fvfVertexSize(kSubsetFVF), kSubsetVertexSize);
 }
 
 } // namespace

@@ -1,12 +1,18 @@
 // Cameras on a real Direct3D 9 device: the projection reaches the device and follows the device's
-// viewport record; COM values hold real device objects.
+// viewport record; the world transform is set through the record of the frame it holds; COM values
+// hold real device objects.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
+#include "engine/core/WorldTransform.h"
 #include "engine/device/Device_win.h"
 #include "engine/device/tests/DeviceFixture_win.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/ComValue.h"
 #include "engine/scene/DeviceCamera_win.h"
+#include "engine/scene/DeviceWorldTransform_win.h"
+#include "engine/scene/Group.h"
 
 using namespace Tk3D;
 
@@ -28,15 +34,29 @@ protected:
         setCameraDevice(nullptr);
         DeviceTest::TearDown();
     }
-    CMatrix deviceProjection()
+    CMatrix deviceTransform(D3DTRANSFORMSTATETYPE which)
     {
         D3DMATRIX m{};
-        dev.get()->GetTransform(D3DTS_PROJECTION, &m);
+        dev.get()->GetTransform(which, &m);
         CMatrix result;
-        for (int r = 0; r < 4; ++r)
-            for (int c = 0; c < 4; ++c)
-                result(r, c) = m.m[r][c];
+        static_assert(sizeof m == sizeof result);
+        std::memcpy(static_cast<void*>(&result), &m, sizeof m);
         return result;
+    }
+    CMatrix deviceProjection() { return deviceTransform(D3DTS_PROJECTION); }
+    // An active camera placed by `placement`.
+    JPtr<JCamera> cameraAt(const CMatrix& placement)
+    {
+        JPtr<JCamera> camera = makeJ<JCamera>();
+        camera->setTransform(placement);
+        camera->activate();
+        return camera;
+    }
+    CMatrix deviceWorld() { return deviceTransform(D3DTS_WORLD); }
+    void scribbleOnTheWorld()
+    {
+        const CMatrix junk = CMatrix::scaling(7, 7, 7);
+        dev.get()->SetTransform(D3DTS_WORLD, reinterpret_cast<const D3DMATRIX*>(&junk));
     }
     void setViewportSize(DWORD width, DWORD height)
     {
@@ -91,4 +111,49 @@ TEST_F(DeviceCamera, ComValueHoldsADeviceObject)
         EXPECT_EQ(texture->Release(), 2u); // ours and the value's
     }
     EXPECT_EQ(texture->Release(), 0u);
+}
+
+TEST_F(DeviceCamera, AWorldMatrixOfNoFrameIsSetAndRecordedAsNone)
+{
+    JPtr<JCamera> camera = cameraAt(CMatrix::translation(0, 0, -5));
+    setWorldTransformOwner(nullptr);
+    const CMatrix m = CMatrix::translation(1, 2, 3);
+    setWorldMatrix(&m);
+    EXPECT_EQ(deviceWorld(), m);
+    EXPECT_EQ(getWorldTransformOwner(), kNoWorldTransformOwner);
+}
+
+TEST_F(DeviceCamera, NoWorldMatrixIsTheIdentityOfTheCamerasOwnFrame)
+{
+    JPtr<JCamera> camera = cameraAt(CMatrix::translation(0, 0, -5));
+    scribbleOnTheWorld();
+    setWorldMatrix(nullptr);
+    EXPECT_EQ(deviceWorld(), CMatrix());
+    EXPECT_EQ(getWorldTransformOwner(), camera->getFrameNode());
+    // The camera's own frame is recorded: a node it places needs no new transform.
+    scribbleOnTheWorld();
+    setWorldTransformOfNode(camera.get());
+    EXPECT_EQ(deviceWorld(), CMatrix::scaling(7, 7, 7));
+}
+
+TEST_F(DeviceCamera, ANodeGetsTheToCameraMatrixOfItsFrameOnceInARow)
+{
+    JPtr<JCamera> camera = cameraAt(CMatrix::translation(0, 0, -5));
+    JPtr<JGroup> frame = makeJ<JGroup>();
+    frame->setTransform(CMatrix::translation(4, 0, 0));
+    JPtr<JNode> child = makeJ<JNode>(); // placed by its parent
+    frame->addChild(child.get());
+    setWorldTransformOwner(kNoWorldTransformOwner);
+
+    setWorldTransformOfNode(child.get());
+    EXPECT_EQ(getWorldTransformOwner(), frame.get());
+    expectNear(deviceWorld(), CMatrix::translation(4, 0, 5)); // world x view
+
+    scribbleOnTheWorld();
+    setWorldTransformOfNode(frame.get()); // the same frame: nothing is set
+    EXPECT_EQ(deviceWorld(), CMatrix::scaling(7, 7, 7));
+
+    setWorldTransformOfNode(nullptr); // world space: the view matrix
+    EXPECT_EQ(getWorldTransformOwner(), nullptr);
+    EXPECT_EQ(deviceWorld(), CMatrix::translation(0, 0, 5));
 }

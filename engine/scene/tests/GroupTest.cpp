@@ -299,6 +299,48 @@ TEST_F(GroupTest, CloneCopiesANodeReachedTwiceOnce)
     EXPECT_NE(copy->getHandler(), nullptr);
 }
 
+namespace {
+
+// A node that refers to other nodes, as a skinned model refers to its bones.
+class JPointingNode : public JNode {
+public:
+    JPointingNode() = default;
+    JPointingNode(const JPointingNode& source, CloneMap* map) : JNode(source, map)
+    {
+        for (const JPtr<JNode>& target : source.targets)
+            targets.push_back(cloneNodeReference(target.get(), map));
+    }
+    TK3D_SCENE_CLONE(JPointingNode)
+    std::vector<JPtr<JNode>> targets;
+};
+
+} // namespace
+
+TEST_F(GroupTest, CloneReferencesNodesOfTheClonedSubtreeByTheirClones)
+{
+    // The pointing node comes first, so the clone of the node it points to is made on its request.
+    JPtr<JGroup> root = makeJ<JGroup>(), limb = makeJ<JGroup>();
+    JPtr<JPointingNode> pointer = makeJ<JPointingNode>();
+    JPtr<JNode> bone = makeJ<JNode>(), outside = makeJ<JNode>();
+    root->addChild(pointer.get());
+    root->addChild(limb.get());
+    limb->addChild(bone.get());
+    pointer->targets = {bone, outside, nullptr};
+
+    JPtr<JGroup> copy = static_pointer_cast<JGroup>(root->clone());
+    auto* pointerCopy = static_cast<JPointingNode*>(copy->getChild(0));
+    JNode* boneCopy = static_cast<JGroup*>(copy->getChild(1))->getChild(0);
+    EXPECT_NE(boneCopy, bone.get());
+    EXPECT_EQ(pointerCopy->targets[0].get(), boneCopy);
+    EXPECT_EQ(boneCopy->getParent(), copy->getChild(1));
+    EXPECT_EQ(pointerCopy->targets[1], outside) << "outside the cloned subtree";
+    EXPECT_EQ(pointerCopy->targets[2], nullptr);
+
+    // Cloned alone, the pointing node keeps its targets.
+    JPtr<JPointingNode> alone = static_pointer_cast<JPointingNode>(pointer->clone());
+    EXPECT_EQ(alone->targets[0], bone);
+}
+
 TEST_F(GroupTest, DestroyedGroupReleasesItsChildrenParentLinks)
 {
     JPtr<JNode> child = makeJ<JNode>();

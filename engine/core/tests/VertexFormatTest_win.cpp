@@ -3,11 +3,11 @@
 
 #include <d3dx9.h>
 
-#include "engine/modelgroup/FvfLayout.h"
+#include "engine/core/VertexFormat.h"
 
 using namespace Tk3D;
 
-TEST(FvfLayout, VertexSizesMatchThePlatform)
+TEST(VertexFormat, VertexSizesMatchThePlatform)
 {
     const DWORD formats[] = {
         D3DFVF_XYZ,
@@ -31,6 +31,7 @@ TEST(FvfLayout, VertexSizesMatchThePlatform)
         D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE | D3DFVF_TEX2,
         D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1,
         D3DFVF_XYZB3 | D3DFVF_NORMAL | D3DFVF_TEX1,
+        D3DFVF_XYZB3 | D3DFVF_LASTBETA_UBYTE4 | D3DFVF_NORMAL | D3DFVF_TEX1,
         D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_PSIZE | D3DFVF_DIFFUSE | D3DFVF_SPECULAR | D3DFVF_TEX8 |
             D3DFVF_TEXCOORDSIZE1(1) | D3DFVF_TEXCOORDSIZE3(2) | D3DFVF_TEXCOORDSIZE4(7),
     };
@@ -38,7 +39,7 @@ TEST(FvfLayout, VertexSizesMatchThePlatform)
         EXPECT_EQ(fvfVertexSize(fvf), D3DXGetFVFVertexSize(fvf)) << std::hex << "fvf 0x" << fvf;
 }
 
-TEST(FvfLayout, FormatsWithoutAPositionHaveNoSize)
+TEST(VertexFormat, FormatsWithoutAPositionHaveNoSize)
 {
     EXPECT_EQ(fvfVertexSize(0), 0u);
     EXPECT_EQ(fvfVertexSize(D3DFVF_NORMAL | D3DFVF_TEX1), 0u);
