@@ -4,7 +4,10 @@
 
 namespace Tk3D::Testing {
 
-DeviceTest::DeviceTest(UINT width, UINT height, DeviceUse use) : dev(width, height), m_use(use) {}
+DeviceTest::DeviceTest(UINT width, UINT height, DeviceUse use, DWORD behaviour)
+    : dev(width, height, behaviour), m_use(use)
+{
+}
 
 void DeviceTest::SetUp()
 {

@@ -5,6 +5,9 @@
 //   class Late : public Testing::DeviceTest {
 //       Late() : DeviceTest(64, 64, DeviceUse::TestOnly) {} // the test calls useAsEngineDevice()
 //   };
+//   class Blending : public Testing::DeviceTest {             // hardware vertex processing
+//       Blending() : DeviceTest(64, 64, DeviceUse::Engine, D3DCREATE_HARDWARE_VERTEXPROCESSING) {}
+//   };
 //
 // A fixture that needs more set-up overrides SetUp/TearDown and calls these first (SetUp) and last
 // (TearDown).
@@ -23,7 +26,9 @@ enum class DeviceUse {
 
 class DeviceTest : public testing::Test {
 protected:
-    explicit DeviceTest(UINT width = 64, UINT height = 64, DeviceUse use = DeviceUse::Engine);
+    // `behaviour` is the device's creation flags (TestDevice).
+    explicit DeviceTest(UINT width = 64, UINT height = 64, DeviceUse use = DeviceUse::Engine,
+                        DWORD behaviour = D3DCREATE_SOFTWARE_VERTEXPROCESSING);
 
     // Fails the test when no device could be made; then acts as the DeviceUse says.
     void SetUp() override;

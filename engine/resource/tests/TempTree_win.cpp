@@ -116,9 +116,4 @@ std::string readWholeFile(const std::string& path)
     return std::string(buffer.data(), got);
 }
 
-std::string hostPath(const std::string& path)
-{
-    return backslashed("Z:" + path);
-}
-
 } // namespace Tk3D::Testing

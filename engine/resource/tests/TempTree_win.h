@@ -38,8 +38,4 @@ private:
 
 std::string readWholeFile(const std::string& path);
 
-// The path under Wine's drive Z: of a path of the machine that runs the tests ("/a/b" gives
-// "Z:\a\b"), as the test data folders are named to the test programs.
-std::string hostPath(const std::string& path);
-
 } // namespace Tk3D::Testing

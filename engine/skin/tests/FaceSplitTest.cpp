@@ -7,7 +7,7 @@
 #include "engine/skin/tests/SkinBlockWriter.h"
 
 using namespace Tk3D;
-using namespace Tk3D::test;
+using namespace Tk3D::Testing;
 
 namespace {
 

@@ -8,9 +8,10 @@
 
 #include "engine/skin/SkinMeshFormat.h"
 #include "engine/skin/tests/SkinBlockWriter.h"
+#include "tests/support/CaseName.h"
 
 using namespace Tk3D;
-using namespace Tk3D::test;
+using namespace Tk3D::Testing;
 
 namespace {
 
@@ -81,5 +82,4 @@ TEST_P(MalformedSkinBlock, IsRefusedWithItsMessage)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Blocks, MalformedSkinBlock, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<CMalformed>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Blocks, MalformedSkinBlock, testing::ValuesIn(kCases), CaseName());

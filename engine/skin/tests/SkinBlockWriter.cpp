@@ -5,7 +5,7 @@
 #include "engine/bytes/ByteWriter.h"
 #include "engine/core/VertexFormat.h"
 
-namespace Tk3D::test {
+namespace Tk3D::Testing {
 namespace {
 
 uint32_t count(int64_t override, size_t real)
@@ -79,4 +79,4 @@ TestSkinBlock twoBoneStrip(uint32_t argb, float z, uint32_t quads)
     return b;
 }
 
-} // namespace Tk3D::test
+} // namespace Tk3D::Testing

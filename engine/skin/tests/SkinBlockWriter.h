@@ -8,7 +8,7 @@
 
 #include "engine/core/Math.h"
 
-namespace Tk3D::test {
+namespace Tk3D::Testing {
 
 struct TestSkinBone {
     CMatrix bind;
@@ -43,4 +43,4 @@ TestSkinBlock twoBoneStrip(uint32_t argb, float z, uint32_t quads = 4);
 // The format of the strip's vertices.
 constexpr uint32_t kStripFvf = 0x052;
 
-} // namespace Tk3D::test
+} // namespace Tk3D::Testing

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "engine/skin/SkinLimits.h"
+#include "tests/support/CaseName.h"
 
 using namespace Tk3D;
 
 namespace {
 
 struct CLimitCase {
+    const char* name;
     bool softwareVertexProcessing;
     uint32_t maxBlendMatrices, maxBlendMatrixIndex, bones;
     uint32_t blendLimit, paletteSize;
@@ -27,14 +29,15 @@ TEST_P(SkinLimits, FollowTheDevice)
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, SkinLimits,
-                         testing::Values(CLimitCase{true, 4, 0, 20, 0, 0},   // software vertex processing
-                                         CLimitCase{false, 4, 0, 20, 4, 0},  // no indexed blending (this platform)
-                                         CLimitCase{false, 4, 7, 20, 4, 0},  // palette 4: less than six, plain
-                                         CLimitCase{false, 4, 15, 20, 4, 8}, // palette 8
-                                         CLimitCase{false, 4, 15, 7, 4, 7},  // at most the bones
-                                         CLimitCase{false, 4, 15, 5, 4, 0},  // fewer than six bones
-                                         CLimitCase{false, 3, 255, 200, 3, 128},
-                                         CLimitCase{false, 9, 0xFFFFFFFF, 0xFFFFFFFF, 4, 0x80000000}));
+                         testing::Values(CLimitCase{"software vertex processing", true, 4, 0, 20, 0, 0},
+                                         CLimitCase{"no indexed blending", false, 4, 0, 20, 4, 0}, // this platform
+                                         CLimitCase{"palette of 4 is plain", false, 4, 7, 20, 4, 0},
+                                         CLimitCase{"palette of 8", false, 4, 15, 20, 4, 8},
+                                         CLimitCase{"palette of the bones", false, 4, 15, 7, 4, 7},
+                                         CLimitCase{"fewer than six bones", false, 4, 15, 5, 4, 0},
+                                         CLimitCase{"large palette", false, 3, 255, 200, 3, 128},
+                                         CLimitCase{"largest index", false, 9, 0xFFFFFFFF, 0xFFFFFFFF, 4, 0x80000000}),
+                         Testing::CaseName());
 
 TEST(BlendStates, FollowTheInfluencesOrTheSlots)
 {

@@ -8,17 +8,17 @@
 
 #include <cmath>
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/core/WorldTransform.h"
 #include "engine/device/Device_win.h"
-#include "engine/device/tests/TestDevice_win.h"
+#include "engine/device/tests/DeviceFixture_win.h"
 #include "engine/effect/EffectValue_win.h"
 #include "engine/effectmaterial/FrameStateSorter.h"
 #include "engine/effectmaterial/RenderPhase.h"
 #include "engine/resource/ResourceSearch_win.h"
+#include "engine/resource/tests/HostPath_win.h"
 #include "engine/resource/tests/TempTree_win.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/DeviceCamera_win.h"
@@ -31,6 +31,7 @@
 #include "engine/skin/SkinnedModel_win.h"
 #include "engine/skin/tests/SkinBlockWriter.h"
 #include "engine/texture/TextureGenerators_win.h"
+#include "tests/support/CaseName.h"
 
 using namespace Tk3D;
 using namespace Tk3D::SceneFile::Testing;
@@ -117,7 +118,7 @@ std::vector<uint8_t> skinScene(const std::vector<CSkinSpec>& skins)
 // The strip of the skinning tests in the plane z = 6, `quads` quads wide, face attribute = quad.
 std::vector<uint8_t> stripBlock(uint32_t quads = 4, bool attributePerQuad = false)
 {
-    test::TestSkinBlock b = test::twoBoneStrip(0xFFFFFFFF, 6, quads);
+    Testing::TestSkinBlock b = Testing::twoBoneStrip(0xFFFFFFFF, 6, quads);
     b.bones[0].bind = CMatrix::translation(-2, 0, 6); // where Root and Tip stand: at rest nothing moves
     b.bones[1].bind = CMatrix::translation(0, 0, 6);
     if (attributePerQuad)
@@ -141,25 +142,19 @@ uint32_t rgb(const CColour& c)
     return uint32_t(c.r * 255) << 16 | uint32_t(c.g * 255) << 8 | uint32_t(c.b * 255);
 }
 
-class SkinnedModelScene : public testing::TestWithParam<DWORD> {
+// The vertex processing a device is created with.
+struct CProcessing {
+    const char* name;
+    DWORD behaviour;
+};
+
+class SkinnedModelScene : public Testing::DeviceTest, public testing::WithParamInterface<CProcessing> {
 protected:
-    // One device of each kind for all the tests: a new device compiles its pipeline anew.
-    static void TearDownTestSuite()
-    {
-        for (auto& device : s_devices)
-            device.reset();
-    }
-    test::TestDevice& device()
-    {
-        auto& slot = s_devices[hardwarePath() ? 1 : 0];
-        if (!slot)
-            slot = std::make_unique<test::TestDevice>(kSize, kSize, GetParam());
-        return *slot;
-    }
+    SkinnedModelScene() : DeviceTest(kSize, kSize, Testing::DeviceUse::Engine, GetParam().behaviour) {}
 
     void SetUp() override
     {
-        ASSERT_TRUE(dev.ok()) << "no Direct3D device";
+        DeviceTest::SetUp();
         installRenderSceneKinds();
         installSkinSceneKind();
         installTextureGenerators();
@@ -167,10 +162,8 @@ protected:
         // The scenes are written to a folder of their own, the effects come from the test data.
         resetResourceSearch();
         ASSERT_EQ(mountResources(m_files.makeFolder("Media").c_str()), 1);
-        ASSERT_EQ(mountResources(ResourceTest::hostPath(TK_TEST_DATA_DIR).c_str()), 1);
+        ASSERT_EQ(mountResources(Testing::hostPathForWine(TK_TEST_DATA_DIR).c_str()), 1);
         JCamera::applyViewProjection(nullptr);
-        setDevice(dev.get());
-        setDeviceRestored(true);
         renderPhase() = 0;
         viewportRecord().viewport = {0, 0, kSize, kSize, 0.0f, 1.0f};
         setViewport();
@@ -181,11 +174,11 @@ protected:
         JCamera::applyViewProjection(nullptr);
         EXPECT_EQ(renderPhase(), 0);
         clearResourceCaches();
-        setDevice(nullptr);
         clearEffectCache();
         resetResourceSearch();
         setEffectEvaluateHook(nullptr);
         setCameraDevice(nullptr);
+        DeviceTest::TearDown();
     }
 
     JScene& open(const std::vector<CSkinSpec>& skins, const std::string& file = "skin.scn")
@@ -216,20 +209,16 @@ protected:
         const CPixel p = pixelAt(x, y);
         return dev.readBackBufferPixel(p.x, p.y);
     }
-    bool hardwarePath() const { return GetParam() == D3DCREATE_HARDWARE_VERTEXPROCESSING; }
+    bool hardwarePath() const { return GetParam().behaviour == D3DCREATE_HARDWARE_VERTEXPROCESSING; }
     bool deviceBlends() const { return getDeviceCaps().MaxVertexBlendMatrices >= 2; }
 
-    static inline std::unique_ptr<test::TestDevice> s_devices[2];
-    test::TestDevice& dev = device();
-    ResourceTest::TempTree m_files;
+    Testing::TempTree m_files;
     JPtr<JScene> m_scene;
 };
 
 void expectColour(uint32_t pixel, uint32_t expected, const std::string& what = "")
 {
-    for (int shift : {16, 8, 0})
-        EXPECT_NEAR(int((pixel >> shift) & 0xFF), int((expected >> shift) & 0xFF), 3)
-            << std::hex << pixel << " instead of " << expected << " " << what;
+    EXPECT_TRUE(Testing::closeTo(pixel, expected)) << std::hex << pixel << " instead of " << expected << " " << what;
 }
 
 class CRecordingContext : public IRenderContext {
@@ -294,7 +283,7 @@ TEST_P(SkinnedModelScene, FacesTheDeviceCannotBlendAreSkinnedOnTheProcessorBesid
 {
     // A strip of two quads: quad 0 moved by the root alone, quad 1 by five bones, more than any
     // device blends. Every bone is bound where its node stands, so nothing moves.
-    test::TestSkinBlock b = test::twoBoneStrip(0xFFFFFFFF, 6, 2);
+    Testing::TestSkinBlock b = Testing::twoBoneStrip(0xFFFFFFFF, 6, 2);
     b.bones.resize(5);
     for (uint32_t k = 0; k < 5; ++k) {
         b.bones[k].bind = k == 0 ? CMatrix::translation(-2, 0, 6) : CMatrix::translation(0, 0, 6);
@@ -356,7 +345,7 @@ TEST_P(SkinnedModelScene, BlendingMaterialsMakeOneOrderedBatchAtDepthZero)
 
 TEST_P(SkinnedModelScene, ABadBlockIsReportedAndTheRestOfTheSceneDraws)
 {
-    test::TestSkinBlock bad = test::twoBoneStrip(0xFFFFFFFF, 6);
+    Testing::TestSkinBlock bad = Testing::twoBoneStrip(0xFFFFFFFF, 6);
     bad.indices[4] = 40; // face 1 names a vertex the block does not have
     open({{"Bad", {kRed}, bad.build()},
           {"NoMaterials", {}, stripBlock()},
@@ -434,9 +423,6 @@ TEST_P(SkinnedModelScene, ACloneIsBentByItsOwnBones)
 }
 
 INSTANTIATE_TEST_SUITE_P(VertexProcessing, SkinnedModelScene,
-                         testing::Values(DWORD(D3DCREATE_SOFTWARE_VERTEXPROCESSING),
-                                         DWORD(D3DCREATE_HARDWARE_VERTEXPROCESSING)),
-                         [](const testing::TestParamInfo<DWORD>& info) {
-                             return info.param == D3DCREATE_SOFTWARE_VERTEXPROCESSING ? std::string("Software")
-                                                                                      : std::string("Hardware");
-                         });
+                         testing::Values(CProcessing{"software", D3DCREATE_SOFTWARE_VERTEXPROCESSING},
+                                         CProcessing{"hardware", D3DCREATE_HARDWARE_VERTEXPROCESSING}),
+                         Testing::CaseName());

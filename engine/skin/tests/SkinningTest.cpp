@@ -13,7 +13,7 @@
 #include "platform/d3dx_skin/SkinVertices.h"
 
 using namespace Tk3D;
-using namespace Tk3D::test;
+using namespace Tk3D::Testing;
 
 namespace {
 
