@@ -24,4 +24,16 @@ public:
     virtual void mapAt(void* base) {}
 };
 
+// Releases the memory's view at the end of a read, also when the read fails.
+class CViewRelease {
+public:
+    explicit CViewRelease(JMappedMemory& memory) : m_memory(memory) {}
+    ~CViewRelease() { m_memory.unmap(); }
+    CViewRelease(const CViewRelease&) = delete;
+    CViewRelease& operator=(const CViewRelease&) = delete;
+
+private:
+    JMappedMemory& m_memory;
+};
+
 } // namespace Tk3D

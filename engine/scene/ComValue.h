@@ -3,7 +3,8 @@
 // instance
 //   template <> class JAbstractValue<IDirect3DBaseTexture9>
 //       : public JAbstractComValue<IDirect3DBaseTexture9>, public ID3DDeviceNotify { ... };
-//   template <> class JValue<IDirect3DBaseTexture9> : public JComValue<IDirect3DBaseTexture9> { ... };
+//   template <> class JValue<IDirect3DBaseTexture9>
+//       : public JComValue<IDirect3DBaseTexture9, JAbstractValue<IDirect3DBaseTexture9>> { ... };
 #pragma once
 
 #include "engine/core/ComPtr.h"

@@ -139,18 +139,6 @@ public:
     CReadingFile& operator=(const CReadingFile&) = delete;
 };
 
-// Releases the file's view at the end of a read, also when the read fails.
-class CViewRelease {
-public:
-    explicit CViewRelease(JMappedMemory& file) : m_file(file) {}
-    ~CViewRelease() { m_file.unmap(); }
-    CViewRelease(const CViewRelease&) = delete;
-    CViewRelease& operator=(const CViewRelease&) = delete;
-
-private:
-    JMappedMemory& m_file;
-};
-
 } // namespace
 
 JPtr<JScene> openScene(const std::string& name, const char* folder)

@@ -97,6 +97,11 @@ int32_t argInt(const DispatchCall& call, UINT index)
     return V_I4(&*ConvertedArg(call, index, VT_I4));
 }
 
+int argVtInt(const DispatchCall& call, UINT index)
+{
+    return V_INT(&*ConvertedArg(call, index, VT_INT));
+}
+
 std::string argString(const DispatchCall& call, UINT index)
 {
     const ConvertedArg arg(call, index, VT_BSTR);
@@ -177,6 +182,14 @@ void resultInt(const DispatchCall& call, int32_t value)
     if (VARIANT* r = freshResult(call)) {
         V_VT(r) = VT_I4;
         V_I4(r) = value;
+    }
+}
+
+void resultVtInt(const DispatchCall& call, int value)
+{
+    if (VARIANT* r = freshResult(call)) {
+        V_VT(r) = VT_INT;
+        V_INT(r) = value;
     }
 }
 

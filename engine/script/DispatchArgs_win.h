@@ -35,6 +35,7 @@ bool argBool(const DispatchCall& call, UINT index);          // VT_BOOL: true wh
 uint32_t argUI4(const DispatchCall& call, UINT index);       // VT_UI4
 unsigned argUInt(const DispatchCall& call, UINT index);      // VT_UINT
 int32_t argInt(const DispatchCall& call, UINT index);        // VT_I4
+int argVtInt(const DispatchCall& call, UINT index);          // VT_INT
 std::string argString(const DispatchCall& call, UINT index); // VT_BSTR, narrowed with the system code page
 
 // Whether the argument is an object (an interface pointer, also when passed by reference).
@@ -84,6 +85,7 @@ void resultBool(const DispatchCall& call, bool value);                 // VT_BOO
 void resultUInt(const DispatchCall& call, unsigned value);             // VT_UINT
 void resultUI4(const DispatchCall& call, uint32_t value);              // VT_UI4
 void resultInt(const DispatchCall& call, int32_t value);               // VT_I4
+void resultVtInt(const DispatchCall& call, int value);                 // VT_INT
 void resultString(const DispatchCall& call, const std::string& value); // VT_BSTR
 
 // Stores an object as VT_UNKNOWN holding its IDispatch face with one added reference (a null

@@ -61,6 +61,24 @@ void JAbstractValue<IDirect3DBaseTexture9>::onDestroyDevice()
         setValue(nullptr);
 }
 
+void JValue<IDirect3DBaseTexture9>::setValue(IDirect3DBaseTexture9* texture)
+{
+    JAbstractComValue<IDirect3DBaseTexture9>::setValue(texture);
+    setValid(true);
+}
+
+void JValue<IDirect3DBaseTexture9>::onInvalidate()
+{
+    JAbstractComValue<IDirect3DBaseTexture9>::onInvalidate();
+    setValid(true);
+}
+
+void JValue<IDirect3DBaseTexture9>::onDestroyDevice()
+{
+    JTextureValue::onDestroyDevice();
+    setValid(true);
+}
+
 void JAbstractValue<IDirect3DBaseTexture9>::addToSorter(CStateSorter& sorter, uint32_t stage)
 {
     sorter.addState(&m_states.at(stage));

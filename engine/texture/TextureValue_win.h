@@ -57,4 +57,25 @@ private:
 
 using JTextureValue = JAbstractValue<IDirect3DBaseTexture9>;
 
+// The constant texture value: holds a texture handed to it from outside and stays valid. Like every
+// texture value it takes part in device events, so the texture, which belongs to the device it
+// was made on, is dropped when that device goes; a change that invalidates it keeps the texture.
+template <>
+class JValue<IDirect3DBaseTexture9> : public JComValue<IDirect3DBaseTexture9, JTextureValue> {
+public:
+    explicit JValue(IDirect3DBaseTexture9* texture = nullptr) : JComValue(texture) {}
+    // Clone copy: the same texture.
+    JValue(const JValue& source, CloneMap* map) : JComValue(source, map) {}
+    TK3D_SCENE_CLONE(JValue)
+
+    // Holds `texture` (a counted reference) and, when it was valid, invalidates every dependant;
+    // ends valid.
+    void setValue(IDirect3DBaseTexture9* texture);
+
+    // The value and component parts of an invalidation; the texture and the device registration
+    // stay.
+    void onInvalidate() override;
+    void onDestroyDevice() override;
+};
+
 } // namespace Tk3D

@@ -10,7 +10,7 @@
 #include "engine/core/Clock.h"
 #include "engine/device/Device_win.h"
 #include "engine/device/tests/DeviceFixture_win.h"
-#include "engine/resource/MappedMemory_win.h"
+#include "engine/resource/tests/MemoryMapping_win.h"
 #include "engine/text/StructuredDataText.h"
 #include "engine/texture/ProceduralImage_win.h"
 #include "engine/texture/TextureGenerators_win.h"
@@ -20,26 +20,12 @@ using namespace Tk3D;
 
 namespace {
 
-// Effect text in memory.
-class MemoryFile : public JMappedMemory {
-public:
-    explicit MemoryFile(std::string bytes) : m_bytes(std::move(bytes)) {}
-    uint32_t getSize() const override { return uint32_t(m_bytes.size()); }
-    JPtr<JMappedMemory> createChild(uint32_t, uint32_t) override { return nullptr; }
-    std::string getName() const override { return "test.fx"; }
-    const uint8_t* getData() const override { return reinterpret_cast<const uint8_t*>(m_bytes.data()); }
-    uint8_t* getData() override { return nullptr; }
-
-private:
-    std::string m_bytes;
-};
-
 // An effect value over effect text whose evaluation runs the generators, as effect values do.
 class GeneratorEffect : public JEffectValue {
 public:
     explicit GeneratorEffect(const std::string& text)
     {
-        m_source = new MemoryFile(text);
+        m_source = new Testing::CMemoryMapping(text, "test.fx");
         setName("test.fx");
     }
     void onCreateDevice() override
