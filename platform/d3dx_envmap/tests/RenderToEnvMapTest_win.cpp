@@ -1,0 +1,150 @@
+// Our environment-map renderer on a real device: a paraboloid map rendered through a cube, read
+// back, into render targets and managed textures; cube maps as D3DX renders them; the refusals
+// and a device reset.
+#include <gtest/gtest.h>
+
+#include <d3dx9.h>
+
+#include <cstring>
+#include <tuple>
+#include <vector>
+
+#include "engine/core/ComPtr.h"
+#include "engine/device/tests/TestDevice_win.h"
+#include "platform/d3dx_envmap/ParaboloidMap.h"
+#include "platform/d3dx_envmap/RenderToEnvMap_win.h"
+
+using namespace Tk3D;
+
+namespace {
+
+constexpr UINT kEdge = 16;
+constexpr D3DCOLOR kFaceColours[6] = {0xFFFF0000, 0xFF800000, 0xFF00FF00, 0xFF008000, 0xFF0000FF, 0xFF000080};
+
+class RenderToEnvMap : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dev.ok()) << "no Direct3D device";
+        ASSERT_EQ(Em::createRenderToEnvMap(dev.get(), kEdge, 1, D3DFMT_X8R8G8B8, TRUE, D3DFMT_D16, renderer.put()),
+                  D3D_OK);
+    }
+
+    // Each face cleared to its own colour.
+    void renderFaces()
+    {
+        for (UINT f = 0; f < 6; ++f) {
+            ASSERT_EQ(renderer->Face(D3DCUBEMAP_FACES(f), 0), D3D_OK);
+            dev.get()->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kFaceColours[f], 1.0f, 0);
+        }
+    }
+    ComPtr<IDirect3DTexture9> planeTexture(UINT size, DWORD usage, D3DPOOL pool)
+    {
+        ComPtr<IDirect3DTexture9> texture;
+        EXPECT_EQ(D3DXCreateTexture(dev.get(), size, size, 1, usage, D3DFMT_X8R8G8B8, pool, texture.put()), D3D_OK);
+        return texture;
+    }
+    // The texels of level 0 of a texture, whatever its pool.
+    std::vector<uint32_t> texels(IDirect3DTexture9* texture)
+    {
+        D3DSURFACE_DESC desc{};
+        texture->GetLevelDesc(0, &desc);
+        ComPtr<IDirect3DSurface9> level, copy;
+        texture->GetSurfaceLevel(0, level.put());
+        dev.get()->CreateOffscreenPlainSurface(desc.Width, desc.Height, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, copy.put(),
+                                               nullptr);
+        EXPECT_EQ(D3DXLoadSurfaceFromSurface(copy.get(), nullptr, nullptr, level.get(), nullptr, nullptr,
+                                             D3DX_FILTER_NONE, 0),
+                  D3D_OK);
+        std::vector<uint32_t> out(desc.Width * desc.Height);
+        D3DLOCKED_RECT locked{};
+        copy->LockRect(&locked, nullptr, D3DLOCK_READONLY);
+        for (UINT y = 0; y < desc.Height; ++y)
+            std::memcpy(&out[y * desc.Width], static_cast<const uint8_t*>(locked.pBits) + y * locked.Pitch,
+                        desc.Width * 4);
+        copy->UnlockRect();
+        return out;
+    }
+    void expectParaboloid(IDirect3DTexture9* texture, UINT size)
+    {
+        const std::vector<uint32_t> t = texels(texture);
+        const UINT h = size / 2;
+        EXPECT_EQ(t[h * size + h] & 0xFFFFFF, kFaceColours[2] & 0xFFFFFF) << "centre: +Y";
+        EXPECT_EQ(t[h * size + size - 1] & 0xFFFFFF, kFaceColours[0] & 0xFFFFFF) << "right edge: +X";
+        EXPECT_EQ(t[h * size] & 0xFFFFFF, kFaceColours[1] & 0xFFFFFF) << "left edge: -X";
+        EXPECT_EQ(t[(size - 1) * size + h] & 0xFFFFFF, kFaceColours[4] & 0xFFFFFF) << "bottom row: +Z";
+        EXPECT_EQ(t[h] & 0xFFFFFF, kFaceColours[5] & 0xFFFFFF) << "top row: -Z";
+    }
+
+    test::TestDevice dev;
+    ComPtr<ID3DXRenderToEnvMap> renderer;
+};
+
+} // namespace
+
+TEST_F(RenderToEnvMap, AParaboloidMapShowsTheUpperHemisphereOfTheCube)
+{
+    for (const auto& [size, usage, pool] : {std::tuple{kEdge, DWORD(D3DUSAGE_RENDERTARGET), D3DPOOL_DEFAULT},
+                                            std::tuple{UINT(32), DWORD(0), D3DPOOL_MANAGED}}) {
+        SCOPED_TRACE(size);
+        ComPtr<IDirect3DTexture9> map = planeTexture(size, usage, pool);
+        ASSERT_EQ(renderer->BeginParabolic(map.get(), nullptr), D3D_OK);
+        renderFaces();
+        ASSERT_EQ(renderer->End(0), D3D_OK);
+        expectParaboloid(map.get(), size);
+    }
+}
+
+TEST_F(RenderToEnvMap, CubeMapsAreRenderedAsBefore)
+{
+    ComPtr<IDirect3DCubeTexture9> cube;
+    ASSERT_EQ(D3DXCreateCubeTexture(dev.get(), kEdge, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT,
+                                    cube.put()),
+              D3D_OK);
+    ASSERT_EQ(renderer->BeginCube(cube.get()), D3D_OK);
+    renderFaces();
+    ASSERT_EQ(renderer->End(0), D3D_OK);
+    ComPtr<IDirect3DSurface9> face, copy;
+    cube->GetCubeMapSurface(D3DCUBEMAP_FACE_NEGATIVE_Z, 0, face.put());
+    dev.get()->CreateOffscreenPlainSurface(kEdge, kEdge, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM, copy.put(), nullptr);
+    ASSERT_EQ(dev.get()->GetRenderTargetData(face.get(), copy.get()), D3D_OK);
+    D3DLOCKED_RECT locked{};
+    copy->LockRect(&locked, nullptr, D3DLOCK_READONLY);
+    EXPECT_EQ(*static_cast<const uint32_t*>(locked.pBits) & 0xFFFFFF, kFaceColours[5] & 0xFFFFFF);
+    copy->UnlockRect();
+}
+
+TEST_F(RenderToEnvMap, RefusesWhatItCannotRender)
+{
+    ComPtr<IDirect3DTexture9> map = planeTexture(kEdge, D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT);
+    ComPtr<IDirect3DTexture9> other = planeTexture(kEdge, D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT);
+    EXPECT_EQ(renderer->BeginParabolic(nullptr, nullptr), D3DERR_INVALIDCALL);
+    EXPECT_EQ(renderer->BeginParabolic(map.get(), other.get()), E_NOTIMPL) << "no lower hemisphere";
+    ComPtr<IDirect3DTexture9> wide;
+    ASSERT_EQ(D3DXCreateTexture(dev.get(), 32, 16, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, wide.put()), D3D_OK);
+    EXPECT_EQ(renderer->BeginParabolic(wide.get(), nullptr), D3DERR_INVALIDCALL) << "not square";
+
+    ComPtr<ID3DXRenderToEnvMap> same;
+    EXPECT_EQ(renderer->QueryInterface(IID_ID3DXRenderToEnvMap, reinterpret_cast<void**>(same.put())), S_OK);
+    EXPECT_EQ(same.get(), renderer.get());
+    D3DXRTE_DESC desc{};
+    ASSERT_EQ(renderer->GetDesc(&desc), D3D_OK);
+    EXPECT_EQ(desc.Size, kEdge);
+}
+
+TEST_F(RenderToEnvMap, RendersAgainAfterADeviceReset)
+{
+    ComPtr<IDirect3DTexture9> map = planeTexture(kEdge, D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT);
+    ASSERT_EQ(renderer->BeginParabolic(map.get(), nullptr), D3D_OK);
+    renderFaces();
+    ASSERT_EQ(renderer->End(0), D3D_OK);
+    map.reset();
+    ASSERT_EQ(renderer->OnLostDevice(), D3D_OK);
+    ASSERT_EQ(dev.reset(), D3D_OK);
+    ASSERT_EQ(renderer->OnResetDevice(), D3D_OK);
+    map = planeTexture(kEdge, D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT);
+    ASSERT_EQ(renderer->BeginParabolic(map.get(), nullptr), D3D_OK);
+    renderFaces();
+    ASSERT_EQ(renderer->End(0), D3D_OK);
+    expectParaboloid(map.get(), kEdge);
+}
