@@ -269,6 +269,11 @@ void endScene()
     s.inScene = false;
 }
 
+void setInScene(bool inScene)
+{
+    state().inScene = inScene;
+}
+
 HRESULT setFogDensity(float density)
 {
     DWORD bits;

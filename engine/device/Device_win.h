@@ -75,6 +75,9 @@ void beginScene();
 // Closes the open scene, if any.
 void endScene();
 bool isInScene();
+// Records that a scene was opened (true) or closed (false) by another object, such as a renderer
+// of environment maps, so that beginScene and endScene do not open or close one again.
+void setInScene(bool inScene);
 
 // Sets D3DRS_FOGDENSITY and stores it; returns the device's result.
 HRESULT setFogDensity(float density);

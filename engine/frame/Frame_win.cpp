@@ -1,6 +1,7 @@
 #include "engine/frame/Frame_win.h"
 
 #include "engine/device/Device_win.h"
+#include "engine/envmap/EnvMapGen_win.h"
 #include "engine/frame/EngineFrame.h"
 #include "engine/scene/Node.h"
 #include "engine/sound/SoundSystem_win.h"
@@ -9,6 +10,7 @@ namespace Tk3D {
 
 void engineRender()
 {
+    JEnvMapGen::renderQueued();
     if (JPtr<JNode> root = getRootScene())
         root->render(getSoundDevice() != nullptr, nullptr);
     endScene();

@@ -294,6 +294,12 @@ CMatrix JNode::relativeTransform(JNode* a, JNode* b)
     return relativeMatrix(frameA, frameB);
 }
 
+CVector3f JNode::getNodePositionIn(JNode* node, JNode* other)
+{
+    const CMatrix m = relativeTransform(node, other);
+    return CVector3f(m(3, 0), m(3, 1), m(3, 2));
+}
+
 // --- camera-relative caches ------------------------------------------------------------------------
 
 const CMatrix* JNode::getToCameraMatrix(JNode* frame)

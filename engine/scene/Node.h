@@ -133,6 +133,8 @@ public:
     static CMatrix relativeMatrix(JNode* frameA, JNode* frameB);
     // The same for the frames of two nodes; the identity when both share one frame.
     static CMatrix relativeTransform(JNode* a, JNode* b);
+    // The origin of `node`'s frame in the frame of `other` (null: world space).
+    static CVector3f getNodePositionIn(JNode* node, JNode* other);
 
     // Camera-relative matrices of a frame node (null: world space), cached per rendered frame and
     // active camera. Null means the identity (the camera's own frame).

@@ -234,6 +234,12 @@ TEST(Node, RelativeTransforms)
     expectNear(JNode::relativeTransform(c.get(), nullptr), CMatrix::translation(1, 1, 0));
     expectNear(JNode::relativeTransform(nullptr, c.get()), CMatrix::translation(-1, -1, 0));
     EXPECT_TRUE(JNode::relativeTransform(nullptr, nullptr).isIdentity());
+
+    EXPECT_EQ(JNode::getNodePositionIn(c.get(), nullptr), CVector3f(1, 1, 0));
+    EXPECT_EQ(JNode::getNodePositionIn(c.get(), a.get()), CVector3f(0, 1, 0));
+    EXPECT_EQ(JNode::getNodePositionIn(a.get(), c.get()), CVector3f(0, -1, 0));
+    EXPECT_EQ(JNode::getNodePositionIn(a.get(), b.get()), CVector3f(0, 0, 0)); // one frame
+    EXPECT_EQ(JNode::getNodePositionIn(makeJ<JNode>().get(), nullptr), CVector3f(0, 0, 0)); // no frame
 }
 
 TEST(Node, ZeroScaleInverseStaysFinite)
