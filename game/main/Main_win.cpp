@@ -18,6 +18,7 @@
 #include "engine/resource/ResourceSearch_win.h"
 #include "engine/scene/DeviceCamera_win.h"
 #include "engine/scenefile/SceneKindsRender_win.h"
+#include "engine/scenefile/SceneKindsTexture_win.h"
 #include "engine/script/JEngine_win.h"
 #include "engine/skin/SkinSceneKind_win.h"
 #include "engine/text/StructuredDataText.h"
@@ -98,6 +99,7 @@ int playGame(HINSTANCE instance)
     installTextureGenerators();
     installRenderSceneKinds();
     installSkinSceneKind();
+    installTextureSceneKinds();
     setGeneratedTextureLookup(&findGeneratedTexture);
     if (app.create(LoadCursorA(instance, MAKEINTRESOURCEA(TK_POOL_CURSOR))) != 0)
         return 0; // the frame has shown its error box

@@ -238,7 +238,7 @@ TEST(Node, RelativeTransforms)
     EXPECT_EQ(JNode::getNodePositionIn(c.get(), nullptr), CVector3f(1, 1, 0));
     EXPECT_EQ(JNode::getNodePositionIn(c.get(), a.get()), CVector3f(0, 1, 0));
     EXPECT_EQ(JNode::getNodePositionIn(a.get(), c.get()), CVector3f(0, -1, 0));
-    EXPECT_EQ(JNode::getNodePositionIn(a.get(), b.get()), CVector3f(0, 0, 0)); // one frame
+    EXPECT_EQ(JNode::getNodePositionIn(a.get(), b.get()), CVector3f(0, 0, 0));              // one frame
     EXPECT_EQ(JNode::getNodePositionIn(makeJ<JNode>().get(), nullptr), CVector3f(0, 0, 0)); // no frame
 }
 

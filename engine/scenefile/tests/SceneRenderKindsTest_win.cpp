@@ -39,11 +39,16 @@
 #include "engine/scenefile/SceneCache_win.h"
 #include "engine/scenefile/SceneFileSave.h"
 #include "engine/scenefile/SceneKindsRender_win.h"
+#include "engine/scenefile/SceneKindsTexture_win.h"
 #include "engine/scenefile/SceneRecordReader.h"
 #include "engine/scenefile/tests/SavedSceneHelpers.h"
 #include "engine/scenefile/tests/SceneWriter.h"
 #include "engine/sound/Sound3D_win.h"
+#include "engine/text/StructuredDataText.h"
+#include "engine/texture/MappedImage_win.h"
+#include "engine/texture/ModelTextureMap_win.h"
 #include "engine/texture/TextureGenerators_win.h"
+#include "engine/texture/tests/TestImages.h"
 #include "engine/viewport/Viewport_win.h"
 
 using namespace Tk3D;
@@ -129,6 +134,72 @@ std::vector<uint8_t> modelScene(const std::vector<uint8_t>& block)
     return w.bytes();
 }
 
+// One textured square, half size 1, at z = 2, drawn with material 0: u runs along x, v down y.
+std::vector<uint8_t> texturedSquareBlock()
+{
+    Testing::TestBlock b;
+    b.meshes.resize(1);
+    Testing::TestMesh& m = b.meshes[0];
+    m.fvf = 0x102; // position and one set of 2-D texture coordinates
+    const float corners[4][2] = {{-1, -1}, {-1, 1}, {1, 1}, {1, -1}};
+    for (const auto& c : corners) {
+        const float v[5] = {c[0], c[1], 2, (c[0] + 1) / 2, (1 - c[1]) / 2};
+        const auto* bytes = reinterpret_cast<const uint8_t*>(v);
+        m.vertexBytes.insert(m.vertexBytes.end(), bytes, bytes + sizeof v);
+    }
+    m.indices = {0, 1, 2, 0, 2, 3};
+    m.attributeIds = {0, 0};
+    b.sorted.fvf = 0x102;
+    b.solidNodes = Testing::boxSolidTree({-1, -1, 1}, {1, 1, 3});
+    b.attributes = {{0, 0, -1}};
+    return b.build();
+}
+
+// A camera "Eye" looking along +z and a model group "Picture" drawing the textured square with a
+// material of "textured.fx" whose texture map "mainMap" (point filtering, also named in the scene)
+// shows the image "checker.tga".
+std::vector<uint8_t> pictureScene(const std::vector<uint8_t>& block)
+{
+    CSceneWriter w(19, {"textured.fx", "checker.tga"});
+    w.sceneHead().i32(2);
+    w.beginNode("Eye", "CAME");
+    w.literalFloat(1.2f).u32(0).literalFloat(0.5f).literalFloat(50);
+    w.plainTail();
+    w.beginNode("Picture", "MGRO");
+    w.newRef(); // model-group data
+    w.newRef(); // its source block
+    w.dataBlock(block.data(), uint32_t(block.size()));
+    w.u32(0); // no subsets
+    w.null(); // no collision data
+    w.u32(1);
+    w.newRef(); // the material
+    w.i32(1).string("mainMap");
+    const int32_t map = w.newRef();
+    w.u32(D3DTEXF_POINT).u32(D3DTEXF_POINT).u32(D3DTEXF_LINEAR).u32(D3DTADDRESS_CLAMP).u32(D3DTADDRESS_WRAP);
+    w.u32(0).literalIdentity().u32(0);
+    w.newRef(); // the image
+    w.i32(w.nameOffset(1));
+    w.null().null();
+    w.u32(0).u32(3).u32(3).u32(0);
+    w.i32(0).i32(0).i32(0).i32(0).i32(0);
+    w.newRef(); // the effect
+    w.i32(w.nameOffset(0));
+    w.i32(0); // no children
+    w.plainTail();
+    w.i32(0); // named nodes
+    w.i32(1).string("mainMap").backRef(map);
+    finishScene(w);
+    return w.bytes();
+}
+
+// 4 x 4 texels in quadrants: red, green / blue, white.
+uint32_t checker(uint32_t x, uint32_t y, uint32_t)
+{
+    if (y < 2)
+        return x < 2 ? 0xFFFF0000 : 0xFF00FF00;
+    return x < 2 ? 0xFF0000FF : 0xFFFFFFFF;
+}
+
 class SceneRenderKinds : public Testing::DeviceTest {
 protected:
     SceneRenderKinds() : DeviceTest(kSize, kSize, Testing::DeviceUse::TestOnly) {}
@@ -137,6 +208,7 @@ protected:
     {
         DeviceTest::SetUp();
         installRenderSceneKinds();
+        installTextureSceneKinds();
         installTextureGenerators();
         installDeviceCameraLink();
         m_root = fs::temp_directory_path() /
@@ -614,4 +686,96 @@ TEST_F(SceneRenderKinds, AnEmptyDataBlockReadsAsEmpty)
     auto* group = dynamic_cast<JModelGroup*>(read->getChild(0));
     ASSERT_TRUE(group && group->getCollisionData());
     EXPECT_TRUE(group->getCollisionData()->blockBytes().empty());
+TEST_F(SceneRenderKinds, TextureMapOverAnImageDrawsTheImageAndRestoresItsStage)
+{
+    write("checker.tga", test::makeTga(4, 4, 24, &checker));
+    write("picture.scn", pictureScene(texturedSquareBlock()));
+    JPtr<JScene> scene = openScene("picture.scn");
+    auto* map = scene->getNamedTextureMap<JModelTextureMap>("mainMap");
+    ASSERT_TRUE(map);
+    EXPECT_EQ(map->settings().magFilter, uint32_t(D3DTEXF_POINT));
+    EXPECT_EQ(map->settings().minFilter, uint32_t(D3DTEXF_POINT));
+    EXPECT_EQ(map->settings().wrapU, uint32_t(D3DTADDRESS_CLAMP));
+    EXPECT_EQ(map->getCoordTransform(), CMatrix());
+    auto* image = dynamic_cast<JMappedImage*>(map->getTextureValue());
+    ASSERT_TRUE(image);
+    EXPECT_TRUE(map->isTextureShared());
+    EXPECT_EQ(static_cast<JClass*>(image), loadTextureValue("checker.tga", nullptr).get()) << "one image per file";
+
+    auto* camera = dynamic_cast<JCamera*>(scene->getChild(0));
+    ASSERT_TRUE(camera);
+    dev.get()->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0x00000040, 1.0f, 0);
+    camera->activate();
+    scene->render(false, nullptr);
+    endScene();
+    const UINT c = kSize / 2, d = kSize / 5;
+    expectColour(dev.readBackBufferPixel(c - d, c - d), 255, 0, 0);
+    expectColour(dev.readBackBufferPixel(c + d, c - d), 0, 255, 0);
+    expectColour(dev.readBackBufferPixel(c - d, c + d), 0, 0, 255);
+    expectColour(dev.readBackBufferPixel(c + d, c + d), 255, 255, 255);
+    expectColour(dev.readBackBufferPixel(1, 1), 0, 0, 0x40);
+    // Beside the seam between red and green the map's point filter keeps both pure.
+    expectColour(dev.readBackBufferPixel(c - 2, c - d), 255, 0, 0);
+    expectColour(dev.readBackBufferPixel(c + 1, c - d), 0, 255, 0);
+
+    // Drawing left the stage as the engine keeps it; applying the map again shows its states.
+    auto samplerState = [&](D3DSAMPLERSTATETYPE state) {
+        DWORD value = 0;
+        dev.get()->GetSamplerState(0, state, &value);
+        return value;
+    };
+    const DefaultFilters& best = getDefaultFilters();
+    EXPECT_EQ(samplerState(D3DSAMP_MAGFILTER), DWORD(best.mag));
+    EXPECT_EQ(samplerState(D3DSAMP_ADDRESSU), DWORD(D3DTADDRESS_WRAP));
+    map->applyStage(0, true);
+    EXPECT_EQ(samplerState(D3DSAMP_MAGFILTER), DWORD(D3DTEXF_POINT));
+    EXPECT_EQ(samplerState(D3DSAMP_MINFILTER), DWORD(D3DTEXF_POINT));
+    EXPECT_EQ(samplerState(D3DSAMP_ADDRESSU), DWORD(D3DTADDRESS_CLAMP));
+    EXPECT_EQ(samplerState(D3DSAMP_ADDRESSV), DWORD(D3DTADDRESS_WRAP));
+    map->restoreStage(0);
+    EXPECT_EQ(samplerState(D3DSAMP_MAGFILTER), DWORD(best.mag));
+    EXPECT_EQ(samplerState(D3DSAMP_MINFILTER), DWORD(best.min));
+    EXPECT_EQ(samplerState(D3DSAMP_ADDRESSU), DWORD(D3DTADDRESS_WRAP));
+    dev.get()->SetTexture(0, nullptr);
+}
+
+TEST_F(SceneRenderKinds, TextureMapWithoutTransformValueAndMaterialDescriptionTextures)
+{
+    write("checker.tga", test::makeTga(4, 4, 32, &checker));
+    CSceneWriter w(19, {"checker.tga"});
+    w.sceneHead().i32(0).i32(0);
+    w.i32(1).string("plain");
+    w.newRef();
+    w.u32(3).u32(3).u32(2).u32(1).u32(1).u32(0).null().u32(0x11030000);
+    w.newRef();
+    w.i32(w.nameOffset(0));
+    finishScene(w);
+    write("plain.scn", w.bytes());
+    JPtr<JScene> scene = openScene("plain.scn");
+    auto* map = scene->getNamedTextureMap<JModelTextureMap>("plain");
+    ASSERT_TRUE(map);
+    EXPECT_EQ(map->getCoordTransformValue(), nullptr);
+    EXPECT_EQ(map->settings().coordSource, 0x11030000u);
+
+    // A material description's texture comes through the same image cache.
+    const std::string description = "textured.fx texture photo /checker.tga";
+    write("shaders/photo.mtl", std::vector<uint8_t>(description.begin(), description.end()));
+    JPtr<JMaterial2> material = makeJ<JMaterial2>();
+    {
+        CStructuredDataText text(openResource("photo.mtl", "shaders"), true);
+        material->read(text, "shaders");
+    }
+    material->bindParameters();
+    ASSERT_TRUE(material->hasTechnique());
+    material->begin(nullptr, 0);
+    ID3DXEffect* fx = material->getEffect()->getInterface();
+    IDirect3DBaseTexture9* bound = nullptr;
+    fx->GetTexture(fx->GetParameterByName(nullptr, "photo"), &bound);
+    JPtr<JClass> image = loadTextureValue("checker.tga", nullptr);
+    ASSERT_TRUE(dynamic_cast<JMappedImage*>(image.get()));
+    EXPECT_EQ(bound, static_cast<JMappedImage*>(image.get())->getInterface());
+    EXPECT_NE(bound, nullptr);
+    if (bound)
+        bound->Release();
+    material->end();
 }
