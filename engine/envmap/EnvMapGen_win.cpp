@@ -187,30 +187,6 @@ void JEnvMapGen::renderEnvMap()
         m_envMap->invalidateValue();
 }
 
-void JEnvMapGen::setSize(int32_t size)
-{
-    invalidate();
-    m_size = size;
-}
-
-void JEnvMapGen::setKind(int32_t kind)
-{
-    invalidate();
-    m_kind = kind;
-}
-
-void JEnvMapGen::setNearPlane(float distance)
-{
-    invalidate();
-    m_nearPlane = distance;
-}
-
-void JEnvMapGen::setFarPlane(float distance)
-{
-    invalidate();
-    m_farPlane = distance;
-}
-
 // ---- device events --------------------------------------------------------------------------------
 
 void JEnvMapGen::onCreateDevice()

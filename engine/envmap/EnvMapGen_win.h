@@ -76,10 +76,10 @@ public:
     float nearPlane() const { return m_nearPlane; }
     float farPlane() const { return m_farPlane; }
     int32_t renderMode() const { return m_renderMode; }
-    void setSize(int32_t size);
-    void setKind(int32_t kind);
-    void setNearPlane(float distance);
-    void setFarPlane(float distance);
+    void setSize(int32_t size) { change(m_size, size); }
+    void setKind(int32_t kind) { change(m_kind, kind); }
+    void setNearPlane(float distance) { change(m_nearPlane, distance); }
+    void setFarPlane(float distance) { change(m_farPlane, distance); }
     void setRenderMode(int32_t mode) { m_renderMode = mode; }
 
     // Inspection.
@@ -98,6 +98,12 @@ private:
     void onLostDevice() override;
     IDirect3DBaseTexture9* currentTexture() const;
     void removeFaceCameras();
+    template <class T>
+    void change(T& property, T value)
+    {
+        invalidate();
+        property = value;
+    }
 
     ComPtr<ID3DXRenderToEnvMap> m_renderer;
     std::array<JPtr<JCamera>, 6> m_faceCameras;

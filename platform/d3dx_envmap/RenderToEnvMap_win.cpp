@@ -1,44 +1,20 @@
-// The renderer object and its paraboloid path. The D3DX interface ids are defined here.
-#include <initguid.h>
-
 #include "platform/d3dx_envmap/RenderToEnvMap_win.h"
 
-#include <atomic>
 #include <cstring>
 #include <new>
 #include <vector>
 
 #include "engine/core/ComPtr.h"
+#include "engine/core/JComClass_win.h"
 #include "platform/d3dx_envmap/ParaboloidMap.h"
 
 namespace Tk3D::Em {
 
 namespace {
 
-class CRenderToEnvMap final : public ID3DXRenderToEnvMap {
+class CRenderToEnvMap final : public JComObject<ID3DXRenderToEnvMap> {
 public:
     explicit CRenderToEnvMap(ID3DXRenderToEnvMap* inner) : m_inner(inner) {}
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override
-    {
-        if (!out)
-            return E_POINTER;
-        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_ID3DXRenderToEnvMap)) {
-            *out = static_cast<ID3DXRenderToEnvMap*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++m_refs; }
-    ULONG STDMETHODCALLTYPE Release() override
-    {
-        const ULONG left = --m_refs;
-        if (left == 0)
-            delete this;
-        return left;
-    }
 
     HRESULT STDMETHODCALLTYPE GetDevice(IDirect3DDevice9** device) override { return m_inner->GetDevice(device); }
     HRESULT STDMETHODCALLTYPE GetDesc(D3DXRTE_DESC* desc) override { return m_inner->GetDesc(desc); }
@@ -74,12 +50,9 @@ public:
     HRESULT STDMETHODCALLTYPE OnResetDevice() override { return m_inner->OnResetDevice(); }
 
 private:
-    ~CRenderToEnvMap() = default;
-
     HRESULT readFaces(IDirect3DDevice9* device, UINT edge);
     HRESULT writeParaboloid(IDirect3DDevice9* device, IDirect3DTexture9* target, DWORD mipFilter);
 
-    std::atomic<ULONG> m_refs{1};
     ComPtr<ID3DXRenderToEnvMap> m_inner;
     ComPtr<IDirect3DCubeTexture9> m_cube;  // the cube a paraboloid map is rendered into
     ComPtr<IDirect3DTexture9> m_target;    // the paraboloid map of the render under way
@@ -226,7 +199,8 @@ HRESULT createRenderToEnvMap(IDirect3DDevice9* device, UINT size, UINT mipLevels
     inner->Release(); // the wrapper holds its own reference
     if (!wrapper)
         return E_OUTOFMEMORY;
-    *renderer = wrapper;
+    wrapper->AddRef();
+    *renderer = wrapper->comInterface();
     return S_OK;
 }
 

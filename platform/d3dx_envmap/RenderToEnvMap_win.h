@@ -9,6 +9,9 @@
 #include <d3d9.h>
 #include <d3dx9.h>
 
+// The interface id for __uuidof, which the platform's header leaves out.
+__CRT_UUID_DECL(ID3DXRenderToEnvMap, 0x313f1b4b, 0xc7b0, 0x4fa2, 0x9d, 0x9d, 0x8d, 0x38, 0x0b, 0x64, 0x38, 0x5e)
+
 namespace Tk3D::Em {
 
 // Like D3DXCreateRenderToEnvMap. BeginParabolic takes a square plane texture of any pool (a

@@ -86,46 +86,73 @@ void plainMaterialBody(Fixture::CSceneWriter& w, int32_t effectName)
     }
 }
 
-// One opaque square of colour `argb`, half size 1, at z = 6, drawn with material 0.
-std::vector<uint8_t> squareBlock(uint32_t argb)
+// One square, half size 1, facing the camera at distance `z` and drawn with material 0, in vertex
+// format `fvf`: each corner's position followed by the bytes `tail` gives for it.
+template <class Tail>
+std::vector<uint8_t> squareBlock(uint32_t fvf, float z, Tail tail)
 {
     Testing::TestBlock b;
     b.meshes.resize(1);
     Testing::TestMesh& m = b.meshes[0];
-    m.fvf = 0x042; // position and diffuse colour
+    m.fvf = fvf;
     const float corners[4][2] = {{-1, -1}, {-1, 1}, {1, 1}, {1, -1}};
     for (const auto& c : corners) {
-        const float p[3] = {c[0], c[1], 6};
+        const float p[3] = {c[0], c[1], z};
         const auto* bytes = reinterpret_cast<const uint8_t*>(p);
         m.vertexBytes.insert(m.vertexBytes.end(), bytes, bytes + 12);
-        const auto* colour = reinterpret_cast<const uint8_t*>(&argb);
-        m.vertexBytes.insert(m.vertexBytes.end(), colour, colour + 4);
+        tail(c[0], c[1], m.vertexBytes);
     }
     m.indices = {0, 1, 2, 0, 2, 3};
     m.attributeIds = {0, 0};
-    b.sorted.fvf = 0x042;
-    b.solidNodes = Testing::boxSolidTree({-1, -1, 5}, {1, 1, 7});
+    b.sorted.fvf = fvf;
+    b.solidNodes = Testing::boxSolidTree({-1, -1, z - 1}, {1, 1, z + 1});
     b.attributes = {{0, 0, -1}};
     return b.build();
 }
 
-// A scene of a camera "Eye" at the origin looking along +z and a model group "Table" holding the
-// square block, with one material of "colour.fx".
-std::vector<uint8_t> modelScene(const std::vector<uint8_t>& block)
+void appendBytes(std::vector<uint8_t>& out, const void* data, std::size_t size)
 {
-    Fixture::CSceneWriter w(19, {"colour.fx"});
+    out.insert(out.end(), static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
+}
+
+// One opaque square of colour `argb` at z = 6.
+std::vector<uint8_t> squareBlock(uint32_t argb)
+{
+    return squareBlock(0x042, 6, [argb](float, float, std::vector<uint8_t>& out) { appendBytes(out, &argb, 4); });
+}
+
+// One textured square at z = 2: u runs along x, v down y.
+std::vector<uint8_t> texturedSquareBlock()
+{
+    return squareBlock(0x102, 2, [](float x, float y, std::vector<uint8_t>& out) {
+        const float uv[2] = {(x + 1) / 2, (1 - y) / 2};
+        appendBytes(out, uv, sizeof uv);
+    });
+}
+
+// A scene of a camera "Eye" at the origin looking along +z and a model group `group` holding
+// `block`, written up to the record of the group's one material, which the caller writes next.
+void cameraAndModelGroup(Fixture::CSceneWriter& w, std::string_view group, const std::vector<uint8_t>& block)
+{
     w.sceneHead().i32(2);
     w.beginNode("Eye", "CAME");
     w.literalFloat(1.2f).u32(0).literalFloat(0.5f).literalFloat(50);
     w.plainTail();
-    w.beginNode("Table", "MGRO");
+    w.beginNode(group, "MGRO");
     w.newRef(); // model-group data
     w.newRef(); // its source block
     w.dataBlock(block.data(), uint32_t(block.size()));
     w.u32(0); // no subsets
     w.null(); // no collision data
     w.u32(1);
-    w.newRef();
+    w.newRef(); // the material
+}
+
+// The model group "Table" holding the square block, with one material of "colour.fx".
+std::vector<uint8_t> modelScene(const std::vector<uint8_t>& block)
+{
+    Fixture::CSceneWriter w(19, {"colour.fx"});
+    cameraAndModelGroup(w, "Table", block);
     plainMaterialBody(w, w.nameOffset(0));
     w.i32(0); // no children
     w.plainTail();
@@ -134,45 +161,12 @@ std::vector<uint8_t> modelScene(const std::vector<uint8_t>& block)
     return w.bytes();
 }
 
-// One textured square, half size 1, at z = 2, drawn with material 0: u runs along x, v down y.
-std::vector<uint8_t> texturedSquareBlock()
-{
-    Testing::TestBlock b;
-    b.meshes.resize(1);
-    Testing::TestMesh& m = b.meshes[0];
-    m.fvf = 0x102; // position and one set of 2-D texture coordinates
-    const float corners[4][2] = {{-1, -1}, {-1, 1}, {1, 1}, {1, -1}};
-    for (const auto& c : corners) {
-        const float v[5] = {c[0], c[1], 2, (c[0] + 1) / 2, (1 - c[1]) / 2};
-        const auto* bytes = reinterpret_cast<const uint8_t*>(v);
-        m.vertexBytes.insert(m.vertexBytes.end(), bytes, bytes + sizeof v);
-    }
-    m.indices = {0, 1, 2, 0, 2, 3};
-    m.attributeIds = {0, 0};
-    b.sorted.fvf = 0x102;
-    b.solidNodes = Testing::boxSolidTree({-1, -1, 1}, {1, 1, 3});
-    b.attributes = {{0, 0, -1}};
-    return b.build();
-}
-
-// A camera "Eye" looking along +z and a model group "Picture" drawing the textured square with a
-// material of "textured.fx" whose texture map "mainMap" (point filtering, also named in the scene)
-// shows the image "checker.tga".
+// The model group "Picture" drawing the textured square with a material of "textured.fx" whose
+// texture map "mainMap" (point filtering, also named in the scene) shows the image "checker.tga".
 std::vector<uint8_t> pictureScene(const std::vector<uint8_t>& block)
 {
-    CSceneWriter w(19, {"textured.fx", "checker.tga"});
-    w.sceneHead().i32(2);
-    w.beginNode("Eye", "CAME");
-    w.literalFloat(1.2f).u32(0).literalFloat(0.5f).literalFloat(50);
-    w.plainTail();
-    w.beginNode("Picture", "MGRO");
-    w.newRef(); // model-group data
-    w.newRef(); // its source block
-    w.dataBlock(block.data(), uint32_t(block.size()));
-    w.u32(0); // no subsets
-    w.null(); // no collision data
-    w.u32(1);
-    w.newRef(); // the material
+    Fixture::CSceneWriter w(19, {"textured.fx", "checker.tga"});
+    cameraAndModelGroup(w, "Picture", block);
     w.i32(1).string("mainMap");
     const int32_t map = w.newRef();
     w.u32(D3DTEXF_POINT).u32(D3DTEXF_POINT).u32(D3DTEXF_LINEAR).u32(D3DTADDRESS_CLAMP).u32(D3DTADDRESS_WRAP);
@@ -243,6 +237,17 @@ protected:
     {
         std::ofstream out(m_root / "Media" / name, std::ios::binary);
         out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+
+    // Clears to dark blue and draws the scene through its first child, a camera.
+    void drawThroughFirstCamera(JScene& scene)
+    {
+        auto* camera = dynamic_cast<JCamera*>(scene.getChild(0));
+        ASSERT_TRUE(camera);
+        dev.get()->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0x00000040, 1.0f, 0);
+        camera->activate();
+        scene.render(false, nullptr);
+        endScene();
     }
 
     fs::path m_root;
@@ -469,12 +474,7 @@ TEST_F(SceneRenderKinds, ModelGroupSceneDrawsThroughItsCamera)
 {
     write("model.scn", modelScene(squareBlock(0xFF00FF00)));
     JPtr<JScene> scene = openScene("model.scn");
-    auto* camera = dynamic_cast<JCamera*>(scene->getChild(0));
-    ASSERT_TRUE(camera);
-    dev.get()->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0x00000040, 1.0f, 0);
-    camera->activate();
-    scene->render(false, nullptr);
-    endScene();
+    ASSERT_NO_FATAL_FAILURE(drawThroughFirstCamera(*scene));
     auto* group = static_cast<JModelGroup*>(scene->getChild(1));
     ASSERT_TRUE(group->getData()->lastError().empty()) << group->getData()->lastError();
     expectColour(dev.readBackBufferPixel(kSize / 2, kSize / 2), 0, 255, 0); // the square, ahead
@@ -702,12 +702,7 @@ TEST_F(SceneRenderKinds, TextureMapOverAnImageDrawsTheImageAndRestoresItsStage)
     EXPECT_TRUE(map->isTextureShared());
     EXPECT_EQ(static_cast<JClass*>(image), loadTextureValue("checker.tga", nullptr).get()) << "one image per file";
 
-    auto* camera = dynamic_cast<JCamera*>(scene->getChild(0));
-    ASSERT_TRUE(camera);
-    dev.get()->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0x00000040, 1.0f, 0);
-    camera->activate();
-    scene->render(false, nullptr);
-    endScene();
+    ASSERT_NO_FATAL_FAILURE(drawThroughFirstCamera(*scene));
     const UINT c = kSize / 2, d = kSize / 5;
     expectColour(dev.readBackBufferPixel(c - d, c - d), 255, 0, 0);
     expectColour(dev.readBackBufferPixel(c + d, c - d), 0, 255, 0);
@@ -742,7 +737,7 @@ TEST_F(SceneRenderKinds, TextureMapOverAnImageDrawsTheImageAndRestoresItsStage)
 TEST_F(SceneRenderKinds, TextureMapWithoutTransformValueAndMaterialDescriptionTextures)
 {
     write("checker.tga", test::makeTga(4, 4, 32, &checker));
-    CSceneWriter w(19, {"checker.tga"});
+    Fixture::CSceneWriter w(19, {"checker.tga"});
     w.sceneHead().i32(0).i32(0);
     w.i32(1).string("plain");
     w.newRef();

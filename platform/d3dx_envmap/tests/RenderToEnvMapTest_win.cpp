@@ -125,7 +125,7 @@ TEST_F(RenderToEnvMap, RefusesWhatItCannotRender)
     EXPECT_EQ(renderer->BeginParabolic(wide.get(), nullptr), D3DERR_INVALIDCALL) << "not square";
 
     ComPtr<ID3DXRenderToEnvMap> same;
-    EXPECT_EQ(renderer->QueryInterface(IID_ID3DXRenderToEnvMap, reinterpret_cast<void**>(same.put())), S_OK);
+    EXPECT_EQ(renderer->QueryInterface(__uuidof(ID3DXRenderToEnvMap), reinterpret_cast<void**>(same.put())), S_OK);
     EXPECT_EQ(same.get(), renderer.get());
     D3DXRTE_DESC desc{};
     ASSERT_EQ(renderer->GetDesc(&desc), D3D_OK);
