@@ -2,9 +2,9 @@
 
 namespace Tk3D {
 
-ImageFormatChoice chooseImageFormat(int32_t textureCompression, uint32_t fileFormat)
+TextureFormatChoice chooseTextureFormat(int32_t textureCompression, uint32_t fileFormat)
 {
-    using namespace ImageFormat;
+    using namespace TextureFormat;
     switch (textureCompression) {
     case 2:
         if (fileFormat == R8G8B8)

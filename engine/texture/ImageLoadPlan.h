@@ -8,7 +8,7 @@
 
 namespace Tk3D {
 
-namespace ImageFormat {
+namespace TextureFormat {
 constexpr uint32_t fourCC(char a, char b, char c, char d)
 {
     return uint32_t(uint8_t(a)) | uint32_t(uint8_t(b)) << 8 | uint32_t(uint8_t(c)) << 16 | uint32_t(uint8_t(d)) << 24;
@@ -20,18 +20,18 @@ constexpr uint32_t R5G6B5 = 23;
 constexpr uint32_t A4R4G4B4 = 26;
 constexpr uint32_t DXT1 = fourCC('D', 'X', 'T', '1');
 constexpr uint32_t DXT5 = fourCC('D', 'X', 'T', '5');
-} // namespace ImageFormat
+} // namespace TextureFormat
 
 namespace ImageFilter {
 constexpr uint32_t Triangle = 4;
 constexpr uint32_t Dither = 0x80000;
 } // namespace ImageFilter
 
-struct ImageFormatChoice {
+struct TextureFormatChoice {
     uint32_t format;
     uint32_t filter;
 
-    bool operator==(const ImageFormatChoice&) const = default;
+    bool operator==(const TextureFormatChoice&) const = default;
 };
 
 // The setting TextureCompression applied to the format of an image file:
@@ -39,7 +39,7 @@ struct ImageFormatChoice {
 //   1: R8G8B8 becomes DXT1 and A8R8G8B8 becomes DXT5, filtered with dithering;
 //   any other value: the file's format, filtered with dithering.
 // Every other format (X8R8G8B8 among them) stays as it is. The filter is always the triangle filter.
-ImageFormatChoice chooseImageFormat(int32_t textureCompression, uint32_t fileFormat);
+TextureFormatChoice chooseTextureFormat(int32_t textureCompression, uint32_t fileFormat);
 
 // The setting TextureResDegradation clamped to 0..31, the shifts an extent can take.
 uint32_t clampResDegradation(int32_t degradation);

@@ -21,10 +21,10 @@ inline void checkImageHeader(std::span<const uint8_t>) {}
 
 namespace Tk3D {
 
-static_assert(ImageFormat::R8G8B8 == D3DFMT_R8G8B8 && ImageFormat::A8R8G8B8 == D3DFMT_A8R8G8B8 &&
-              ImageFormat::X8R8G8B8 == D3DFMT_X8R8G8B8 && ImageFormat::R5G6B5 == D3DFMT_R5G6B5 &&
-              ImageFormat::A4R4G4B4 == D3DFMT_A4R4G4B4 && ImageFormat::DXT1 == D3DFMT_DXT1 &&
-              ImageFormat::DXT5 == D3DFMT_DXT5);
+static_assert(TextureFormat::R8G8B8 == D3DFMT_R8G8B8 && TextureFormat::A8R8G8B8 == D3DFMT_A8R8G8B8 &&
+              TextureFormat::X8R8G8B8 == D3DFMT_X8R8G8B8 && TextureFormat::R5G6B5 == D3DFMT_R5G6B5 &&
+              TextureFormat::A4R4G4B4 == D3DFMT_A4R4G4B4 && TextureFormat::DXT1 == D3DFMT_DXT1 &&
+              TextureFormat::DXT5 == D3DFMT_DXT5);
 static_assert(ImageFilter::Triangle == D3DX_FILTER_TRIANGLE && ImageFilter::Dither == D3DX_FILTER_DITHER);
 
 namespace {
@@ -57,7 +57,7 @@ void JMappedImage::onCreateDevice()
     D3DXIMAGE_INFO info{};
     check(D3DXGetImageInfoFromFileInMemory(data, size, &info));
     const TextureSettings& settings = textureSettings();
-    const ImageFormatChoice choice = chooseImageFormat(settings.compression, uint32_t(info.Format));
+    const TextureFormatChoice choice = chooseTextureFormat(settings.compression, uint32_t(info.Format));
     D3DFORMAT format = D3DFORMAT(choice.format);
     const DWORD filter = choice.filter;
     UINT width = shrinkExtent(info.Width, settings.resDegradation);

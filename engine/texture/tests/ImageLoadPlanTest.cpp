@@ -10,25 +10,25 @@ namespace {
 struct FormatCase {
     int32_t compression;
     uint32_t fileFormat;
-    ImageFormatChoice expected;
+    TextureFormatChoice expected;
 };
 
 constexpr uint32_t kDithered = ImageFilter::Triangle | ImageFilter::Dither;
 
 } // namespace
 
-class ImageFormatChoiceTable : public testing::TestWithParam<FormatCase> {};
+class TextureFormatChoiceTable : public testing::TestWithParam<FormatCase> {};
 
-TEST_P(ImageFormatChoiceTable, followsTheCompressionSetting)
+TEST_P(TextureFormatChoiceTable, followsTheCompressionSetting)
 {
     const FormatCase& c = GetParam();
-    EXPECT_EQ(chooseImageFormat(c.compression, c.fileFormat), c.expected)
+    EXPECT_EQ(chooseTextureFormat(c.compression, c.fileFormat), c.expected)
         << "compression " << c.compression << ", file format " << c.fileFormat;
 }
 
-using namespace ImageFormat;
+using namespace TextureFormat;
 INSTANTIATE_TEST_SUITE_P(
-    CompressionByFormat, ImageFormatChoiceTable,
+    CompressionByFormat, TextureFormatChoiceTable,
     testing::Values(FormatCase{0, R8G8B8, {R8G8B8, kDithered}}, FormatCase{0, A8R8G8B8, {A8R8G8B8, kDithered}},
                     FormatCase{0, X8R8G8B8, {X8R8G8B8, kDithered}}, FormatCase{1, R8G8B8, {DXT1, kDithered}},
                     FormatCase{1, A8R8G8B8, {DXT5, kDithered}}, FormatCase{1, X8R8G8B8, {X8R8G8B8, kDithered}},
