@@ -8,16 +8,8 @@
 
 #include "engine/device/Device_win.h"
 #include "engine/device/DirectXException_win.h"
-#include "engine/texture/ImageLoadPlan.h"
-
-#if __has_include("engine/texture/ImageHeader.h")
 #include "engine/texture/ImageHeader.h"
-#else
-namespace Tk3D {
-// Stand-in until the image header check lands beside this file.
-inline void checkImageHeader(std::span<const uint8_t>) {}
-} // namespace Tk3D
-#endif
+#include "engine/texture/ImageLoadPlan.h"
 
 namespace Tk3D {
 

@@ -48,7 +48,7 @@
 #include "engine/texture/MappedImage_win.h"
 #include "engine/texture/ModelTextureMap_win.h"
 #include "engine/texture/TextureGenerators_win.h"
-#include "engine/texture/tests/TestImages.h"
+#include "engine/texture/tests/ImageFiles.h"
 #include "engine/viewport/Viewport_win.h"
 
 using namespace Tk3D;
@@ -688,7 +688,7 @@ TEST_F(SceneRenderKinds, AnEmptyDataBlockReadsAsEmpty)
     EXPECT_TRUE(group->getCollisionData()->blockBytes().empty());
 TEST_F(SceneRenderKinds, TextureMapOverAnImageDrawsTheImageAndRestoresItsStage)
 {
-    write("checker.tga", test::makeTga(4, 4, 24, &checker));
+    write("checker.tga", ImageFiles::tga(4, 4, 24, &checker));
     write("picture.scn", pictureScene(texturedSquareBlock()));
     JPtr<JScene> scene = openScene("picture.scn");
     auto* map = scene->getNamedTextureMap<JModelTextureMap>("mainMap");
@@ -736,8 +736,8 @@ TEST_F(SceneRenderKinds, TextureMapOverAnImageDrawsTheImageAndRestoresItsStage)
 
 TEST_F(SceneRenderKinds, TextureMapWithoutTransformValueAndMaterialDescriptionTextures)
 {
-    write("checker.tga", test::makeTga(4, 4, 32, &checker));
-    Fixture::CSceneWriter w(19, {"checker.tga"});
+#include "engine/texture/tests/ImageFiles.h"
+#include "engine/viewport/Viewport_win.h"
     w.sceneHead().i32(0).i32(0);
     w.i32(1).string("plain");
     w.newRef();

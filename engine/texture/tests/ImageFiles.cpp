@@ -17,7 +17,18 @@ uint8_t shade(uint32_t x, uint32_t y, uint32_t channel)
     return uint8_t(x * 16 + y * 4 + channel * 85);
 }
 
+void tgaHeader(CByteWriter& out, uint8_t type, uint16_t width, uint16_t height, uint8_t bitsPerPixel,
+               uint8_t descriptor)
+{
+    out.u8(0).u8(0).u8(type).u16(0).u16(0).u8(0).u16(0).u16(0).u16(width).u16(height).u8(bitsPerPixel).u8(descriptor);
+}
+
 } // namespace
+
+TexelColour solid(uint32_t argb)
+{
+    return [argb](uint32_t, uint32_t, uint32_t) { return argb; };
+}
 
 std::vector<uint8_t> bmp(uint32_t width, int32_t height, uint16_t bitsPerPixel)
 {
@@ -71,7 +82,7 @@ std::vector<uint8_t> bmpRle8(uint32_t width, uint32_t height)
 std::vector<uint8_t> tga(uint16_t width, uint16_t height, bool runLength)
 {
     CByteWriter out;
-    out.u8(0).u8(0).u8(runLength ? 10 : 2).u16(0).u16(0).u8(0).u16(0).u16(0).u16(width).u16(height).u8(24).u8(0);
+    tgaHeader(out, runLength ? 10 : 2, width, height, 24, 0);
     for (uint32_t y = 0; y < height; ++y) {
         if (!runLength) {
             for (uint32_t x = 0; x < width; ++x)
@@ -87,7 +98,22 @@ std::vector<uint8_t> tga(uint16_t width, uint16_t height, bool runLength)
     return out.take();
 }
 
-std::vector<uint8_t> dds(DdsKind kind, uint32_t width, uint32_t height, uint32_t mipLevels, uint32_t depth)
+std::vector<uint8_t> tga(uint16_t width, uint16_t height, uint8_t bitsPerPixel, const TexelColour& colour)
+{
+    CByteWriter out;
+    tgaHeader(out, 2, width, height, bitsPerPixel, uint8_t((bitsPerPixel == 32 ? 8 : 0) | 0x20));
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x) {
+            const uint32_t argb = colour(x, y, 0);
+            out.u8(uint8_t(argb)).u8(uint8_t(argb >> 8)).u8(uint8_t(argb >> 16));
+            if (bitsPerPixel == 32)
+                out.u8(uint8_t(argb >> 24));
+        }
+    return out.take();
+}
+
+std::vector<uint8_t> dds(DdsKind kind, uint32_t width, uint32_t height, uint32_t mipLevels, uint32_t depth,
+                         const TexelColour& colour)
 {
     const bool compressed = kind == DdsKind::Dxt1;
     const bool cube = kind == DdsKind::CubeArgb8;
@@ -119,13 +145,24 @@ std::vector<uint8_t> dds(DdsKind kind, uint32_t width, uint32_t height, uint32_t
     out.u32(32);
     if (compressed)
         out.u32(0x4).u8('D').u8('X').u8('T').u8('1').u32(0).u32(0).u32(0).u32(0).u32(0);
+    else if (kind == DdsKind::Xrgb8)
+        out.u32(0x40).u32(0).u32(32).u32(0x00FF0000).u32(0x0000FF00).u32(0x000000FF).u32(0);
     else
         out.u32(0x41).u32(0).u32(32).u32(0x00FF0000).u32(0x0000FF00).u32(0x000000FF).u32(0xFF000000);
     out.u32(caps).u32(caps2).u32(0).u32(0).u32(0);
     for (uint32_t face = 0; face < (cube ? 6u : 1u); ++face)
-        for (uint32_t level = 0; level < std::max(mipLevels, 1u); ++level)
+        for (uint32_t level = 0; level < std::max(mipLevels, 1u); ++level) {
+            if (colour && !compressed) {
+                const uint32_t w = std::max(width >> level, 1u), h = std::max(height >> level, 1u);
+                for (uint32_t z = 0; z < std::max(depth >> level, 1u); ++z)
+                    for (uint32_t y = 0; y < h; ++y)
+                        for (uint32_t x = 0; x < w; ++x)
+                            out.u32(colour(x, y, z));
+                continue;
+            }
             for (uint32_t i = 0; i < levelBytes(level); ++i)
                 out.u8(uint8_t(i * 7 + face * 40 + level));
+        }
     return out.take();
 }
 

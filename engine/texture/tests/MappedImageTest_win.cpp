@@ -10,8 +10,9 @@
 #include "engine/device/Device_win.h"
 #include "engine/device/tests/TestDevice_win.h"
 #include "engine/resource/tests/MemoryMapping_win.h"
+#include "engine/texture/ImageHeader.h"
 #include "engine/texture/MappedImage_win.h"
-#include "engine/texture/tests/TestImages.h"
+#include "engine/texture/tests/ImageFiles.h"
 
 using namespace Tk3D;
 
@@ -21,14 +22,16 @@ enum class File { Tga24, Tga32, DdsX8 };
 
 std::vector<uint8_t> imageFile(File kind, uint32_t width, uint32_t height)
 {
-    const test::TexelColour colour = [](uint32_t x, uint32_t y, uint32_t) { return 0x80000000u | x << 16 | y << 8; };
+    const ImageFiles::TexelColour colour = [](uint32_t x, uint32_t y, uint32_t) {
+        return 0x80000000u | x << 16 | y << 8;
+    };
     switch (kind) {
     case File::Tga24:
-        return test::makeTga(width, height, 24, colour);
+        return ImageFiles::tga(width, height, 24, colour);
     case File::Tga32:
-        return test::makeTga(width, height, 32, colour);
+        return ImageFiles::tga(width, height, 32, colour);
     case File::DdsX8:
-        return test::makeDds(width, height, false, colour);
+        return ImageFiles::dds(ImageFiles::DdsKind::Xrgb8, width, height, 1, 1, colour);
     }
     return {};
 }
@@ -146,7 +149,7 @@ TEST_F(MappedImages, TheFilesViewIsReleasedAfterLoadingAndTheTextureFollowsTheDe
 TEST_F(MappedImages, AVolumeImageBecomesAVolumeTexture)
 {
     JPtr<JMappedImage> image = makeJ<JMappedImage>(
-        mapping(test::makeDds(4, 4, true, test::solid(0xFF336699), 4)).get());
+        mapping(ImageFiles::dds(ImageFiles::DdsKind::VolumeArgb8, 4, 4, 1, 4, ImageFiles::solid(0xFF336699))).get());
     IDirect3DBaseTexture9* texture = image->getInterface();
     ASSERT_NE(texture, nullptr);
     EXPECT_EQ(texture->GetType(), D3DRTYPE_VOLUMETEXTURE);
@@ -168,6 +171,7 @@ TEST_F(MappedImages, ClonesWithinOneCloneShareOneObjectAndTheFile)
     EXPECT_NE(image->clone().get(), first.get()) << "another clone operation makes another copy";
 }
 
+// The header check sees the bytes before D3DX does.
 TEST_F(MappedImages, BytesThatAreNoImageRaiseAtTheFirstReadAndLeaveNoTexture)
 {
     const std::string text = "this is a text file, not an image";
@@ -176,8 +180,8 @@ TEST_F(MappedImages, BytesThatAreNoImageRaiseAtTheFirstReadAndLeaveNoTexture)
     try {
         image->getInterface();
         FAIL() << "no error";
-    } catch (const std::runtime_error& e) {
-        EXPECT_FALSE(std::string(e.what()).empty());
+    } catch (const CImageHeaderError& e) {
+        EXPECT_NE(std::string(e.what()).find("TGA"), std::string::npos) << e.what();
     }
     EXPECT_EQ(file->unmaps, 1) << "the view is released after a failed load too";
     EXPECT_EQ(image->getInterface(), nullptr) << "the value stays without texture";

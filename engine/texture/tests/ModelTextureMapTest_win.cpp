@@ -16,7 +16,7 @@
 #include "engine/script/tests/DispatchTestSupport_win.h"
 #include "engine/texture/MappedImage_win.h"
 #include "engine/texture/ModelTextureMap_win.h"
-#include "engine/texture/tests/TestImages.h"
+#include "engine/texture/tests/ImageFiles.h"
 
 using namespace Tk3D;
 
@@ -284,7 +284,7 @@ TEST_F(TextureMaps, GeneratedCoordinatesFollowTheCamerasWorldMatrix)
 TEST_F(TextureMaps, AClonedMapSharesBoundValuesAndCopiesItsOwn)
 {
     JPtr<JMappedImage> image = makeJ<JMappedImage>(
-        makeJ<test::CMemoryMapping>(test::makeTga(2, 2, 32, test::solid(0xFFFF0000)), "a.tga").get());
+        makeJ<test::CMemoryMapping>(ImageFiles::tga(2, 2, 32, ImageFiles::solid(0xFFFF0000)), "a.tga").get());
     JPtr<JModelTextureMap> source = makeJ<JModelTextureMap>(image.get());
     source->setFilters(1, 2, 0);
     source->setWrapV(3);
@@ -300,7 +300,7 @@ TEST_F(TextureMaps, AClonedMapSharesBoundValuesAndCopiesItsOwn)
 
     // The balls' way: a copy shows another image, the source keeps its own.
     JPtr<JMappedImage> other = makeJ<JMappedImage>(
-        makeJ<test::CMemoryMapping>(test::makeTga(2, 2, 32, test::solid(0xFF00FF00)), "b.tga").get());
+        makeJ<test::CMemoryMapping>(ImageFiles::tga(2, 2, 32, ImageFiles::solid(0xFF00FF00)), "b.tga").get());
     copy->setTextureValue(other.get());
     EXPECT_EQ(source->getTextureValue(), image.get());
 
@@ -378,7 +378,7 @@ TEST_F(TextureMaps, ScriptTextureTakesConstantsByContentAndOtherValuesBound)
     EXPECT_FALSE(map->isTextureShared());
 
     JPtr<JMappedImage> image = makeJ<JMappedImage>(
-        makeJ<test::CMemoryMapping>(test::makeTga(2, 2, 24, test::solid(0xFF0000FF)), "c.tga").get());
+        makeJ<test::CMemoryMapping>(ImageFiles::tga(2, 2, 24, ImageFiles::solid(0xFF0000FF)), "c.tga").get());
     ASSERT_EQ(invokeName(face, L"Texture", PUT, {Var(static_cast<IUnknown*>(image->comInterface()))}), S_OK);
     EXPECT_EQ(map->getTextureValue(), image.get());
     EXPECT_TRUE(map->isTextureShared());
