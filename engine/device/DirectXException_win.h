@@ -15,5 +15,14 @@ std::string directXErrorName(HRESULT hr);
 
 class CDirectX_Exception : public std::runtime_error {
 public:
-    explicit CDirectX_Exception(HRESULT hr) : std::runtime_error(Tk3D::directXErrorName(hr)) {}
+    explicit CDirectX_Exception(HRESULT hr) : std::runtime_error(Tk3D::directXErrorName(hr)), m_result(hr) {}
+    // The symbolic name, then what is wrong: "D3DXERR_INVALIDDATA: TGA image: ...".
+    CDirectX_Exception(HRESULT hr, const std::string& detail)
+        : std::runtime_error(Tk3D::directXErrorName(hr) + ": " + detail), m_result(hr)
+    {
+    }
+    HRESULT result() const { return m_result; }
+
+private:
+    HRESULT m_result;
 };

@@ -44,7 +44,12 @@ void JMappedImage::onCreateDevice()
     const JMappedMemory& file = *m_file;
     const uint8_t* data = file.getData();
     const UINT size = file.getSize();
-    checkImageHeader(std::span<const uint8_t>(data, data ? size : 0));
+    try {
+        checkImageHeader(std::span<const uint8_t>(data, data ? size : 0));
+    } catch (const CImageHeaderError& refused) {
+        // Refused before the decoder reads past the data: the decoder's own error for bad data.
+        throw CDirectX_Exception(D3DXERR_INVALIDDATA, refused.what());
+    }
 
     D3DXIMAGE_INFO info{};
     check(D3DXGetImageInfoFromFileInMemory(data, size, &info));

@@ -17,12 +17,12 @@ public:
     JMappedImage(const JMappedImage& source, CloneMap* map);
     TK3D_SCENE_CLONE(JMappedImage)
 
-    // Checks the image's header (checkImageHeader), then loads it through D3DX: a volume texture with a full mip
-    // chain (none when that fails), or a plane or cube texture, its mip levels built by the device
-    // when AutoGenMipMaps allows it for a single-level image, by D3DX otherwise. An image whose
-    // header is refused raises the header check's error; a failed read, requirement check or load
-    // raises CDirectX_Exception. The value keeps no texture after an error, and the view is
-    // released in any case.
+    // Checks the image's header (checkImageHeader), then loads it through D3DX: a volume texture
+    // with a full mip chain (none when that fails), or a plane or cube texture, its mip levels built
+    // by the device when AutoGenMipMaps allows it for a single-level image, by D3DX otherwise. A
+    // refused header raises CDirectX_Exception D3DXERR_INVALIDDATA with the check's reason; a failed
+    // read, requirement check or load raises CDirectX_Exception with the result's name. The value
+    // keeps no texture after an error, and the view is released in any case.
     void onCreateDevice() override;
 
     JMappedMemory* file() const { return m_file.get(); }

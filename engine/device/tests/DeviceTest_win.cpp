@@ -145,4 +145,7 @@ TEST(DirectXException, CarriesTheSymbolicName)
 {
     EXPECT_STREQ(CDirectX_Exception(D3DERR_INVALIDCALL).what(), "D3DERR_INVALIDCALL");
     EXPECT_STREQ(CDirectX_Exception(E_OUTOFMEMORY).what(), "E_OUTOFMEMORY");
+    const CDirectX_Exception detailed(E_FAIL, "what went wrong");
+    EXPECT_STREQ(detailed.what(), "E_FAIL: what went wrong");
+    EXPECT_EQ(detailed.result(), E_FAIL);
 }

@@ -3,14 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <comdef.h>
+#include <d3dx9.h>
 
 #include <string>
 #include <vector>
 
 #include "engine/device/Device_win.h"
+#include "engine/device/DirectXException_win.h"
 #include "engine/device/tests/TestDevice_win.h"
 #include "engine/resource/tests/MemoryMapping_win.h"
-#include "engine/texture/ImageHeader.h"
 #include "engine/texture/MappedImage_win.h"
 #include "engine/texture/tests/ImageFiles.h"
 
@@ -180,8 +181,9 @@ TEST_F(MappedImages, BytesThatAreNoImageRaiseAtTheFirstReadAndLeaveNoTexture)
     try {
         image->getInterface();
         FAIL() << "no error";
-    } catch (const CImageHeaderError& e) {
-        EXPECT_NE(std::string(e.what()).find("TGA"), std::string::npos) << e.what();
+    } catch (const CDirectX_Exception& e) {
+        EXPECT_EQ(e.result(), D3DXERR_INVALIDDATA);
+        EXPECT_EQ(std::string(e.what()), "D3DXERR_INVALIDDATA: the image is not a BMP, TGA, DDS, PNG or JPG file");
     }
     EXPECT_EQ(file->unmaps, 1) << "the view is released after a failed load too";
     EXPECT_EQ(image->getInterface(), nullptr) << "the value stays without texture";
