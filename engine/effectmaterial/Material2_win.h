@@ -28,9 +28,9 @@
 #include "engine/effect/EffectValue_win.h"
 #include "engine/effectmaterial/ParameterClass.h"
 #include "engine/effectmaterial/RenderSettings.h"
-#include "engine/effectmaterial/TextureMapInput.h"
 #include "engine/render/StateSorter.h"
 #include "engine/scene/ComValue.h"
+#include "engine/texture/TextureMapInput.h"
 
 namespace Tk3D {
 

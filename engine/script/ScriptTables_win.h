@@ -19,6 +19,9 @@ const CDispatchTable& alphaTable();                // JAlpha: its five parameter
 const CDispatchTable& prsTransformTable();         // JPRSTransform: Position, Rotation, Scale, Shear
 const CDispatchTable& convertTransform3D2DTable(); // JConvertTransform3D2D: Source
 const CDispatchTable& fixedMaterialTable();        // JMaterial: its colours, Glossiness, Opacity
+// JModelTextureMap: Texture, MagFilter, MinFilter, MipFilter, WrapModeU, WrapModeV,
+// CoordTransformFlags and CoordSource, all properties.
+const CDispatchTable& textureMapTable();
 
 const CDispatchTable& matrixValueTable();           // JValue<CMatrix>
 const CDispatchTable& vector3ValueTable();          // JValue<CVector3<float>>

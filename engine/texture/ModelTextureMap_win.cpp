@@ -3,7 +3,6 @@
 #include "engine/core/RenderStats.h"
 #include "engine/device/Device_win.h"
 #include "engine/scene/Node.h"
-#include "engine/texture/TextureMapMembers_win.h"
 
 namespace Tk3D {
 
@@ -205,11 +204,6 @@ void JModelTextureMap::change(uint32_t TextureMapSettings::*field, uint32_t valu
 {
     invalidate();
     m_settings.*field = value;
-}
-
-const CDispatchTable* JModelTextureMap::dispatchTable() const
-{
-    return &textureMapTable();
 }
 
 } // namespace Tk3D

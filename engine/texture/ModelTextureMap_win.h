@@ -25,8 +25,8 @@
 
 #include "engine/core/ComPtr.h"
 #include "engine/device/DeviceNotify.h"
-#include "engine/effectmaterial/TextureMapInput.h"
 #include "engine/scene/Value.h"
+#include "engine/texture/TextureMapInput.h"
 #include "engine/texture/TextureMapStates.h"
 #include "engine/texture/TextureValue_win.h"
 
@@ -106,9 +106,6 @@ public:
     IDirect3DStateBlock9* applyBlock(uint32_t stage) const { return m_applyBlocks.at(stage).get(); }
     IDirect3DStateBlock9* restoreBlock(uint32_t stage) const { return m_restoreBlocks.at(stage).get(); }
     bool isRegistered() const { return m_registered; }
-
-protected:
-    const CDispatchTable* dispatchTable() const override;
 
 private:
     void onLostDevice() override;

@@ -1,5 +1,5 @@
 // Environment maps on a real device: a paraboloid generator over a red box on +x and a green box
-// above, its map and its Fresnel texture read back; render modes through the engine's frame;
+// above, its map and its Fresnel texture read back; render modes frame by frame;
 // device resets and re-creation; the map before a device exists.
 #include <gtest/gtest.h>
 
@@ -10,15 +10,14 @@
 
 #include "engine/core/WorldTransform.h"
 #include "engine/device/Device_win.h"
-#include "engine/device/tests/TestDevice_win.h"
+#include "engine/device/tests/DeviceFixture_win.h"
 #include "engine/envmap/EnvMapGen_win.h"
 #include "engine/envmap/EnvMapPass.h"
 #include "engine/envmap/FresnelReflectionTex_win.h"
 #include "engine/envmap/FresnelTexels.h"
-#include "engine/frame/EngineFrame.h"
-#include "engine/frame/Frame_win.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/DeviceCamera_win.h"
+#include "engine/scene/ViewState.h"
 #include "platform/d3dx_envmap/ParaboloidMap.h"
 
 using namespace Tk3D;
@@ -116,14 +115,13 @@ int channel(uint32_t argb, int shift)
     return int((argb >> shift) & 0xFF);
 }
 
-class EnvironmentMaps : public testing::Test {
+class EnvironmentMaps : public Testing::DeviceTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dev.ok()) << "no Direct3D device";
+        DeviceTest::SetUp();
         installDeviceCameraLink();
         JCamera::applyViewProjection(nullptr);
-        startDevice(dev);
         generator = makeJ<JEnvMapGen>(kMapSize, JEnvMapGen::Paraboloid);
         red = makeJ<CColourBox>(CVector3f(40, 0, 0), 15.0f, kRed);
         green = makeJ<CColourBox>(CVector3f(0, 40, 0), 15.0f, kGreen);
@@ -131,25 +129,27 @@ protected:
         generator->addChild(green.get());
         root = makeJ<JGroup>();
         root->addChild(generator.get());
-        setRootScene(root.get());
     }
     void TearDown() override
     {
-        setRootScene(nullptr);
         JCamera::applyViewProjection(nullptr);
-        setDevice(nullptr);
         setCameraDevice(nullptr);
+        DeviceTest::TearDown();
     }
-    static void startDevice(test::TestDevice& device)
+    static void startDevice(Testing::TestDevice& device)
     {
         setDevice(device.get());
         setDeviceRestored(true);
     }
-    // One frame of the engine: the root's update, then the render (queued maps first).
-    static void frame()
+    // One frame as the engine's frame runs it: the root's update queues the generator, the render
+    // step draws the queued maps before the root.
+    void frame()
     {
-        engineFrameMove(16);
-        engineRender();
+        root->update();
+        JEnvMapGen::renderQueued();
+        root->render(false, nullptr);
+        endScene();
+        advanceRenderFrame();
     }
     // The map shows green straight up (the centre) and red along +x (the middle of the right edge).
     void expectMapShowsTheBoxes()
@@ -162,7 +162,6 @@ protected:
         EXPECT_EQ(map[h * kMapSize + kMapSize - 4] & 0xFFFFFF, kRed & 0xFFFFFF) << "near the right edge";
     }
 
-    test::TestDevice dev;
     JPtr<JEnvMapGen> generator;
     JPtr<CColourBox> red, green;
     JPtr<JGroup> root;
@@ -246,7 +245,7 @@ TEST_F(EnvironmentMaps, AMadeAgainDeviceRendersTheMapAndTheFresnelTextureAgain)
 
     // A new device: the Fresnel texture's create event comes before the generator's reset hands
     // the map its new texture.
-    test::TestDevice second(64, 64);
+    Testing::TestDevice second(64, 64);
     ASSERT_TRUE(second.ok());
     setDevice(nullptr);
     EXPECT_EQ(map->getInterface(), nullptr);

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "engine/core/WorldTransform.h"
 #include "engine/device/Device_win.h"
 #include "engine/device/tests/DeviceFixture_win.h"
+#include "engine/envmap/EnvMapGen_win.h"
 #include "engine/frame/EngineFrame.h"
 #include "engine/frame/Frame_win.h"
+#include "engine/scene/Group.h"
 #include "engine/scene/Node.h"
 
 using namespace Tk3D;
@@ -23,6 +27,13 @@ struct DrawingRoot : JNode {
     int renders = 0;
     bool lastSoundFlag = true;
     IRenderContext* lastContext = reinterpret_cast<IRenderContext*>(1);
+};
+
+// Notes the order in which the nodes of a test are drawn.
+struct OrderedDraw : JNode {
+    explicit OrderedDraw(std::vector<JNode*>& order) : drawn(&order) {}
+    void render(bool, IRenderContext*) override { drawn->push_back(this); }
+    std::vector<JNode*>* drawn;
 };
 
 class EngineRender : public Testing::DeviceTest {
@@ -59,5 +70,26 @@ TEST_F(EngineRender, NoRootStillEndsTheFrame)
     const uint32_t frame = renderFrameNumber();
     engineRender();
     EXPECT_EQ(renderFrameNumber(), frame + 1);
+    EXPECT_FALSE(isInScene());
+}
+
+TEST_F(EngineRender, DrawsTheEnvironmentMapsQueuedByTheUpdateBeforeTheRoot)
+{
+    std::vector<JNode*> drawn;
+    JPtr<OrderedDraw> reflected(new OrderedDraw(drawn)), onScreen(new OrderedDraw(drawn));
+    JPtr<JEnvMapGen> generator = makeJ<JEnvMapGen>(16, JEnvMapGen::Cube);
+    generator->addChild(reflected.get());
+    JPtr<JGroup> root = makeJ<JGroup>();
+    root->addChild(generator.get());
+    root->addChild(onScreen.get());
+    setRootScene(root.get());
+
+    engineFrameMove(16);
+    EXPECT_EQ(JEnvMapGen::queuedCount(), 1u);
+    engineRender();
+    const std::vector<JNode*> expected = {reflected.get(), reflected.get(), reflected.get(), reflected.get(),
+                                          reflected.get(), reflected.get(), onScreen.get()};
+    EXPECT_EQ(drawn, expected) << "six faces, then the screen";
+    EXPECT_EQ(JEnvMapGen::queuedCount(), 0u);
     EXPECT_FALSE(isInScene());
 }

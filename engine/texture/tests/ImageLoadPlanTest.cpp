@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/texture/ImageLoadPlan.h"
+#include "tests/support/CaseName.h"
 
 using namespace Tk3D;
 
@@ -19,7 +20,7 @@ constexpr uint32_t kDithered = ImageFilter::Triangle | ImageFilter::Dither;
 
 class TextureFormatChoiceTable : public testing::TestWithParam<FormatCase> {};
 
-TEST_P(TextureFormatChoiceTable, followsTheCompressionSetting)
+TEST_P(TextureFormatChoiceTable, FollowsTheCompressionSetting)
 {
     const FormatCase& c = GetParam();
     EXPECT_EQ(chooseTextureFormat(c.compression, c.fileFormat), c.expected)
@@ -36,9 +37,10 @@ INSTANTIATE_TEST_SUITE_P(
                     FormatCase{2, A8R8G8B8, {A4R4G4B4, ImageFilter::Triangle}},
                     FormatCase{2, X8R8G8B8, {X8R8G8B8, ImageFilter::Triangle}},
                     FormatCase{3, R8G8B8, {R8G8B8, kDithered}}, FormatCase{-1, A8R8G8B8, {A8R8G8B8, kDithered}},
-                    FormatCase{1, DXT1, {DXT1, kDithered}}, FormatCase{2, R5G6B5, {R5G6B5, ImageFilter::Triangle}}));
+                    FormatCase{1, DXT1, {DXT1, kDithered}}, FormatCase{2, R5G6B5, {R5G6B5, ImageFilter::Triangle}}),
+    Testing::CaseName());
 
-TEST(ImageShrink, shiftsEachExtentAndKeepsAtLeastOne)
+TEST(ImageShrink, ShiftsEachExtentAndKeepsAtLeastOne)
 {
     struct Case {
         uint32_t extent;

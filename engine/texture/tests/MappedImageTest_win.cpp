@@ -10,10 +10,11 @@
 
 #include "engine/device/Device_win.h"
 #include "engine/device/DirectXException_win.h"
-#include "engine/device/tests/TestDevice_win.h"
+#include "engine/device/tests/DeviceFixture_win.h"
 #include "engine/resource/tests/MemoryMapping_win.h"
 #include "engine/texture/MappedImage_win.h"
 #include "engine/texture/tests/ImageFiles.h"
+#include "tests/support/CaseName.h"
 
 using namespace Tk3D;
 
@@ -37,9 +38,9 @@ std::vector<uint8_t> imageFile(File kind, uint32_t width, uint32_t height)
     return {};
 }
 
-JPtr<test::CMemoryMapping> mapping(std::vector<uint8_t> bytes)
+JPtr<Testing::CMemoryMapping> mapping(std::vector<uint8_t> bytes)
 {
-    return makeJ<test::CMemoryMapping>(std::move(bytes), "image");
+    return makeJ<Testing::CMemoryMapping>(std::move(bytes), "image");
 }
 
 D3DSURFACE_DESC topLevel(IDirect3DBaseTexture9* texture)
@@ -50,23 +51,7 @@ D3DSURFACE_DESC topLevel(IDirect3DBaseTexture9* texture)
     return desc;
 }
 
-class MappedImages : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dev.ok()) << "no Direct3D device";
-        textureSettings() = TextureSettings{};
-        setDevice(dev.get());
-        setDeviceRestored(true);
-    }
-    void TearDown() override
-    {
-        textureSettings() = TextureSettings{};
-        setDevice(nullptr);
-    }
-
-    test::TestDevice dev;
-};
+class MappedImages : public Testing::DeviceTest {};
 
 struct FormatCase {
     int32_t compression;
@@ -78,7 +63,7 @@ class MappedImageFormats : public MappedImages, public testing::WithParamInterfa
 
 } // namespace
 
-TEST_P(MappedImageFormats, followTextureCompression)
+TEST_P(MappedImageFormats, FollowTextureCompression)
 {
     const FormatCase& c = GetParam();
     textureSettings().compression = c.compression;
@@ -96,7 +81,8 @@ INSTANTIATE_TEST_SUITE_P(
                     FormatCase{0, File::DdsX8, D3DFMT_X8R8G8B8}, FormatCase{1, File::Tga24, D3DFMT_DXT1},
                     FormatCase{1, File::Tga32, D3DFMT_DXT5}, FormatCase{1, File::DdsX8, D3DFMT_X8R8G8B8},
                     FormatCase{2, File::Tga24, D3DFMT_R5G6B5}, FormatCase{2, File::Tga32, D3DFMT_A4R4G4B4},
-                    FormatCase{2, File::DdsX8, D3DFMT_X8R8G8B8}));
+                    FormatCase{2, File::DdsX8, D3DFMT_X8R8G8B8}),
+    Testing::CaseName());
 
 TEST_F(MappedImages, ResolutionDegradationShrinksEverySideToAtLeastOne)
 {
@@ -134,7 +120,7 @@ TEST_F(MappedImages, AutomaticMipMapsOnlyWhenTheSettingAllowsThem)
 
 TEST_F(MappedImages, TheFilesViewIsReleasedAfterLoadingAndTheTextureFollowsTheDevice)
 {
-    JPtr<test::CMemoryMapping> file = mapping(imageFile(File::Tga32, 4, 4));
+    JPtr<Testing::CMemoryMapping> file = mapping(imageFile(File::Tga32, 4, 4));
     JPtr<JMappedImage> image = makeJ<JMappedImage>(file.get());
     ASSERT_NE(image->getInterface(), nullptr);
     EXPECT_EQ(file->unmaps, 1);
@@ -158,7 +144,7 @@ TEST_F(MappedImages, AVolumeImageBecomesAVolumeTexture)
 
 TEST_F(MappedImages, ClonesWithinOneCloneShareOneObjectAndTheFile)
 {
-    JPtr<test::CMemoryMapping> file = mapping(imageFile(File::Tga24, 4, 4));
+    JPtr<Testing::CMemoryMapping> file = mapping(imageFile(File::Tga24, 4, 4));
     JPtr<JMappedImage> image = makeJ<JMappedImage>(file.get());
     CloneMap map;
     JPtr<JSceneGraphObject> first = image->clone(&map);
@@ -176,7 +162,7 @@ TEST_F(MappedImages, ClonesWithinOneCloneShareOneObjectAndTheFile)
 TEST_F(MappedImages, BytesThatAreNoImageRaiseAtTheFirstReadAndLeaveNoTexture)
 {
     const std::string text = "this is a text file, not an image";
-    JPtr<test::CMemoryMapping> file = makeJ<test::CMemoryMapping>(text, "notes.tga");
+    JPtr<Testing::CMemoryMapping> file = makeJ<Testing::CMemoryMapping>(text, "notes.tga");
     JPtr<JMappedImage> image = makeJ<JMappedImage>(file.get());
     try {
         image->getInterface();

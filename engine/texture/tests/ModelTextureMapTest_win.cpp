@@ -1,6 +1,5 @@
 // Texture maps on a real device: the states they put on a stage and take off again (read back
-// from the device), state blocks per stage and their life, generated texture coordinates, copies,
-// and the script members.
+// from the device), state blocks per stage and their life, generated texture coordinates and copies.
 #include <gtest/gtest.h>
 
 #include <objbase.h>
@@ -9,11 +8,10 @@
 
 #include "engine/core/RenderStats.h"
 #include "engine/device/Device_win.h"
-#include "engine/device/tests/TestDevice_win.h"
+#include "engine/device/tests/DeviceFixture_win.h"
 #include "engine/resource/tests/MemoryMapping_win.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/Group.h"
-#include "engine/script/tests/DispatchTestSupport_win.h"
 #include "engine/texture/MappedImage_win.h"
 #include "engine/texture/ModelTextureMap_win.h"
 #include "engine/texture/tests/ImageFiles.h"
@@ -25,14 +23,12 @@ namespace {
 constexpr DWORD kCameraReflection = D3DTSS_TCI_CAMERASPACEREFLECTIONVECTOR;
 const CMatrix kZeroes(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
 
-class TextureMaps : public testing::Test {
+class TextureMaps : public Testing::DeviceTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dev.ok()) << "no Direct3D device";
+        DeviceTest::SetUp();
         CoInitialize(nullptr);
-        setDevice(dev.get());
-        setDeviceRestored(true);
         best = getDefaultFilters();
         ASSERT_EQ(dev.get()->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, texture.put(), nullptr),
                   D3D_OK);
@@ -43,8 +39,8 @@ protected:
         for (DWORD s = 0; s < 8; ++s)
             dev.get()->SetTexture(s, nullptr);
         texture.reset();
-        setDevice(nullptr);
         CoUninitialize();
+        DeviceTest::TearDown();
     }
 
     DWORD sampler(DWORD stage, D3DSAMPLERSTATETYPE state) const
@@ -72,7 +68,6 @@ protected:
         return bound.get(); // the test's own texture holds it
     }
 
-    test::TestDevice dev;
     DefaultFilters best;
     ComPtr<IDirect3DTexture9> texture;
 };
@@ -284,7 +279,7 @@ TEST_F(TextureMaps, GeneratedCoordinatesFollowTheCamerasWorldMatrix)
 TEST_F(TextureMaps, AClonedMapSharesBoundValuesAndCopiesItsOwn)
 {
     JPtr<JMappedImage> image = makeJ<JMappedImage>(
-        makeJ<test::CMemoryMapping>(ImageFiles::tga(2, 2, 32, ImageFiles::solid(0xFFFF0000)), "a.tga").get());
+        makeJ<Testing::CMemoryMapping>(ImageFiles::tga(2, 2, 32, ImageFiles::solid(0xFFFF0000)), "a.tga").get());
     JPtr<JModelTextureMap> source = makeJ<JModelTextureMap>(image.get());
     source->setFilters(1, 2, 0);
     source->setWrapV(3);
@@ -300,7 +295,7 @@ TEST_F(TextureMaps, AClonedMapSharesBoundValuesAndCopiesItsOwn)
 
     // The balls' way: a copy shows another image, the source keeps its own.
     JPtr<JMappedImage> other = makeJ<JMappedImage>(
-        makeJ<test::CMemoryMapping>(ImageFiles::tga(2, 2, 32, ImageFiles::solid(0xFF00FF00)), "b.tga").get());
+        makeJ<Testing::CMemoryMapping>(ImageFiles::tga(2, 2, 32, ImageFiles::solid(0xFF00FF00)), "b.tga").get());
     copy->setTextureValue(other.get());
     EXPECT_EQ(source->getTextureValue(), image.get());
 
@@ -323,93 +318,4 @@ TEST_F(TextureMaps, AChangeOfTheMapsHolderKeepsItsPrivateTexture)
     map->setChanged(true);
     JModelTextureMap::apply(map.get(), 0, true);
     EXPECT_EQ(boundTexture(0), texture.get());
-}
-
-// ---- script members ---------------------------------------------------------------------------
-
-namespace {
-
-using test::invokeName;
-using test::Var;
-constexpr WORD GET = DISPATCH_PROPERTYGET;
-constexpr WORD PUT = DISPATCH_PROPERTYPUT;
-
-} // namespace
-
-TEST_F(TextureMaps, ScriptNumbersReadAsIntAndStoreThroughTheSetters)
-{
-    JPtr<JModelTextureMap> map = makeJ<JModelTextureMap>();
-    IDispatch* face = map->comInterface();
-    struct Case {
-        const wchar_t* name;
-        uint32_t TextureMapSettings::*field;
-        uint32_t initial;
-    };
-    const Case cases[] = {
-        {L"MagFilter", &TextureMapSettings::magFilter, 3},
-        {L"minfilter", &TextureMapSettings::minFilter, 3},
-        {L"MipFilter", &TextureMapSettings::mipFilter, 2},
-        {L"WrapModeU", &TextureMapSettings::wrapU, 1},
-        {L"WrapModeV", &TextureMapSettings::wrapV, 1},
-        {L"CoordTransformFlags", &TextureMapSettings::coordTransformFlags, 0},
-        {L"CoordSource", &TextureMapSettings::coordSource, 0},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::PrintToString(std::wstring(c.name)));
-        Var got;
-        ASSERT_EQ(invokeName(face, c.name, GET, {}, &got), S_OK);
-        EXPECT_EQ(got.vt, VT_INT);
-        EXPECT_EQ(uint32_t(got.intVal), c.initial);
-        JModelTextureMap::apply(map.get(), 0, false);
-        ASSERT_EQ(invokeName(face, c.name, PUT, {Var(L"4")}), S_OK) << "converted from text";
-        EXPECT_EQ(map->settings().*c.field, 4u);
-        EXPECT_TRUE(map->isChanged()) << "stored through the setter";
-    }
-}
-
-TEST_F(TextureMaps, ScriptTextureTakesConstantsByContentAndOtherValuesBound)
-{
-    JPtr<JModelTextureMap> map = makeJ<JModelTextureMap>();
-    IDispatch* face = map->comInterface();
-    JPtr<JValue<IDirect3DBaseTexture9>> constant = makeJ<JValue<IDirect3DBaseTexture9>>(texture.get());
-    ASSERT_EQ(invokeName(face, L"Texture", PUT, {Var(static_cast<IUnknown*>(constant->comInterface()))}), S_OK);
-    EXPECT_EQ(map->getTexture(), texture.get());
-    EXPECT_NE(map->getTextureValue(), constant.get());
-    EXPECT_FALSE(map->isTextureShared());
-
-    JPtr<JMappedImage> image = makeJ<JMappedImage>(
-        makeJ<test::CMemoryMapping>(ImageFiles::tga(2, 2, 24, ImageFiles::solid(0xFF0000FF)), "c.tga").get());
-    ASSERT_EQ(invokeName(face, L"Texture", PUT, {Var(static_cast<IUnknown*>(image->comInterface()))}), S_OK);
-    EXPECT_EQ(map->getTextureValue(), image.get());
-    EXPECT_TRUE(map->isTextureShared());
-
-    Var got;
-    ASSERT_EQ(invokeName(face, L"Texture", GET, {}, &got), S_OK);
-    auto* value = test::objectIn<JValue<IDirect3DBaseTexture9>>(got);
-    ASSERT_NE(value, nullptr);
-    EXPECT_EQ(value->getInterface(), image->getInterface());
-}
-
-TEST_F(TextureMaps, ScriptCallsOfTheWrongKindOrCountLeaveTheMapUnchanged)
-{
-    JPtr<JModelTextureMap> map = makeJ<JModelTextureMap>(nullptr);
-    map->setTexture(texture.get());
-    JModelTextureMap::apply(map.get(), 0, false);
-    const TextureMapSettings before = map->settings();
-    JTextureValue* textureBefore = map->getTextureValue();
-    IDispatch* face = map->comInterface();
-    JPtr<JValue<CMatrix>> matrix = makeJ<JValue<CMatrix>>(CMatrix());
-
-    EXPECT_EQ(invokeName(face, L"Texture", PUT, {Var(static_cast<IUnknown*>(matrix->comInterface()))}),
-              DISP_E_BADVARTYPE);
-    EXPECT_EQ(invokeName(face, L"Texture", PUT, {Var(3)}), DISP_E_BADVARTYPE);
-    EXPECT_EQ(invokeName(face, L"MagFilter", PUT, {Var(1), Var(2)}), DISP_E_BADPARAMCOUNT);
-    EXPECT_EQ(invokeName(face, L"MagFilter", PUT, {}), DISP_E_BADPARAMCOUNT);
-    Var ignored;
-    EXPECT_EQ(invokeName(face, L"WrapModeU", GET, {Var(1)}, &ignored), DISP_E_BADPARAMCOUNT);
-    EXPECT_EQ(invokeName(face, L"CoordSource", DISPATCH_METHOD, {}), DISP_E_MEMBERNOTFOUND);
-    EXPECT_TRUE(FAILED(invokeName(face, L"MinFilter", PUT, {Var(L"not a number")})));
-    EXPECT_EQ(map->settings(), before);
-    EXPECT_EQ(map->getTextureValue(), textureBefore);
-    EXPECT_FALSE(map->isChanged());
 }

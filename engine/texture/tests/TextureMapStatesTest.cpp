@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/texture/TextureMapStates.h"
+#include "tests/support/CaseName.h"
 
 namespace Tk3D {
 
@@ -123,7 +124,7 @@ const PlanCase kPlans[] = {
 
 class StageBlockPlanTable : public testing::TestWithParam<PlanCase> {};
 
-TEST_P(StageBlockPlanTable, recordsOnlyWhatTheMapChanges)
+TEST_P(StageBlockPlanTable, RecordsOnlyWhatTheMapChanges)
 {
     const PlanCase& c = GetParam();
     const StageBlockPlan plan = planStageBlocks(c.map, c.best, c.stage);
@@ -131,12 +132,9 @@ TEST_P(StageBlockPlanTable, recordsOnlyWhatTheMapChanges)
     EXPECT_EQ(plan.apply, c.apply) << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Maps, StageBlockPlanTable, testing::ValuesIn(kPlans),
-                         [](const testing::TestParamInfo<PlanCase>& info) {
-                             return "case" + std::to_string(info.index);
-                         });
+INSTANTIATE_TEST_SUITE_P(Maps, StageBlockPlanTable, testing::ValuesIn(kPlans), Testing::CaseName());
 
-TEST(StageBlockPlan, generatedCoordinatesStartAtTheTopByte)
+TEST(StageBlockPlan, GeneratedCoordinatesStartAtTheTopByte)
 {
     EXPECT_FALSE(hasGeneratedCoords(0xFFFFFF));
     EXPECT_TRUE(hasGeneratedCoords(0x1000000));
@@ -144,7 +142,7 @@ TEST(StageBlockPlan, generatedCoordinatesStartAtTheTopByte)
     EXPECT_TRUE(generatesInWorldSpace(0x10000000));
 }
 
-TEST(GeneratedCoordTransform, dropsTheTranslationUnlessPositionsAreAsked)
+TEST(GeneratedCoordTransform, DropsTheTranslationUnlessPositionsAreAsked)
 {
     const CMatrix cameraToNode = CMatrix::rotationY(0.5f) * CMatrix::translation(1, 2, 3);
     const CMatrix own = CMatrix::scaling(2, 2, 2);

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/core/ComPtr.h"
-#include "engine/device/tests/TestDevice_win.h"
+#include "engine/device/tests/DeviceFixture_win.h"
 #include "platform/d3dx_envmap/ParaboloidMap.h"
 #include "platform/d3dx_envmap/RenderToEnvMap_win.h"
 
@@ -21,11 +21,12 @@ namespace {
 constexpr UINT kEdge = 16;
 constexpr D3DCOLOR kFaceColours[6] = {0xFFFF0000, 0xFF800000, 0xFF00FF00, 0xFF008000, 0xFF0000FF, 0xFF000080};
 
-class RenderToEnvMap : public testing::Test {
+class RenderToEnvMap : public Testing::DeviceTest {
 protected:
+    RenderToEnvMap() : DeviceTest(64, 64, Testing::DeviceUse::TestOnly) {}
     void SetUp() override
     {
-        ASSERT_TRUE(dev.ok()) << "no Direct3D device";
+        DeviceTest::SetUp();
         ASSERT_EQ(Em::createRenderToEnvMap(dev.get(), kEdge, 1, D3DFMT_X8R8G8B8, TRUE, D3DFMT_D16, renderer.put()),
                   D3D_OK);
     }
@@ -76,7 +77,6 @@ protected:
         EXPECT_EQ(t[h] & 0xFFFFFF, kFaceColours[5] & 0xFFFFFF) << "top row: -Z";
     }
 
-    test::TestDevice dev;
     ComPtr<ID3DXRenderToEnvMap> renderer;
 };
 

@@ -1,6 +1,5 @@
-#include "engine/texture/TextureMapMembers_win.h"
-
 #include "engine/script/DispatchArgs_win.h"
+#include "engine/script/ScriptTables_win.h"
 #include "engine/texture/ModelTextureMap_win.h"
 
 namespace Tk3D {
