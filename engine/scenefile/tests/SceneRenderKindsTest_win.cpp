@@ -688,7 +688,7 @@ TEST_F(SceneRenderKinds, AnEmptyDataBlockReadsAsEmpty)
     EXPECT_TRUE(group->getCollisionData()->blockBytes().empty());
 TEST_F(SceneRenderKinds, TextureMapOverAnImageDrawsTheImageAndRestoresItsStage)
 {
-    write("checker.tga", ImageFiles::tga(4, 4, 24, &checker));
+    write("checker.tga", Tk3D::Testing::ImageFiles::tga(4, 4, 24, &checker));
     write("picture.scn", pictureScene(texturedSquareBlock()));
     JPtr<JScene> scene = openScene("picture.scn");
     auto* map = scene->getNamedTextureMap<JModelTextureMap>("mainMap");
@@ -736,8 +736,8 @@ TEST_F(SceneRenderKinds, TextureMapOverAnImageDrawsTheImageAndRestoresItsStage)
 
 TEST_F(SceneRenderKinds, TextureMapWithoutTransformValueAndMaterialDescriptionTextures)
 {
-#include "engine/texture/tests/ImageFiles.h"
-#include "engine/viewport/Viewport_win.h"
+    write("checker.tga", Tk3D::Testing::ImageFiles::tga(4, 4, 32, &checker));
+    Fixture::CSceneWriter w(19, {"checker.tga"});
     w.sceneHead().i32(0).i32(0);
     w.i32(1).string("plain");
     w.newRef();
