@@ -17,6 +17,7 @@
 #include "tests/support/CaseName.h"
 
 using namespace Tk3D;
+using namespace Tk3D::Testing;
 
 namespace {
 

@@ -17,6 +17,7 @@
 #include "engine/texture/tests/ImageFiles.h"
 
 using namespace Tk3D;
+using namespace Tk3D::Testing;
 
 namespace {
 
