@@ -7,6 +7,7 @@
 #include "engine/resource/ResourceName.h"
 #include "engine/resource/ResourceSearch_win.h"
 #include "engine/scenefile/SceneCache_win.h"
+#include "engine/texture/ModelTextureMap_win.h"
 
 namespace Tk3D {
 
@@ -46,9 +47,19 @@ void CEngineGameResources::dressBallMaterial(JSceneGraphObject& object, const st
     material->setEffect(loadEffectValue("ball.fx", "shaders").get());
     if (textureName.empty() || !resourceExists(textureName, "pool_tex"))
         return;
-    if (!material->getTextureMap("mainMap"))
+    auto* mainMap = dynamic_cast<JModelTextureMap*>(material->getTextureMap("mainMap"));
+    if (!mainMap)
         throw std::runtime_error("The ball material has no texture map \"mainMap\" for the image \"" + textureName +
                                  "\"");
+    // A copy of the map shows the image, so the scene's own map (shared by the classes that use
+    // the same model) keeps its texture.
+    JPtr<JClass> image = loadTextureValue(textureName, "pool_tex");
+    auto* texture = dynamic_cast<JTextureValue*>(image.get());
+    if (!texture)
+        throw std::runtime_error("The ball image \"" + textureName + "\" is not a texture");
+    JPtr<JModelTextureMap> own(static_cast<JModelTextureMap*>(mainMap->clone().get()));
+    own->setTextureValue(texture);
+    material->setTextureMap("mainMap", own.get());
 }
 
 void installEngineGameResources()

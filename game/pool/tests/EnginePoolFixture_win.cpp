@@ -4,8 +4,12 @@
 #include <fstream>
 #include <iterator>
 
+#include "engine/effect/EffectValue_win.h"
 #include "engine/resource/ResourceSearch_win.h"
+#include "engine/scenefile/SceneCache_win.h"
 #include "engine/scenefile/SceneKindsRender_win.h"
+#include "engine/scenefile/SceneKindsTexture_win.h"
+#include "engine/texture/TextureGenerators_win.h"
 #include "engine/texture/tests/ImageFiles.h"
 #include "game/pool/GameResources_win.h"
 #include "game/pool/tests/TestScenes.h"
@@ -44,15 +48,22 @@ void CEnginePoolFixture::installData()
     writeMediaFile("Shaders/default.fx", std::vector<uint8_t>(defaultEffect.begin(), defaultEffect.end()));
     // The ball model's own image: black.
     writeMediaFile("Textures/ball.bmp", ImageFiles::bmp(1, 1, 8));
+    // Images of the balls 1 (red) and 2 (blue); the other balls keep the model's own.
+    writeMediaFile("pool_tex/ball_1.tga", ImageFiles::tga(4, 4, 24, ImageFiles::solid(kBallOneColour)));
+    writeMediaFile("pool_tex/ball_2.tga", ImageFiles::tga(4, 4, 24, ImageFiles::solid(kBallTwoColour)));
     resetResourceSearch();
     ASSERT_EQ(mountResources(mediaRoot.c_str()), 1);
     installRenderSceneKinds();
+    installTextureSceneKinds();
+    installTextureGenerators();
     installEngineGameResources();
 }
 
 void CEnginePoolFixture::removeData()
 {
     setGameResources(nullptr);
+    setMappedImageFactory(nullptr);
+    setEffectEvaluateHook(nullptr);
     clearResourceCaches();
     resetResourceSearch();
 }

@@ -1,12 +1,17 @@
 // The common fixture on Windows with the engine's own data path: the test scenes, the shipped
 // scripts and ball effect written into a Media folder of the test's own, mounted in the resource
 // search, read through the scene cache with the real model groups and effect materials, and the
-// game's resources installed as the game installs them.
+// game's resources installed as the game installs them. The balls 1 and 2 have images of one colour
+// each in "pool_tex".
 #pragma once
+
+#include <cstdint>
 
 #include "game/pool/tests/PoolFixture.h"
 
 namespace Tk3D::Testing {
+
+inline constexpr uint32_t kBallOneColour = 0xFFFF0000, kBallTwoColour = 0xFF0000FF;
 
 class CEnginePoolFixture : public CPoolFixture {
 protected:
