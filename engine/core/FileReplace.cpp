@@ -57,6 +57,12 @@ bool replaceFile(const std::string& from, const std::string& to, std::string& de
 
 void writeFileReplacing(const std::string& path, std::span<const char> bytes)
 {
+#ifdef _WIN32
+    // A read-only file is not replaced (not every rename refuses it).
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+        fail(path, "the file is read-only", "system error " + std::to_string(ERROR_ACCESS_DENIED));
+#endif
     const std::string temporary = path + ".tmp";
     std::FILE* file = std::fopen(temporary.c_str(), "wb");
     if (!file)

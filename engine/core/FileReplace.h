@@ -17,7 +17,8 @@ public:
 };
 
 // Writes `bytes` as the whole content of `path`. On failure throws CFileWriteError and leaves the
-// file at `path` (when there was one) as it was; the temporary file is removed.
+// file at `path` (when there was one) as it was; the temporary file is removed. On Windows a
+// read-only file at `path` is a failure.
 void writeFileReplacing(const std::string& path, std::span<const char> bytes);
 
 } // namespace Tk3D

@@ -5,13 +5,6 @@
 
 namespace Tk3D::TextNumbers {
 
-namespace {
-
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
 int digitValue(char c)
 {
     if (c >= '0' && c <= '9')
@@ -21,6 +14,13 @@ int digitValue(char c)
     if (c >= 'A' && c <= 'F')
         return c - 'A' + 10;
     return 99;
+}
+
+namespace {
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
 // Reads digits of the base up to the end of the text. No value when there is no digit, when a

@@ -8,6 +8,9 @@
 
 namespace Tk3D::TextNumbers {
 
+// The value of a hexadecimal digit of either case (0 to 15), or 99 for any other character.
+int digitValue(char c);
+
 // Decimal, "0x" hexadecimal or leading-0 octal, with an optional sign. A decimal value must fit a
 // signed 32-bit integer; a hexadecimal or octal value may use all 32 bits (0xFFFFFFFF is -1).
 std::optional<int32_t> toInt32(std::string_view text);

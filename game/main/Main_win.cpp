@@ -5,7 +5,7 @@
 
 #include <cstdio>
 #include <ctime>
-#include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -22,60 +22,40 @@
 #include "engine/script/JEngine_win.h"
 #include "engine/skin/SkinSceneKind_win.h"
 #include "engine/text/StructuredDataText.h"
+#include "engine/text/TextSheetCharset.h"
+#include "engine/text/TextTable.h"
 #include "engine/texture/TextureGenerators_win.h"
 #include "engine/viewport/Viewport_win.h"
 #include "game/main/GuardedRun_win.h"
 #include "game/main/PoolResources.h"
+#include "game/main/ProgramFolder_win.h"
 #include "game/main/SmokeRun_win.h"
+#include "game/main/SplashSets_win.h"
 #include "game/main/StartupTexts.h"
 #include "game/main/Storage_win.h"
+#include "game/world/Settings_win.h"
+#include "game/pool/World.h"
 
 namespace Tk3D {
 
 namespace {
 
-// The program's folder becomes the current directory, so that its data are found from anywhere.
-void enterProgramFolder()
-{
-    char path[MAX_PATH] = "";
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    char drive[_MAX_DRIVE] = "", folder[_MAX_DIR] = "";
-    _splitpath(path, drive, folder, nullptr, nullptr);
-    SetCurrentDirectoryA((std::string(drive) + folder).c_str());
-}
-
-std::map<std::string, std::string> readLocale()
+// The character set of "locale/settings.txt" for the engine's fonts and the text sheets, then the
+// texts of "locale/strings.txt".
+void readLocale()
 {
     {
         CStructuredDataText settings(openResource("locale/settings.txt"), true);
-        if (const std::optional<uint32_t> charset = readLocaleCharset(settings))
+        if (const std::optional<uint32_t> charset = readLocaleCharset(settings)) {
             setEngineCharset(*charset);
-    }
-    CStructuredDataText strings(openResource("locale/strings.txt"), true);
-    return readTopLevelTexts(strings);
-}
-
-// The engine section ("Tk3D") of the settings file, when there is one; other sections belong to
-// the game and are passed over.
-void readEngineSettings(CApplication& app)
-{
-    if (!resourceExists("global.txt"))
-        return;
-    CStructuredDataText r(openResource("global.txt"), true);
-    while (r.state() != CStructuredDataText::kNone) {
-        if (r.enterSection("Tk3D")) {
-            app.readConfig(r);
-            r.endSection();
-        } else if (r.state() == CStructuredDataText::kSection) {
-            r.beginSection();
-            r.skipSection();
-            r.endSection();
-        } else {
-            r.nextToken();
+            setTextSheetCharset(*charset);
         }
     }
+    CStructuredDataText strings(openResource("locale/strings.txt"), true);
+    loadTextTable(globalTextTable(), strings);
 }
 
+// Start-up after the Storage folder and the error log: returns the program's exit code.
 int playGame(HINSTANCE instance)
 {
     seedRandom(static_cast<uint32_t>(std::time(nullptr)));
@@ -86,12 +66,14 @@ int playGame(HINSTANCE instance)
     mountResources("data*.tpk");
     mountResources("Storage");
 
-    const std::map<std::string, std::string> texts = readLocale();
+    readLocale();
     CApplication& app = application();
     app.loadSplash("ui", "splash.txt");
-    app.setLoadingText(textOf(texts, "loadingText"));
-    readEngineSettings(app);
-    app.setWindowTitle(textOf(texts, "windowTitle").c_str());
+    app.setLoadingText(getText("loadingText"));
+    loadSplashSets();
+    pickSplash();
+    readSettings(JWorld::instance());
+    app.setWindowTitle(getText("windowTitle").c_str());
     if (isSmokeRun())
         startSmokeRun(app);
 
@@ -102,11 +84,11 @@ int playGame(HINSTANCE instance)
     installTextureSceneKinds();
     setGeneratedTextureLookup(&findGeneratedTexture);
     if (app.create(LoadCursorA(instance, MAKEINTRESOURCEA(TK_POOL_CURSOR))) != 0)
-        return 0; // the frame has shown its error box
+        return 1; // the frame has shown its error box
     if (HICON icon = LoadIconA(instance, MAKEINTRESOURCEA(TK_POOL_ICON)))
         SetClassLongPtrA(app.mainWindow(), GCLP_HICON, reinterpret_cast<LONG_PTR>(icon));
 
-    // Until the game world exists, the scene root is an empty viewport that clears every frame.
+    // Until the world draws itself, the scene root is an empty viewport that clears every frame.
     // A frame must draw into the back buffer: each present discards it, and the platform shows
     // nothing of a back buffer that nothing drew into since, so the frames of an empty group
     // never replaced the loading screen in the window.
@@ -114,10 +96,11 @@ int playGame(HINSTANCE instance)
     root->setClearColour({0.0f, 0.0f, 0.0f, 1.0f});
     root->setClearDepth(1.0f);
     setRootScene(root.get());
-    app.run();
+    const int code = app.run();
     setRootScene(nullptr);
+    JWorld::releaseInstance();
     CoUninitialize();
-    return 0;
+    return code;
 }
 
 } // namespace
@@ -126,9 +109,9 @@ int playGame(HINSTANCE instance)
 // (and to the box, as every other).
 int runGame(HINSTANCE instance)
 {
-    enterProgramFolder();
     return runGuarded(
         [instance] {
+            enterProgramFolder();
             openStorage();
             return playGame(instance);
         },

@@ -8,6 +8,10 @@
 
 #include "engine/app/Application_win.h"
 #include "engine/core/ComPtr.h"
+#include "engine/device/Device_win.h"
+#include "game/input/Actions.h"
+#include "game/world/Settings.h"
+#include "game/pool/World.h"
 
 namespace Tk3D {
 
@@ -53,6 +57,28 @@ void writeClientArea(HWND window, const std::string& path)
     }
 }
 
+void writeTitle(HWND window, const std::string& path)
+{
+    char title[260] = "";
+    GetWindowTextA(window, title, sizeof title);
+    if (FILE* f = std::fopen(path.c_str(), "wb")) {
+        std::fputs(title, f);
+        std::fclose(f);
+    }
+}
+
+// The settings as the world, the action map and the frame hold them now, in the settings file's form.
+void writeWorldSettings(const CApplication& app, const std::string& path)
+{
+    const TextureSettings& engine = textureSettings();
+    const EngineTextureConfig textures{engine.autoGenMipMaps, engine.compression, engine.resDegradation};
+    const std::string text = formatSettings(JWorld::instance(), actionMapState(), app.settings, textures);
+    if (FILE* f = std::fopen(path.c_str(), "wb")) {
+        std::fwrite(text.data(), 1, text.size(), f);
+        std::fclose(f);
+    }
+}
+
 } // namespace
 
 bool isSmokeRun()
@@ -75,7 +101,9 @@ void startSmokeRun(CApplication& app)
         }
         if (++frames == closeAfter) {
             saveBackBuffer(device, dir + "\\frame.bmp");
-            writeClientArea(app.mainWindow(), dir + "\\window.txt");
+            writeWorldSettings(app, dir + "\\settings.txt");
+            writeTitle(app.mainWindow(), dir + "\\title.txt");
+            writeClientArea(app.mainWindow(), dir + "\\window.txt"); // last: the others are there
         }
         if (frames < closeAfter || closing)
             return;

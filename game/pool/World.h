@@ -5,6 +5,7 @@
 //
 // Where the operations live:
 //   game/pool/World.cpp           the singleton, getMarkPosition
+//   game/world/Settings.cpp       reading and writing the settings file
 //   game/pool/WorldTable.cpp      setTableScene (pockets, boxes), findFreeBallPosition
 //   game/pool/WorldPhysics.cpp    the physics world: initPhysics, destroyPhysics, setBallShape,
 //                                 createBallBody, rebuildBallBody, buildTableCollision
@@ -115,6 +116,15 @@ public:
     // Cue length and cue mass (the strike parameter) of the game type.
     float cueLength = 1.55f;
     float cueMass = 0.5f;
+
+    // ---- Settings (the Game section of the settings file) ------------------------------------
+    bool debugStats = false;
+    bool invertY = false;
+    float musicVolume = 0.5f; // 0..1
+    bool postProcessing = true;
+    float sensitivity = 0.5f; // 0..1
+    // -1..1; negative: the player never chose one (the output device's volume is taken).
+    float volume = -1.0f;
 
     // ---- Network ----------------------------------------------------------------------------
     // This machine's network player id (-1 without a session).

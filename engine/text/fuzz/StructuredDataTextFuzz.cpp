@@ -4,10 +4,14 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "engine/text/CheckedFormat.h"
 #include "engine/text/StructuredDataText.h"
+#include "engine/text/TextTable.h"
 
-using Tk3D::CStructuredDataText;
+using namespace Tk3D;
 
 namespace {
 
@@ -104,10 +108,31 @@ void walk(CStructuredDataText& r)
     }
 }
 
+// The bytes as a format from data: refused or mismatched formats come back as they stand.
+void checkFormat(std::string_view format)
+{
+    const std::vector<CFormatArg> argLists[] = {{}, {1}, {"t"}, {2.5}, {1, "t"}, {"t", 7, 0.25}};
+    for (const auto& args : argLists) {
+        const std::string out = formatChecked(format, args);
+        if (!formatMatches(format, args) && out != format)
+            std::abort();
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    checkFormat(std::string_view(reinterpret_cast<const char*>(data), size < 64 ? size : 64));
+    try {
+        CStructuredDataText reader;
+        reader.open(data, size);
+        JTextTable table;
+        loadTextTable(table, reader);
+    } catch (const CStructuredDataText::exception& e) {
+        if (std::string(e.what()).rfind("File \"", 0) != 0)
+            std::abort();
+    }
     try {
         CStructuredDataText reader;
         reader.open(data, size);

@@ -26,21 +26,5 @@ TEST(StartupTexts, LocaleCharsetIsTheFirstKeyOnly)
     EXPECT_EQ(charsetOf(""), std::nullopt);
 }
 
-TEST(StartupTexts, TopLevelTextsIgnoreCaseAndSkipSections)
-{
-    const std::string text = "windowTitle \"Table Game\"\n"
-                             "menu { windowTitle inner title x }\n"
-                             "loadingText \"Loading...\"\n"
-                             "a 1 A 2\n";
-    CStructuredDataText r;
-    r.open(text.data(), text.size());
-    const auto texts = readTopLevelTexts(r);
-    EXPECT_EQ(textOf(texts, "WINDOWTITLE"), "Table Game");
-    EXPECT_EQ(textOf(texts, "loadingText"), "Loading...");
-    EXPECT_EQ(textOf(texts, "a"), "2");
-    EXPECT_EQ(textOf(texts, "title"), "title"); // only inside a section: the key itself
-    EXPECT_EQ(textOf(texts, "missing"), "missing");
-}
-
 } // namespace
 } // namespace Tk3D

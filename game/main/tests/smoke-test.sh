@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Starts Pool.exe under Wine on the bundled data folder, as a player would, and checks one group
 # of cases:
-#   window   the loading screen, then frames that reach the window: a screenshot of the screen
-#            (xwd) shows, where the window's client area is, the frame the program presented, not
-#            the loading picture; the program closes its window itself, exits with 0, empty log.
+#   window   started from another current folder on fixture locale files, splash set, picture and
+#            settings: the window has the localised title, the loading screen shows the set's
+#            picture, the settings reach the world and the frame (the window's size); then frames
+#            that reach the window: a screenshot of the screen (xwd) shows, where the window's
+#            client area is, the frame the program presented, not the loading picture; the program
+#            closes its window itself, exits with 0, empty log, the settings file untouched.
 #   errors   start-up faults, each ending in one clear report:
 #            - no "ui/splash.txt": one line in Storage/errorlog.txt and a non-zero exit;
 #            - a splash picture whose header promises 60000 x 60000 pixels: the game runs on
@@ -49,8 +52,8 @@ run_pool() { # folder [VAR=value ...]
   shift
   mkdir -p "$dir/shots"
   set +e
-  env POOL_SMOKE_DIR="$(winepath -w "$dir/shots" 2>/dev/null)" POOL_SMOKE_FRAMES=20 "$@" \
-    timeout 120 wine "$dir/Pool.exe" </dev/null 2>"$dir/stderr.txt"
+  (cd "$work" && env POOL_SMOKE_DIR="$(winepath -w "$dir/shots" 2>/dev/null)" POOL_SMOKE_FRAMES=20 "$@" \
+    timeout 120 wine "$dir/Pool.exe" </dev/null 2>"$dir/stderr.txt")
   rc=$?
   set -e
 }
@@ -85,13 +88,43 @@ one_log_line() { # log file, pattern of the message
   [ "$(tail -c 2 "$1" | od -An -tx1 | tr -d " ")" = "0d0a" ] || fail "the log line does not end with CR LF"
 }
 
+# Settings of a player: a bound action, Game values and a window of 640 x 480.
+fixture_settings() { # file
+  printf '%s\r\n' 'Controls {' '  0x3 "{6F1D2B61-D5A0-11CF-BFC7-444553540000}" 0x80001f04' '}' \
+    'Game {' '  InvertY true' '  MusicVolume 0.25' '  Sensitivity 0.75' '  Volume 0.5' '}' \
+    'Tk3D {' '  Video {' '    FullscreenMode 640 480 32' '    Windowed true' '  }' '}' >"$1"
+}
+
+# Localised texts, a splash set of one green picture, and the settings above.
+fixture() { # folder
+  printf 'charset "ANSI"\n' >"$1/Media/locale/settings.txt"
+  printf 'windowTitle "Billard-Tisch"\nloadingText "Bitte warten"\nmenu { windowTitle "not this one" }\n' \
+    >"$1/Media/locale/strings.txt"
+  ppmmake rgb:20/c0/40 320 240 | ppmtobmp >"$1/Media/ui/green.bmp" 2>/dev/null
+  printf 'Default {\n  green.bmp\n}\nother { splash.bmp }\n' >"$1/Media/ui/splash_set.txt"
+  fixture_settings "$1/Storage/global.txt"
+}
+
+# The red, green and blue bytes of one pixel of a bitmap.
+pixel() { # bitmap x y
+  bmptopnm "$1" 2>/dev/null | pamcut -left "$2" -top "$3" -width 1 -height 1 | pamtopnm | tail -c 3 | od -An -tu1 \
+    | tr -s ' ' | sed 's/^ //'
+}
+
+has_line() { # file line
+  tr -d '\r' <"$1" | grep -qxF -- "$2" || { cat "$1"; fail "$1 lacks the line: $2"; }
+}
+
 case_window() {
   local dir="$work/game" shots="$work/game/shots"
   layout "$dir"
+  fixture "$dir"
+  local settings_before
+  settings_before=$(md5sum <"$dir/Storage/global.txt")
   mkdir -p "$shots"
   set +e
-  POOL_SMOKE_DIR=$(winepath -w "$shots" 2>/dev/null) POOL_SMOKE_FRAMES=20 POOL_SMOKE_HOLD=1 \
-    timeout 120 wine "$dir/Pool.exe" </dev/null &
+  (cd "$work" && POOL_SMOKE_DIR=$(winepath -w "$shots" 2>/dev/null) POOL_SMOKE_FRAMES=20 POOL_SMOKE_HOLD=1 \
+    exec timeout 120 wine "$dir/Pool.exe" </dev/null) &
   local pool=$!
   set -e
   wait_for_frames "$shots"
@@ -107,13 +140,26 @@ case_window() {
     [ "$(head -c 2 "$shots/$shot.bmp")" = "BM" ] || fail "no $shot.bmp"
     bmptopnm "$shots/$shot.bmp" 2>/dev/null >"$work/$shot.ppm"
   done
-  [ "$(coloured_bytes "$shots/loading.bmp")" -gt 100000 ] || fail "the loading screen is black"
   if [ -s "$dir/Storage/errorlog.txt" ]; then
     cat "$dir/Storage/errorlog.txt" >&2
     fail "the error log is not empty"
   fi
+  [ "$(cat "$shots/title.txt")" = "Billard-Tisch" ] || fail "the window's title is '$(cat "$shots/title.txt")'"
   local left top width height
   read -r left top width height < <(tr -d '\r' <"$shots/window.txt")
+  [ "$width" -eq 640 ] || fail "the window is $width pixels wide, not the 640 of the settings"
+  local centre
+  centre=$(pixel "$shots/loading.bmp" $((width / 2)) $((height / 2)))
+  [ "$centre" = "32 192 64" ] || fail "the loading screen's centre is $centre, not the set's green picture"
+  has_line "$shots/settings.txt" '  0x3 "{6F1D2B61-D5A0-11CF-BFC7-444553540000}" 0x80001f04'
+  has_line "$shots/settings.txt" '  InvertY true'
+  has_line "$shots/settings.txt" '  MusicVolume 0.25'
+  has_line "$shots/settings.txt" '  Sensitivity 0.75'
+  has_line "$shots/settings.txt" '  Volume 0.5'
+  has_line "$shots/settings.txt" '    FullScreenMode 640 480 32'
+  has_line "$shots/settings.txt" '    Windowed true'
+  [ "$(md5sum <"$dir/Storage/global.txt")" = "$settings_before" ] || fail "global.txt changed"
+  echo "title, splash picture and settings as the fixture gives them"
   pamcut -left "$left" -top "$top" -width "$width" -height "$height" "$work/screen.ppm" >"$work/window.ppm"
   local out="$TK_BUILD_DIR/pool-smoke-shots"
   mkdir -p "$out"
@@ -163,6 +209,32 @@ case_errors() {
   [ "$rc" -ne 0 ] && [ "$rc" -ne 124 ] || fail "Storage as a file: exit $rc"
   grep -a "Storage is not a folder" "$work/nostorage/stderr.txt" || fail "Storage as a file was not reported"
   [ "$(cat "$work/nostorage/Storage")" = "settings" ] || fail "the file named Storage changed"
+
+  # Syntax errors in the texts and in the settings, with a line already in the log.
+  local name broken
+  for name in strings global; do
+    broken="$work/syntax-$name"
+    layout "$broken"
+    fixture_settings "$broken/Storage/global.txt"
+    if [ "$name" = strings ]; then
+      printf 'windowTitle "Pool"\n{ loadingText "x" }\n' >"$broken/Media/locale/strings.txt"
+    else
+      printf 'Game {\r\n  InvertY true\r\n  DebugStats true\r\n}\r\n' >"$broken/Storage/global.txt"
+    fi
+    printf '## 01/01/26 # 00:00:00 ## earlier # line\r\n' >"$broken/Storage/errorlog.txt"
+    before=$(md5sum <"$broken/Storage/global.txt")
+    run_pool "$broken"
+    [ "$rc" -ne 0 ] && [ "$rc" -ne 124 ] || fail "a syntax error in $name: exit $rc"
+    head -n 1 "$broken/Storage/errorlog.txt" | grep -q "^## 01/01/26 # 00:00:00 ## earlier # line" \
+      || fail "the earlier log line was lost"
+    tail -n +2 "$broken/Storage/errorlog.txt" >"$broken/new-lines.txt"
+    if [ "$name" = strings ]; then
+      one_log_line "$broken/new-lines.txt" 'File ".*strings.txt", line 2, column 2 - Opening section while data is expected'
+    else
+      one_log_line "$broken/new-lines.txt" 'File ".*global.txt", line 3, .* - Attempt to leave section before all data is read'
+    fi
+    [ "$(md5sum <"$broken/Storage/global.txt")" = "$before" ] || fail "global.txt changed"
+  done
   echo "start-up faults reported"
 }
 

@@ -1,0 +1,24 @@
+// Reading a text in a test: runs a reading operation on a reader over the text and gives the
+// reader's error message, or "" when the text was read.
+#pragma once
+
+#include <string>
+
+#include "engine/text/StructuredDataText.h"
+
+namespace Tk3D::Testing {
+
+template <class Read>
+std::string readTextError(const std::string& text, Read read)
+{
+    try {
+        CStructuredDataText reader;
+        reader.open(text.data(), text.size());
+        read(reader);
+    } catch (const CStructuredDataText::exception& e) {
+        return e.what();
+    }
+    return "";
+}
+
+} // namespace Tk3D::Testing
