@@ -2,6 +2,7 @@
 
 #include "engine/app/Application_win.h"
 #include "engine/app/ErrorLog_win.h"
+#include "engine/core/ClassName.h"
 #include "engine/core/FileReplace.h"
 #include "engine/device/Device_win.h"
 #include "engine/resource/ResourceSearch_win.h"
@@ -41,7 +42,7 @@ bool writeSettings(const JWorld& world)
     try {
         writeFileReplacing(kSettingsPath, text);
     } catch (const CFileWriteError& e) {
-        appendErrorLogLine(exceptionTypeName(e), e.what());
+        appendErrorLogLine(classNameOf(e), e.what());
         return false;
     }
     return true;
