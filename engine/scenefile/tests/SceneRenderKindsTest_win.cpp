@@ -686,6 +686,8 @@ TEST_F(SceneRenderKinds, AnEmptyDataBlockReadsAsEmpty)
     auto* group = dynamic_cast<JModelGroup*>(read->getChild(0));
     ASSERT_TRUE(group && group->getCollisionData());
     EXPECT_TRUE(group->getCollisionData()->blockBytes().empty());
+}
+
 TEST_F(SceneRenderKinds, TextureMapOverAnImageDrawsTheImageAndRestoresItsStage)
 {
     write("checker.tga", Tk3D::Testing::ImageFiles::tga(4, 4, 24, &checker));
