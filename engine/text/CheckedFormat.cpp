@@ -14,7 +14,7 @@ struct Piece {
     std::string_view literal; // for a literal piece
     bool isConversion = false;
     CFormatArg::Kind kind = CFormatArg::kInteger;
-    std::string spec; // "%" flags width precision, without length and conversion
+    std::string directive; // "%" flags width precision, without length and conversion
     char conversion = 0;
 };
 
@@ -53,20 +53,20 @@ std::optional<std::vector<Piece>> parse(std::string_view f)
         }
         Piece p;
         p.isConversion = true;
-        p.spec.push_back('%');
+        p.directive.push_back('%');
         while (j < f.size() && std::strchr("-+ #0", f[j]) && f[j] != '\0')
-            p.spec += f[j++];
+            p.directive += f[j++];
         for (int pass = 0; pass < 2; ++pass) { // width, then precision
             if (pass == 1) {
                 if (j >= f.size() || f[j] != '.')
                     break;
-                p.spec += f[j++];
+                p.directive += f[j++];
             }
             int digits = 0;
             while (j < f.size() && isDigit(f[j])) {
                 if (++digits > kMaxDigits)
                     return std::nullopt;
-                p.spec += f[j++];
+                p.directive += f[j++];
             }
         }
         if (j < f.size() && (f[j] == 'h' || f[j] == 'l')) {
@@ -108,13 +108,13 @@ bool matches(const std::vector<Piece>& pieces, std::span<const CFormatArg> args)
 }
 
 template <class... Values>
-void append(std::string& out, const std::string& spec, Values... values)
+void append(std::string& out, const std::string& directive, Values... values)
 {
-    const int length = std::snprintf(nullptr, 0, spec.c_str(), values...);
+    const int length = std::snprintf(nullptr, 0, directive.c_str(), values...);
     if (length <= 0)
         return;
     std::vector<char> buffer(static_cast<std::size_t>(length) + 1);
-    std::snprintf(buffer.data(), buffer.size(), spec.c_str(), values...);
+    std::snprintf(buffer.data(), buffer.size(), directive.c_str(), values...);
     out.append(buffer.data(), static_cast<std::size_t>(length));
 }
 
@@ -123,25 +123,25 @@ void appendConversion(std::string& out, const Piece& p, const CFormatArg& arg)
     switch (p.conversion) {
     case 'd':
     case 'i':
-        append(out, p.spec + "lld", static_cast<long long>(arg.integer()));
+        append(out, p.directive + "lld", static_cast<long long>(arg.integer()));
         break;
     case 'c':
-        append(out, p.spec + "c", static_cast<int>(static_cast<unsigned char>(arg.integer())));
+        append(out, p.directive + "c", static_cast<int>(static_cast<unsigned char>(arg.integer())));
         break;
     case 'u':
     case 'o':
     case 'x':
     case 'X':
-        append(out, p.spec + "ll" + p.conversion, static_cast<unsigned long long>(arg.integer()));
+        append(out, p.directive + "ll" + p.conversion, static_cast<unsigned long long>(arg.integer()));
         break;
     case 's': {
         // The text may hold zero bytes or lack a terminator: format a terminated copy.
         const std::string text(arg.text());
-        append(out, p.spec + "s", text.c_str());
+        append(out, p.directive + "s", text.c_str());
         break;
     }
     default:
-        append(out, p.spec + p.conversion, arg.floating());
+        append(out, p.directive + p.conversion, arg.floating());
         break;
     }
 }
