@@ -9,8 +9,9 @@
 //   JPtr<JEnvMap> map = generator->getEnvMap();
 //   ...                                     // engineRender renders the queued generators first
 //
-// A paraboloid map shows the hemisphere around +y of the generator's space, texel (c, r) the
-// direction of platform/d3dx_envmap/ParaboloidMap.h. Map textures are render targets in the
+// Paraboloid and hemisphere maps show the hemisphere around +y of the generator's space, texel
+// (c, r) the direction of platform/d3dx_envmap/ParaboloidMap.h for the kind. Kind 1 (sphere) makes
+// a plane texture but renders nothing into it. Map textures are render targets in the
 // default pool: they are made when the device is restored and released when it is lost, and the
 // map is rendered again after every reset.
 #pragma once

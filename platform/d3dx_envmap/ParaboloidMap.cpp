@@ -26,22 +26,44 @@ uint32_t channel(uint32_t texel, int shift)
     return (texel >> shift) & 0xFFu;
 }
 
+// Where texel (column, row) stands on the map's disc: u, v and d = u² + v², moved onto the rim
+// when outside it.
+struct DiscPoint {
+    float u, v, d;
+};
+DiscPoint discPoint(uint32_t column, uint32_t row, uint32_t size)
+{
+    const float step = 2.0f / float(size);
+    DiscPoint p{float(column) * step - 1.0f, float(row) * step - 1.0f, 0.0f};
+    p.d = p.u * p.u + p.v * p.v;
+    if (p.d > 1.0f) {
+        const float length = std::sqrt(p.d);
+        p.u /= length;
+        p.v /= length;
+        p.d = 1.0f;
+    }
+    return p;
+}
+
 } // namespace
 
 CVector3f paraboloidDirection(uint32_t column, uint32_t row, uint32_t size)
 {
-    const float step = 2.0f / float(size);
-    float u = float(column) * step - 1.0f;
-    float v = float(row) * step - 1.0f;
-    float d = u * u + v * v;
-    if (d > 1.0f) {
-        const float length = std::sqrt(d);
-        u /= length;
-        v /= length;
-        d = 1.0f;
-    }
-    const float scale = 1.0f / (1.0f + d);
-    return {2.0f * u * scale, (1.0f - d) * scale, 2.0f * v * scale};
+    const DiscPoint p = discPoint(column, row, size);
+    const float scale = 1.0f / (1.0f + p.d);
+    return {2.0f * p.u * scale, (1.0f - p.d) * scale, 2.0f * p.v * scale};
+}
+
+CVector3f hemisphereDirection(uint32_t column, uint32_t row, uint32_t size)
+{
+    const DiscPoint p = discPoint(column, row, size);
+    return {p.u, std::sqrt(std::max(0.0f, 1.0f - p.d)), p.v};
+}
+
+CVector3f planeMapDirection(PlaneMapping mapping, uint32_t column, uint32_t row, uint32_t size)
+{
+    return mapping == PlaneMapping::Hemisphere ? hemisphereDirection(column, row, size)
+                                               : paraboloidDirection(column, row, size);
 }
 
 CubeFacePoint cubeFacePoint(const CVector3f& d)
@@ -80,13 +102,13 @@ uint32_t sampleCubeFace(const CubeFaceTexels& face, uint32_t edge, float s, floa
     return result;
 }
 
-void resampleCubeToParaboloid(const std::array<CubeFaceTexels, 6>& faces, uint32_t edge, uint32_t* out,
-                              std::size_t outPitch, uint32_t size)
+void resampleCubeToPlane(const std::array<CubeFaceTexels, 6>& faces, uint32_t edge, PlaneMapping mapping, uint32_t* out,
+                         std::size_t outPitch, uint32_t size)
 {
     for (uint32_t r = 0; r < size; ++r) {
         uint32_t* row = out + std::size_t(r) * outPitch;
         for (uint32_t c = 0; c < size; ++c) {
-            const CubeFacePoint p = cubeFacePoint(paraboloidDirection(c, r, size));
+            const CubeFacePoint p = cubeFacePoint(planeMapDirection(mapping, c, r, size));
             row[c] = sampleCubeFace(faces[p.face], edge, p.s, p.t);
         }
     }

@@ -31,10 +31,12 @@ public:
     }
     HRESULT STDMETHODCALLTYPE BeginHemisphere(IDirect3DTexture9* positive, IDirect3DTexture9* negative) override
     {
-        m_target.reset();
-        return m_inner->BeginHemisphere(positive, negative);
+        return beginPlane(PlaneMapping::Hemisphere, positive, negative);
     }
-    HRESULT STDMETHODCALLTYPE BeginParabolic(IDirect3DTexture9* positive, IDirect3DTexture9* negative) override;
+    HRESULT STDMETHODCALLTYPE BeginParabolic(IDirect3DTexture9* positive, IDirect3DTexture9* negative) override
+    {
+        return beginPlane(PlaneMapping::Paraboloid, positive, negative);
+    }
     HRESULT STDMETHODCALLTYPE Face(D3DCUBEMAP_FACES face, DWORD mipFilter) override
     {
         return m_inner->Face(face, mipFilter);
@@ -50,19 +52,21 @@ public:
     HRESULT STDMETHODCALLTYPE OnResetDevice() override { return m_inner->OnResetDevice(); }
 
 private:
+    HRESULT beginPlane(PlaneMapping mapping, IDirect3DTexture9* positive, IDirect3DTexture9* negative);
     HRESULT readFaces(IDirect3DDevice9* device, UINT edge);
-    HRESULT writeParaboloid(IDirect3DDevice9* device, IDirect3DTexture9* target, DWORD mipFilter);
+    HRESULT writePlane(IDirect3DDevice9* device, IDirect3DTexture9* target, DWORD mipFilter);
 
     ComPtr<ID3DXRenderToEnvMap> m_inner;
-    ComPtr<IDirect3DCubeTexture9> m_cube;  // the cube a paraboloid map is rendered into
-    ComPtr<IDirect3DTexture9> m_target;    // the paraboloid map of the render under way
+    ComPtr<IDirect3DCubeTexture9> m_cube; // the cube a plane map is rendered into
+    ComPtr<IDirect3DTexture9> m_target;   // the plane map of the render under way
+    PlaneMapping m_mapping = PlaneMapping::Paraboloid;
     ComPtr<IDirect3DSurface9> m_faceCopy;  // system-memory A8R8G8B8 copy of one face
     ComPtr<IDirect3DSurface9> m_planeCopy; // system-memory copy of a default-pool target
     std::vector<uint32_t> m_faces;         // the six faces, one after the other
     std::vector<uint32_t> m_plane;
 };
 
-HRESULT CRenderToEnvMap::BeginParabolic(IDirect3DTexture9* positive, IDirect3DTexture9* negative)
+HRESULT CRenderToEnvMap::beginPlane(PlaneMapping mapping, IDirect3DTexture9* positive, IDirect3DTexture9* negative)
 {
     m_target.reset();
     if (!positive)
@@ -88,6 +92,7 @@ HRESULT CRenderToEnvMap::BeginParabolic(IDirect3DTexture9* positive, IDirect3DTe
     if (FAILED(hr = m_inner->BeginCube(m_cube.get())))
         return hr;
     m_target = ComPtr<IDirect3DTexture9>(positive);
+    m_mapping = mapping;
     return S_OK;
 }
 
@@ -105,7 +110,7 @@ HRESULT CRenderToEnvMap::End(DWORD mipFilter)
     D3DXRTE_DESC rte{};
     if (FAILED(hr = m_inner->GetDesc(&rte)) || FAILED(hr = readFaces(device.get(), rte.Size)))
         return hr;
-    return writeParaboloid(device.get(), target.get(), mipFilter);
+    return writePlane(device.get(), target.get(), mipFilter);
 }
 
 HRESULT CRenderToEnvMap::readFaces(IDirect3DDevice9* device, UINT edge)
@@ -138,7 +143,7 @@ HRESULT CRenderToEnvMap::readFaces(IDirect3DDevice9* device, UINT edge)
     return S_OK;
 }
 
-HRESULT CRenderToEnvMap::writeParaboloid(IDirect3DDevice9* device, IDirect3DTexture9* target, DWORD mipFilter)
+HRESULT CRenderToEnvMap::writePlane(IDirect3DDevice9* device, IDirect3DTexture9* target, DWORD mipFilter)
 {
     D3DXRTE_DESC rte{};
     m_inner->GetDesc(&rte);
@@ -152,7 +157,7 @@ HRESULT CRenderToEnvMap::writeParaboloid(IDirect3DDevice9* device, IDirect3DText
         return hr;
     const UINT size = desc.Width;
     m_plane.resize(std::size_t(size) * size);
-    resampleCubeToParaboloid(faces, edge, m_plane.data(), size, size);
+    resampleCubeToPlane(faces, edge, m_mapping, m_plane.data(), size, size);
 
     ComPtr<IDirect3DSurface9> level;
     if (FAILED(hr = target->GetSurfaceLevel(0, level.put())))

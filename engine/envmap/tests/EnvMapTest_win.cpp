@@ -202,6 +202,28 @@ TEST_F(EnvironmentMaps, AParaboloidMapAndItsFresnelTextureShowTheBoxesWhereTheMa
     EXPECT_EQ(channel(side, 8), 0);
 }
 
+TEST_F(EnvironmentMaps, AHemisphereMapShowsTheBoxesSeenFromFarAbove)
+{
+    generator = makeJ<JEnvMapGen>(kMapSize, JEnvMapGen::Hemisphere);
+    red = makeJ<CColourBox>(CVector3f(40, 0, 0), 15.0f, kRed);
+    green = makeJ<CColourBox>(CVector3f(0, 40, 0), 15.0f, kGreen);
+    generator->addChild(red.get());
+    generator->addChild(green.get());
+    root = makeJ<JGroup>();
+    root->addChild(generator.get());
+    JPtr<JEnvMap> map = generator->getEnvMap();
+
+    frame();
+    EXPECT_GT(red->draws, 0);
+    expectMapShowsTheBoxes();
+    EXPECT_EQ(map->getInterface(), generator->planeTexture());
+    // Five eighths of the way to the right edge the map looks 51 degrees up, over the red box (up
+    // to 31 degrees); a paraboloid map would look 26 degrees up there, into it.
+    const std::vector<uint32_t> texels = texelsOf(generator->planeTexture());
+    const int h = kMapSize / 2;
+    EXPECT_NE(texels[h * kMapSize + h + h * 5 / 8] & 0xFFFFFF, kRed & 0xFFFFFF);
+}
+
 TEST_F(EnvironmentMaps, RenderModeOneRendersOnceAndAgainAfterAReset)
 {
     frame();

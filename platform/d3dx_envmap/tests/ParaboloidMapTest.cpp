@@ -1,5 +1,5 @@
-// Paraboloid maps: the direction each texel shows, where directions fall on a cube, bilinear
-// sampling of a face and the resampling of a cube into a paraboloid map.
+// Paraboloid and hemisphere maps: the direction each texel shows, where directions fall on a cube,
+// bilinear sampling of a face and the resampling of a cube into a plane map.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -48,15 +48,41 @@ TEST(ParaboloidDirection, TexelsShowTheUpperHemisphere)
         expectNear(paraboloidDirection(c.column, c.row, c.size), c.expected, c.name);
 }
 
-TEST(ParaboloidDirection, EveryTexelShowsAUnitVectorWithYAtLeastZero)
+TEST(HemisphereDirection, TexelsShowTheUpperHemisphereSeenFromAbove)
+{
+    const float h = std::sqrt(0.5f);
+    struct Case {
+        const char* name;
+        uint32_t column, row, size;
+        CVector3f expected;
+    };
+    const Case cases[] = {
+        {"centre: straight up", 4, 4, 8, {0, 1, 0}},
+        {"middle of the left edge: -x on the rim", 0, 4, 8, {-1, 0, 0}},
+        {"last texel of the middle row", 7, 4, 8, {0.75f, std::sqrt(1 - 0.75f * 0.75f), 0}},
+        {"middle of the top row: -z on the rim", 4, 0, 8, {0, 0, -1}},
+        {"a corner lies outside the disc: moved onto its rim", 0, 0, 8, {-h, 0, -h}},
+        {"the opposite corner texel, also on the rim", 7, 7, 8, {h, 0, h}},
+        {"half way to the right edge: x is the distance from the centre", 6, 4, 8, {0.5f, std::sqrt(0.75f), 0}},
+        {"half way down", 4, 6, 8, {0, std::sqrt(0.75f), 0.5f}},
+        {"an odd size has no texel at the centre", 1, 1, 3, {-1 / 3.0f, std::sqrt(7 / 9.0f), -1 / 3.0f}},
+    };
+    for (const Case& c : cases)
+        expectNear(hemisphereDirection(c.column, c.row, c.size), c.expected, c.name);
+}
+
+TEST(PlaneMapDirection, EveryTexelShowsAUnitVectorWithYAtLeastZero)
 {
     constexpr uint32_t n = 32;
-    for (uint32_t r = 0; r < n; ++r)
-        for (uint32_t c = 0; c < n; ++c) {
-            const CVector3f d = paraboloidDirection(c, r, n);
-            EXPECT_NEAR(d.length(), 1.0f, 1e-5f) << c << ", " << r;
-            EXPECT_GE(d.y, 0.0f) << c << ", " << r;
-        }
+    for (PlaneMapping mapping : {PlaneMapping::Paraboloid, PlaneMapping::Hemisphere})
+        for (uint32_t r = 0; r < n; ++r)
+            for (uint32_t c = 0; c < n; ++c) {
+                const CVector3f d = planeMapDirection(mapping, c, r, n);
+                EXPECT_NEAR(d.length(), 1.0f, 1e-5f) << c << ", " << r;
+                EXPECT_GE(d.y, 0.0f) << c << ", " << r;
+            }
+    EXPECT_NEAR(planeMapDirection(PlaneMapping::Paraboloid, 6, 4, 8).x, 0.8f, 1e-6f);
+    EXPECT_NEAR(planeMapDirection(PlaneMapping::Hemisphere, 6, 4, 8).x, 0.5f, 1e-6f);
 }
 
 TEST(CubeFacePoint, DirectionsFallOnTheFaceOfTheirLargestComponent)
@@ -110,25 +136,31 @@ TEST(SampleCubeFace, BlendsTheFourNearestTexelsAndClampsAtTheEdges)
     EXPECT_EQ(sampleCubeFace(face, 2, 0.5f, 0.5f), 0xFF804080u);  // all four
 }
 
-TEST(ResampleCubeToParaboloid, EachTexelTakesTheColourOfTheFaceItShows)
+TEST(ResampleCubeToPlane, EachTexelTakesTheColourOfTheFaceItShows)
 {
-    constexpr uint32_t edge = 4, n = 16;
-    const uint32_t colours[6] = {0xFFFF0000, 0xFF800000, 0xFF00FF00, 0xFF008000, 0xFF0000FF, 0xFF000080};
-    std::vector<std::vector<uint32_t>> faceTexels;
-    std::array<CubeFaceTexels, 6> faces;
-    for (uint32_t f = 0; f < 6; ++f) {
-        faceTexels.emplace_back(edge * edge, colours[f]);
-        faces[f] = {faceTexels[f].data(), edge};
+    for (PlaneMapping mapping : {PlaneMapping::Paraboloid, PlaneMapping::Hemisphere}) {
+        SCOPED_TRACE(mapping == PlaneMapping::Paraboloid ? "paraboloid" : "hemisphere");
+        constexpr uint32_t edge = 4, n = 16;
+        const uint32_t colours[6] = {0xFFFF0000, 0xFF800000, 0xFF00FF00, 0xFF008000, 0xFF0000FF, 0xFF000080};
+        std::vector<std::vector<uint32_t>> faceTexels;
+        std::array<CubeFaceTexels, 6> faces;
+        for (uint32_t f = 0; f < 6; ++f) {
+            faceTexels.emplace_back(edge * edge, colours[f]);
+            faces[f] = {faceTexels[f].data(), edge};
+        }
+        std::vector<uint32_t> map(n * n + 3, 0x12345678); // a pitch wider than the map
+        constexpr std::size_t pitch = n + 1;
+        map.resize(pitch * n, 0x12345678);
+        resampleCubeToPlane(faces, edge, mapping, map.data(), pitch, n);
+        auto at = [&](uint32_t c, uint32_t r) { return map[r * pitch + c]; };
+        EXPECT_EQ(at(8, 8), colours[2]) << "centre: +Y";
+        EXPECT_EQ(at(15, 8), colours[0]) << "right edge: +X";
+        EXPECT_EQ(at(0, 8), colours[1]) << "left edge: -X";
+        EXPECT_EQ(at(8, 15), colours[4]) << "bottom edge: +Z";
+        EXPECT_EQ(at(8, 0), colours[5]) << "top edge: -Z";
+        EXPECT_EQ(map[n], 0x12345678u) << "the texel past each row is left alone";
+        // Half way to the right edge the paraboloid map already looks 53 degrees down, past the
+        // +X face's edge at 45; the hemisphere map only 30, still on +Y.
+        EXPECT_EQ(at(12, 8), mapping == PlaneMapping::Paraboloid ? colours[0] : colours[2]) << "half way right";
     }
-    std::vector<uint32_t> map(n * n + 3, 0x12345678); // a pitch wider than the map
-    constexpr std::size_t pitch = n + 1;
-    map.resize(pitch * n, 0x12345678);
-    resampleCubeToParaboloid(faces, edge, map.data(), pitch, n);
-    auto at = [&](uint32_t c, uint32_t r) { return map[r * pitch + c]; };
-    EXPECT_EQ(at(8, 8), colours[2]) << "centre: +Y";
-    EXPECT_EQ(at(15, 8), colours[0]) << "right edge: +X";
-    EXPECT_EQ(at(0, 8), colours[1]) << "left edge: -X";
-    EXPECT_EQ(at(8, 15), colours[4]) << "bottom edge: +Z";
-    EXPECT_EQ(at(8, 0), colours[5]) << "top edge: -Z";
-    EXPECT_EQ(map[n], 0x12345678u) << "the texel past each row is left alone";
 }
