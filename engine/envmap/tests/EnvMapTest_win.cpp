@@ -122,7 +122,12 @@ protected:
         DeviceTest::SetUp();
         installDeviceCameraLink();
         JCamera::applyViewProjection(nullptr);
-        generator = makeJ<JEnvMapGen>(kMapSize, JEnvMapGen::Paraboloid);
+        makeScene(JEnvMapGen::Paraboloid);
+    }
+    // A generator of the kind with a red box out along +x and a green one above, under a new root.
+    void makeScene(JEnvMapGen::Kind kind)
+    {
+        generator = makeJ<JEnvMapGen>(kMapSize, kind);
         red = makeJ<CColourBox>(CVector3f(40, 0, 0), 15.0f, kRed);
         green = makeJ<CColourBox>(CVector3f(0, 40, 0), 15.0f, kGreen);
         generator->addChild(red.get());
@@ -204,13 +209,7 @@ TEST_F(EnvironmentMaps, AParaboloidMapAndItsFresnelTextureShowTheBoxesWhereTheMa
 
 TEST_F(EnvironmentMaps, AHemisphereMapShowsTheBoxesSeenFromFarAbove)
 {
-    generator = makeJ<JEnvMapGen>(kMapSize, JEnvMapGen::Hemisphere);
-    red = makeJ<CColourBox>(CVector3f(40, 0, 0), 15.0f, kRed);
-    green = makeJ<CColourBox>(CVector3f(0, 40, 0), 15.0f, kGreen);
-    generator->addChild(red.get());
-    generator->addChild(green.get());
-    root = makeJ<JGroup>();
-    root->addChild(generator.get());
+    makeScene(JEnvMapGen::Hemisphere);
     JPtr<JEnvMap> map = generator->getEnvMap();
 
     frame();

@@ -23,52 +23,48 @@ void expectNear(const CVector3f& got, const CVector3f& expected, const char* wha
 
 } // namespace
 
-TEST(ParaboloidDirection, TexelsShowTheUpperHemisphere)
+// Both mappings put +y in the middle and the horizon on the disc's rim; between them the
+// paraboloid map spreads the angles evenly, the hemisphere map shows x and z as they are.
+TEST(PlaneMapDirection, TexelsShowTheUpperHemisphere)
 {
     const float h = std::sqrt(0.5f);
+    constexpr PlaneMapping P = PlaneMapping::Paraboloid, H = PlaneMapping::Hemisphere;
     struct Case {
         const char* name;
+        PlaneMapping mapping;
         uint32_t column, row, size;
         CVector3f expected;
     };
     const Case cases[] = {
-        {"centre: straight up", 4, 4, 8, {0, 1, 0}},
-        {"middle of the left edge: -x on the rim", 0, 4, 8, {-1, 0, 0}},
-        {"middle of the top row: -z on the rim", 4, 0, 8, {0, 0, -1}},
-        {"a corner lies outside the disc: moved onto its rim", 0, 0, 8, {-h, 0, -h}},
-        {"half way to the right edge", 6, 4, 8, {0.8f, 0.6f, 0}},
-        {"half way down", 4, 6, 8, {0, 0.6f, 0.8f}},
+        {"centre: straight up", P, 4, 4, 8, {0, 1, 0}},
+        {"middle of the left edge: -x on the rim", P, 0, 4, 8, {-1, 0, 0}},
+        {"middle of the top row: -z on the rim", P, 4, 0, 8, {0, 0, -1}},
+        {"a corner lies outside the disc: moved onto its rim", P, 0, 0, 8, {-h, 0, -h}},
+        {"half way to the right edge", P, 6, 4, 8, {0.8f, 0.6f, 0}},
+        {"half way down", P, 4, 6, 8, {0, 0.6f, 0.8f}},
         {"an odd size has no texel at the centre",
+         P,
          1,
          1,
          3,
          {2 * (-1 / 3.0f) / (1 + 2 / 9.0f), (1 - 2 / 9.0f) / (1 + 2 / 9.0f), 2 * (-1 / 3.0f) / (1 + 2 / 9.0f)}},
-    };
-    for (const Case& c : cases)
-        expectNear(paraboloidDirection(c.column, c.row, c.size), c.expected, c.name);
-}
 
-TEST(HemisphereDirection, TexelsShowTheUpperHemisphereSeenFromAbove)
-{
-    const float h = std::sqrt(0.5f);
-    struct Case {
-        const char* name;
-        uint32_t column, row, size;
-        CVector3f expected;
+        {"centre: straight up", H, 4, 4, 8, {0, 1, 0}},
+        {"middle of the left edge: -x on the rim", H, 0, 4, 8, {-1, 0, 0}},
+        {"last texel of the middle row", H, 7, 4, 8, {0.75f, std::sqrt(1 - 0.75f * 0.75f), 0}},
+        {"middle of the top row: -z on the rim", H, 4, 0, 8, {0, 0, -1}},
+        {"a corner lies outside the disc: moved onto its rim", H, 0, 0, 8, {-h, 0, -h}},
+        {"the opposite corner texel, also on the rim", H, 7, 7, 8, {h, 0, h}},
+        {"half way to the right edge: x is the distance from the centre", H, 6, 4, 8, {0.5f, std::sqrt(0.75f), 0}},
+        {"half way down", H, 4, 6, 8, {0, std::sqrt(0.75f), 0.5f}},
+        {"an odd size has no texel at the centre", H, 1, 1, 3, {-1 / 3.0f, std::sqrt(7 / 9.0f), -1 / 3.0f}},
     };
-    const Case cases[] = {
-        {"centre: straight up", 4, 4, 8, {0, 1, 0}},
-        {"middle of the left edge: -x on the rim", 0, 4, 8, {-1, 0, 0}},
-        {"last texel of the middle row", 7, 4, 8, {0.75f, std::sqrt(1 - 0.75f * 0.75f), 0}},
-        {"middle of the top row: -z on the rim", 4, 0, 8, {0, 0, -1}},
-        {"a corner lies outside the disc: moved onto its rim", 0, 0, 8, {-h, 0, -h}},
-        {"the opposite corner texel, also on the rim", 7, 7, 8, {h, 0, h}},
-        {"half way to the right edge: x is the distance from the centre", 6, 4, 8, {0.5f, std::sqrt(0.75f), 0}},
-        {"half way down", 4, 6, 8, {0, std::sqrt(0.75f), 0.5f}},
-        {"an odd size has no texel at the centre", 1, 1, 3, {-1 / 3.0f, std::sqrt(7 / 9.0f), -1 / 3.0f}},
-    };
-    for (const Case& c : cases)
-        expectNear(hemisphereDirection(c.column, c.row, c.size), c.expected, c.name);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mapping == P ? "paraboloid" : "hemisphere");
+        expectNear(planeMapDirection(c.mapping, c.column, c.row, c.size), c.expected, c.name);
+    }
+    expectNear(paraboloidDirection(6, 4, 8), {0.8f, 0.6f, 0}, "paraboloidDirection");
+    expectNear(hemisphereDirection(6, 4, 8), {0.5f, std::sqrt(0.75f), 0}, "hemisphereDirection");
 }
 
 TEST(PlaneMapDirection, EveryTexelShowsAUnitVectorWithYAtLeastZero)
@@ -81,8 +77,6 @@ TEST(PlaneMapDirection, EveryTexelShowsAUnitVectorWithYAtLeastZero)
                 EXPECT_NEAR(d.length(), 1.0f, 1e-5f) << c << ", " << r;
                 EXPECT_GE(d.y, 0.0f) << c << ", " << r;
             }
-    EXPECT_NEAR(planeMapDirection(PlaneMapping::Paraboloid, 6, 4, 8).x, 0.8f, 1e-6f);
-    EXPECT_NEAR(planeMapDirection(PlaneMapping::Hemisphere, 6, 4, 8).x, 0.5f, 1e-6f);
 }
 
 TEST(CubeFacePoint, DirectionsFallOnTheFaceOfTheirLargestComponent)
