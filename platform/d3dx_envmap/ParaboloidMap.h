@@ -11,12 +11,13 @@
 //     hemisphere:  D = (u, sqrt(1 - d), v)
 // The centre texel (n/2, n/2) of an even map shows +y; the middle of the right edge +x.
 //
-// D3DX's documentation of BeginHemisphere names a positive and a negative texture and nothing of
-// how texels spread over the directions. Our hemisphere map is the orthographic projection of the
+// D3DX's documentation of BeginHemisphere names a positive and a negative texture (after +z and -z)
+// and nothing of how texels spread over the directions. Our hemisphere map is the orthographic projection of the
 // half sphere of directions onto its base disc (the hemisphere seen from far above), the usual
 // hemisphere map: a lookup needs no division, only (x, z) of the direction. It is set around the
-// same axis and in the same orientation as our paraboloid maps, so a generator changes only how
-// finely a map resolves the horizon when it changes between the two kinds.
+// same axis (+y, the up of the generator's space, whose face views the caller sets) and in the same
+// orientation as our paraboloid maps, so a generator changes only how finely a map resolves the
+// horizon when it changes between the two kinds.
 #pragma once
 
 #include <array>
