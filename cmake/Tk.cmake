@@ -18,7 +18,11 @@
 #   Windows of windows.h, d3d9.h and d3dx9.h, and for tests of GoogleTest (tk_pch_* below). A target
 #   reuses the PCH only when its compile flags equal those of the PCH target: give a target no flags
 #   of its own. A source file that must see a system header first (initguid.h) sets the source
-#   property SKIP_PRECOMPILE_HEADERS.
+#   properties SKIP_PRECOMPILE_HEADERS and SKIP_UNITY_BUILD_INCLUSION.
+# - The sources of a target are compiled in unity batches of eight (TK_UNITY_BUILD): each
+#   translation unit pays a fixed cost for the standard library, GoogleTest and the platform
+#   headers. Helpers private to a source (anonymous namespace) therefore need names of their own
+#   within their target; a target whose sources cannot share a batch sets UNITY_BUILD OFF.
 # - Libraries are built with -O2 (the host build adds line tables for the sanitizers' reports),
 #   test programs, fuzz replays and benchmarks of the test command with -Og: they are compiled far
 #   more often than they run long.
@@ -36,8 +40,16 @@ endif()
 # Libraries that a portable module may not use (their headers are Windows-only).
 set(TK_SOURCE_ROOT ${CMAKE_SOURCE_DIR})
 
+option(TK_UNITY_BUILD "Compile the sources of a target in unity batches" ON)
+set(TK_UNITY_BATCH 8 CACHE STRING "Sources per unity batch")
+
 # Optimisation of test programs, fuzz replays and benchmarks built by the test command.
 set(TK_TEST_OPTIMIZATION -Og)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  # Unity batches include the test sources, so GCC takes a fixture in an anonymous namespace for
+  # one declared in a header and warns about every test derived from it.
+  list(APPEND TK_TEST_OPTIMIZATION -Wno-subobject-linkage)
+endif()
 
 # Headers in every precompiled header: the standard library as the tree uses it.
 set(TK_PCH_STANDARD
@@ -76,10 +88,14 @@ function(tk_add_precompiled_headers)
   endforeach()
 endfunction()
 
-# Reuses the PCH of `kind` (lib, lib_win or test) when this configuration has it.
+# Reuses the PCH of `kind` (lib, lib_win or test) when this configuration has it, and compiles the
+# target's sources in unity batches.
 function(_tk_use_pch target kind)
   if(TARGET tk_pch_${kind})
     target_precompile_headers(${target} REUSE_FROM tk_pch_${kind})
+  endif()
+  if(TK_UNITY_BUILD)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TK_UNITY_BATCH})
   endif()
 endfunction()
 

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "engine/resource/FullPath_win.h"
 #include "engine/text/Format.h"
 
 namespace Tk3D {
@@ -22,18 +23,14 @@ constexpr DWORD kMaxPath = MAX_PATH; // 260, including the terminating zero
         formatString("JPlainMappedFile::JPlainMappedFile: can't open file '%s' (error %lu)", fileName, error));
 }
 
-std::string fullPathOf(const char* fileName)
+std::string openablePath(const char* fileName)
 {
-    const DWORD needed = GetFullPathNameA(fileName, 0, nullptr, nullptr);
-    if (needed == 0)
+    const std::string full = fullPathName(fileName);
+    if (full.empty())
         failOpen(fileName, GetLastError());
-    std::vector<char> buffer(needed + 1);
-    const DWORD length = GetFullPathNameA(fileName, static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
-    if (length == 0 || length >= buffer.size())
-        failOpen(fileName, GetLastError());
-    if (length >= kMaxPath)
+    if (full.size() >= kMaxPath)
         failOpen(fileName, ERROR_FILENAME_EXCED_RANGE);
-    return std::string(buffer.data(), length);
+    return full;
 }
 
 unsigned long lastError()
@@ -77,7 +74,7 @@ JPlainMappedFile::JPlainMappedFile(const char* fileName, DWORD access, DWORD sha
         throw std::invalid_argument("JPlainMappedFile::JPlainMappedFile: invalid <access>");
     }
     protection |= SEC_COMMIT;
-    m_name = fullPathOf(fileName);
+    m_name = openablePath(fileName);
 
     m_file = CreateFileA(fileName, desiredAccess, shareMode, nullptr, creationDisposition, flagsAndAttributes, nullptr);
     if (m_file == INVALID_HANDLE_VALUE)

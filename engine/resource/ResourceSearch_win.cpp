@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "engine/resource/FullPath_win.h"
 #include "engine/resource/PlainMappedFile_win.h"
 #include "engine/text/Format.h"
 
@@ -34,18 +35,6 @@ std::string lowered(std::string s)
     return s;
 }
 
-std::string fullPathOf(const char* path)
-{
-    const DWORD needed = GetFullPathNameA(path, 0, nullptr, nullptr);
-    if (needed == 0)
-        return {};
-    std::vector<char> buffer(needed + 1);
-    const DWORD length = GetFullPathNameA(path, static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
-    if (length == 0 || length >= buffer.size())
-        return {};
-    return std::string(buffer.data(), length);
-}
-
 // Runs the search; stops at the first source that has the name. With an output, opens it.
 bool search(const std::string& resolved, JPtr<JMappedMemory>* out)
 {
@@ -64,7 +53,7 @@ bool search(const std::string& resolved, JPtr<JMappedMemory>* out)
 
 int mountResources(const char* pattern)
 {
-    const std::string full = fullPathOf(pattern);
+    const std::string full = fullPathName(pattern);
     if (full.empty())
         return 0;
     const std::size_t lastSlash = full.find_last_of("\\/");

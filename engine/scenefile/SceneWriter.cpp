@@ -41,7 +41,7 @@ struct CWriterRegistry {
     std::map<EntryKind, SceneFile::ObjectBodyWriter> objects;
 };
 
-CWriterRegistry& registry()
+CWriterRegistry& writerRegistry()
 {
     static CWriterRegistry writers;
     return writers;
@@ -132,12 +132,12 @@ namespace SceneFile {
 
 void registerNodeWriter(const std::type_info& type, uint32_t tag, NodeBodyWriter body)
 {
-    registry().nodes[std::type_index(type)] = {tag, body};
+    writerRegistry().nodes[std::type_index(type)] = {tag, body};
 }
 
 void registerObjectWriter(EntryKind kind, ObjectBodyWriter body)
 {
-    registry().objects[kind] = body;
+    writerRegistry().objects[kind] = body;
 }
 
 } // namespace SceneFile
@@ -202,7 +202,7 @@ void CSceneWriter::writeExternalRef(const JClass* object, const char* what)
 void CSceneWriter::writeObjectRecord(EntryKind kind, const JClass* object)
 {
     SceneFile::ObjectBodyWriter body = nullptr;
-    if (auto it = registry().objects.find(kind); it != registry().objects.end())
+    if (auto it = writerRegistry().objects.find(kind); it != writerRegistry().objects.end())
         body = it->second;
     if (object && !body && !isWritten(object))
         throw std::runtime_error(std::string("Tk3D::CSceneWriter: no writer for the ") + kindName(kind) + " '" +
@@ -392,8 +392,8 @@ void saveNode(CSceneWriter& w, const JNode* node)
             w.writeTag(Tag::ExternalScene);
             w.out().i32(offset);
         } else {
-            auto it = registry().nodes.find(std::type_index(typeid(*node)));
-            if (it == registry().nodes.end())
+            auto it = writerRegistry().nodes.find(std::type_index(typeid(*node)));
+            if (it == writerRegistry().nodes.end())
                 throw std::runtime_error("Tk3D::saveNode: Unsupported node class '" + classNameOf(*node) + "'");
             w.writeTag(it->second.tag);
             if (it->second.body)

@@ -12,8 +12,6 @@ namespace Tk3D {
 
 namespace {
 
-constexpr DWORD kTileFVF = D3DFVF_XYZ | D3DFVF_TEX1;
-
 void applyLimit(UINT& width, UINT& height)
 {
     const CPictureTextureLimit& limit = pictureTextureLimit();
@@ -134,7 +132,7 @@ void JPictureSheetImage::onCreateDevice()
         return;
     const UINT bytes = UINT(plans.size() * sizeof plans[0].vertices);
     if (FAILED(
-            dev->CreateVertexBuffer(bytes, D3DUSAGE_WRITEONLY, kTileFVF, D3DPOOL_MANAGED, m_vertices.put(), nullptr)) ||
+            dev->CreateVertexBuffer(bytes, D3DUSAGE_WRITEONLY, kPictureTileFVF, D3DPOOL_MANAGED, m_vertices.put(), nullptr)) ||
         !m_vertices)
         throwComError(E_POINTER);
     void* locked = nullptr;

@@ -25,6 +25,9 @@
 
 namespace Tk3D {
 
+// The vertex format of the tiles' vertex buffer: a position and one texture coordinate pair.
+constexpr DWORD kPictureTileFVF = D3DFVF_XYZ | D3DFVF_TEX1;
+
 struct CPictureTile {
     ComPtr<IDirect3DTexture9> texture; // one level, managed pool; null when creation failed
     UINT firstVertex = 0;              // 4 x the tile's number

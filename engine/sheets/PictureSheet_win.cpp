@@ -10,7 +10,6 @@ namespace Tk3D {
 
 namespace {
 
-constexpr DWORD kTileFVF = D3DFVF_XYZ | D3DFVF_TEX1;
 constexpr UINT kTileVertexStride = sizeof(CTileVertex);
 // Material blend modes: the engine's alpha blend, and zero/source colour (multiply).
 constexpr uint32_t kAlphaBlend = 0, kMultiplyBlend = 3;
@@ -119,7 +118,7 @@ void JPictureSheet::drawTiles(JMaterial2::JExternalSemantic* binding)
     if (!vertices || picture->tiles().empty())
         return;
     const ComPtr<IDirect3DDevice9>& dev = device();
-    dev->SetFVF(kTileFVF);
+    dev->SetFVF(kPictureTileFVF);
     dev->SetStreamSource(0, vertices, 0, kTileVertexStride);
     renderStats().streamChanges += 1;
     beginScene();

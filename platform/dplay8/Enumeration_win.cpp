@@ -14,7 +14,7 @@ using Clock = std::chrono::steady_clock;
 // Sessions reported by one search at most; replies from further ones are dropped.
 constexpr size_t kMaxSessionsPerSearch = 256;
 
-DWORD millisecondsUntil(Clock::time_point when, Clock::time_point now)
+DWORD waitMillisecondsUntil(Clock::time_point when, Clock::time_point now)
 {
     if (when <= now)
         return 0;
@@ -86,7 +86,7 @@ HRESULT CEnumeration::run(Owner& owner)
         if (endAt)
             wakeAt = std::min(wakeAt, *endAt);
         const HANDLE handles[2] = {m_stop.get(), readable};
-        WaitForMultipleObjects(2, handles, FALSE, millisecondsUntil(wakeAt, now));
+        WaitForMultipleObjects(2, handles, FALSE, waitMillisecondsUntil(wakeAt, now));
         WSANETWORKEVENTS events{};
         WSAEnumNetworkEvents(socket.get(), readable, &events);
 

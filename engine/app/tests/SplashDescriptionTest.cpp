@@ -30,7 +30,7 @@ Read readText(const std::string& text, SplashDescription start = {})
     return out;
 }
 
-std::string failureOf(const std::string& text)
+std::string splashFailureOf(const std::string& text)
 {
     try {
         readText(text);
@@ -118,34 +118,34 @@ TEST(SplashDescription, ColorBytes)
     EXPECT_EQ(colorByte(0.999f), 255);
 }
 
-struct ErrorCase {
+struct SplashErrorCase {
     const char* text;
     const char* expected;
 };
 
-void PrintTo(const ErrorCase& c, std::ostream* os)
+void PrintTo(const SplashErrorCase& c, std::ostream* os)
 {
     *os << c.text;
 }
 
-class SplashErrors : public testing::TestWithParam<ErrorCase> {};
+class SplashErrors : public testing::TestWithParam<SplashErrorCase> {};
 
 TEST_P(SplashErrors, Fail)
 {
-    const std::string message = failureOf(GetParam().text);
+    const std::string message = splashFailureOf(GetParam().text);
     EXPECT_NE(message.find(GetParam().expected), std::string::npos) << message;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SplashErrors,
     testing::Values(
-        ErrorCase{"BaseResolution 0 768", "BaseResolution must be at least 1 by 1"},
-        ErrorCase{"BaseResolution 1024 0.4", "BaseResolution must be at least 1 by 1"},
-        ErrorCase{"BaseResolution -1024 768", "BaseResolution must be at least 1 by 1"},
-        ErrorCase{"BaseResolution 1024", "past the end of text"}, ErrorCase{"Text { pos 1 2 }", "Expected \"text\""},
-        ErrorCase{"Text { text a pos 1 2 }", "Attempt to leave section before all data is read"},
-        ErrorCase{"ProgressBar { Step 1 Rect 0 0 1 1 }", "Attempt to leave section before all data is read"},
-        ErrorCase{"BaseResolution 800 600 BackgroundImage a.jpg", "Attempt to leave section before all data is read"}),
+        SplashErrorCase{"BaseResolution 0 768", "BaseResolution must be at least 1 by 1"},
+        SplashErrorCase{"BaseResolution 1024 0.4", "BaseResolution must be at least 1 by 1"},
+        SplashErrorCase{"BaseResolution -1024 768", "BaseResolution must be at least 1 by 1"},
+        SplashErrorCase{"BaseResolution 1024", "past the end of text"}, SplashErrorCase{"Text { pos 1 2 }", "Expected \"text\""},
+        SplashErrorCase{"Text { text a pos 1 2 }", "Attempt to leave section before all data is read"},
+        SplashErrorCase{"ProgressBar { Step 1 Rect 0 0 1 1 }", "Attempt to leave section before all data is read"},
+        SplashErrorCase{"BaseResolution 800 600 BackgroundImage a.jpg", "Attempt to leave section before all data is read"}),
     Tk3D::Testing::CaseName());
 
 TEST(SplashLayout, ExampleOf1600By1200)

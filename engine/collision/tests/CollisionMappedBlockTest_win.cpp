@@ -31,13 +31,13 @@ private:
     std::vector<uint8_t> m_bytes;
 };
 
-const std::pair<CVector3f, CVector3f> kUnit{{0, 0, 0}, {1, 1, 1}};
+const std::pair<CVector3f, CVector3f> kUnitBoxPair{{0, 0, 0}, {1, 1, 1}};
 
 } // namespace
 
 TEST(CollisionMappedBlock, DataReadsItsMappedBlockWhenItValidates)
 {
-    JPtr<CMemoryBlock> block = makeJ<CMemoryBlock>(writeBlock(boxesBlock({kUnit, kUnit}, {1, 2})));
+    JPtr<CMemoryBlock> block = makeJ<CMemoryBlock>(writeBlock(boxesBlock({kUnitBoxPair, kUnitBoxPair}, {1, 2})));
     JPtr<JCollisionObject::JData> data = makeJ<JCollisionObject::JData>(block.get());
     EXPECT_EQ(block->reads, 0);
     data->validateIfChanged();
@@ -49,7 +49,7 @@ TEST(CollisionMappedBlock, DataReadsItsMappedBlockWhenItValidates)
 
 TEST(CollisionMappedBlock, TruncatedAndEmptyBlocksAreErrors)
 {
-    std::vector<uint8_t> bytes = writeBlock(boxesBlock({kUnit}, {1}));
+    std::vector<uint8_t> bytes = writeBlock(boxesBlock({kUnitBoxPair}, {1}));
     bytes.resize(bytes.size() - 1);
     JPtr<JCollisionObject::JData> data = makeJ<JCollisionObject::JData>();
     data->setDataBlock(makeJ<CMemoryBlock>(bytes).get());
@@ -64,9 +64,9 @@ TEST(CollisionMappedBlock, TruncatedAndEmptyBlocksAreErrors)
 TEST(CollisionMappedBlock, OverlappingCubesCollideOnWindowsToo)
 {
     JPtr<JCollisionObject::JData> a = makeJ<JCollisionObject::JData>(
-        makeJ<CMemoryBlock>(writeBlock(boxesBlock({kUnit}, {1}))).get());
+        makeJ<CMemoryBlock>(writeBlock(boxesBlock({kUnitBoxPair}, {1}))).get());
     JPtr<JCollisionObject::JData> b = makeJ<JCollisionObject::JData>(
-        makeJ<CMemoryBlock>(writeBlock(boxesBlock({kUnit}, {3}))).get());
+        makeJ<CMemoryBlock>(writeBlock(boxesBlock({kUnitBoxPair}, {3}))).get());
     JPtr<JNode> ownerA = makeJ<JNode>(), ownerB = makeJ<JNode>();
     ownerB->setTransform(CMatrix::translation(0.5f, 0.5f, 0.5f));
     JPtr<JCollisionObject> oa = makeJ<JCollisionObject>(a.get(), ownerA.get());

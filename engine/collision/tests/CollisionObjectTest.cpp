@@ -13,7 +13,7 @@ using namespace Tk3D::Testing;
 namespace {
 
 using Box = std::pair<CVector3f, CVector3f>;
-const Box kUnit{{0, 0, 0}, {1, 1, 1}};
+const Box kUnitBox{{0, 0, 0}, {1, 1, 1}};
 
 // A block of bytes standing in for a mapped block.
 class CTestBlock : public JClass {
@@ -64,13 +64,13 @@ JPtr<CCollidingNode> collidingNode(const CMatrix& m, JCollisionObject::JData* da
 
 TEST(CollisionData, ValidationBuildsAndNewBlocksReplace)
 {
-    JPtr<JCollisionObject::JData> data = dataOf({kUnit, kUnit}, {1, 2});
+    JPtr<JCollisionObject::JData> data = dataOf({kUnitBox, kUnitBox}, {1, 2});
     EXPECT_TRUE(data->hulls().empty()); // nothing is read before the first validation
     data->validateIfChanged();
     ASSERT_EQ(data->hulls().size(), 2u);
     EXPECT_EQ(data->root(), &data->geometry().innerNodes()[0]);
 
-    data->setDataBlock(makeJ<CTestBlock>(writeBlock(boxesBlock({kUnit}, {4}))).get(), &CTestBlock::read);
+    data->setDataBlock(makeJ<CTestBlock>(writeBlock(boxesBlock({kUnitBox}, {4}))).get(), &CTestBlock::read);
     EXPECT_TRUE(data->hulls().empty()); // the change empties it at once
     data->validateIfChanged();
     ASSERT_EQ(data->hulls().size(), 1u);
@@ -80,7 +80,7 @@ TEST(CollisionData, ValidationBuildsAndNewBlocksReplace)
 
 TEST(CollisionData, BadBlockThrowsAndLeavesItEmpty)
 {
-    BlockLayout bad = boxesBlock({kUnit, kUnit}, {1, 1});
+    BlockLayout bad = boxesBlock({kUnitBox, kUnitBox}, {1, 1});
     bad.inner[0].first = 2; // its own child
     auto block = makeJ<CTestBlock>(writeBlock(bad));
     JPtr<JCollisionObject::JData> data = makeJ<JCollisionObject::JData>(block.get(), &CTestBlock::read);
@@ -98,7 +98,7 @@ TEST(CollisionData, DataWithoutBlockIsEmpty)
 
 TEST(CollisionData, CloneIsARealDuplicate)
 {
-    JPtr<JCollisionObject::JData> data = dataOf({kUnit}, {1});
+    JPtr<JCollisionObject::JData> data = dataOf({kUnitBox}, {1});
     data->setDuplicateOnClone(true);
     data->validateIfChanged();
     JPtr<JSceneGraphObject> copy = data->clone();
@@ -116,7 +116,7 @@ TEST(CollisionData, CloneIsARealDuplicate)
 TEST(CollisionObject, ValidationTakesTheOwnersWorldMatrix)
 {
     JPtr<JNode> owner = nodeAt(CMatrix::translation(1, 2, 3));
-    JPtr<JCollisionObject> object = makeJ<JCollisionObject>(dataOf({kUnit}, {1}).get(), owner.get());
+    JPtr<JCollisionObject> object = makeJ<JCollisionObject>(dataOf({kUnitBox}, {1}).get(), owner.get());
     object->validateIfChanged();
     EXPECT_EQ(object->getWorldMatrix(), CMatrix::translation(1, 2, 3));
     EXPECT_EQ(object->getData()->hulls().size(), 1u);
@@ -125,13 +125,13 @@ TEST(CollisionObject, ValidationTakesTheOwnersWorldMatrix)
     ownerless->validateIfChanged();
     EXPECT_TRUE(ownerless->getWorldMatrix().isIdentity());
 
-    object->setData(dataOf({kUnit, kUnit}, {1, 1}).get());
+    object->setData(dataOf({kUnitBox, kUnitBox}, {1, 1}).get());
     EXPECT_TRUE(object->isChanged());
 }
 
 TEST(CollisionObject, CloneSharesDataAndFollowsTheOwnersClone)
 {
-    JPtr<JCollisionObject::JData> data = dataOf({kUnit}, {1});
+    JPtr<JCollisionObject::JData> data = dataOf({kUnitBox}, {1});
     JPtr<CCollidingNode> owner = collidingNode(CMatrix(), data.get());
 
     JPtr<JSceneGraphObject> alone = owner->object->clone();
@@ -152,7 +152,7 @@ TEST(CollisionObject, CloneSharesDataAndFollowsTheOwnersClone)
 
 TEST(CollisionObject, QueryWithoutContextFindsNothing)
 {
-    JPtr<JCollisionObject::JData> data = dataOf({kUnit}, {1});
+    JPtr<JCollisionObject::JData> data = dataOf({kUnitBox}, {1});
     JPtr<CCollidingNode> a = collidingNode(CMatrix(), data.get());
     JPtr<CCollidingNode> b = collidingNode(CMatrix::translation(0.5f, 0, 0), data.get());
     EXPECT_EQ(JCollisionObject::collide(a->object.get(), b->object.get()), 0u);
@@ -161,8 +161,8 @@ TEST(CollisionObject, QueryWithoutContextFindsNothing)
 
 TEST(CollisionObject, OverlappingAndSeparatedCubesThroughNodes)
 {
-    JPtr<CCollidingNode> a = collidingNode(CMatrix::translation(10, 0, 0), dataOf({kUnit}, {1}).get());
-    JPtr<CCollidingNode> b = collidingNode(CMatrix::translation(10.5f, 0.5f, 0.5f), dataOf({kUnit}, {3}).get());
+    JPtr<CCollidingNode> a = collidingNode(CMatrix::translation(10, 0, 0), dataOf({kUnitBox}, {1}).get());
+    JPtr<CCollidingNode> b = collidingNode(CMatrix::translation(10.5f, 0.5f, 0.5f), dataOf({kUnitBox}, {3}).get());
     collisionQueryContext ctx;
     ctx.queryStamp = 5;
     CCollisionQueryScope scope(ctx);
@@ -186,9 +186,9 @@ TEST(CollisionObject, OverlappingAndSeparatedCubesThroughNodes)
 TEST(CollisionObject, RotatedOwnerIsHonoured)
 {
     // B turned a quarter about z around the origin lies at x in [-1, 0]: touching A only when moved.
-    JPtr<CCollidingNode> a = collidingNode(CMatrix(), dataOf({kUnit}, {1}).get());
+    JPtr<CCollidingNode> a = collidingNode(CMatrix(), dataOf({kUnitBox}, {1}).get());
     JPtr<CCollidingNode> b = collidingNode(CMatrix::rotationZ(1.5707964f) * CMatrix::translation(-0.2f, 0, 0),
-                                           dataOf({kUnit}, {1}).get());
+                                           dataOf({kUnitBox}, {1}).get());
     collisionQueryContext ctx;
     CCollisionQueryScope scope(ctx);
     EXPECT_EQ(JCollisionObject::collide(a->object.get(), b->object.get()), 0u);

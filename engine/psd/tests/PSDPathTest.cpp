@@ -14,27 +14,27 @@ namespace {
 using namespace Testing;
 
 // Powers of two, so that knots at whole pixels convert exactly.
-constexpr float kWidth = 1024, kHeight = 512;
+constexpr float kPathWidth = 1024, kPathHeight = 512;
 
 // A document scene (pixels to -1..1, y up) holding one path: the square (10, 10)-(20, 20).
 struct Document {
     Document()
     {
-        scene->setTransform(CMatrix::scaling(2 / kWidth, -2 / kHeight, 1) * CMatrix::translation(-1, 1, 0));
+        scene->setTransform(CMatrix::scaling(2 / kPathWidth, -2 / kPathHeight, 1) * CMatrix::translation(-1, 1, 0));
         scene->setMask(2, 1, 0, 1); // the document is pickable
         CBigEndianByteWriter out;
         appendLengthRecord(out, false, 4);
         for (const auto& [x, y] : {std::pair{10.0f, 10.0f}, {20.0f, 10.0f}, {20.0f, 20.0f}, {10.0f, 20.0f}})
-            appendKnotRecord(out, x, y, kWidth, kHeight);
+            appendKnotRecord(out, x, y, kPathWidth, kPathHeight);
         CBigEndianByteReader in(out.bytes().data(), out.bytes().size());
         while (!in.atEnd())
-            path->readRecord(in, uint32_t(kWidth), uint32_t(kHeight));
+            path->readRecord(in, uint32_t(kPathWidth), uint32_t(kPathHeight));
         scene->addChild(path.get());
     }
     // The event of the user interface's hit search for document pixel (x, y).
     int pickAt(float x, float y) const
     {
-        const float cx = x * 2 / kWidth - 1, cy = 1 - y * 2 / kHeight;
+        const float cx = x * 2 / kPathWidth - 1, cy = 1 - y * 2 / kPathHeight;
         return dispatchEvent(scene.get(), 1, {cx, cy, FLT_MAX}, {cx, cy, -FLT_MAX});
     }
     JPtr<JScene> scene = makeJ<JScene>();
@@ -62,8 +62,8 @@ TEST(PSDPath, TheSegmentMeetsTheDocumentPlane)
 {
     Document doc;
     doc.path->setMask(2, 1, 0, 1);
-    const float cx = 15 * 2 / kWidth - 1, cy = 1 - 15 * 2 / kHeight;
-    const float ox = 30 * 2 / kWidth; // 30 pixels to the right, in scene units
+    const float cx = 15 * 2 / kPathWidth - 1, cy = 1 - 15 * 2 / kPathHeight;
+    const float ox = 30 * 2 / kPathWidth; // 30 pixels to the right, in scene units
     // Crossing z = 0 at a quarter of the way: the point at a quarter is tested.
     EXPECT_EQ(dispatchEvent(doc.scene.get(), 1, {cx - ox, cy, 1}, {cx + 3 * ox, cy, -3}), 1);
     EXPECT_EQ(dispatchEvent(doc.scene.get(), 1, {cx, cy, 1}, {cx + 4 * ox, cy, -3}), 0);
@@ -86,7 +86,7 @@ TEST(PSDPath, ClonesCarryTheSubpathsAndTheHandler)
     JPtr<JScene> scene = makeJ<JScene>();
     scene->setTransform(doc.scene->getTransform());
     scene->addChild(clone);
-    const float cx = 15 * 2 / kWidth - 1, cy = 1 - 15 * 2 / kHeight;
+    const float cx = 15 * 2 / kPathWidth - 1, cy = 1 - 15 * 2 / kPathHeight;
     EXPECT_EQ(dispatchEvent(scene.get(), 0, {cx, cy, FLT_MAX}, {cx, cy, -FLT_MAX}), 1);
     EXPECT_EQ(sceneQueries().eventHit, clone);
 }

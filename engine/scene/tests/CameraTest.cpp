@@ -6,17 +6,14 @@
 
 #include "engine/scene/Group.h"
 #include "engine/scene/ViewState.h"
+#include "tests/support/MatrixNear.h"
 
 using namespace Tk3D;
 
 namespace {
 
-void expectNear(const CMatrix& a, const CMatrix& b, float tolerance = 1e-4f)
-{
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c)
-            EXPECT_NEAR(a(r, c), b(r, c), tolerance) << "at " << r << "," << c;
-}
+using Testing::expectMatrixNear;
+
 
 void expectFinite(const CMatrix& m)
 {
@@ -43,7 +40,7 @@ TEST_F(CameraTest, ProjectionModes)
 {
     const float fov = 0.8f, zn = 2.0f, zf = 100.0f;
     JPtr<JCamera> vertical = makeJ<JCamera>(fov, zn, zf, 0);
-    expectNear(vertical->getProjectionMatrix(), CMatrix::perspectiveFovLH(fov, 2.0f, zn, zf));
+    expectMatrixNear(vertical->getProjectionMatrix(), CMatrix::perspectiveFovLH(fov, 2.0f, zn, zf));
 
     // Horizontal FOV with aspect 2: the width is 2 n tan(FOV/2), the height half of it.
     JPtr<JCamera> horizontal = makeJ<JCamera>(fov, zn, zf, 1);
@@ -61,12 +58,12 @@ TEST_F(CameraTest, ProjectionModes)
 TEST_F(CameraTest, ViewportResizeRecomputesTheProjection)
 {
     JPtr<JCamera> camera = makeJ<JCamera>(0.8f, 1.0f, 50.0f, 0);
-    expectNear(camera->getProjectionMatrix(), CMatrix::perspectiveFovLH(0.8f, 2.0f, 1.0f, 50.0f));
+    expectMatrixNear(camera->getProjectionMatrix(), CMatrix::perspectiveFovLH(0.8f, 2.0f, 1.0f, 50.0f));
     memoryCameraDevice().setViewport({0, 0, 300, 300, 0.0f, 1.0f});
     EXPECT_FALSE(camera->projectionDependency().isValid());
-    expectNear(camera->getProjectionMatrix(), CMatrix::perspectiveFovLH(0.8f, 1.0f, 1.0f, 50.0f));
+    expectMatrixNear(camera->getProjectionMatrix(), CMatrix::perspectiveFovLH(0.8f, 1.0f, 1.0f, 50.0f));
     memoryCameraDevice().setViewport({0, 0, 400, 100, 0.0f, 1.0f}); // and again
-    expectNear(camera->getProjectionMatrix(), CMatrix::perspectiveFovLH(0.8f, 4.0f, 1.0f, 50.0f));
+    expectMatrixNear(camera->getProjectionMatrix(), CMatrix::perspectiveFovLH(0.8f, 4.0f, 1.0f, 50.0f));
 }
 
 TEST_F(CameraTest, ViewportWithoutAreaGivesAFiniteProjection)
@@ -81,7 +78,7 @@ TEST_F(CameraTest, PlaneAndModeChangesRecomputeTheProjection)
     JPtr<JCamera> camera = makeJ<JCamera>(0.8f, 1.0f, 50.0f, 0);
     camera->getProjectionMatrix();
     camera->setFarPlane(500.0f);
-    expectNear(camera->getProjectionMatrix(), CMatrix::perspectiveFovLH(0.8f, 2.0f, 1.0f, 500.0f));
+    expectMatrixNear(camera->getProjectionMatrix(), CMatrix::perspectiveFovLH(0.8f, 2.0f, 1.0f, 500.0f));
     camera->setFOVMode(5);
     EXPECT_TRUE(camera->getProjectionMatrix().isIdentity());
 }
@@ -91,7 +88,7 @@ TEST_F(CameraTest, SetFOVOnAnAnimatedValueReplacesIt)
     JPtr<JValue<float>> animated = makeJ<JValue<float>>(0.5f);
     JPtr<JCamera> camera = makeJ<JCamera>();
     camera->setFOVValue(animated.get());
-    expectNear(camera->getProjectionMatrix(), CMatrix::perspectiveFovLH(0.5f, 2.0f, 3.0f, 2000000.0f), 1e-2f);
+    expectMatrixNear(camera->getProjectionMatrix(), CMatrix::perspectiveFovLH(0.5f, 2.0f, 3.0f, 2000000.0f), 1e-2f);
     animated->setValue(0.6f); // drives the projection while bound
     EXPECT_FALSE(camera->projectionDependency().isValid());
     camera->setFOV(1.0f);
@@ -120,17 +117,17 @@ TEST_F(CameraTest, ActivationPublishesTheViewAndCachesTheFrameChain)
     EXPECT_EQ(memoryCameraDevice().projection(), camera->getProjectionMatrix());
 
     const CMatrix cameraToWorld = CMatrix::rotationY(0.5f) * CMatrix::translation(0, 0, -10);
-    expectNear(viewState().cameraToWorld, cameraToWorld);
+    expectMatrixNear(viewState().cameraToWorld, cameraToWorld);
     CMatrix view;
     ASSERT_TRUE(cameraToWorld.inverse(view));
-    expectNear(viewState().view, view);
+    expectMatrixNear(viewState().view, view);
     EXPECT_NEAR(viewState().viewDeterminant, 1.0f, 1e-5f);
 
     EXPECT_EQ(JNode::getToCameraMatrix(camera.get()), nullptr);
     EXPECT_EQ(JNode::getToCameraMatrix(nullptr), &viewState().view);
-    expectNear(*JNode::getToCameraMatrix(rig.get()), CMatrix::translation(0, 0, -10) * view);
-    expectNear(*JNode::getFromCameraMatrix(rig.get()), CMatrix::rotationY(0.5f));
-    expectNear(*JNode::getToCameraMatrix(ball.get()), CMatrix::translation(1, 2, 3) * view);
+    expectMatrixNear(*JNode::getToCameraMatrix(rig.get()), CMatrix::translation(0, 0, -10) * view);
+    expectMatrixNear(*JNode::getFromCameraMatrix(rig.get()), CMatrix::rotationY(0.5f));
+    expectMatrixNear(*JNode::getToCameraMatrix(ball.get()), CMatrix::translation(1, 2, 3) * view);
     EXPECT_NEAR(JNode::getToCameraDeterminant(ball.get()), 1.0f, 1e-5f);
     EXPECT_EQ(JNode::getToCameraDeterminant(camera.get()), 1.0f);
 
@@ -150,13 +147,13 @@ TEST_F(CameraTest, ToCameraMatrixIsComputedOncePerFrameAndCamera)
     n->setTransform(CMatrix::translation(2, 0, 0)); // in place: the cache stays for this frame
     EXPECT_EQ(*JNode::getToCameraMatrix(n.get()), first);
     advanceRenderFrame();
-    expectNear(*JNode::getToCameraMatrix(n.get()), CMatrix::translation(2, 0, 5));
+    expectMatrixNear(*JNode::getToCameraMatrix(n.get()), CMatrix::translation(2, 0, 5));
 
     JPtr<JCamera> other = makeJ<JCamera>();
     other->setTransform(CMatrix::translation(0, 0, -9));
     n->setTransform(CMatrix::translation(3, 0, 0));
     other->activate(); // another camera: recomputed in the same frame
-    expectNear(*JNode::getToCameraMatrix(n.get()), CMatrix::translation(3, 0, 9));
+    expectMatrixNear(*JNode::getToCameraMatrix(n.get()), CMatrix::translation(3, 0, 9));
 }
 
 TEST_F(CameraTest, ZeroScaleGivesFiniteMatricesAndDeterminants)

@@ -13,10 +13,13 @@
 #include "engine/scene/DeviceCamera_win.h"
 #include "engine/scene/DeviceWorldTransform_win.h"
 #include "engine/scene/Group.h"
+#include "tests/support/MatrixNear.h"
 
 using namespace Tk3D;
 
 namespace {
+
+using Testing::expectMatrixNear;
 
 class DeviceCamera : public Testing::DeviceTest {
 protected:
@@ -65,12 +68,6 @@ protected:
     }
 };
 
-void expectNear(const CMatrix& a, const CMatrix& b)
-{
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c)
-            EXPECT_NEAR(a(r, c), b(r, c), 1e-4f) << "at " << r << "," << c;
-}
 
 } // namespace
 
@@ -80,7 +77,7 @@ TEST_F(DeviceCamera, ActivationSetsTheDeviceProjection)
     JPtr<JCamera> camera = makeJ<JCamera>(0.8f, 1.0f, 100.0f, 0);
     camera->setTransform(CMatrix::translation(0, 0, -10));
     camera->activate();
-    expectNear(deviceProjection(), CMatrix::perspectiveFovLH(0.8f, 2.0f, 1.0f, 100.0f));
+    expectMatrixNear(deviceProjection(), CMatrix::perspectiveFovLH(0.8f, 2.0f, 1.0f, 100.0f));
     JCamera::applyViewProjection(nullptr);
     EXPECT_TRUE(deviceProjection().isIdentity());
 }
@@ -147,7 +144,7 @@ TEST_F(DeviceCamera, ANodeGetsTheToCameraMatrixOfItsFrameOnceInARow)
 
     setWorldTransformOfNode(child.get());
     EXPECT_EQ(getWorldTransformOwner(), frame.get());
-    expectNear(deviceWorld(), CMatrix::translation(4, 0, 5)); // world x view
+    expectMatrixNear(deviceWorld(), CMatrix::translation(4, 0, 5)); // world x view
 
     scribbleOnTheWorld();
     setWorldTransformOfNode(frame.get()); // the same frame: nothing is set

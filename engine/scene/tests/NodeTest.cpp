@@ -6,10 +6,13 @@
 
 #include "engine/scene/Group.h"
 #include "engine/scene/SceneQueries.h"
+#include "tests/support/MatrixNear.h"
 
 using namespace Tk3D;
 
 namespace {
+
+using Testing::expectMatrixNear;
 
 JPtr<JValue<CMatrix>> matrixValue(const CMatrix& m)
 {
@@ -23,12 +26,6 @@ JPtr<JNode> nodeWith(const CMatrix& m)
     return n;
 }
 
-void expectNear(const CMatrix& a, const CMatrix& b)
-{
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c)
-            EXPECT_NEAR(a(r, c), b(r, c), 1e-5f) << "at " << r << "," << c;
-}
 
 } // namespace
 
@@ -84,7 +81,7 @@ TEST(Node, AncestorChangeInvalidatesOnlyTheMatrixCaches)
     EXPECT_FALSE(leaf->worldCache().isValid());
     EXPECT_FALSE(leaf->inverseWorldCache().isValid());
     EXPECT_EQ(leaf->getWorldMatrix(), CMatrix::translation(3, 2, 0));
-    expectNear(leaf->getInverseWorldMatrix(), CMatrix::translation(-3, -2, 0));
+    expectMatrixNear(leaf->getInverseWorldMatrix(), CMatrix::translation(-3, -2, 0), 1e-5f);
 }
 
 TEST(Node, AnimatedTransformInvalidatesTheWorldCache)
@@ -230,9 +227,9 @@ TEST(Node, RelativeTransforms)
     root->addChild(b.get());
     root->addChild(c.get());
     EXPECT_TRUE(JNode::relativeTransform(a.get(), b.get()).isIdentity()); // same frame
-    expectNear(JNode::relativeTransform(c.get(), a.get()), CMatrix::translation(0, 1, 0));
-    expectNear(JNode::relativeTransform(c.get(), nullptr), CMatrix::translation(1, 1, 0));
-    expectNear(JNode::relativeTransform(nullptr, c.get()), CMatrix::translation(-1, -1, 0));
+    expectMatrixNear(JNode::relativeTransform(c.get(), a.get()), CMatrix::translation(0, 1, 0), 1e-5f);
+    expectMatrixNear(JNode::relativeTransform(c.get(), nullptr), CMatrix::translation(1, 1, 0), 1e-5f);
+    expectMatrixNear(JNode::relativeTransform(nullptr, c.get()), CMatrix::translation(-1, -1, 0), 1e-5f);
     EXPECT_TRUE(JNode::relativeTransform(nullptr, nullptr).isIdentity());
 
     EXPECT_EQ(JNode::getNodePositionIn(c.get(), nullptr), CVector3f(1, 1, 0));

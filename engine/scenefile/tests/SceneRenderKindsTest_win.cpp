@@ -91,9 +91,9 @@ void plainMaterialBody(Fixture::CSceneWriter& w, int32_t effectName)
 template <class Tail>
 std::vector<uint8_t> squareBlock(uint32_t fvf, float z, Tail tail)
 {
-    Testing::TestBlock b;
+    Tk3D::Testing::TestBlock b;
     b.meshes.resize(1);
-    Testing::TestMesh& m = b.meshes[0];
+    Tk3D::Testing::TestMesh& m = b.meshes[0];
     m.fvf = fvf;
     const float corners[4][2] = {{-1, -1}, {-1, 1}, {1, 1}, {1, -1}};
     for (const auto& c : corners) {
@@ -105,7 +105,7 @@ std::vector<uint8_t> squareBlock(uint32_t fvf, float z, Tail tail)
     m.indices = {0, 1, 2, 0, 2, 3};
     m.attributeIds = {0, 0};
     b.sorted.fvf = fvf;
-    b.solidNodes = Testing::boxSolidTree({-1, -1, z - 1}, {1, 1, z + 1});
+    b.solidNodes = Tk3D::Testing::boxSolidTree({-1, -1, z - 1}, {1, 1, z + 1});
     b.attributes = {{0, 0, -1}};
     return b.build();
 }
@@ -194,9 +194,9 @@ uint32_t checker(uint32_t x, uint32_t y, uint32_t)
     return x < 2 ? 0xFF0000FF : 0xFFFFFFFF;
 }
 
-class SceneRenderKinds : public Testing::DeviceTest {
+class SceneRenderKinds : public Tk3D::Testing::DeviceTest {
 protected:
-    SceneRenderKinds() : DeviceTest(kSize, kSize, Testing::DeviceUse::TestOnly) {}
+    SceneRenderKinds() : DeviceTest(kSize, kSize, Tk3D::Testing::DeviceUse::TestOnly) {}
 
     void SetUp() override
     {

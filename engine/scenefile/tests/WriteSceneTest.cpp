@@ -37,7 +37,7 @@ std::vector<uint8_t> bytesOf(const JScene& scene, const CSceneExternals& names =
     return sceneFileBytes(scene, names);
 }
 
-std::string errorOf(const JScene& scene, const CSceneExternals& names = {})
+std::string saveErrorOf(const JScene& scene, const CSceneExternals& names = {})
 {
     return Fixture::errorOf([&] { bytesOf(scene, names); });
 }
@@ -168,7 +168,7 @@ TEST(WriteScene, StringsAndDataBlocksEndAtMultiplesOfFour)
         CByteWriter out;
         out.u32(4).i32(19);
         CExternalReferenceMap none;
-        CSceneWriter writer(out, *scene, none);
+        Tk3D::CSceneWriter writer(out, *scene, none);
         std::vector<uint8_t> block(size, 0xAB);
         JPtr<JNode> owner = makeJ<JNode>();
         writer.writeDataBlock(owner.get(), block);
@@ -335,7 +335,7 @@ TEST(WriteScene, ClassesWithoutARecordAreErrorsNamingTheClass)
     for (const Case& c : cases) {
         JPtr<JScene> scene = makeJ<JScene>();
         c.build(*scene);
-        EXPECT_EQ(errorOf(*scene), c.message) << c.what;
+        EXPECT_EQ(saveErrorOf(*scene), c.message) << c.what;
     }
 }
 

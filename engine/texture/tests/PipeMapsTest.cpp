@@ -10,12 +10,12 @@ using namespace Tk3D;
 
 namespace {
 
-struct GoodCase {
+struct PipeMapsCase {
     const char* text;
     std::vector<CPipeMap> maps;
 };
 
-struct BadCase {
+struct PipeMapsError {
     const char* text;
     const char* message; // the end of the error text
 };
@@ -27,7 +27,7 @@ bool endsWith(const std::string& s, const std::string& tail)
 
 } // namespace
 
-class PipeMapsRead : public testing::TestWithParam<GoodCase> {};
+class PipeMapsRead : public testing::TestWithParam<PipeMapsCase> {};
 
 TEST_P(PipeMapsRead, GivesTheEntriesInListOrder)
 {
@@ -35,14 +35,14 @@ TEST_P(PipeMapsRead, GivesTheEntriesInListOrder)
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, PipeMapsRead,
-                         testing::Values(GoodCase{"mainMap 0 detailMap 1", {{"mainMap", 0}, {"detailMap", 1}}},
-                                         GoodCase{"  mainMap\t0\r\n\"detail map\" 0x1 ",
+                         testing::Values(PipeMapsCase{"mainMap 0 detailMap 1", {{"mainMap", 0}, {"detailMap", 1}}},
+                                         PipeMapsCase{"  mainMap\t0\r\n\"detail map\" 0x1 ",
                                                   {{"mainMap", 0}, {"detail map", 1}}},
-                                         GoodCase{"a 07 b 0x7", {{"a", 7}, {"b", 7}}}, GoodCase{"a 01", {{"a", 1}}},
-                                         GoodCase{"", {}}, GoodCase{"   \t\r\n ", {}}),
+                                         PipeMapsCase{"a 07 b 0x7", {{"a", 7}, {"b", 7}}}, PipeMapsCase{"a 01", {{"a", 1}}},
+                                         PipeMapsCase{"", {}}, PipeMapsCase{"   \t\r\n ", {}}),
                          Tk3D::Testing::CaseName());
 
-class PipeMapsRefused : public testing::TestWithParam<BadCase> {};
+class PipeMapsRefused : public testing::TestWithParam<PipeMapsError> {};
 
 TEST_P(PipeMapsRefused, WithTheReadersMessage)
 {
@@ -55,13 +55,13 @@ TEST_P(PipeMapsRefused, WithTheReadersMessage)
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, PipeMapsRefused,
-                         testing::Values(BadCase{"{ mainMap 0 }", "Opening section while data is expected"},
-                                         BadCase{"mainMap 0 { }", "Opening section while data is expected"},
-                                         BadCase{"mainMap", "Attempt to read element past the end of text"},
-                                         BadCase{"mainMap zero", "Integer expected"},
-                                         BadCase{"mainMap 8", "Texture stage out of range"},
-                                         BadCase{"mainMap -1", "Texture stage out of range"},
-                                         BadCase{"mainMap 0x100000000", "Integer expected"},
-                                         BadCase{"mainMap 4294967296", "Integer expected"},
-                                         BadCase{"a 2 }", "Unmatched }"}),
+                         testing::Values(PipeMapsError{"{ mainMap 0 }", "Opening section while data is expected"},
+                                         PipeMapsError{"mainMap 0 { }", "Opening section while data is expected"},
+                                         PipeMapsError{"mainMap", "Attempt to read element past the end of text"},
+                                         PipeMapsError{"mainMap zero", "Integer expected"},
+                                         PipeMapsError{"mainMap 8", "Texture stage out of range"},
+                                         PipeMapsError{"mainMap -1", "Texture stage out of range"},
+                                         PipeMapsError{"mainMap 0x100000000", "Integer expected"},
+                                         PipeMapsError{"mainMap 4294967296", "Integer expected"},
+                                         PipeMapsError{"a 2 }", "Unmatched }"}),
                          Tk3D::Testing::CaseName());

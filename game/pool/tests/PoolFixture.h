@@ -21,7 +21,7 @@ namespace Tk3D::Testing {
 // whose rack is one ball per class (ball id = class id), out of play.
 class CRecordingGame : public JGame {
 public:
-    CRecordingGame(const std::string& name, Testing::CEffectsRecorder& recorder) : JGame(name), m_recorder(recorder) {}
+    CRecordingGame(const std::string& name, CEffectsRecorder& recorder) : JGame(name), m_recorder(recorder) {}
 
     void newRack() override;
     void onBallPocketed(JBall& ball, JPocket* pocket) override;
@@ -31,7 +31,7 @@ public:
     void onBallRail(JBallClass& ballClass) override;
 
 private:
-    Testing::CEffectsRecorder& m_recorder;
+    CEffectsRecorder& m_recorder;
 };
 
 class CPoolFixture : public testing::Test {
@@ -65,7 +65,7 @@ protected:
     // The host data of the default installData.
     CTestGameResources& data() { return *m_data; }
 
-    Testing::CEffectsRecorder recorder;
+    CEffectsRecorder recorder;
     std::string storageFolder;
 
 private:

@@ -13,7 +13,7 @@ namespace {
 
 using Influences = std::vector<CSkinInfo::CInfluence>;
 
-constexpr uint32_t kFvf = Fvf::XYZ | Fvf::Diffuse; // 16 bytes: x, y, z, colour
+constexpr uint32_t kStripFvf = Fvf::XYZ | Fvf::Diffuse; // 16 bytes: x, y, z, colour
 
 // A row of `columns` vertex pairs along x (vertex 2i at y 0, 2i + 1 at y 1), coloured by number,
 // with two faces per quad.
@@ -47,7 +47,7 @@ struct CStrip {
 // the columns between half and half.
 CSkinInfo chain(const CStrip& strip, uint32_t bones)
 {
-    CSkinInfo info(strip.vertexCount(), kFvf, bones);
+    CSkinInfo info(strip.vertexCount(), kStripFvf, bones);
     const uint32_t columns = strip.vertexCount() / 2;
     for (uint32_t k = 0; k < bones; ++k) {
         Influences list;
@@ -110,7 +110,7 @@ TEST(BlendedMesh, FacesThatDoNotFitTheSlotsStartANewCombinationWithTheirOwnCopie
 
     // A palette of two: quad 0 uses bones {0, 1}, quad 1 bones {1, 2}.
     CStrip pairs(3);
-    CSkinInfo twoBones(pairs.vertexCount(), kFvf, 3);
+    CSkinInfo twoBones(pairs.vertexCount(), kStripFvf, 3);
     for (uint32_t b = 0; b < 3; ++b)
         twoBones.setBoneInfluence(b, Influences{{2 * b, 1.0f}, {2 * b + 1, 1.0f}});
     const CBlendedMesh split = convertToIndexedBlendedMesh(twoBones, pairs.arrays(), 2);
@@ -164,13 +164,13 @@ TEST(BlendedMesh, FacesAreSortedByAttributeKeepingTheirOrder)
 {
     CStrip strip(4);
     strip.attributeIds = {1, 1, 0, 0, 1, 1};
-    CSkinInfo info(strip.vertexCount(), kFvf, 1);
+    CSkinInfo info(strip.vertexCount(), kStripFvf, 1);
     Influences all;
     for (uint32_t v = 0; v < strip.vertexCount(); ++v)
         all.push_back({v, 1.0f});
     info.setBoneInfluence(0, all);
     const CBlendedMesh m = convertToBlendedMesh(info, strip.arrays());
-    EXPECT_EQ(m.fvf, kFvf) << "one bone per face: no weights";
+    EXPECT_EQ(m.fvf, kStripFvf) << "one bone per face: no weights";
     ASSERT_EQ(m.combinations.size(), 2u);
     EXPECT_EQ(m.combinations[0].attributeId, 0u);
     EXPECT_EQ(m.combinations[1].attributeId, 1u);
@@ -182,7 +182,7 @@ TEST(BlendedMesh, FacesAreSortedByAttributeKeepingTheirOrder)
 TEST(BlendedMesh, InfluencesBelowTheMinimumAreLeftOut)
 {
     const CStrip strip(2);
-    CSkinInfo info(strip.vertexCount(), kFvf, 2);
+    CSkinInfo info(strip.vertexCount(), kStripFvf, 2);
     info.setMinBoneInfluence(0.02f);
     info.setBoneInfluence(0, Influences{{0, 1}, {1, 1}, {2, 0.99f}, {3, 1}});
     info.setBoneInfluence(1, Influences{{2, 0.01f}});
@@ -195,13 +195,13 @@ TEST(BlendedMesh, RefusesWhatTheDeviceCannotBlend)
 {
     CStrip strip(2);
     // Five bones on one vertex.
-    CSkinInfo many(strip.vertexCount(), kFvf, 5);
+    CSkinInfo many(strip.vertexCount(), kStripFvf, 5);
     for (uint32_t b = 0; b < 5; ++b)
         many.setBoneInfluence(b, Influences{{0, 0.2f}});
     EXPECT_THROW(convertToBlendedMesh(many, strip.arrays()), std::invalid_argument);
     EXPECT_THROW(convertToIndexedBlendedMesh(many, strip.arrays(), 8), std::invalid_argument);
     // Three bones on a face with a palette of two.
-    CSkinInfo three(strip.vertexCount(), kFvf, 3);
+    CSkinInfo three(strip.vertexCount(), kStripFvf, 3);
     const uint32_t corners[3] = {0, 1, 3}; // face 0
     for (uint32_t b = 0; b < 3; ++b)
         three.setBoneInfluence(b, Influences{{corners[b], 1.0f}});
@@ -210,5 +210,5 @@ TEST(BlendedMesh, RefusesWhatTheDeviceCannotBlend)
     CSkinInfo transformed(strip.vertexCount(), Fvf::XYZRHW, 1);
     EXPECT_THROW(convertToBlendedMesh(transformed, strip.arrays()), std::invalid_argument);
     strip.indices[5] = 9;
-    EXPECT_THROW(convertToBlendedMesh(CSkinInfo(strip.vertexCount(), kFvf, 1), strip.arrays()), std::invalid_argument);
+    EXPECT_THROW(convertToBlendedMesh(CSkinInfo(strip.vertexCount(), kStripFvf, 1), strip.arrays()), std::invalid_argument);
 }
