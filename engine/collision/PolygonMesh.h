@@ -30,6 +30,11 @@ inline void makeBoxPolygonMesh(const CBoundingBoxf& box, PolygonMesh& out)
 // `out` receives the part of `in` where a·x + b·y + c·z + d >= 0. Each cut edge yields one new point
 // shared by both polygons on it; the cut itself is left open. A point index that does not name a
 // point of `in` throws std::out_of_range.
+// A point at distance 0 is kept and does not split its edges. An index list that does not end with
+// a terminator gives the kept points and no polygons.
 void clipMeshByPlane(const PolygonMesh& in, const CVector4f& plane, PolygonMesh& out);
+
+// The same routine under the name the terrain and decal code use for it.
+inline constexpr auto& clipPolygons = clipMeshByPlane;
 
 } // namespace Tk3D

@@ -2,6 +2,22 @@
 
 namespace Tk3D {
 
+void perpendicularAxes(const CVector3f& n, CVector3f& u, CVector3f& v)
+{
+    const float magnitudes[3] = {std::fabs(n.x), std::fabs(n.y), std::fabs(n.z)};
+    int largest = 0;
+    float best = 0;
+    for (int i = 0; i < 3; ++i) {
+        if (magnitudes[i] > best) {
+            best = magnitudes[i];
+            largest = i;
+        }
+    }
+    const CVector3f start = largest == 0 ? CVector3f(0, 0, 1) : CVector3f(1, 0, 0);
+    v = n.cross(start);
+    u = n.cross(v);
+}
+
 bool CMatrix::operator==(const CMatrix& o) const
 {
     for (int r = 0; r < 4; ++r)

@@ -180,6 +180,12 @@ inline CVector4f transformPlane(const CVector4f& plane, const CMatrix& m)
     return m.transform(plane);
 }
 
+// Two axes across the direction `n` (which must not be the zero vector), for laying out a quad that
+// faces along it. u starts as the x axis, or the z axis when x is n's largest component (by
+// magnitude, the first of equals winning); then v = n × u and u = n × v. Neither is normalised:
+// for a unit n both have the length of the sine of the angle between n and that start axis.
+void perpendicularAxes(const CVector3f& n, CVector3f& u, CVector3f& v);
+
 template <class T>
 CQuaternion<T> CQuaternion<T>::slerp(const CQuaternion& a, const CQuaternion& b, T t)
 {

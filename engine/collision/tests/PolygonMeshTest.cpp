@@ -148,3 +148,24 @@ TEST(PolygonMesh, ClippingInPlaceWorks)
     EXPECT_EQ(m.points.size(), 8u);
     EXPECT_EQ(polygons(m).size(), 5u);
 }
+
+TEST(PolygonMesh, StripOfTwoTrianglesCutAcrossBoth)
+{
+    // Triangles (0, 1, 2) and (2, 1, 3) of a square strip, cut by x >= 1; run once with the strip's
+    // points at the start and once behind 70,000 points that the plane drops.
+    for (uint32_t offset : {0u, 70000u}) {
+        SCOPED_TRACE(offset);
+        PolygonMesh strip;
+        strip.points.assign(offset, CVector3f(-5, 0, 0));
+        for (const CVector3f& p : {CVector3f(0, 0, 0), CVector3f(2, 0, 0), CVector3f(0, 2, 0), CVector3f(2, 2, 0)})
+            strip.points.push_back(p);
+        const uint32_t o = offset;
+        strip.indices = {o + 0, o + 1, o + 2, T, o + 2, o + 1, o + 3, T};
+        PolygonMesh out;
+        clipPolygons(strip, {1, 0, 0, -1}, out);
+        const std::vector<CVector3f> points{{2, 0, 0}, {2, 2, 0}, {1, 0, 0}, {1, 1, 0}, {1, 2, 0}};
+        EXPECT_EQ(out.points, points);
+        // The edge (1, 2) both triangles share is split once: point 3 serves both.
+        EXPECT_EQ(out.indices, (std::vector<uint32_t>{2, 0, 3, T, 3, 0, 1, 4, T}));
+    }
+}

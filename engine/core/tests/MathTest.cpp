@@ -95,3 +95,29 @@ TEST(Math, LengthSquaredHasNoRoot)
     EXPECT_EQ(CVector3f(1, 2, 2).lengthSquared(), 9.0f);
     EXPECT_EQ(CVector3f(0, 0, 0).normalized(), CVector3f(0, 0, 0));
 }
+
+TEST(Math, PerpendicularAxesStartFromTheAxisAcrossTheLargestComponent)
+{
+    struct Case {
+        CVector3f n, u, v;
+    };
+    const Case cases[] = {
+        {{0, 1, 0}, {-1, 0, 0}, {0, 0, -1}}, {{1, 0, 0}, {0, 0, -1}, {0, -1, 0}},
+        {{0, 0, 2}, {-4, 0, 0}, {0, 2, 0}},  {{1, 1, 0}, {0, 0, -2}, {1, -1, 0}}, // a tie: x, the first, decides
+        {{0, -1, 0}, {-1, 0, 0}, {0, 0, 1}},                                      // by magnitude, not by sign
+    };
+    for (const Case& c : cases) {
+        CVector3f u, v;
+        perpendicularAxes(c.n, u, v);
+        EXPECT_EQ(u, c.u) << c.n.x << ' ' << c.n.y << ' ' << c.n.z;
+        EXPECT_EQ(v, c.v) << c.n.x << ' ' << c.n.y << ' ' << c.n.z;
+    }
+
+    const CVector3f n = CVector3f(0.3f, -0.5f, 0.8f).normalized();
+    CVector3f u, v;
+    perpendicularAxes(n, u, v);
+    EXPECT_NEAR(u.dot(n), 0, 1e-6f);
+    EXPECT_NEAR(v.dot(n), 0, 1e-6f);
+    EXPECT_NEAR(u.dot(v), 0, 1e-6f);
+    EXPECT_NEAR(u.length(), v.length(), 1e-6f);
+}

@@ -6,6 +6,7 @@
 
 #include "engine/scene/Camera.h"
 #include "engine/scene/SceneQueries.h"
+#include "engine/scene/SectorGroups.h"
 #include "engine/scene/ViewState.h"
 #include "engine/scene/tests/Probes.h"
 
@@ -426,4 +427,36 @@ TEST_F(GroupTest, SetChangedReachesEveryChild)
     group->setChanged(true);
     EXPECT_TRUE(a->isChanged());
     EXPECT_TRUE(b->isChanged());
+}
+
+TEST(SectorGroups, ASectorIsItsOwnContextAndSoIsItsClone)
+{
+    JPtr<JSector> sector = makeJ<JSector>();
+    JPtr<JGroup> inner = makeJ<JGroup>();
+    JPtr<JNode> leaf = makeJ<JNode>();
+    inner->addChild(leaf.get());
+    sector->addChild(inner.get());
+    EXPECT_EQ(sector->getContext(), sector.get());
+    EXPECT_EQ(leaf->getContext(), sector.get());
+
+    const JPtr<JSector> copy(static_cast<JSector*>(sector->clone().get()));
+    EXPECT_EQ(copy->getContext(), copy.get());
+    const JNode* copiedLeaf = static_cast<JGroup*>(copy->getChild(0))->getChild(0);
+    EXPECT_EQ(copiedLeaf->getContext(), copy.get());
+    EXPECT_EQ(leaf->getContext(), sector.get());
+}
+
+TEST(SectorGroups, ALevelOfDetailGroupKeepsItsOwnEntries)
+{
+    const uint32_t entries[] = {10, 20, 40};
+    JPtr<JLODGroup> group = makeJ<JLODGroup>(entries, 3);
+    group->addChild(makeJ<JNode>().get());
+    EXPECT_EQ(group->entries(), (std::vector<uint32_t>{10, 20, 40}));
+    EXPECT_TRUE(makeJ<JLODGroup>()->entries().empty());
+
+    const JPtr<JLODGroup> copy(static_cast<JLODGroup*>(group->clone().get()));
+    group->entries()[0] = 5;
+    group->entries().push_back(80);
+    EXPECT_EQ(copy->entries(), (std::vector<uint32_t>{10, 20, 40}));
+    EXPECT_EQ(copy->getNumChildren(), 1u);
 }
