@@ -8,6 +8,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/scene/Value.h"
 #include "engine/script/LightMembers_win.h"
+#include "engine/texture/ImageSequence_win.h"
 #include "engine/texture/ModelTextureMap_win.h"
 
 namespace Tk3D {
@@ -22,6 +23,7 @@ void bindScriptTables()
     CDispatchTable::bindToClass<JConvertTransform3D2D>(&convertTransform3D2DTable());
     CDispatchTable::bindToClass<JMaterial>(&fixedMaterialTable());
     CDispatchTable::bindToClass<JModelTextureMap>(&textureMapTable());
+    CDispatchTable::bindToClass<JImageSequence>(&imageSequenceTable());
     CDispatchTable::bindToClass<JNode>(&nodeTable());
     CDispatchTable::bindToClass<JGroup>(&groupTable());
     CDispatchTable::bindToClass<JCamera>(&cameraTable());

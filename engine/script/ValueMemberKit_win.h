@@ -121,4 +121,34 @@ HRESULT valueProperty(C& self, const DispatchCall& call)
     return S_OK;
 }
 
+// An animated float property (get: the current float). A put first takes the argument as a Boolean:
+// false (the number 0, for one) is refused with DISP_E_BADVARTYPE, and an argument that has no
+// Boolean raises the conversion's COM error. Then a number is stored with the copy-on-write
+// setter; an argument that is no number is bound when it is a float value, else refused
+// (DISP_E_BADVARTYPE).
+template <class C, float (C::*Get)() const, void (C::*Set)(float), void (C::*Bind)(JAbstractValue<float>*)>
+HRESULT animatedFloatProperty(C& self, const DispatchCall& call)
+{
+    PropertyAccess access;
+    if (const HRESULT hr = checkProperty(call, access); FAILED(hr))
+        return hr;
+    if (access == PropertyAccess::Get) {
+        resultFloat(call, (self.*Get)());
+        return S_OK;
+    }
+    if (!argBool(call, 0))
+        return DISP_E_BADVARTYPE;
+    VARIANT number;
+    VariantInit(&number);
+    if (SUCCEEDED(VariantChangeType(&number, &call.arg(0), 0, VT_R4))) {
+        (self.*Set)(V_R4(&number));
+        return S_OK;
+    }
+    const JPtr<JAbstractValue<float>> value = argObject<JAbstractValue<float>>(call, 0);
+    if (!value)
+        return DISP_E_BADVARTYPE;
+    (self.*Bind)(value);
+    return S_OK;
+}
+
 } // namespace Tk3D
