@@ -19,6 +19,20 @@ JAbstractValue<ID3DXFont>::JAbstractValue(const JAbstractValue& source, CloneMap
 {
 }
 
+JAbstractValue<ID3DXFont>::JAbstractValue(ID3DXFont* font)
+    : m_charset(getEngineCharset()), m_height(0), m_weight(0), m_italic(false)
+{
+    holdFont(font);
+}
+
+void JAbstractValue<ID3DXFont>::holdFont(ID3DXFont* font)
+{
+    m_metrics = {};
+    if (font)
+        font->GetTextMetricsA(&m_metrics);
+    setValue(font);
+}
+
 // A value destroyed while registered leaves its device group, so the group holds no dangling entry.
 JAbstractValue<ID3DXFont>::~JAbstractValue()
 {
@@ -61,8 +75,7 @@ void JAbstractValue<ID3DXFont>::onCreateDevice()
     ID3DXFont* font = nullptr;
     if (FAILED(D3DXCreateFontIndirectA(getDevice(), &desc, &font)) || !font)
         return;
-    font->GetTextMetricsA(&m_metrics);
-    setValue(font); // the value takes its own reference
+    holdFont(font); // the value takes its own reference
     font->Release();
 }
 
@@ -81,6 +94,36 @@ void JAbstractValue<ID3DXFont>::onLostDevice()
 {
     if (ID3DXFont* font = m_value.get())
         font->OnLostDevice();
+}
+
+// ---- the constant font value --------------------------------------------------------------------------
+
+JValue<ID3DXFont>::JValue(ID3DXFont* font) : JFontValue(font)
+{
+    setValid(true);
+}
+
+JValue<ID3DXFont>::JValue(const JValue& source, CloneMap* map) : JFontValue(source, map)
+{
+    holdFont(source.m_value.get());
+    setValid(true);
+}
+
+void JValue<ID3DXFont>::setValue(ID3DXFont* font)
+{
+    holdFont(font);
+    setValid(true);
+}
+
+void JValue<ID3DXFont>::validate()
+{
+    setValid(true);
+}
+
+void JValue<ID3DXFont>::onInvalidate()
+{
+    JAbstractComValue<ID3DXFont>::onInvalidate();
+    setValid(true);
 }
 
 } // namespace Tk3D

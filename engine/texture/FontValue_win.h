@@ -43,6 +43,12 @@ public:
     bool italic() const { return m_italic; }
     bool isRegistered() const { return m_registered; }
 
+protected:
+    // A value over a font made elsewhere (the constant font value): no creation parameters.
+    explicit JAbstractValue(ID3DXFont* font);
+    // Holds `font` (may be null) and its text metrics; dependants are told when the value was valid.
+    void holdFont(ID3DXFont* font);
+
 private:
     std::string m_faceName;
     TEXTMETRICA m_metrics{};
@@ -54,5 +60,25 @@ private:
 };
 
 using JFontValue = JAbstractValue<ID3DXFont>;
+
+// The constant font value: holds a font interface handed to it and stays valid. The font belongs to
+// whoever made it (and to its device); this value takes no part in device events. A clone holds
+// the same interface.
+template <>
+class JValue<ID3DXFont> : public JFontValue {
+public:
+    explicit JValue(ID3DXFont* font = nullptr);
+    JValue(const JValue& source, CloneMap* map);
+    TK3D_SCENE_CLONE(JValue)
+
+    // Holds `font` and, when the value was valid, tells its dependants; ends valid.
+    void setValue(ID3DXFont* font);
+
+    void validate() override;
+    void onInvalidate() override;
+    void evaluate() override {}
+    void onCreateDevice() override {}
+    void onDestroyDevice() override {}
+};
 
 } // namespace Tk3D

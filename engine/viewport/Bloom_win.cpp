@@ -147,15 +147,18 @@ void JViewport::CBloom::setupQuad(IDirect3DTexture9* source, const RECT& src, ID
     d3d->SetRenderTarget(0, target);
     if (m_texSrc[0])
         e->SetTexture(m_texSrc[0], source);
+    // Setting a target gives the device the whole target as its viewport; a given viewport
+    // replaces it. Either way the engine's viewport record follows the device.
     D3DVIEWPORT9 vp{};
     if (viewport) {
         vp = *viewport;
-        d3d->SetViewport(&vp);
     } else {
         UINT h = 0;
         const UINT w = surfaceWidth(target, &h);
         vp = {0, 0, w, h, 0.0f, 1.0f};
     }
+    viewportRecord().viewport = vp;
+    setViewport();
     UINT sh = 0;
     const UINT sw = textureWidth(source, &sh);
     const float fw = float(std::max(sw, 1u)), fh = float(std::max(sh, 1u));

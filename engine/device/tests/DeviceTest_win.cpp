@@ -7,6 +7,7 @@
 #include "engine/core/WorldTransform.h"
 #include "engine/device/Device_win.h"
 #include "engine/device/DirectXException_win.h"
+#include "engine/device/SharedSprite_win.h"
 #include "engine/device/tests/DeviceFixture_win.h"
 
 using namespace Tk3D;
@@ -92,6 +93,32 @@ TEST_F(DeviceCore, RestoreSetsTheViewportAndInvalidatesItsDependants)
     setViewport();
     EXPECT_TRUE(projection.isValid());
     CDependentObject::removeDependant(record, &projection);
+}
+
+TEST_F(DeviceCore, TheSharedSpriteIsMadeAndReleasedWithTheDevice)
+{
+    ID3DXSprite* sprite = sharedSprite();
+    ASSERT_NE(sprite, nullptr);
+    EXPECT_EQ(sharedSprite(), sprite);
+    ComPtr<IDirect3DDevice9> owner;
+    ASSERT_EQ(sprite->GetDevice(owner.put()), D3D_OK);
+    EXPECT_EQ(owner.get(), dev.get());
+    owner.reset();
+
+    setDeviceRestored(false); // lost and restored with the device
+    setDeviceRestored(true);
+    beginScene();
+    EXPECT_EQ(sprite->Begin(D3DXSPRITE_OBJECTSPACE | D3DXSPRITE_SORT_TEXTURE), D3D_OK);
+    EXPECT_EQ(sprite->End(), D3D_OK);
+    endScene();
+
+    setDevice(nullptr);
+    EXPECT_EQ(sharedSprite(), nullptr);
+    setDevice(dev.get());
+    setDeviceRestored(true);
+    ASSERT_NE(sharedSprite(), nullptr);
+    ASSERT_EQ(sharedSprite()->GetDevice(owner.put()), D3D_OK);
+    EXPECT_EQ(owner.get(), dev.get());
 }
 
 TEST_F(DeviceCore, OneSceneAtATime)
