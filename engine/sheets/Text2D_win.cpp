@@ -7,8 +7,75 @@
 
 #include "engine/device/SharedSprite_win.h"
 #include "engine/scene/DeviceWorldTransform_win.h"
+#include "engine/script/ValueMemberKit_win.h"
 
 namespace Tk3D {
+
+namespace {
+
+HRESULT text(JText2D& self, const DispatchCall& call)
+{
+    PropertyAccess access;
+    if (const HRESULT hr = checkProperty(call, access); FAILED(hr))
+        return hr;
+    if (access == PropertyAccess::Get) {
+        resultString(call, self.getText());
+    } else if (isObjectArg(call.arg(0))) {
+        const JPtr<JAbstractValue<std::string>> value = argObject<JAbstractValue<std::string>>(call, 0);
+        if (!value)
+            return DISP_E_BADVARTYPE;
+        self.setTextValue(value);
+    } else {
+        self.setTextString(argString(call, 0));
+    }
+    return S_OK;
+}
+
+HRESULT colour(JText2D& self, const DispatchCall& call)
+{
+    PropertyAccess access;
+    if (const HRESULT hr = checkProperty(call, access); FAILED(hr))
+        return hr;
+    if (access == PropertyAccess::Get) {
+        resultUI4(call, self.getColour());
+    } else if (isObjectArg(call.arg(0))) {
+        const JPtr<JAbstractValue<unsigned long>> value = argObject<JAbstractValue<unsigned long>>(call, 0);
+        if (!value)
+            return DISP_E_BADVARTYPE;
+        self.setColourValue(value);
+    } else {
+        self.setColour(argUI4(call, 0));
+    }
+    return S_OK;
+}
+
+HRESULT font(JText2D& self, const DispatchCall& call)
+{
+    PropertyAccess access;
+    if (const HRESULT hr = checkProperty(call, access); FAILED(hr))
+        return hr;
+    if (access == PropertyAccess::Get) {
+        resultObject(call, self.getFontValue());
+        return S_OK;
+    }
+    const JPtr<JFontValue> value = argObject<JFontValue>(call, 0);
+    if (!value)
+        return DISP_E_BADVARTYPE;
+    self.setFontValue(value);
+    return S_OK;
+}
+
+const DispatchEntry kText2DEntries[] = {
+    {-1, L"Text", member<&text>},
+    {-1, L"Position",
+     member<
+         &valueProperty<JText2D, CVector3f, &JText2D::getPosition, &JText2D::setPosition, &JText2D::setPositionValue>>},
+    {-1, L"Colour", member<&colour>},
+    {-1, L"Font", member<&font>},
+    {-1, nullptr, nullptr},
+};
+
+} // namespace
 
 JText2D::JText2D(JFontValue* font, const std::string& text, D3DCOLOR colour)
     : m_text(text), m_position(CVector3f()), m_colour((unsigned long)colour), m_font(font)
@@ -94,6 +161,12 @@ void JText2D::render(bool, IRenderContext*)
     RECT rect = {x, top, x, top};
     font->DrawTextA(sprite, getText().c_str(), -1, &rect, m_format | DT_NOCLIP, getColour());
     sprite->End();
+}
+
+const CDispatchTable* JText2D::dispatchTable() const
+{
+    static const CDispatchTable table(kText2DEntries);
+    return &table;
 }
 
 } // namespace Tk3D

@@ -69,6 +69,11 @@ public:
     // The whole unit a coordinate of the position draws at: the nearest, halves to even.
     static LONG roundedCoordinate(float value);
 
+protected:
+    // Script properties Text (a string), Position (a vector value), Colour (a number) and Font (a
+    // font value): a put of a plain value sets it copy-on-write, a put of a value object binds it.
+    const CDispatchTable* dispatchTable() const override;
+
 private:
     CValueProperty<std::string> m_text;
     CValueProperty<CVector3f> m_position;

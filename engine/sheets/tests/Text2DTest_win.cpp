@@ -9,6 +9,7 @@
 #include "engine/core/WorldTransform.h"
 #include "engine/device/Device_win.h"
 #include "engine/device/SharedSprite_win.h"
+#include "engine/script/tests/DispatchTestSupport_win.h"
 #include "engine/sheets/Text2D_win.h"
 #include "engine/sheets/tests/SheetDevice_win.h"
 
@@ -168,4 +169,37 @@ TEST_F(Text2D, ClonesCopyPrivateValuesAndKeepSharedOnes)
     const JPtr<JText2D> second(static_cast<JText2D*>(node->clone().get()));
     EXPECT_FALSE(second->isFontShared());
     EXPECT_EQ(second->getFont(), font->getInterface());
+}
+
+TEST_F(Text2D, ScriptPropertiesSetValuesAndBindValueObjects)
+{
+    JPtr<JText2D> node = makeJ<JText2D>(font.get(), "a", 0xFF000000);
+    IDispatch* face = node->comInterface();
+    using Testing::invokeName;
+    using Testing::Var;
+
+    EXPECT_EQ(invokeName(face, L"text", DISPATCH_PROPERTYPUT, {Var(L"score")}), S_OK);
+    EXPECT_EQ(node->getText(), "score");
+    Var got;
+    ASSERT_EQ(invokeName(face, L"Text", DISPATCH_PROPERTYGET, {}, &got), S_OK);
+    ASSERT_EQ(got.vt, VT_BSTR);
+    EXPECT_STREQ(got.bstrVal, L"score");
+
+    EXPECT_EQ(invokeName(face, L"Colour", DISPATCH_PROPERTYPUT, {Var(0x00FF00)}), S_OK);
+    EXPECT_EQ(node->getColour(), D3DCOLOR(0x00FF00));
+    EXPECT_FALSE(node->isColourShared());
+
+    const JPtr<JValue<CVector3f>> position = makeJ<JValue<CVector3f>>(CVector3f(4, 5, 0));
+    EXPECT_EQ(invokeName(face, L"Position", DISPATCH_PROPERTYPUT,
+                         {Var(static_cast<IUnknown*>(position->comInterface()))}),
+              S_OK);
+    EXPECT_EQ(node->getPosition(), CVector3f(4, 5, 0));
+
+    const JPtr<JFontValue> other = makeJ<JFontValue>("Arial", 10, 700, false);
+    EXPECT_EQ(invokeName(face, L"Font", DISPATCH_PROPERTYPUT, {Var(static_cast<IUnknown*>(other->comInterface()))}),
+              S_OK);
+    EXPECT_EQ(node->getFontValue(), other.get());
+    EXPECT_TRUE(node->isFontShared());
+    EXPECT_EQ(invokeName(face, L"Font", DISPATCH_PROPERTYPUT, {Var(3)}), DISP_E_BADVARTYPE);
+    EXPECT_EQ(invokeName(face, L"Text", DISPATCH_PROPERTYPUT, {Var(1), Var(2)}), DISP_E_BADPARAMCOUNT);
 }
