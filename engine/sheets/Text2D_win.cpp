@@ -13,38 +13,23 @@ namespace Tk3D {
 
 namespace {
 
-HRESULT text(JText2D& self, const DispatchCall& call)
+// A property whose plain value a script passes as a scalar: get gives it; a put of a value object
+// of its type binds it, any other put is converted and set copy-on-write.
+template <class T, auto Get, auto Set, auto Bind, auto Arg, auto Result>
+HRESULT scalarProperty(JText2D& self, const DispatchCall& call)
 {
     PropertyAccess access;
     if (const HRESULT hr = checkProperty(call, access); FAILED(hr))
         return hr;
     if (access == PropertyAccess::Get) {
-        resultString(call, self.getText());
+        Result(call, (self.*Get)());
     } else if (isObjectArg(call.arg(0))) {
-        const JPtr<JAbstractValue<std::string>> value = argObject<JAbstractValue<std::string>>(call, 0);
+        const JPtr<JAbstractValue<T>> value = argObject<JAbstractValue<T>>(call, 0);
         if (!value)
             return DISP_E_BADVARTYPE;
-        self.setTextValue(value);
+        (self.*Bind)(value);
     } else {
-        self.setTextString(argString(call, 0));
-    }
-    return S_OK;
-}
-
-HRESULT colour(JText2D& self, const DispatchCall& call)
-{
-    PropertyAccess access;
-    if (const HRESULT hr = checkProperty(call, access); FAILED(hr))
-        return hr;
-    if (access == PropertyAccess::Get) {
-        resultUI4(call, self.getColour());
-    } else if (isObjectArg(call.arg(0))) {
-        const JPtr<JAbstractValue<unsigned long>> value = argObject<JAbstractValue<unsigned long>>(call, 0);
-        if (!value)
-            return DISP_E_BADVARTYPE;
-        self.setColourValue(value);
-    } else {
-        self.setColour(argUI4(call, 0));
+        (self.*Set)(Arg(call, 0));
     }
     return S_OK;
 }
@@ -66,11 +51,15 @@ HRESULT font(JText2D& self, const DispatchCall& call)
 }
 
 const DispatchEntry kText2DEntries[] = {
-    {-1, L"Text", member<&text>},
+    {-1, L"Text",
+     member<&scalarProperty<std::string, &JText2D::getText, &JText2D::setTextString, &JText2D::setTextValue, &argString,
+                            &resultString>>},
     {-1, L"Position",
      member<
          &valueProperty<JText2D, CVector3f, &JText2D::getPosition, &JText2D::setPosition, &JText2D::setPositionValue>>},
-    {-1, L"Colour", member<&colour>},
+    {-1, L"Colour",
+     member<&scalarProperty<unsigned long, &JText2D::getColour, &JText2D::setColour, &JText2D::setColourValue, &argUI4,
+                            &resultUI4>>},
     {-1, L"Font", member<&font>},
     {-1, nullptr, nullptr},
 };
