@@ -20,6 +20,12 @@ protected:
 
     // Writes a file of the test's Media folder ("folder/name").
     void writeMediaFile(const std::string& path, const std::vector<uint8_t>& bytes);
+    // Called after the test's Media folder is written, before it is mounted: a derived fixture
+    // adds or replaces files there.
+    virtual void addMediaFiles() {}
+    // Copies the game's own generated models and images (the build's Media folder) into the
+    // test's Media folder, over the test scenes of the same names.
+    void addGeneratedGameData();
 
     std::string mediaRoot;
 };

@@ -111,9 +111,9 @@ void CPoolFixture::removeData()
     SceneFile::resetKindRegistry();
 }
 
-void CPoolFixture::useTestTable()
+void CPoolFixture::useTable(const std::string& name)
 {
-    m_world->setTableScene(gameResources().openScene("stol_test.scn", "Models").get());
+    m_world->setTableScene(gameResources().openScene(name, "Models").get());
 }
 
 CRecordingGame& CPoolFixture::startGame(const std::string& type)

@@ -50,7 +50,9 @@ protected:
     static void resetSimulation();
 
     // The table "Models/stol_test.scn" becomes the world's table.
-    void useTestTable();
+    void useTestTable() { useTable("stol_test.scn"); }
+    // The table scene `name` of "Models" becomes the world's table.
+    void useTable(const std::string& name);
     // A game of `type` made the current game, racked: its classes and balls exist, out of play.
     CRecordingGame& startGame(const std::string& type);
     // Puts ball `id` in play at (x, radius, z) without drawing random numbers.

@@ -1,0 +1,143 @@
+// The generator's geometry and images without the engine: the table's cloth covers exactly the bed
+// minus its six holes and faces up, the cushions' noses bound the playing area, the ball sphere is
+// closed and faces out, and the ball images carry their colours, bands and numbered discs where
+// the sphere shows them.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "data/generator/BallImages.h"
+#include "data/generator/BallModel.h"
+#include "data/generator/TableModel.h"
+
+using namespace Tk3D;
+using namespace Tk3D::PoolData;
+
+namespace {
+
+constexpr float kRadius = 0.028575f;
+
+float areaUp(const CMesh& mesh, float& downward)
+{
+    float area = 0;
+    downward = 0;
+    for (size_t t = 0; t < mesh.triangleCount(); ++t) {
+        const CVector3f& a = mesh.vertices[mesh.indices[3 * t]].position;
+        const CVector3f& b = mesh.vertices[mesh.indices[3 * t + 1]].position;
+        const CVector3f& c = mesh.vertices[mesh.indices[3 * t + 2]].position;
+        const CVector3f n = (b - a).cross(c - a);
+        area += n.length() / 2;
+        if (n.y <= 0)
+            downward += n.length() / 2;
+    }
+    return area;
+}
+
+bool inAnyHole(const CTableModel& table, float x, float z)
+{
+    for (const CPocketHole& h : table.holes)
+        if ((x - h.centre.x) * (x - h.centre.x) + (z - h.centre.z) * (z - h.centre.z) < h.radius * h.radius)
+            return true;
+    return false;
+}
+
+} // namespace
+
+TEST(TableModel, TheClothCoversTheBedWithoutItsHolesAndFacesUp)
+{
+    const CTableSize size;
+    const CTableModel table = buildPoolTable(kRadius, size);
+    float downward = 0;
+    const float area = areaUp(table.cloth, downward);
+    EXPECT_EQ(downward, 0.0f);
+    for (const CMeshVertex& v : table.cloth.vertices)
+        EXPECT_EQ(v.position.y, 0.0f);
+
+    // The bed out to the cushions' backs, less what the holes take of it, measured on a fine grid.
+    const float X = size.halfWidth + size.cushionDepth, Z = size.halfLength + size.cushionDepth;
+    constexpr int kSteps = 800;
+    int open = 0;
+    for (int i = 0; i < kSteps; ++i)
+        for (int k = 0; k < kSteps; ++k)
+            open += !inAnyHole(table, -X + 2 * X * (float(i) + 0.5f) / kSteps, -Z + 2 * Z * (float(k) + 0.5f) / kSteps);
+    const float expected = 4 * X * Z * float(open) / float(kSteps * kSteps);
+    EXPECT_NEAR(area, expected, 0.002f * expected);
+}
+
+TEST(TableModel, PocketsMarksAndTheCushionNoses)
+{
+    const CTableSize size;
+    const CTableModel table = buildPoolTable(kRadius, size);
+    // Corner pockets at the corners of the noses, side pockets behind the long cushions.
+    for (size_t i = 0; i < 6; ++i) {
+        const CPocketHole& h = table.holes[i];
+        EXPECT_EQ(h.centre.x > 0, i % 2 == 1) << i;
+        EXPECT_GT(std::fabs(h.centre.x), size.halfWidth) << i;
+        EXPECT_GT(2 * h.radius, 4 * kRadius) << "a ball fits, pocket " << i;
+        EXPECT_FALSE(table.pockets[i].vertices.empty());
+    }
+    EXPECT_EQ(table.marks[0], CVector3f(0, kRadius, -size.halfLength / 2));
+    EXPECT_EQ(table.marks[2], CVector3f(0, kRadius, size.halfLength / 2));
+
+    // Every cushion vertex lies on or outside the noses' rectangle, and below the rail tops;
+    // the noses stand above a ball's centre.
+    for (const CMeshVertex& v : table.cushions.vertices) {
+        EXPECT_TRUE(std::fabs(v.position.x) >= size.halfWidth - 1e-5f ||
+                    std::fabs(v.position.z) >= size.halfLength - 1e-5f);
+        EXPECT_LE(v.position.y, size.railHeight + 1e-6f);
+    }
+    EXPECT_GT(size.noseHeight, kRadius);
+    EXPECT_LT(size.noseHeight, 2 * kRadius);
+}
+
+TEST(BallModel, TheSphereIsClosedAndFacesOut)
+{
+    const CMesh ball = buildBallSphere(12, 24);
+    float area = 0;
+    for (size_t t = 0; t < ball.triangleCount(); ++t) {
+        const CVector3f& a = ball.vertices[ball.indices[3 * t]].position;
+        const CVector3f& b = ball.vertices[ball.indices[3 * t + 1]].position;
+        const CVector3f& c = ball.vertices[ball.indices[3 * t + 2]].position;
+        const CVector3f n = (b - a).cross(c - a);
+        EXPECT_GT(n.dot(a + b + c), 0) << "triangle " << t;
+        area += n.length() / 2;
+    }
+    EXPECT_NEAR(area, 4 * 3.14159265f, 0.1f);
+    for (const CMeshVertex& v : ball.vertices) {
+        EXPECT_NEAR(v.position.length(), 1, 1e-5f);
+        EXPECT_EQ(v.position, spherePointAt(v.u, v.v));
+    }
+}
+
+TEST(BallImages, ColoursBandsAndNumberedDiscs)
+{
+    const uint32_t w = 256, h = 128;
+    // (u, v) = (0, 0.5) looks along +x on the equator; u = 0.25 at +z, the middle of a disc.
+    const auto pixel = [&](const CImage& image, float u, float v) {
+        return image.at(std::min(w - 1, uint32_t(u * w)), std::min(h - 1, uint32_t(v * h)));
+    };
+    const CImage cue = paintPoolBall(0, w), three = paintPoolBall(3, w), nine = paintPoolBall(9, w);
+    ASSERT_EQ(nine.width, w);
+    ASSERT_EQ(nine.height, h);
+    EXPECT_EQ(pixel(cue, 0, 0.5f), kBallWhite);
+    EXPECT_EQ(pixel(cue, 0.25f, 0.5f), kBallWhite) << "no disc on the cue ball";
+    EXPECT_EQ(pixel(three, 0, 0.5f), poolBallColour(3));
+    EXPECT_EQ(pixel(three, 0.5f, 0.1f), poolBallColour(3));
+    EXPECT_EQ(pixel(nine, 0, 0.5f), poolBallColour(1)) << "the band";
+    EXPECT_EQ(pixel(nine, 0, 0.05f), kBallWhite) << "the top cap";
+    EXPECT_EQ(pixel(nine, 0.5f, 0.95f), kBallWhite) << "the bottom cap";
+
+    // Both discs are white with ink in them, and show the same number.
+    for (const CImage* image : {&three, &nine}) {
+        int ink[2] = {0, 0};
+        for (int disc = 0; disc < 2; ++disc)
+            for (float du = -0.04f; du <= 0.04f; du += 0.004f)
+                for (float dv = -0.08f; dv <= 0.08f; dv += 0.008f) {
+                    const uint32_t p = pixel(*image, 0.25f + 0.5f * float(disc) + du, 0.5f + dv);
+                    ink[disc] += (p & 0xFF) < 0x80;
+                }
+        EXPECT_GT(ink[0], 5);
+        EXPECT_EQ(ink[0], ink[1]);
+    }
+    EXPECT_THROW(paintPoolBall(16), std::out_of_range);
+}
