@@ -119,6 +119,22 @@ void addCushion(CTableModel& table, const CLayout& l, const CSegment& g)
     const CVector3f outerStart = outerOf(backStart, g.startJaw, g.startCut);
     const CVector3f outerEnd = outerOf(backEnd, g.endJaw, g.endCut);
     table.wood.flatPolygon({backStart + rail, backEnd + rail, outerEnd + rail, outerStart + rail}, up, kWood);
+    // The rail's ends down to the cloth's level, so the pocket openings are walled.
+    table.wood.flatPolygon({backStart, outerStart, outerStart + rail, backStart + rail}, -along, kWood);
+    table.wood.flatPolygon({backEnd, outerEnd, outerEnd + rail, backEnd + rail}, along, kWood);
+}
+
+// The hole's wall from the cloth up to the rail under the arc `edge` (points at rail height), where
+// a cap closes the rails behind a pocket: seen from above through the cap's cut-out, the hole is
+// walled all the way down.
+void addCollar(CTableModel& table, const CPocketHole& hole, const std::vector<CVector3f>& edge)
+{
+    for (size_t i = 0; i + 1 < edge.size(); ++i) {
+        const CVector3f top0 = edge[i], top1 = edge[i + 1];
+        const CVector3f facing = hole.centre - (top0 + top1) * 0.5f;
+        table.wood.flatPolygon({top0, top1, flat(top1.x, top1.z), flat(top0.x, top0.z)}, flat(facing.x, facing.z),
+                               kPocket);
+    }
 }
 
 // The wood that closes the corner of the rails behind a corner pocket, with the hole's far side
@@ -140,6 +156,7 @@ void addCornerCap(CTableModel& table, const CLayout& l, const CPocketHole& hole,
     for (const CVector3f& p : arcBetween(hole, sideHole, endHole, std::atan2(sz, sx), y))
         ring.push_back(p);
     ring.push_back(flat(endHole.x, endHole.z, y));
+    addCollar(table, hole, ring);
     ring.push_back(flat(endOuter.x, endOuter.z, y));
     ring.push_back(flat(sx * l.Xo, sz * l.Zo, y));
     ring.push_back(flat(sideOuter.x, sideOuter.z, y));
@@ -155,6 +172,7 @@ void addSideCap(CTableModel& table, const CLayout& l, const CPocketHole& hole, f
     for (const CVector3f& p : arcBetween(hole, a, b, sx > 0 ? 0.0f : kPi, y))
         ring.push_back(p);
     ring.push_back(flat(b.x, b.z, y));
+    addCollar(table, hole, ring);
     ring.push_back(flat(sx * l.Xo, half, y));
     ring.push_back(flat(sx * l.Xo, -half, y));
     addFlatPolygonUp(table.wood, ring, kWood);
@@ -189,10 +207,11 @@ void addCloth(CTableModel& table, const CLayout& l)
     addFlatPolygonUp(table.cloth, ring, kCloth);
 }
 
-// An open cup under a hole: its wall and its bottom.
-CMesh pocketCup(const CPocketHole& hole, float depth)
+// The cup under a hole: its wall (part of the wood, so that a ball falling in is caught) and its
+// bottom (the pocket's own node, which gives the pocket its box).
+void addPocketCup(CTableModel& table, size_t pocket, float depth)
 {
-    CMesh m;
+    const CPocketHole& hole = table.holes[pocket];
     constexpr int kSides = 24;
     std::vector<CVector3f> bottom;
     for (int i = 0; i < kSides; ++i) {
@@ -202,11 +221,10 @@ CMesh pocketCup(const CPocketHole& hole, float depth)
         const CVector3f down(0, -depth, 0);
         // The inside of the wall is what shows through the hole.
         const CVector3f facing = hole.centre - (p0 + p1) * 0.5f;
-        m.flatPolygon({p0, p1, p1 + down, p0 + down}, flat(facing.x, facing.z), kPocket);
+        table.wood.flatPolygon({p0, p1, p1 + down, p0 + down}, flat(facing.x, facing.z), kPocket);
         bottom.push_back(p0 + down);
     }
-    m.flatPolygon(bottom, {0, 1, 0}, kPocket);
-    return m;
+    table.pockets[pocket].flatPolygon(bottom, {0, 1, 0}, kPocket);
 }
 
 void addSights(CTableModel& table, const CLayout& l)
@@ -307,7 +325,7 @@ CTableModel buildPoolTable(float ballRadius, const CTableSize& size)
     addSights(table, l);
     addBody(table, l);
     for (size_t p = 0; p < table.holes.size(); ++p)
-        table.pockets[p] = pocketCup(table.holes[p], size.pocketDepth);
+        addPocketCup(table, p, size.pocketDepth);
     table.marks = {flat(0, -L / 2, ballRadius), flat(0, 0, ballRadius), flat(0, L / 2, ballRadius)};
     return table;
 }

@@ -4,7 +4,8 @@
 //   cushions  six cushions between the pockets: a vertical face from the cloth to the nose, above
 //             the centre of a ball, a top rising to the rails, jaws cut towards the pockets
 //   wood      rail tops around the cushions with their sights, the table's apron and legs
-//   pockets   a cup under each hole (corners 1, 2 at the head, sides 3, 4, corners 5, 6 at the
+//   pockets   a cup under each hole: its wall is wood (it catches a falling ball), its bottom
+//             the pocket's own mesh (corners 1, 2 at the head, sides 3, 4, corners 5, 6 at the
 //             foot; odd numbers at negative x)
 //   marks     the head spot ("front"), the centre and the foot spot ("back") at ball height
 // The playing area between the cushion noses is that of a nine-foot table, 2.54 m by 1.27 m.

@@ -232,6 +232,8 @@ void JModelGroupData::updateSourceBounds()
         computePositionBox(mesh, box);
         m_boxMeshes.merge(box);
     }
+    // A block without sorted triangles has no sorted box: the group's bounds are its meshes'.
+    m_boxSorted = CBoundingBoxf::empty();
     computePositionBox(m_block.sorted, m_boxSorted);
     m_boxAll = m_boxMeshes;
     m_boxAll.merge(m_boxSorted);

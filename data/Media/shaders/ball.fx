@@ -1,5 +1,7 @@
 // Pool and billiard balls: the ball's image ("mainMap", stage 0) under an ambient level of 0.4 and
-// the first directional light. Vertices: position, normal, one texture pair.
+// the first directional light, whose direction is given in camera space: the normal is turned into
+// camera space and made unit length again (balls are scaled to their radius). Vertices: position,
+// normal, one texture pair.
 float4x4 toCamera : xformToCamera : register(c0);
 float4x4 projection : xformProjection : register(c4);
 float4 lightDiffuse[2] : lightsDiffuse : register(c9);
@@ -18,7 +20,11 @@ technique Ball < string _pipe_maps = "mainMap 0"; >
             dcl_texcoord v2
             m4x4 r0, v0, c0
             m4x4 oPos, r0, c4
-            dp3 r1.x, v1, -c11
+            m3x3 r3.xyz, v1, c0
+            dp3 r3.w, r3, r3
+            rsq r3.w, r3.w
+            mul r3.xyz, r3, r3.w
+            dp3 r1.x, r3, -c11
             max r1.x, r1.x, c13.y
             mul r2.xyz, c9, r1.x
             add r2.xyz, r2, c13.x

@@ -1,5 +1,6 @@
 // The pool table: each part in its material's diffuse colour under an ambient level of 0.35 and
-// the first directional light. Vertices: position and normal.
+// the first directional light (its direction is given in camera space, so the normal is turned
+// into camera space too). Vertices: position and normal; the table is not scaled.
 float4x4 toCamera : xformToCamera : register(c0);
 float4x4 projection : xformProjection : register(c4);
 float4 lightDiffuse[2] : lightsDiffuse : register(c9);
@@ -18,7 +19,8 @@ technique Table
             dcl_normal v1
             m4x4 r0, v0, c0
             m4x4 oPos, r0, c4
-            dp3 r1.x, v1, -c11
+            m3x3 r3.xyz, v1, c0
+            dp3 r1.x, r3, -c11
             max r1.x, r1.x, c14.y
             mul r2.xyz, c9, r1.x
             add r2.xyz, r2, c14.x

@@ -316,6 +316,20 @@ TEST_F(ModelGroupOnDevice, PlacedSubsetsMergeIntoOneMesh)
     EXPECT_TRUE(cloned->editSubsets().empty());
 }
 
+TEST_F(ModelGroupOnDevice, ABlockWithoutSortedTrianglesIsBoundedByItsMeshes)
+{
+    // A small model away from the origin: its bounds are its own, not widened to the unit box.
+    Testing::TestBlock b;
+    b.meshes.resize(1);
+    Testing::appendBox(b.meshes[0], {2, 3, 4}, {2.5f, 3.5f, 4.5f}, 0);
+    b.attributes = {{0, 0, -1}};
+    auto data = makeJ<JModelGroupData>(makeJ<CBytes>(b.build()).get());
+    data->validateIfChanged();
+    EXPECT_EQ(data->boxAll().min, CVector3f(2, 3, 4));
+    EXPECT_EQ(data->boxAll().max, CVector3f(2.5f, 3.5f, 4.5f));
+    EXPECT_FALSE(data->boxSorted().isNonEmpty());
+}
+
 TEST_F(ModelGroupOnDevice, SortedTrianglesWithoutAnAttributeEntryAreNotDrawn)
 {
     auto group = makeJ<JModelGroup>(JPtr<JMappedMemory>(makeJ<CBytes>(sceneBlock(9))), materials);

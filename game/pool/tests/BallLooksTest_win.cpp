@@ -162,7 +162,7 @@ namespace {
 
 class GameTablePicture : public BallLooks {
 protected:
-    GameTablePicture() : BallLooks(800, 450, 2.0f) {}
+    GameTablePicture() : BallLooks(800, 450, 2.2f) {}
     void addMediaFiles() override { addGeneratedGameData(); }
 };
 
@@ -200,7 +200,7 @@ TEST_F(GameTablePicture, TheTableWithARackSeenFromAbove)
     JPtr<JGroup> scene = makeJ<JGroup>();
     scene->addChild(lamp.get());
     scene->addChild(world().table.get());
-    drawBallsFromAbove(scene.get(), 1.2f, CMatrix::rotationZ(1.5707963f));
+    drawBallsFromAbove(scene.get(), 0.78f, CMatrix::rotationZ(1.5707963f));
     scene->removeChild(world().table.get());
 
     const std::string folder = std::string(std::getenv("TK_BUILD_DIR") ? std::getenv("TK_BUILD_DIR") : ".") +
