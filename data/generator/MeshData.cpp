@@ -48,9 +48,7 @@ void CMesh::quad(const CVector3f& a, const CVector3f& b, const CVector3f& c, con
 
 void CMesh::box(const CVector3f& lo, const CVector3f& hi, uint32_t material, bool withBottom)
 {
-    const auto at = [&](int x, int y, int z) {
-        return CVector3f(x ? hi.x : lo.x, y ? hi.y : lo.y, z ? hi.z : lo.z);
-    };
+    const auto at = [&](int x, int y, int z) { return CVector3f(x ? hi.x : lo.x, y ? hi.y : lo.y, z ? hi.z : lo.z); };
     quad(at(0, 1, 0), at(1, 1, 0), at(1, 1, 1), at(0, 1, 1), {0, 1, 0}, material);
     if (withBottom)
         quad(at(0, 0, 0), at(1, 0, 0), at(1, 0, 1), at(0, 0, 1), {0, -1, 0}, material);
@@ -105,8 +103,7 @@ void addFlatPolygonUp(CMesh& mesh, const std::vector<CVector3f>& corners, uint32
     while (left.size() > 3) {
         bool clipped = false;
         for (size_t k = 0; k < left.size() && !clipped; ++k) {
-            const size_t ia = left[(k + left.size() - 1) % left.size()], ib = left[k],
-                         ic = left[(k + 1) % left.size()];
+            const size_t ia = left[(k + left.size() - 1) % left.size()], ib = left[k], ic = left[(k + 1) % left.size()];
             const CVector3f &a = ring[ia], &b = ring[ib], &c = ring[ic];
             if (turn(a, b, c) <= 0)
                 continue; // a reflex or straight corner is no ear

@@ -115,8 +115,8 @@ void writeBallModel(const fs::path& out, const std::string& modelName, const std
     mainMap->setCoordTransformValue(nullptr);
     JPtr<JMaterial2> material = makeJ<JMaterial2>(effect.get());
     material->setTextureMap("mainMap", mainMap.get());
-    JPtr<JModelGroup> ball = makeJ<JModelGroup>(
-        blockOf(modelGroupBlock(buildBallSphere(), kPositionNormalTexture, 1)), JModelGroup::MaterialVector{material});
+    JPtr<JModelGroup> ball = makeJ<JModelGroup>(blockOf(modelGroupBlock(buildBallSphere(), kPositionNormalTexture, 1)),
+                                                JModelGroup::MaterialVector{material});
     ball->setName("ball");
     scene->addChild(ball.get());
     scene->namedNodes["ball"] = ball;
@@ -160,8 +160,8 @@ void writeTable(const fs::path& out, const std::string& tableName, float ballRad
         scene->namedNodes[name] = JPtr<JNode>(node);
     };
     const auto part = [&](const std::string& name, const CMesh& mesh) {
-        add(name, makeJ<JModelGroup>(blockOf(modelGroupBlock(mesh, kPositionNormal, kTableMaterialCount)), materials)
-                      .get());
+        add(name,
+            makeJ<JModelGroup>(blockOf(modelGroupBlock(mesh, kPositionNormal, kTableMaterialCount)), materials).get());
     };
     part("sukno", model.cloth);
     part("rezina", model.cushions);
@@ -195,8 +195,9 @@ void run(const fs::path& media, const fs::path& out)
         writeFile(out / "pool_tex" / name, tgaOf(paintPoolBall(number)));
         images.insert(name);
     }
-    const std::pair<const char*, uint32_t> carom[3] = {
-        {"billiard_red.tga", 0xFFC41E22}, {"billiard_white.tga", kBallWhite}, {"billiard_yellow.tga", 0xFFF0C419}};
+    const std::pair<const char*, uint32_t> carom[3] = {{"billiard_red.tga", 0xFFC41E22},
+                                                       {"billiard_white.tga", kBallWhite},
+                                                       {"billiard_yellow.tga", 0xFFF0C419}};
     for (const auto& [name, colour] : carom)
         writeFile(out / "pool_tex" / name, tgaOf(paintPlainBall(colour)));
 

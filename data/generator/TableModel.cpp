@@ -306,9 +306,11 @@ CTableModel buildPoolTable(float ballRadius, const CTableSize& size)
     for (float sx : {-1.0f, 1.0f}) {
         const CVector3f inward = flat(-sx, 0);
         const CVector3f cornerJawHead = flat(sx, -1).normalized(), cornerJawFoot = flat(sx, 1).normalized();
-        const CVector3f sideJawHead = flat(sx, sideJawTan).normalized(), sideJawFoot = flat(sx, -sideJawTan).normalized();
+        const CVector3f sideJawHead = flat(sx, sideJawTan).normalized(),
+                        sideJawFoot = flat(sx, -sideJawTan).normalized();
         const float x = sx * W, ns = size.sideMouth / 2;
-        addCushion(table, l, {flat(x, -L + l.cornerCut), flat(x, -ns), inward, cornerJawHead, sideJawHead, true, false});
+        addCushion(table, l,
+                   {flat(x, -L + l.cornerCut), flat(x, -ns), inward, cornerJawHead, sideJawHead, true, false});
         addCushion(table, l, {flat(x, ns), flat(x, L - l.cornerCut), inward, sideJawFoot, cornerJawFoot, false, true});
     }
     for (float sz : {-1.0f, 1.0f}) {

@@ -18,8 +18,8 @@
 namespace Tk3D::PoolData {
 
 struct CTableSize {
-    float halfWidth = 0.635f;  // cushion nose to the table's centre line, across
-    float halfLength = 1.27f;  // and along
+    float halfWidth = 0.635f;   // cushion nose to the table's centre line, across
+    float halfLength = 1.27f;   // and along
     float cushionDepth = 0.05f; // nose to the rail, in plan
     float noseHeight = 0.0365f; // the cushion's nose above the cloth
     float railHeight = 0.041f;  // the rail tops

@@ -192,8 +192,8 @@ TEST_F(GameTablePicture, TheTableWithARackSeenFromAbove)
     JBall* cue = JIDClass<JBall>::find(0);
     cue->createNode(CMatrix::translation(0.1f, r, world().getMarkPosition("front").z - 0.2f));
 
-    JPtr<JDirectionalLight> lamp =
-        makeJ<JDirectionalLight>(CVector3f(0, 0, 0), CVector3f(0.75f, 0.75f, 0.7f), CVector3f(0, 0, 0));
+    JPtr<JDirectionalLight> lamp = makeJ<JDirectionalLight>(CVector3f(0, 0, 0), CVector3f(0.75f, 0.75f, 0.7f),
+                                                            CVector3f(0, 0, 0));
     lamp->setTransform(CMatrix::rotationX(1.2f) * CMatrix::rotationY(0.3f));
     lamp->addLitNode(world().table.get());
     lamp->addLitNode(world().ballGroup.get());

@@ -11,9 +11,9 @@
 #include <string>
 
 #include "game/pool/Game.h"
-#include "game/pool/tests/TestResources.h"
 #include "game/pool/World.h"
 #include "game/pool/tests/EffectsRecorder.h"
+#include "game/pool/tests/TestResources.h"
 
 namespace Tk3D::Testing {
 
