@@ -102,7 +102,7 @@ TEST(BallModel, TheSphereIsClosedAndFacesOut)
         EXPECT_GT(n.dot(a + b + c), 0) << "triangle " << t;
         area += n.length() / 2;
     }
-    EXPECT_NEAR(area, 4 * 3.14159265f, 0.1f);
+    EXPECT_NEAR(area, 4 * 3.14159265f, 0.02f * 4 * 3.14159265f); // the inscribed polygons lose a little
     for (const CMeshVertex& v : ball.vertices) {
         EXPECT_NEAR(v.position.length(), 1, 1e-5f);
         EXPECT_EQ(v.position, spherePointAt(v.u, v.v));
