@@ -5,31 +5,12 @@
 #include <stdexcept>
 
 #include "engine/collision/tests/CollisionBlockWriter.h"
+#include "engine/resource/tests/MemoryMapping_win.h"
 
 using namespace Tk3D;
 using namespace Tk3D::Testing;
 
 namespace {
-
-// Mapped memory over bytes held in memory; counts how often its data was asked for.
-class CMemoryBlock : public JMappedMemory {
-public:
-    explicit CMemoryBlock(std::vector<uint8_t> bytes) : m_bytes(std::move(bytes)) {}
-    uint32_t getSize() const override { return static_cast<uint32_t>(m_bytes.size()); }
-    JPtr<JMappedMemory> createChild(uint32_t, uint32_t) override { return nullptr; }
-    std::string getName() const override { return "collision block"; }
-    const uint8_t* getData() const override
-    {
-        ++reads;
-        return m_bytes.empty() ? nullptr : m_bytes.data();
-    }
-    uint8_t* getData() override { return m_bytes.data(); }
-
-    mutable int reads = 0;
-
-private:
-    std::vector<uint8_t> m_bytes;
-};
 
 const std::pair<CVector3f, CVector3f> kUnitBoxPair{{0, 0, 0}, {1, 1, 1}};
 
@@ -37,11 +18,12 @@ const std::pair<CVector3f, CVector3f> kUnitBoxPair{{0, 0, 0}, {1, 1, 1}};
 
 TEST(CollisionMappedBlock, DataReadsItsMappedBlockWhenItValidates)
 {
-    JPtr<CMemoryBlock> block = makeJ<CMemoryBlock>(writeBlock(boxesBlock({kUnitBoxPair, kUnitBoxPair}, {1, 2})));
+    JPtr<CMemoryMapping> block = makeJ<CMemoryMapping>(writeBlock(boxesBlock({kUnitBoxPair, kUnitBoxPair}, {1, 2})),
+                                                       "collision block");
     JPtr<JCollisionObject::JData> data = makeJ<JCollisionObject::JData>(block.get());
-    EXPECT_EQ(block->reads, 0);
+    EXPECT_EQ(block->reads(), 0);
     data->validateIfChanged();
-    EXPECT_EQ(block->reads, 1);
+    EXPECT_EQ(block->reads(), 1);
     ASSERT_EQ(data->hulls().size(), 2u);
     EXPECT_EQ(data->hulls()[1].mask, 2u);
     EXPECT_EQ(block->refCount(), 2u); // held by the test and by the data
@@ -52,11 +34,11 @@ TEST(CollisionMappedBlock, TruncatedAndEmptyBlocksAreErrors)
     std::vector<uint8_t> bytes = writeBlock(boxesBlock({kUnitBoxPair}, {1}));
     bytes.resize(bytes.size() - 1);
     JPtr<JCollisionObject::JData> data = makeJ<JCollisionObject::JData>();
-    data->setDataBlock(makeJ<CMemoryBlock>(bytes).get());
+    data->setDataBlock(makeJ<CMemoryMapping>(bytes).get());
     EXPECT_THROW(data->validateIfChanged(), std::out_of_range);
     EXPECT_EQ(data->root(), nullptr);
 
-    data->setDataBlock(makeJ<CMemoryBlock>(std::vector<uint8_t>()).get());
+    data->setDataBlock(makeJ<CMemoryMapping>(std::vector<uint8_t>()).get());
     EXPECT_THROW(data->validateIfChanged(), std::out_of_range);
     EXPECT_TRUE(data->hulls().empty());
 }
@@ -64,9 +46,9 @@ TEST(CollisionMappedBlock, TruncatedAndEmptyBlocksAreErrors)
 TEST(CollisionMappedBlock, OverlappingCubesCollideOnWindowsToo)
 {
     JPtr<JCollisionObject::JData> a = makeJ<JCollisionObject::JData>(
-        makeJ<CMemoryBlock>(writeBlock(boxesBlock({kUnitBoxPair}, {1}))).get());
+        makeJ<CMemoryMapping>(writeBlock(boxesBlock({kUnitBoxPair}, {1}))).get());
     JPtr<JCollisionObject::JData> b = makeJ<JCollisionObject::JData>(
-        makeJ<CMemoryBlock>(writeBlock(boxesBlock({kUnitBoxPair}, {3}))).get());
+        makeJ<CMemoryMapping>(writeBlock(boxesBlock({kUnitBoxPair}, {3}))).get());
     JPtr<JNode> ownerA = makeJ<JNode>(), ownerB = makeJ<JNode>();
     ownerB->setTransform(CMatrix::translation(0.5f, 0.5f, 0.5f));
     JPtr<JCollisionObject> oa = makeJ<JCollisionObject>(a.get(), ownerA.get());

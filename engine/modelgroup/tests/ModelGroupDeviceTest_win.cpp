@@ -12,6 +12,7 @@
 #include "engine/effectmaterial/RenderPhase.h"
 #include "engine/modelgroup/ModelGroup_win.h"
 #include "engine/modelgroup/tests/BlockBuilder.h"
+#include "engine/resource/tests/MemoryMapping_win.h"
 #include "engine/scene/SceneQueries.h"
 #include "engine/scene/ViewState.h"
 
@@ -90,20 +91,6 @@ std::vector<uint8_t> sceneBlock(uint32_t redPaneAttribute = 1)
     return b.build();
 }
 
-// Counted bytes standing in for a mapped view of a scene file.
-class CBytes : public JMappedMemory {
-public:
-    explicit CBytes(std::vector<uint8_t> bytes) : m_bytes(std::move(bytes)) {}
-    uint32_t getSize() const override { return uint32_t(m_bytes.size()); }
-    JPtr<JMappedMemory> createChild(uint32_t, uint32_t) override { return nullptr; }
-    std::string getName() const override { return "block"; }
-    const uint8_t* getData() const override { return m_bytes.data(); }
-    uint8_t* getData() override { return m_bytes.data(); }
-
-private:
-    std::vector<uint8_t> m_bytes;
-};
-
 class ModelGroupOnDevice : public Testing::DeviceTest {
 protected:
     void SetUp() override
@@ -120,7 +107,7 @@ protected:
         setEffectEvaluateHook(&recordTechniques);
         renderPhase() = 0;
         std::vector<uint8_t> text(kVertexColourEffect, kVertexColourEffect + sizeof kVertexColourEffect - 1);
-        effect = makeJ<JMappedShader>(makeJ<CBytes>(text).get());
+        effect = makeJ<JMappedShader>(makeJ<Testing::CMemoryMapping>(text).get());
         materials = {makeJ<JMaterial2>(effect.get()), makeJ<JMaterial2>(effect.get())};
         // No camera is active: the view volume in world space is a large box around the scene.
         // Without a camera, world space is the camera's space.
@@ -154,7 +141,7 @@ void expectColour(uint32_t pixel, int r, int g, int b)
 
 TEST_F(ModelGroupOnDevice, OpaqueBoxAndPanesDrawBackToFront)
 {
-    auto group = makeJ<JModelGroup>(JPtr<JMappedMemory>(makeJ<CBytes>(sceneBlock())), materials);
+    auto group = makeJ<JModelGroup>(JPtr<JMappedMemory>(makeJ<Testing::CMemoryMapping>(sceneBlock())), materials);
     group->addChild(makeJ<JGroup>().get()); // children: the sorted block goes through the order sorter
     dev.get()->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
     group->render(false, nullptr);
@@ -176,7 +163,7 @@ TEST_F(ModelGroupOnDevice, OpaqueBoxAndPanesDrawBackToFront)
 TEST_F(ModelGroupOnDevice, MaterialIndexOutsideTheVectorSkipsTheBatch)
 {
     materials.resize(1); // attribute 1 names material 1, which does not exist
-    auto group = makeJ<JModelGroup>(JPtr<JMappedMemory>(makeJ<CBytes>(sceneBlock())), materials);
+    auto group = makeJ<JModelGroup>(JPtr<JMappedMemory>(makeJ<Testing::CMemoryMapping>(sceneBlock())), materials);
     group->addChild(makeJ<JGroup>().get());
     dev.get()->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
     group->render(false, nullptr);
@@ -189,7 +176,7 @@ TEST_F(ModelGroupOnDevice, MalformedBlockBuildsNothing)
 {
     std::vector<uint8_t> bytes = sceneBlock();
     bytes.resize(bytes.size() / 2);
-    auto group = makeJ<JModelGroup>(JPtr<JMappedMemory>(makeJ<CBytes>(bytes)), materials);
+    auto group = makeJ<JModelGroup>(JPtr<JMappedMemory>(makeJ<Testing::CMemoryMapping>(bytes)), materials);
     group->render(false, nullptr);
     endScene();
     EXPECT_FALSE(group->getData()->lastError().empty());
@@ -199,7 +186,7 @@ TEST_F(ModelGroupOnDevice, MalformedBlockBuildsNothing)
 
 TEST_F(ModelGroupOnDevice, PickAndPointQueriesUseTheSolidTree)
 {
-    auto group = makeJ<JModelGroup>(JPtr<JMappedMemory>(makeJ<CBytes>(sceneBlock())), materials);
+    auto group = makeJ<JModelGroup>(JPtr<JMappedMemory>(makeJ<Testing::CMemoryMapping>(sceneBlock())), materials);
     group->setMask(2, 1, 0, 1);
     sceneQueries().pickMask = 1;
     group->pick({0, 0, 0}, {0, 0, 10}, true);
@@ -215,7 +202,7 @@ TEST_F(ModelGroupOnDevice, PickAndPointQueriesUseTheSolidTree)
 
 TEST_F(ModelGroupOnDevice, CloneSharesTheDataAndRebuildsItsBatches)
 {
-    auto group = makeJ<JModelGroup>(JPtr<JMappedMemory>(makeJ<CBytes>(sceneBlock())), materials);
+    auto group = makeJ<JModelGroup>(JPtr<JMappedMemory>(makeJ<Testing::CMemoryMapping>(sceneBlock())), materials);
     group->validateIfChanged();
     JPtr<JSceneGraphObject> copy = group->clone();
     auto* clone = static_cast<JModelGroup*>(copy.get());
@@ -229,7 +216,7 @@ TEST_F(ModelGroupOnDevice, CloneSharesTheDataAndRebuildsItsBatches)
 
 TEST_F(ModelGroupOnDevice, WithoutChildrenThePanesDrawAtOnceWithTheOpaqueStates)
 {
-    auto group = makeJ<JModelGroup>(JPtr<JMappedMemory>(makeJ<CBytes>(sceneBlock())), materials);
+    auto group = makeJ<JModelGroup>(JPtr<JMappedMemory>(makeJ<Testing::CMemoryMapping>(sceneBlock())), materials);
     dev.get()->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
     group->render(false, nullptr);
     endScene();
@@ -248,7 +235,7 @@ TEST_F(ModelGroupOnDevice, InsideAnotherSortersContextTheSortedBlockIsHandedOn)
         std::vector<CVector3f> points;
         std::vector<COrderedBatch*> batches;
     } context;
-    auto group = makeJ<JModelGroup>(JPtr<JMappedMemory>(makeJ<CBytes>(sceneBlock())), materials);
+    auto group = makeJ<JModelGroup>(JPtr<JMappedMemory>(makeJ<Testing::CMemoryMapping>(sceneBlock())), materials);
     group->render(false, &context);
     EXPECT_FALSE(frameStateSorter().isEmpty()); // the opaque batch waits for the owner's flush
     ASSERT_EQ(context.batches.size(), 1u);
@@ -289,12 +276,12 @@ TEST_F(ModelGroupOnDevice, PlacedSubsetsMergeIntoOneMesh)
     auto data = makeJ<JModelGroupData>();
     auto& subsets = data->editSubsets();
     subsets.resize(3);
-    subsets[0].data = makeJ<CBytes>(subsetBoxBlock(0));
+    subsets[0].data = makeJ<Testing::CMemoryMapping>(subsetBoxBlock(0));
     subsets[0].materialMap = {0};
-    subsets[1].data = makeJ<CBytes>(subsetBoxBlock(1));
+    subsets[1].data = makeJ<Testing::CMemoryMapping>(subsetBoxBlock(1));
     subsets[1].placement = CMatrix::scaling(-1, 1, 1) * CMatrix::translation(5, 0, 0); // mirrored
     subsets[1].materialMap = {3, 1};
-    subsets[2].data = makeJ<CBytes>(subsetBoxBlock(0)); // an empty map: left out
+    subsets[2].data = makeJ<Testing::CMemoryMapping>(subsetBoxBlock(0)); // an empty map: left out
     data->validateIfChanged();
 
     ASSERT_EQ(data->meshes().size(), 1u);
@@ -332,7 +319,7 @@ TEST_F(ModelGroupOnDevice, ABlockWithoutSortedTrianglesIsBoundedByItsMeshes)
 
 TEST_F(ModelGroupOnDevice, SortedTrianglesWithoutAnAttributeEntryAreNotDrawn)
 {
-    auto group = makeJ<JModelGroup>(JPtr<JMappedMemory>(makeJ<CBytes>(sceneBlock(9))), materials);
+    auto group = makeJ<JModelGroup>(JPtr<JMappedMemory>(makeJ<Testing::CMemoryMapping>(sceneBlock(9))), materials);
     group->addChild(makeJ<JGroup>().get());
     dev.get()->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
     group->render(false, nullptr);

@@ -5,7 +5,7 @@
 #include "engine/device/Device_win.h"
 #include "engine/psd/PSDLayerImage_win.h"
 #include "engine/psd/tests/PSDTestData.h"
-#include "engine/resource/tests/MemoryFile_win.h"
+#include "engine/resource/tests/MemoryMapping_win.h"
 #include "engine/sheets/PictureSheet_win.h"
 #include "engine/sheets/tests/SheetDevice_win.h"
 
@@ -53,7 +53,7 @@ protected:
             layer.channels[layer.channelCount++] = {id, uint32_t(data.size())};
             bytes.insert(bytes.end(), data.begin(), data.end());
         }
-        file = makeJ<JMemoryFile>("menu.psd", bytes);
+        file = makeJ<CMemoryMapping>(bytes, "menu.psd");
         auto image = makeJ<JPSDLayerImage>(layer);
         image->setChannelData(file->createChild(7, uint32_t(bytes.size() - 7)).get());
         return image;
@@ -66,7 +66,7 @@ protected:
     }
 
     PSDFatalHandler former = nullptr;
-    JPtr<JMemoryFile> file;
+    JPtr<CMemoryMapping> file;
 };
 
 TEST_F(LayerImageOnDevice, ChannelsAreDecodedWhenTheTexturesAreFilled)

@@ -1,8 +1,15 @@
-// Mapped memory over bytes held in memory, standing in for a mapped resource in tests. It counts
-// how often its view was released.
+// Mapped memory over bytes held in memory, standing in for a mapped resource in tests. Like a
+// resource it is read-only. Its child views share the bytes and two counts with it: how often the
+// data was read and how often a view was released.
+//
+//   auto file = makeJ<Testing::CMemoryMapping>(bytes, "ball.tga");
+//   ... code under test maps and reads it ...
+//   EXPECT_EQ(file->unmaps(), 1);
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,7 +21,8 @@ namespace Tk3D::Testing {
 class CMemoryMapping : public JMappedMemory {
 public:
     explicit CMemoryMapping(std::vector<uint8_t> bytes, std::string name = "memory")
-        : m_bytes(std::move(bytes)), m_name(std::move(name))
+        : m_shared(std::make_shared<Shared>(Shared{std::move(bytes)})), m_size(uint32_t(m_shared->bytes.size())),
+          m_name(std::move(name))
     {
     }
     CMemoryMapping(const std::string& text, std::string name)
@@ -22,17 +30,43 @@ public:
     {
     }
 
-    uint32_t getSize() const override { return uint32_t(m_bytes.size()); }
-    JPtr<JMappedMemory> createChild(uint32_t, uint32_t) override { return nullptr; }
+    uint32_t getSize() const override { return m_size; }
+    // A view of (offset, size) sharing the bytes and the counts; outside this view it throws
+    // std::out_of_range.
+    JPtr<JMappedMemory> createChild(uint32_t offset, uint32_t size) override
+    {
+        if (offset > m_size || size > m_size - offset)
+            throw std::out_of_range("child view outside the memory mapping '" + m_name + "'");
+        JPtr<CMemoryMapping> child = makeJ<CMemoryMapping>(*this);
+        child->m_offset = m_offset + offset;
+        child->m_size = size;
+        return JPtr<JMappedMemory>(child.get());
+    }
     std::string getName() const override { return m_name; }
-    const uint8_t* getData() const override { return m_bytes.empty() ? nullptr : m_bytes.data(); }
-    uint8_t* getData() override { return nullptr; } // read-only, as resources are
-    void unmap() override { ++unmaps; }
+    // Null for an empty view.
+    const uint8_t* getData() const override
+    {
+        ++m_shared->reads;
+        return m_size ? m_shared->bytes.data() + m_offset : nullptr;
+    }
+    // Read-only, as resources are: asking for a view to write to throws std::logic_error.
+    uint8_t* getData() override { throw std::logic_error("the memory mapping '" + m_name + "' is read-only"); }
+    void unmap() override { ++m_shared->unmaps; }
 
-    int unmaps = 0;
+    // Of this mapping and all its views together.
+    int reads() const { return m_shared->reads; }
+    int unmaps() const { return m_shared->unmaps; }
 
 private:
-    std::vector<uint8_t> m_bytes;
+    struct Shared {
+        std::vector<uint8_t> bytes;
+        int reads = 0;
+        int unmaps = 0;
+    };
+
+    std::shared_ptr<Shared> m_shared;
+    uint32_t m_offset = 0;
+    uint32_t m_size;
     std::string m_name;
 };
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/Random.h"
+#include "engine/resource/tests/MemoryMapping_win.h"
 #include "engine/sound/MappedSoundData_win.h"
 #include "engine/sound/WaveSoundBuffer_win.h"
 #include "engine/sound/tests/SoundTestSupport_win.h"
@@ -12,26 +13,9 @@ namespace {
 
 using namespace Testing;
 
-// Wave bytes in memory, standing in for a mapped resource.
-class MemoryWave : public JMappedMemory {
-public:
-    explicit MemoryWave(Bytes bytes) : m_bytes(std::move(bytes)) {}
-    uint32_t getSize() const override { return static_cast<uint32_t>(m_bytes.size()); }
-    JPtr<JMappedMemory> createChild(uint32_t, uint32_t) override { return nullptr; }
-    std::string getName() const override { return "test.wav"; }
-    const uint8_t* getData() const override { return m_bytes.empty() ? nullptr : m_bytes.data(); }
-    uint8_t* getData() override { return nullptr; } // read-only memory
-    void unmap() override { ++unmaps; }
-
-    int unmaps = 0;
-
-private:
-    Bytes m_bytes;
-};
-
 JPtr<JMappedSoundData> waveData(const Bytes& wave)
 {
-    return JPtr<JMappedSoundData>(new JMappedSoundData(new MemoryWave(wave)));
+    return JPtr<JMappedSoundData>(new JMappedSoundData(new CMemoryMapping(wave, "test.wav")));
 }
 
 class Sound3DTest : public BoundSoundTest {

@@ -124,14 +124,14 @@ TEST_F(MappedImages, TheFilesViewIsReleasedAfterLoadingAndTheTextureFollowsTheDe
     JPtr<Testing::CMemoryMapping> file = mapping(imageFile(File::Tga32, 4, 4));
     JPtr<JMappedImage> image = makeJ<JMappedImage>(file.get());
     ASSERT_NE(image->getInterface(), nullptr);
-    EXPECT_EQ(file->unmaps, 1);
+    EXPECT_EQ(file->unmaps(), 1);
 
     setDevice(nullptr);
     EXPECT_EQ(image->getInterface(), nullptr);
     setDevice(dev.get());
     setDeviceRestored(true);
     EXPECT_NE(image->getInterface(), nullptr) << "made again for the new device";
-    EXPECT_EQ(file->unmaps, 2);
+    EXPECT_EQ(file->unmaps(), 2);
 }
 
 TEST_F(MappedImages, AVolumeImageBecomesAVolumeTexture)
@@ -172,7 +172,7 @@ TEST_F(MappedImages, BytesThatAreNoImageRaiseAtTheFirstReadAndLeaveNoTexture)
         EXPECT_EQ(e.result(), D3DXERR_INVALIDDATA);
         EXPECT_EQ(std::string(e.what()), "D3DXERR_INVALIDDATA: the image is not a BMP, TGA, DDS, PNG or JPG file");
     }
-    EXPECT_EQ(file->unmaps, 1) << "the view is released after a failed load too";
+    EXPECT_EQ(file->unmaps(), 1) << "the view is released after a failed load too";
     EXPECT_EQ(image->getInterface(), nullptr) << "the value stays without texture";
 }
 
