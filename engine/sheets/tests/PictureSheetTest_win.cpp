@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "engine/core/tests/ComForTests_win.h"
 #include "engine/device/Device_win.h"
 #include "engine/script/tests/DispatchTestSupport_win.h"
 #include "engine/sheets/PictureSheet_win.h"
@@ -218,7 +219,6 @@ TEST_F(PictureSheetOnDevice, TheRectangleIsTheImages)
 
 TEST_F(PictureSheetOnDevice, TheImagePropertyTakesPictureImagesOnly)
 {
-    CoInitialize(nullptr);
     auto image = makeJ<CPatternImage>(4, 4, solid(0xFFFFFFFF));
     auto sheet = makeJ<JPictureSheet>(image.get());
     IDispatch* face = sheet->comInterface();
@@ -238,7 +238,6 @@ TEST_F(PictureSheetOnDevice, TheImagePropertyTakesPictureImagesOnly)
     EXPECT_EQ(invokeName(face, L"Image", DISPATCH_PROPERTYPUT, {Var(1), Var(2)}), DISP_E_BADPARAMCOUNT);
     EXPECT_EQ(callMethod(face, L"Image"), DISP_E_MEMBERNOTFOUND);
     EXPECT_EQ(idOf(face, L"Transform"), DISPID_UNKNOWN);
-    CoUninitialize();
 }
 
 } // namespace

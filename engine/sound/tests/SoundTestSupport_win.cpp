@@ -1,39 +1,16 @@
 #include "engine/sound/tests/SoundTestSupport_win.h"
 
-#include <objbase.h>
-
+#include "engine/core/ComObject_win.h"
+#include "engine/core/tests/ComForTests_win.h"
 #include "engine/sound/WaveSoundBuffer_win.h"
 
 namespace Tk3D::Testing {
 
 namespace {
 
-// The engine's start-up initialises COM before anything else; so do the tests.
-struct ComForTests {
-    ComForTests() { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
-} comForTests;
-
 // A buffer that exists but cannot be locked: every call other than IUnknown's fails.
-class LockFailingBuffer final : public IDirectSoundBuffer {
+class LockFailingBuffer final : public CComObject<IDirectSoundBuffer, IID_IDirectSoundBuffer> {
 public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override
-    {
-        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDirectSoundBuffer)) {
-            *out = this;
-            AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++m_refs; }
-    ULONG STDMETHODCALLTYPE Release() override
-    {
-        const ULONG n = --m_refs;
-        if (n == 0)
-            delete this;
-        return n;
-    }
     HRESULT STDMETHODCALLTYPE GetCaps(LPDSBCAPS) override { return E_FAIL; }
     HRESULT STDMETHODCALLTYPE GetCurrentPosition(LPDWORD, LPDWORD) override { return E_FAIL; }
     HRESULT STDMETHODCALLTYPE GetFormat(LPWAVEFORMATEX, DWORD, LPDWORD) override { return E_FAIL; }
@@ -55,9 +32,6 @@ public:
     HRESULT STDMETHODCALLTYPE Stop() override { return E_FAIL; }
     HRESULT STDMETHODCALLTYPE Unlock(LPVOID, DWORD, LPVOID, DWORD) override { return E_FAIL; }
     HRESULT STDMETHODCALLTYPE Restore() override { return E_FAIL; }
-
-private:
-    ULONG m_refs = 1;
 };
 
 Bytes silentWave(uint16_t channels)

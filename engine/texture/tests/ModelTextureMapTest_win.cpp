@@ -2,11 +2,10 @@
 // from the device), state blocks per stage and their life, generated texture coordinates and copies.
 #include <gtest/gtest.h>
 
-#include <objbase.h>
-
 #include <string>
 
 #include "engine/core/RenderStats.h"
+#include "engine/core/tests/ComForTests_win.h"
 #include "engine/device/Device_win.h"
 #include "engine/device/tests/DeviceFixture_win.h"
 #include "engine/resource/tests/MemoryMapping_win.h"
@@ -29,7 +28,6 @@ protected:
     void SetUp() override
     {
         DeviceTest::SetUp();
-        CoInitialize(nullptr);
         best = getDefaultFilters();
         ASSERT_EQ(dev.get()->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, texture.put(), nullptr),
                   D3D_OK);
@@ -40,7 +38,6 @@ protected:
         for (DWORD s = 0; s < 8; ++s)
             dev.get()->SetTexture(s, nullptr);
         texture.reset();
-        CoUninitialize();
         DeviceTest::TearDown();
     }
 

@@ -3,15 +3,11 @@
 #include <cstring>
 
 #include "engine/core/ComObject_win.h"
+#include "engine/core/tests/ComForTests_win.h"
 
 namespace Tk3D::DShow::Testing {
 
 namespace {
-
-// The game's start-up initialises COM before anything else; so does a test program with this kit.
-struct ComForTests {
-    ComForTests() { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
-} comForTests;
 
 // The filter a stub pin belongs to: the graph asks a connected pin's peer for its filter.
 class CStubFilter final : public CComObject<IBaseFilter, IID_IBaseFilter> {
