@@ -4,28 +4,28 @@
 
 namespace Tk3D::Testing {
 
-DeviceTest::DeviceTest(UINT width, UINT height, DeviceUse use, DWORD behaviour)
-    : dev(width, height, behaviour), m_use(use)
+EngineTestDevice::EngineTestDevice(UINT width, UINT height, DeviceUse use, DWORD behaviour)
+    : TestDevice(width, height, behaviour), m_use(use)
 {
 }
 
-void DeviceTest::SetUp()
+void EngineTestDevice::setUp()
 {
-    ASSERT_TRUE(dev.ok()) << "no Direct3D device";
+    ASSERT_TRUE(ok()) << "no Direct3D device";
     if (m_use == DeviceUse::Engine)
         useAsEngineDevice();
 }
 
-void DeviceTest::TearDown()
+void EngineTestDevice::tearDown()
 {
     endScene();
     setDevice(nullptr);
     textureSettings() = TextureSettings();
 }
 
-void DeviceTest::useAsEngineDevice()
+void EngineTestDevice::useAsEngineDevice()
 {
-    setDevice(dev.get());
+    setDevice(get());
     setDeviceRestored(true);
 }
 

@@ -10,7 +10,7 @@
 //   };
 //
 // A fixture that needs more set-up overrides SetUp/TearDown and calls these first (SetUp) and last
-// (TearDown).
+// (TearDown). A fixture with another base holds an EngineTestDevice instead.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -24,25 +24,42 @@ enum class DeviceUse {
     TestOnly, // the test drives it itself (or calls useAsEngineDevice)
 };
 
-class DeviceTest : public testing::Test {
-protected:
+// The device of DeviceTest: a TestDevice lent to the engine for one test. A fixture whose base is
+// another fixture holds one itself and calls setUp() before it draws (in SetUp) and tearDown()
+// after (in TearDown).
+class EngineTestDevice : public TestDevice {
+public:
     // `behaviour` is the device's creation flags (TestDevice).
-    explicit DeviceTest(UINT width = 64, UINT height = 64, DeviceUse use = DeviceUse::Engine,
-                        DWORD behaviour = D3DCREATE_SOFTWARE_VERTEXPROCESSING);
+    explicit EngineTestDevice(UINT width = 64, UINT height = 64, DeviceUse use = DeviceUse::Engine,
+                              DWORD behaviour = D3DCREATE_SOFTWARE_VERTEXPROCESSING);
 
-    // Fails the test when no device could be made; then acts as the DeviceUse says.
-    void SetUp() override;
+    // Fails the test (fatally) when no device could be made; then acts as the DeviceUse says.
+    void setUp();
     // Ends an open scene, takes the device from the engine and restores the engine's texture
     // settings, so that the next test starts as this one did.
-    void TearDown() override;
+    void tearDown();
 
-    // Makes the test device the engine's device and marks it restored.
+    // Makes this device the engine's device and marks it restored.
     void useAsEngineDevice();
-
-    TestDevice dev;
 
 private:
     DeviceUse m_use;
+};
+
+class DeviceTest : public testing::Test {
+protected:
+    explicit DeviceTest(UINT width = 64, UINT height = 64, DeviceUse use = DeviceUse::Engine,
+                        DWORD behaviour = D3DCREATE_SOFTWARE_VERTEXPROCESSING)
+        : dev(width, height, use, behaviour)
+    {
+    }
+
+    void SetUp() override { dev.setUp(); }
+    void TearDown() override { dev.tearDown(); }
+
+    void useAsEngineDevice() { dev.useAsEngineDevice(); }
+
+    EngineTestDevice dev;
 };
 
 } // namespace Tk3D::Testing

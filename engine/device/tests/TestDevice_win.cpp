@@ -2,6 +2,8 @@
 
 #include <d3dx9.h>
 
+#include <cstring>
+
 namespace Tk3D::Testing {
 
 namespace {
@@ -70,22 +72,36 @@ ComPtr<IDirect3DSurface9> TestDevice::copyBackBuffer()
 
 uint32_t TestDevice::readBackBufferPixel(UINT x, UINT y)
 {
-    ComPtr<IDirect3DSurface9> copy = copyBackBuffer();
-    D3DLOCKED_RECT locked;
-    if (!copy || FAILED(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY)))
-        return 0xDEADBEEF;
-    const auto* row = static_cast<const uint8_t*>(locked.pBits) + y * static_cast<UINT>(locked.Pitch);
-    const uint32_t pixel = reinterpret_cast<const uint32_t*>(row)[x] & 0x00FFFFFFu;
-    copy->UnlockRect();
-    return pixel;
+    return readSurfacePixel(copyBackBuffer().get(), x, y);
 }
 
 std::vector<uint32_t> TestDevice::readBackBuffer()
 {
+    return readSurface(copyBackBuffer().get());
+}
+
+bool TestDevice::saveBackBuffer(const char* path)
+{
     ComPtr<IDirect3DSurface9> copy = copyBackBuffer();
+    return copy && SUCCEEDED(D3DXSaveSurfaceToFileA(path, D3DXIFF_BMP, copy.get(), nullptr, nullptr));
+}
+
+uint32_t readSurfacePixel(IDirect3DSurface9* surface, UINT x, UINT y)
+{
+    D3DLOCKED_RECT locked{};
+    if (!surface || FAILED(surface->LockRect(&locked, nullptr, D3DLOCK_READONLY)))
+        return 0xDEADBEEF;
+    const auto* row = static_cast<const uint8_t*>(locked.pBits) + y * static_cast<UINT>(locked.Pitch);
+    const uint32_t pixel = reinterpret_cast<const uint32_t*>(row)[x] & 0x00FFFFFFu;
+    surface->UnlockRect();
+    return pixel;
+}
+
+std::vector<uint32_t> readSurface(IDirect3DSurface9* surface)
+{
     D3DSURFACE_DESC desc{};
-    D3DLOCKED_RECT locked;
-    if (!copy || FAILED(copy->GetDesc(&desc)) || FAILED(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY)))
+    D3DLOCKED_RECT locked{};
+    if (!surface || FAILED(surface->GetDesc(&desc)) || FAILED(surface->LockRect(&locked, nullptr, D3DLOCK_READONLY)))
         return {};
     std::vector<uint32_t> pixels(size_t(desc.Width) * desc.Height);
     for (UINT y = 0; y < desc.Height; ++y) {
@@ -94,14 +110,30 @@ std::vector<uint32_t> TestDevice::readBackBuffer()
         for (UINT x = 0; x < desc.Width; ++x)
             pixels[size_t(y) * desc.Width + x] = row[x] & 0x00FFFFFFu;
     }
-    copy->UnlockRect();
+    surface->UnlockRect();
     return pixels;
 }
 
-bool TestDevice::saveBackBuffer(const char* path)
+std::vector<uint32_t> readTextureTexels(IDirect3DTexture9* texture)
 {
-    ComPtr<IDirect3DSurface9> copy = copyBackBuffer();
-    return copy && SUCCEEDED(D3DXSaveSurfaceToFileA(path, D3DXIFF_BMP, copy.get(), nullptr, nullptr));
+    D3DSURFACE_DESC desc{};
+    ComPtr<IDirect3DDevice9> device;
+    ComPtr<IDirect3DSurface9> level, copy;
+    D3DLOCKED_RECT locked{};
+    if (!texture || FAILED(texture->GetLevelDesc(0, &desc)) || FAILED(texture->GetDevice(device.put())) ||
+        FAILED(texture->GetSurfaceLevel(0, level.put())) ||
+        FAILED(device->CreateOffscreenPlainSurface(desc.Width, desc.Height, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM,
+                                                   copy.put(), nullptr)) ||
+        FAILED(D3DXLoadSurfaceFromSurface(copy.get(), nullptr, nullptr, level.get(), nullptr, nullptr, D3DX_FILTER_NONE,
+                                          0)) ||
+        FAILED(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY)))
+        return {};
+    std::vector<uint32_t> texels(size_t(desc.Width) * desc.Height);
+    for (UINT y = 0; y < desc.Height; ++y)
+        std::memcpy(&texels[size_t(y) * desc.Width], static_cast<const uint8_t*>(locked.pBits) + y * locked.Pitch,
+                    desc.Width * 4);
+    copy->UnlockRect();
+    return texels;
 }
 
 } // namespace Tk3D::Testing

@@ -45,6 +45,15 @@ private:
     D3DPRESENT_PARAMETERS m_params{};
 };
 
+// Reading 32-bit surfaces and textures back.
+// One pixel of a lockable surface as 0x00RRGGBB; 0xDEADBEEF when it cannot be locked.
+uint32_t readSurfacePixel(IDirect3DSurface9* surface, UINT x, UINT y);
+// Every pixel of a lockable surface, row by row, as 0x00RRGGBB; empty when it cannot be locked.
+std::vector<uint32_t> readSurface(IDirect3DSurface9* surface);
+// The texels of level 0 of a texture of any pool and format, converted to A8R8G8B8 (alpha kept),
+// row by row; empty when they cannot be read.
+std::vector<uint32_t> readTextureTexels(IDirect3DTexture9* texture);
+
 // Whether two colours (0x00RRGGBB) differ by at most `tolerance` steps in each channel.
 inline bool closeTo(uint32_t a, uint32_t b, int tolerance = 3)
 {

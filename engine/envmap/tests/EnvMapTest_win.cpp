@@ -5,7 +5,6 @@
 
 #include <d3dx9.h>
 
-#include <cstring>
 #include <vector>
 
 #include "engine/core/WorldTransform.h"
@@ -85,31 +84,6 @@ private:
     D3DCOLOR m_colour = 0;
 };
 
-// The texels of level 0 of a plane texture of any pool, as A8R8G8B8.
-std::vector<uint32_t> texelsOf(IDirect3DTexture9* texture)
-{
-    std::vector<uint32_t> out;
-    if (!texture)
-        return out;
-    D3DSURFACE_DESC desc{};
-    texture->GetLevelDesc(0, &desc);
-    ComPtr<IDirect3DSurface9> level, copy;
-    texture->GetSurfaceLevel(0, level.put());
-    getDevice()->CreateOffscreenPlainSurface(desc.Width, desc.Height, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, copy.put(),
-                                             nullptr);
-    if (FAILED(D3DXLoadSurfaceFromSurface(copy.get(), nullptr, nullptr, level.get(), nullptr, nullptr, D3DX_FILTER_NONE,
-                                          0)))
-        return out;
-    out.resize(std::size_t(desc.Width) * desc.Height);
-    D3DLOCKED_RECT locked{};
-    copy->LockRect(&locked, nullptr, D3DLOCK_READONLY);
-    for (UINT y = 0; y < desc.Height; ++y)
-        std::memcpy(&out[std::size_t(y) * desc.Width], static_cast<const uint8_t*>(locked.pBits) + y * locked.Pitch,
-                    desc.Width * 4);
-    copy->UnlockRect();
-    return out;
-}
-
 int channel(uint32_t argb, int shift)
 {
     return int((argb >> shift) & 0xFF);
@@ -159,7 +133,7 @@ protected:
     // The map shows green straight up (the centre) and red along +x (the middle of the right edge).
     void expectMapShowsTheBoxes()
     {
-        const std::vector<uint32_t> map = texelsOf(generator->planeTexture());
+        const std::vector<uint32_t> map = Testing::readTextureTexels(generator->planeTexture());
         ASSERT_EQ(map.size(), std::size_t(kMapSize * kMapSize));
         const int h = kMapSize / 2;
         EXPECT_EQ(map[h * kMapSize + h] & 0xFFFFFF, kGreen & 0xFFFFFF) << "centre";
@@ -193,7 +167,7 @@ TEST_F(EnvironmentMaps, AParaboloidMapAndItsFresnelTextureShowTheBoxesWhereTheMa
     IDirect3DBaseTexture9* shaded = fresnel->getInterface();
     ASSERT_NE(shaded, nullptr);
     ASSERT_EQ(shaded->GetType(), D3DRTYPE_TEXTURE);
-    const std::vector<uint32_t> texels = texelsOf(static_cast<IDirect3DTexture9*>(shaded));
+    const std::vector<uint32_t> texels = Testing::readTextureTexels(static_cast<IDirect3DTexture9*>(shaded));
     ASSERT_EQ(texels.size(), std::size_t(kFresnelSize * kFresnelSize));
     const int h = kFresnelSize / 2;
     const float normal = fresnelTerm(1.0f, 1.333f);
@@ -275,7 +249,8 @@ TEST_F(EnvironmentMaps, AMadeAgainDeviceRendersTheMapAndTheFresnelTextureAgain)
     IDirect3DBaseTexture9* shaded = nullptr;
     ASSERT_NO_THROW(shaded = fresnel->getInterface());
     ASSERT_NE(shaded, nullptr);
-    const std::vector<uint32_t> texels = texelsOf(static_cast<IDirect3DTexture9*>(shaded));
+    const std::vector<uint32_t> texels = Testing::readTextureTexels(static_cast<IDirect3DTexture9*>(shaded));
+    ASSERT_EQ(texels.size(), std::size_t(kFresnelSize * kFresnelSize));
     const int h = kFresnelSize / 2;
     EXPECT_GT(channel(texels[h * kFresnelSize + h], 8), 0) << "green again at the centre";
     expectMapShowsTheBoxes();

@@ -31,17 +31,7 @@ protected:
     }
 
     // One pixel of the renderer's surface as 0x00RRGGBB.
-    uint32_t surfacePixel(UINT x, UINT y)
-    {
-        IDirect3DSurface9* surface = renderer->surface();
-        D3DLOCKED_RECT locked{};
-        if (!surface || FAILED(surface->LockRect(&locked, nullptr, D3DLOCK_READONLY)))
-            return 0xDEADBEEF;
-        const auto* row = static_cast<const uint8_t*>(locked.pBits) + y * static_cast<UINT>(locked.Pitch);
-        const uint32_t pixel = reinterpret_cast<const uint32_t*>(row)[x] & 0x00FFFFFFu;
-        surface->UnlockRect();
-        return pixel;
-    }
+    uint32_t surfacePixel(UINT x, UINT y) { return Testing::readSurfacePixel(renderer->surface(), x, y); }
 
     HRESULT render(const std::vector<uint8_t>& bytes) { return renderer->DoRenderSample(samples->sample(bytes).get()); }
 

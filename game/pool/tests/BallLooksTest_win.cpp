@@ -9,7 +9,7 @@
 #include <filesystem>
 
 #include "engine/device/Device_win.h"
-#include "engine/device/tests/TestDevice_win.h"
+#include "engine/device/tests/DeviceFixture_win.h"
 #include "engine/effect/EffectValue_win.h"
 #include "engine/effectmaterial/Material2_win.h"
 #include "engine/effectmaterial/RenderPhase.h"
@@ -40,11 +40,11 @@ protected:
 
     void SetUp() override
     {
-        ASSERT_TRUE(m_device.ok()) << "no Direct3D device";
+        m_device.setUp();
+        if (HasFatalFailure())
+            return;
         installDeviceCameraLink();
         JCamera::applyViewProjection(nullptr);
-        setDevice(m_device.get());
-        setDeviceRestored(true);
         renderPhase() = 0;
         viewportRecord().viewport = {0, 0, m_width, m_height, 0.0f, 1.0f};
         setViewport();
@@ -54,7 +54,7 @@ protected:
     {
         CEnginePoolFixture::TearDown();
         JCamera::applyViewProjection(nullptr);
-        setDevice(nullptr);
+        m_device.tearDown();
         clearEffectCache();
         setCameraDevice(nullptr);
     }
@@ -88,7 +88,7 @@ protected:
         return m_device.readBackBufferPixel(px, m_height / 2);
     }
 
-    Testing::TestDevice m_device;
+    Testing::EngineTestDevice m_device;
     UINT m_width, m_height;
     float m_eyeHeight;
 };

@@ -5,7 +5,6 @@
 
 #include <d3dx9.h>
 
-#include <cstring>
 #include <tuple>
 #include <vector>
 
@@ -45,30 +44,10 @@ protected:
         EXPECT_EQ(D3DXCreateTexture(dev.get(), size, size, 1, usage, D3DFMT_X8R8G8B8, pool, texture.put()), D3D_OK);
         return texture;
     }
-    // The texels of level 0 of a texture, whatever its pool.
-    std::vector<uint32_t> texels(IDirect3DTexture9* texture)
-    {
-        D3DSURFACE_DESC desc{};
-        texture->GetLevelDesc(0, &desc);
-        ComPtr<IDirect3DSurface9> level, copy;
-        texture->GetSurfaceLevel(0, level.put());
-        dev.get()->CreateOffscreenPlainSurface(desc.Width, desc.Height, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, copy.put(),
-                                               nullptr);
-        EXPECT_EQ(D3DXLoadSurfaceFromSurface(copy.get(), nullptr, nullptr, level.get(), nullptr, nullptr,
-                                             D3DX_FILTER_NONE, 0),
-                  D3D_OK);
-        std::vector<uint32_t> out(desc.Width * desc.Height);
-        D3DLOCKED_RECT locked{};
-        copy->LockRect(&locked, nullptr, D3DLOCK_READONLY);
-        for (UINT y = 0; y < desc.Height; ++y)
-            std::memcpy(&out[y * desc.Width], static_cast<const uint8_t*>(locked.pBits) + y * locked.Pitch,
-                        desc.Width * 4);
-        copy->UnlockRect();
-        return out;
-    }
     void expectParaboloid(IDirect3DTexture9* texture, UINT size)
     {
-        const std::vector<uint32_t> t = texels(texture);
+        const std::vector<uint32_t> t = Testing::readTextureTexels(texture);
+        ASSERT_EQ(t.size(), size_t(size) * size);
         const UINT h = size / 2;
         EXPECT_EQ(t[h * size + h] & 0xFFFFFF, kFaceColours[2] & 0xFFFFFF) << "centre: +Y";
         EXPECT_EQ(t[h * size + size - 1] & 0xFFFFFF, kFaceColours[0] & 0xFFFFFF) << "right edge: +X";
