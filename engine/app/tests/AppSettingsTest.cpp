@@ -8,6 +8,7 @@
 
 #include "engine/app/AppSettings.h"
 #include "engine/text/StructuredDataText.h"
+#include "tests/support/ErrorText.h"
 
 namespace Tk3D {
 namespace {
@@ -34,12 +35,7 @@ Loaded readSection(const std::string& body)
 
 std::string failureOf(const std::string& body)
 {
-    try {
-        readSection(body);
-    } catch (const CStructuredDataText::exception& e) {
-        return e.what();
-    }
-    return "";
+    return Testing::errorOf<CStructuredDataText::exception>([&] { readSection(body); });
 }
 
 TEST(EngineConfig, EmptySectionKeepsTheDefaults)

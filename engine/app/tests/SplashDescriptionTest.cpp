@@ -9,6 +9,7 @@
 
 #include "engine/app/SplashDescription.h"
 #include "engine/text/StructuredDataText.h"
+#include "tests/support/ErrorText.h"
 
 namespace Tk3D {
 namespace {
@@ -32,12 +33,7 @@ Read readText(const std::string& text, SplashDescription start = {})
 
 std::string splashFailureOf(const std::string& text)
 {
-    try {
-        readText(text);
-    } catch (const CStructuredDataText::exception& e) {
-        return e.what();
-    }
-    return "";
+    return Testing::errorOf<CStructuredDataText::exception>([&] { readText(text); });
 }
 
 TEST(SplashDescription, FullDescription)

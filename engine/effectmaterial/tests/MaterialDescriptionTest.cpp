@@ -6,6 +6,7 @@
 
 #include "engine/effectmaterial/tests/RecordingTarget.h"
 #include "engine/text/StructuredDataText.h"
+#include "tests/support/ErrorText.h"
 
 using namespace Tk3D;
 using Strings = std::vector<std::string>;
@@ -23,12 +24,7 @@ Strings read(const std::string& source)
 
 std::string errorOf(const std::string& source)
 {
-    try {
-        read(source);
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "no error";
+    return Testing::errorOf([&] { read(source); });
 }
 
 struct GrammarCase {

@@ -6,13 +6,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <limits>
 #include <sstream>
 
 #include "engine/bytes/ByteReader.h"
 #include "engine/resource/PackageFormat.h"
 #include "engine/resource/PackageWriter.h"
+#include "tests/support/ErrorText.h"
 
 namespace Tk3D {
 namespace {
@@ -311,23 +311,13 @@ void writeZeros(CPackageWriter& writer, uint64_t count)
     }
 }
 
-std::string errorOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const CPackageWriteError& e) {
-        return e.what();
-    }
-    return "<no error>";
-}
-
 TEST(PackageWriter, ItemsStopBelowTwoGibibytes)
 {
     CountingOutput out;
     CFolderPackageWriter writer(out);
     writer.beginEntryIO2(writer.addPackageName("huge.bin"));
     writeZeros(writer, PackageFormat::kMaxItemSize);
-    EXPECT_EQ(errorOf([&] { writer.write("x", 1); }),
+    EXPECT_EQ(Testing::errorOf<CPackageWriteError>([&] { writer.write("x", 1); }),
               "The package \"big.tpk\" can not hold \"huge.bin\": an item holds at most 2147483647 bytes");
     EXPECT_EQ(out.written, 32 + PackageFormat::kMaxItemSize);
 }
@@ -344,7 +334,7 @@ TEST(PackageWriter, PackageStopsBeforeFourGibibytes)
     }
     writer.beginEntryIO2(writer.addPackageName("last.bin"));
     writeZeros(writer, 15);
-    EXPECT_EQ(errorOf([&] { writer.write("x", 1); }),
+    EXPECT_EQ(Testing::errorOf<CPackageWriteError>([&] { writer.write("x", 1); }),
               "The package \"big.tpk\" would grow past 4 GiB (4294967295 bytes written, 1 more asked for); a package "
               "holds at most 4294967295 bytes");
     EXPECT_EQ(out.written, PackageFormat::kMaxPackageSize);
@@ -396,7 +386,8 @@ TEST(PackageWriter, FileOutputWritesTheSameBytesAsMemory)
     EXPECT_EQ(read.str(), text(memory.bytes()));
     std::filesystem::remove_all(folder);
 
-    EXPECT_EQ(errorOf([&] { CPackageFileOutput::create((folder / "missing" / "x.tpk").string()); }),
+    EXPECT_EQ(Testing::errorOf<CPackageWriteError>(
+                  [&] { CPackageFileOutput::create((folder / "missing" / "x.tpk").string()); }),
               "Can not create the package file \"" + (folder / "missing" / "x.tpk").string() + "\"");
 }
 

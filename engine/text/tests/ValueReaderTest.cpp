@@ -2,9 +2,8 @@
 
 #include "tests/support/CaseName.h"
 
-#include <functional>
-
 #include "engine/text/StructuredDataText.h"
+#include "engine/text/tests/ReadText.h"
 #include "engine/text/tests/TextTestSupport.h"
 
 namespace Tk3D {
@@ -101,25 +100,13 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"BoolPrefix", Op::Bool, "truex", "Boolean expected"}),
     Tk3D::Testing::CaseName());
 
-std::string errorOf(const std::string& text, const std::function<void(CStructuredDataText&)>& read)
-{
-    CStructuredDataText r;
-    try {
-        r.open(text.data(), text.size());
-        read(r);
-    } catch (const CStructuredDataText::exception& e) {
-        return e.what();
-    }
-    return "no error";
-}
-
 TEST(ValueReaders, ReadingPastTheEndOrIntoASectionFails)
 {
-    EXPECT_EQ(errorOf("", [](auto& r) { r.readInt(); }),
+    EXPECT_EQ(Testing::readTextError("", [](auto& r) { r.readInt(); }),
               "File \"<memory>\", line 1, column 1 - Attempt to read element past the end of text");
-    EXPECT_EQ(errorOf("{ 1 }", [](auto& r) { r.readInt(); }),
+    EXPECT_EQ(Testing::readTextError("{ 1 }", [](auto& r) { r.readInt(); }),
               "File \"<memory>\", line 1, column 2 - Opening section while data is expected");
-    EXPECT_EQ(errorOf("s { 1 }", [](auto& r) { r.beginSection(); }),
+    EXPECT_EQ(Testing::readTextError("s { 1 }", [](auto& r) { r.beginSection(); }),
               "File \"<memory>\", line 1, column 2 - Section is expected");
 }
 

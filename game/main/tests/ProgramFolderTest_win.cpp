@@ -7,6 +7,7 @@
 
 #include "engine/resource/tests/TempTree_win.h"
 #include "game/main/ProgramFolder_win.h"
+#include "tests/support/ErrorText.h"
 
 namespace Tk3D {
 namespace {
@@ -20,12 +21,7 @@ std::string currentDirectory()
 
 std::string errorOf(const std::string& path)
 {
-    try {
-        enterFolderOf(path);
-    } catch (const std::runtime_error& e) {
-        return e.what();
-    }
-    return "no error";
+    return Testing::errorOf<std::runtime_error>([&] { enterFolderOf(path); });
 }
 
 TEST(ProgramFolder, TheFolderOfTheProgramBecomesCurrent)

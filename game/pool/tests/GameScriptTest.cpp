@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "game/pool/tests/TestResources.h"
+#include "tests/support/ErrorText.h"
 
 using namespace Tk3D;
 
@@ -26,16 +27,13 @@ struct CText {
 
 std::string errorOf(const std::string& text, bool rack)
 {
-    try {
+    return Testing::errorOf([&] {
         CText t(text);
         if (rack)
             readRackScript(t.reader);
         else
             readGameTypeHeader(t.reader);
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "";
+    });
 }
 
 } // namespace
