@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "engine/core/NameCompare.h"
 #include "engine/resource/FullPath_win.h"
 #include "engine/resource/PlainMappedFile_win.h"
 #include "engine/text/Format.h"
@@ -30,8 +31,7 @@ ResourceState& state()
 std::string lowered(std::string s)
 {
     for (char& c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
+        c = foldCase(c);
     return s;
 }
 

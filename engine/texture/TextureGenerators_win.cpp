@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/ComPtr.h"
 #include "engine/core/NameCompare.h"
 #include "engine/device/Device_win.h"
 #include "engine/text/Format.h"
@@ -17,24 +18,6 @@ namespace Tk3D {
 namespace {
 
 using TechniqueRecord = JEffectValue::TechniqueRecord;
-
-template <class T>
-class Owned {
-public:
-    Owned() = default;
-    Owned(const Owned&) = delete;
-    Owned& operator=(const Owned&) = delete;
-    ~Owned()
-    {
-        if (m_p)
-            m_p->Release();
-    }
-    T** put() { return &m_p; }
-    T* get() const { return m_p; }
-
-private:
-    T* m_p = nullptr;
-};
 
 std::string bufferText(ID3DXBuffer* buffer)
 {
@@ -109,7 +92,7 @@ ComPtr<ID3DXTextureShader> compileGenerator(JEffectValue& value, ID3DXEffect* ef
         text.pop_back();
     const std::string reduced = texgenCompilerSource(text);
 
-    Owned<ID3DXBuffer> code, errors;
+    ComPtr<ID3DXBuffer> code, errors;
     HRESULT hr = reduced.empty() ? E_FAIL
                                  : D3DXCompileShader(reduced.data(), UINT(reduced.size()), nullptr, &shaderInclude(),
                                                      function, "tx_1_0", 0, code.put(), errors.put(), nullptr);

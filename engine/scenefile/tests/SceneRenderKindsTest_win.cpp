@@ -8,7 +8,6 @@
 
 #include <d3d9.h>
 
-#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -19,6 +18,7 @@
 #include "engine/animation/Alpha.h"
 #include "engine/animation/MatrixValues.h"
 #include "engine/animation/PathInterpolator.h"
+#include "engine/core/NameCompare.h"
 #include "engine/device/Device_win.h"
 #include "engine/device/tests/DeviceFixture_win.h"
 #include "engine/effect/EffectValue_win.h"
@@ -275,7 +275,7 @@ std::string effectFileOf(const JMaterial2& material)
         return "";
     std::string name = fs::path(shader->mappedFile()->getName()).filename().string();
     for (char& c : name)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
+        c = foldCase(c);
     return name;
 }
 
