@@ -74,6 +74,11 @@ std::string TempTree::makeFolder(const std::string& relative) const
 
 std::string TempTree::write(const std::string& relative, const std::string& bytes) const
 {
+    return write(relative, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+}
+
+std::string TempTree::write(const std::string& relative, const std::vector<uint8_t>& bytes) const
+{
     const std::string rel = backslashed(relative);
     const std::size_t slash = rel.rfind('\\');
     if (slash != std::string::npos)
@@ -83,9 +88,11 @@ std::string TempTree::write(const std::string& relative, const std::string& byte
     if (h == INVALID_HANDLE_VALUE)
         throw std::runtime_error("cannot write " + path);
     DWORD written = 0;
-    if (!bytes.empty())
-        WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    const bool ok = bytes.empty() || (WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+                                      written == bytes.size());
     CloseHandle(h);
+    if (!ok)
+        throw std::runtime_error("cannot write " + path);
     return path;
 }
 

@@ -4,7 +4,9 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace Tk3D::Testing {
 
@@ -18,8 +20,10 @@ public:
     const std::string& path() const { return m_path; }
     std::string operator/(const std::string& relative) const { return m_path + "\\" + relative; }
 
-    // Writes a file (creating its folders); relative uses "\" or "/".
+    // Writes a file (creating its folders) and gives its path; relative uses "\" or "/". A file
+    // that cannot be written throws std::runtime_error.
     std::string write(const std::string& relative, const std::string& bytes) const;
+    std::string write(const std::string& relative, const std::vector<uint8_t>& bytes) const;
     std::string makeFolder(const std::string& relative) const;
 
 private:

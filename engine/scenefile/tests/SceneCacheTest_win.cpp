@@ -3,12 +3,10 @@
 // an external-scene cycle reported, and light nodes built through the registered kinds.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-
 #include "engine/collision/CollisionObject.h"
 #include "engine/light/Light_win.h"
 #include "engine/resource/ResourceSearch_win.h"
+#include "engine/resource/tests/TempTree_win.h"
 #include "engine/scenefile/SceneBuild.h"
 #include "engine/scenefile/SceneCache_win.h"
 #include "engine/scenefile/SceneFormat.h"
@@ -20,8 +18,6 @@ using namespace Tk3D::SceneFile;
 using namespace Tk3D::SceneFile::Testing;
 
 namespace {
-
-namespace fs = std::filesystem;
 
 // Closes a version 19 scene body: named nodes as given (name, back reference), no texture maps or
 // materials, no time or animations, node sets as given, empty text.
@@ -69,27 +65,17 @@ class SceneCacheTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_root = fs::temp_directory_path() /
-                 ("tk-scene-cache-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
-        fs::remove_all(m_root);
-        fs::create_directories(m_root / "Media");
         resetResourceSearch();
-        ASSERT_EQ(mountResources((m_root / "Media").string().c_str()), 1);
+        ASSERT_EQ(mountResources(m_files.makeFolder("Media").c_str()), 1);
     }
     void TearDown() override
     {
         clearResourceCaches();
         resetResourceSearch();
-        std::error_code ignored;
-        fs::remove_all(m_root, ignored);
     }
-    void write(const std::string& name, const std::vector<uint8_t>& bytes)
-    {
-        std::ofstream out(m_root / "Media" / name, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    }
+    void write(const std::string& name, const std::vector<uint8_t>& bytes) { m_files.write("Media/" + name, bytes); }
 
-    fs::path m_root;
+    Tk3D::Testing::TempTree m_files;
 };
 
 } // namespace

@@ -9,7 +9,6 @@
 #include <d3d9.h>
 
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <span>
 #include <string>
@@ -31,6 +30,7 @@
 #include "engine/resource/MemoryBlock_win.h"
 #include "engine/resource/ResourceSearch_win.h"
 #include "engine/resource/tests/HostPath_win.h"
+#include "engine/resource/tests/TempTree_win.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/ComValue.h"
 #include "engine/scene/DeviceCamera_win.h"
@@ -205,10 +205,7 @@ protected:
         installTextureSceneKinds();
         installTextureGenerators();
         installDeviceCameraLink();
-        m_root = fs::temp_directory_path() /
-                 ("tk-scene-render-" + std::to_string(testing::UnitTest::GetInstance()->random_seed()));
-        fs::remove_all(m_root);
-        fs::create_directories(m_root / "Media");
+        m_files.makeFolder("Media");
         fs::copy(fs::path(Tk3D::Testing::hostPathForWine(TK_TEST_DATA_DIR)) / "shaders", m_root / "Media" / "shaders",
                  fs::copy_options::recursive);
         resetResourceSearch();
@@ -230,14 +227,8 @@ protected:
         resetResourceSearch();
         setEffectEvaluateHook(nullptr);
         setCameraDevice(nullptr);
-        std::error_code ignored;
-        fs::remove_all(m_root, ignored);
     }
-    void write(const std::string& name, const std::vector<uint8_t>& bytes)
-    {
-        std::ofstream out(m_root / "Media" / name, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    }
+    void write(const std::string& name, const std::vector<uint8_t>& bytes) { m_files.write("Media/" + name, bytes); }
 
     // Clears to dark blue and draws the scene through its first child, a camera.
     void drawThroughFirstCamera(JScene& scene)
@@ -250,7 +241,8 @@ protected:
         endScene();
     }
 
-    fs::path m_root;
+    Tk3D::Testing::TempTree m_files;
+    const fs::path m_root{m_files.path()};
 };
 
 CVector4f vectorOf(ID3DXEffect* fx, const char* name)

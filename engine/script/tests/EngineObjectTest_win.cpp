@@ -2,13 +2,13 @@
 // mounting and the root scene.
 #include <windows.h>
 
-#include <cstdio>
 #include <string>
 
 #include "engine/frame/EngineFrame.h"
 #include "engine/light/Light_win.h"
 #include "engine/material/Material.h"
 #include "engine/resource/ResourceSearch_win.h"
+#include "engine/resource/tests/TempTree_win.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/Scene.h"
 #include "engine/scenefile/tests/SceneFixtures.h"
@@ -36,38 +36,11 @@ bool sameColour(const D3DCOLORVALUE& a, const D3DCOLORVALUE& b)
     return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
 }
 
-// A folder of its own under the temporary folder, with the files written into it; everything is
-// removed afterwards.
-class TempFolder {
-public:
-    TempFolder()
-    {
-        char base[MAX_PATH];
-        GetTempPathA(MAX_PATH, base);
-        m_path = std::string(base) + "tk_script_mount_" + std::to_string(GetCurrentProcessId());
-        CreateDirectoryA(m_path.c_str(), nullptr);
-    }
-    ~TempFolder()
-    {
-        for (const std::string& file : m_files)
-            DeleteFileA(file.c_str());
-        RemoveDirectoryA(m_path.c_str());
-    }
-    void write(const std::string& name, const std::vector<uint8_t>& bytes)
-    {
-        m_files.push_back(m_path + "\\" + name);
-        if (FILE* f = std::fopen(m_files.back().c_str(), "wb")) {
-            std::fwrite(bytes.data(), 1, bytes.size(), f);
-            std::fclose(f);
-        }
-    }
-    const std::string& path() const { return m_path; }
-    std::wstring widePath() const { return std::wstring(m_path.begin(), m_path.end()); }
-
-private:
-    std::string m_path;
-    std::vector<std::string> m_files;
-};
+// The path of a test folder as a script passes it.
+std::wstring widePath(const Testing::TempTree& folder)
+{
+    return std::wstring(folder.path().begin(), folder.path().end());
+}
 
 } // namespace
 
@@ -312,9 +285,9 @@ TEST_F(EngineObject, ViewMatrixPlacesTheCamera)
 TEST_F(EngineObject, MountingAddsAResourceSource)
 {
     resetResourceSearch();
-    TempFolder folder;
-    folder.write("probe.txt", {'p', 'r', 'o', 'b', 'e'});
-    EXPECT_EQ(callMethod(engine(), L"addResourceComponent", {Var(folder.widePath().c_str())}), S_OK);
+    Testing::TempTree folder;
+    folder.write("probe.txt", std::string("probe"));
+    EXPECT_EQ(callMethod(engine(), L"addResourceComponent", {Var(widePath(folder).c_str())}), S_OK);
     EXPECT_EQ(resourceComponents().size(), 1u);
     EXPECT_TRUE(resourceExists("PROBE.TXT"));
     EXPECT_EQ(callMethod(engine(), L"addResourceComponent", {L"no_such_folder_here_*"}), S_OK);
@@ -352,10 +325,10 @@ TEST_F(EngineObject, RootIsSetOnlyToAScene)
 TEST_F(EngineObject, OpeningAScene)
 {
     resetResourceSearch();
-    TempFolder folder;
+    Testing::TempTree folder;
     folder.write("room.scn", SceneFile::Testing::writeEmptyScene(19));
-    folder.write("broken.scn", {'n', 'o', 't', ' ', 'a', ' ', 's', 'c', 'e', 'n', 'e'});
-    ASSERT_EQ(callMethod(engine(), L"addResourceComponent", {Var(folder.widePath().c_str())}), S_OK);
+    folder.write("broken.scn", std::string("not a scene"));
+    ASSERT_EQ(callMethod(engine(), L"addResourceComponent", {Var(widePath(folder).c_str())}), S_OK);
 
     Var first, second;
     ASSERT_EQ(callMethod(engine(), L"openScene", {L"ROOM.scn"}, &first), S_OK);

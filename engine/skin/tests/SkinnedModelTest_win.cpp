@@ -184,7 +184,7 @@ protected:
     JScene& open(const std::vector<CSkinSpec>& skins, const std::string& file = "skin.scn")
     {
         const std::vector<uint8_t> bytes = skinScene(skins);
-        m_files.write("Media/" + file, std::string(bytes.begin(), bytes.end()));
+        m_files.write("Media/" + file, bytes);
         m_scene = openScene(file);
         return *m_scene;
     }

@@ -383,7 +383,7 @@ TEST_F(ViewportDevice, FlareImageWhoseHeaderLiesHasNoTexture)
     lying.patchU32(Testing::ImageFiles::kDdsWidthAt, 60000);
     lying.patchU32(Testing::ImageFiles::kDdsHeightAt, 60000);
     const std::vector<uint8_t> bytes = lying.take();
-    media.write("lying.dds", std::string(bytes.begin(), bytes.end()));
+    media.write("lying.dds", bytes);
     EXPECT_EQ(loadFlareImage("lying.dds")->texture(), nullptr);
     EXPECT_NE(loadFlareImage("flare.dds")->texture(), nullptr);
 }
