@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/TempFolder.h"
+
 using namespace Tk3D;
 
 namespace {
@@ -25,18 +27,6 @@ std::string readAll(const fs::path& path)
 
 class FileReplace : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        folder = fs::temp_directory_path() /
-                 ("tk-file-replace-" + std::to_string(testing::UnitTest::GetInstance()->random_seed()));
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-    }
-    void TearDown() override
-    {
-        std::error_code ignored;
-        fs::remove_all(folder, ignored);
-    }
     // The names in the folder, sorted.
     std::vector<std::string> listing() const
     {
@@ -46,7 +36,8 @@ protected:
         std::sort(names.begin(), names.end());
         return names;
     }
-    fs::path folder;
+    Testing::TempFolder temp{"tk-file-replace"};
+    const fs::path folder{temp.path()};
 };
 
 } // namespace

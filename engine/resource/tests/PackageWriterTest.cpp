@@ -2,7 +2,6 @@
 // the copying writer, aliases, the unfinished package and the 32-bit limits.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +12,7 @@
 #include "engine/resource/PackageFormat.h"
 #include "engine/resource/PackageWriter.h"
 #include "tests/support/ErrorText.h"
+#include "tests/support/TempFolder.h"
 
 namespace Tk3D {
 namespace {
@@ -374,17 +374,13 @@ TEST(PackageWriter, FileOutputWritesTheSameBytesAsMemory)
     CPackageMemoryOutput memory;
     build(memory);
 
-    const std::filesystem::path folder = std::filesystem::path(testing::TempDir()) /
-                                         ("tk_package_writer_" +
-                                          std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-    std::filesystem::create_directories(folder);
+    const Testing::TempFolder folder("tk-package-writer");
     const std::string path = (folder / "out.tpk").string();
     build(*CPackageFileOutput::create(path));
     std::ifstream in(path, std::ios::binary);
     std::stringstream read;
     read << in.rdbuf();
     EXPECT_EQ(read.str(), text(memory.bytes()));
-    std::filesystem::remove_all(folder);
 
     EXPECT_EQ(Testing::errorOf<CPackageWriteError>(
                   [&] { CPackageFileOutput::create((folder / "missing" / "x.tpk").string()); }),

@@ -9,8 +9,6 @@
 #include <iterator>
 #include <stdexcept>
 
-#include <unistd.h>
-
 #include "engine/animation/Alpha.h"
 #include "engine/animation/MatrixValues.h"
 #include "engine/animation/PathInterpolator.h"
@@ -23,6 +21,7 @@
 #include "engine/scenefile/tests/MemorySceneResources.h"
 #include "engine/scenefile/tests/SavedSceneHelpers.h"
 #include "engine/scenefile/tests/SceneWriter.h"
+#include "tests/support/TempFolder.h"
 
 using namespace Tk3D;
 namespace Fixture = Tk3D::SceneFile::Testing;
@@ -341,9 +340,7 @@ TEST(WriteScene, ClassesWithoutARecordAreErrorsNamingTheClass)
 
 TEST(WriteScene, AFailedSaveLeavesNoFileAndTheOldFileAsItWas)
 {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
-                                         ("tk_write_scene_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
+    const Testing::TempFolder folder("tk-write-scene");
     const std::string path = (folder / "table.scn").string();
 
     JPtr<JScene> refused = makeJ<JScene>();
@@ -358,6 +355,5 @@ TEST(WriteScene, AFailedSaveLeavesNoFileAndTheOldFileAsItWas)
     std::ifstream in(path, std::ios::binary);
     const std::vector<uint8_t> kept{std::istreambuf_iterator<char>(in), {}};
     EXPECT_EQ(kept, bytesOf(*scene));
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1) << "no temporary file is left";
-    std::filesystem::remove_all(folder);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1) << "no temporary file is left";
 }
