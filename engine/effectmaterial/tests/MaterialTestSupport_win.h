@@ -17,32 +17,9 @@
 #include "engine/resource/tests/HostPath_win.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/ViewState.h"
-#include "engine/texture/PipeMaps.h"
+#include "engine/texture/tests/TechniqueRecords_win.h"
 
 namespace Tk3D::Testing {
-
-// What the texture generators do for the technique records: one record per technique, with the
-// maps its "_pipe_maps" annotation names.
-inline void recordTechniques(JEffectValue& value, ID3DXEffect* effect)
-{
-    auto& records = value.techniqueRecords();
-    records.clear();
-    if (!effect)
-        return;
-    D3DXEFFECT_DESC desc{};
-    effect->GetDesc(&desc);
-    for (UINT t = 0; t < desc.Techniques; ++t) {
-        JEffectValue::TechniqueRecord record;
-        record.technique = effect->GetTechnique(t);
-        LPCSTR text = nullptr;
-        if (D3DXHANDLE a = effect->GetAnnotationByName(record.technique, "_pipe_maps"))
-            effect->GetString(a, &text);
-        if (text)
-            for (const CPipeMap& m : readPipeMaps(text))
-                record.maps.push_back({m.name, m.stage});
-        records.push_back(record);
-    }
-}
 
 // A texture map that writes down what the material asks of it.
 class JRecordingMap : public JTextureMapInput {

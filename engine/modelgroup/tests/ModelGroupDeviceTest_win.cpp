@@ -15,6 +15,7 @@
 #include "engine/resource/tests/MemoryMapping_win.h"
 #include "engine/scene/SceneQueries.h"
 #include "engine/scene/ViewState.h"
+#include "engine/texture/tests/TechniqueRecords_win.h"
 
 using namespace Tk3D;
 
@@ -34,19 +35,6 @@ technique VertexColour
     }
 }
 )";
-
-// What the texture generators do for materials: one technique record per technique (no maps here).
-void recordTechniques(JEffectValue& value, ID3DXEffect* effect)
-{
-    auto& records = value.techniqueRecords();
-    records.clear();
-    if (!effect)
-        return;
-    D3DXEFFECT_DESC desc{};
-    effect->GetDesc(&desc);
-    for (UINT t = 0; t < desc.Techniques; ++t)
-        records.push_back({effect->GetTechnique(t), {}});
-}
 
 constexpr uint32_t kColourFVF = 0x042; // position and diffuse colour
 
@@ -104,7 +92,7 @@ protected:
         d->SetTransform(D3DTS_PROJECTION, reinterpret_cast<const D3DMATRIX*>(&projection));
         d->SetRenderState(D3DRS_LIGHTING, FALSE);
         d->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-        setEffectEvaluateHook(&recordTechniques);
+        setEffectEvaluateHook(&Testing::recordTechniques);
         renderPhase() = 0;
         std::vector<uint8_t> text(kVertexColourEffect, kVertexColourEffect + sizeof kVertexColourEffect - 1);
         effect = makeJ<JMappedShader>(makeJ<Testing::CMemoryMapping>(text).get());
