@@ -28,14 +28,7 @@ std::vector<uint8_t> sceneWithChild(int32_t version, WriteChild child, const std
     CSceneWriter w(version, names);
     w.sceneHead().i32(1);
     child(w);
-    w.i32(0).i32(0);
-    if (version >= 16)
-        w.i32(0);
-    w.null().u32(0).i32(0);
-    if (version >= 17)
-        w.i32(0);
-    if (version >= 19)
-        w.string("");
+    w.emptySceneTail();
     return w.bytes();
 }
 

@@ -10,16 +10,8 @@ std::vector<uint8_t> writeEmptyScene(int32_t version)
 {
     CSceneWriter w(version);
     w.sceneHead();
-    w.i32(0).i32(0).i32(0);
-    if (version >= 16)
-        w.i32(0);
-    w.null(); // time
-    w.u32(0); // animation objects
-    w.i32(0); // animations
-    if (version >= 17)
-        w.i32(0);
-    if (version >= 19)
-        w.string("");
+    w.i32(0); // children
+    w.emptySceneTail();
     return w.bytes();
 }
 

@@ -69,7 +69,7 @@ void finishScene(Fixture::CSceneWriter& w, const std::string& materialName = "",
         w.i32(0);
     else
         w.i32(1).string(materialName).backRef(material);
-    w.null().u32(0).i32(0).i32(0).string("");
+    w.emptyAnimationTail();
 }
 
 // A material record naming `effectName` (index into the name block, or -1 for none).
@@ -320,7 +320,7 @@ TEST_F(SceneRenderKinds, MaterialGetsItsSettingsParametersAndEffect)
     w.string("none").null();
     w.newRef();
     w.i32(w.nameOffset(0));
-    w.null().u32(0).i32(0).i32(0).string("");
+    w.emptyAnimationTail();
     write("cloth.scn", w.bytes());
     ASSERT_EQ(cloth, 1);
 
@@ -389,14 +389,7 @@ TEST_F(SceneRenderKinds, MaterialWithoutEffectKeepsTheDefault)
             w.null(); // no effect
         w.i32(0);
         w.plainTail();
-        w.i32(0).i32(0);
-        if (version >= 16)
-            w.i32(0);
-        w.null().u32(0).i32(0);
-        if (version >= 17)
-            w.i32(0);
-        if (version >= 19)
-            w.string("");
+        w.emptySceneTail();
         const std::string file = "plain" + std::to_string(version) + ".scn";
         write(file, w.bytes());
         JPtr<JScene> scene = openScene(file);

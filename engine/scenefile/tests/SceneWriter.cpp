@@ -99,6 +99,24 @@ CSceneWriter& CSceneWriter::sceneHead()
     return *this;
 }
 
+CSceneWriter& CSceneWriter::emptySceneTail()
+{
+    i32(0).i32(0);
+    if (m_version >= 16)
+        i32(0);
+    return emptyAnimationTail();
+}
+
+CSceneWriter& CSceneWriter::emptyAnimationTail()
+{
+    null().u32(0).i32(0);
+    if (m_version >= 17)
+        i32(0);
+    if (m_version >= 19)
+        string("");
+    return *this;
+}
+
 CSceneWriter& CSceneWriter::dataBlock(const void* data, uint32_t size)
 {
     u32(size);

@@ -56,6 +56,12 @@ public:
     CSceneWriter& plainTail(uint32_t mask = 0);
     // Scene transform and four masks as literals.
     CSceneWriter& sceneHead();
+    // The rest of a scene body after its children, all empty as far as the version has them: named
+    // nodes, texture maps and materials, then emptyAnimationTail.
+    CSceneWriter& emptySceneTail();
+    // The end of a scene body after its named materials: no time, no animation objects, animations
+    // or node sets, empty text (as far as the version has them).
+    CSceneWriter& emptyAnimationTail();
     // A data-block record (after its reference word).
     CSceneWriter& dataBlock(const void* data, uint32_t size);
 

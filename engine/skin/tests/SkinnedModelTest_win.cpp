@@ -111,7 +111,7 @@ std::vector<uint8_t> skinScene(const std::vector<CSkinSpec>& skins)
     for (size_t i = 0; i < skins.size(); ++i)
         w.string(skins[i].name).backRef(models[i]);
     w.i32(0).i32(0); // named texture maps and materials
-    w.null().u32(0).i32(0).i32(0).string("");
+    w.emptyAnimationTail();
     return w.bytes();
 }
 

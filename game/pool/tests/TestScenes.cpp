@@ -87,7 +87,7 @@ void finish(CSceneWriter& w, const std::string& materialName, int32_t material)
         w.i32(0);
     else
         w.i32(1).string(materialName).backRef(material);
-    w.null().u32(0).i32(0).i32(0).string("");
+    w.emptyAnimationTail();
 }
 
 } // namespace
