@@ -15,6 +15,7 @@
 #include "engine/video/VideoSkipInput_win.h"
 #include "engine/video/VideoTools_win.h"
 #include "platform/dshow/tests/DShowTestKit_win.h"
+#include "platform/dxsound/tests/WaveBuilder.h"
 
 namespace Tk3D {
 namespace {
@@ -44,58 +45,29 @@ std::vector<uint8_t> bottomUpFrame(uint32_t upper, uint32_t lower)
     return bytes;
 }
 
-// An uncompressed AVI of 8 x 8 RGB24 frames at 10 frames a second.
+// An uncompressed AVI of 8 x 8 RGB24 frames at 10 frames a second, with an index.
 std::vector<uint8_t> uncompressedAvi(const std::vector<std::vector<uint8_t>>& frames)
 {
+    using namespace Testing;
     const uint32_t frameBytes = static_cast<uint32_t>(frames.at(0).size());
-    CByteWriter out;
-    const auto fourcc = [&](const char* code) { out.append(code, 4); };
-    const auto open = [&](const char* code) {
-        fourcc(code);
-        const size_t at = out.position();
-        out.u32(0);
-        return at;
-    };
-    const auto close = [&](size_t at) { out.patchU32(at, static_cast<uint32_t>(out.position() - at - 4)); };
-
-    const size_t riff = open("RIFF");
-    fourcc("AVI ");
-    const size_t hdrl = open("LIST");
-    fourcc("hdrl");
-    fourcc("avih");
-    out.u32(56).u32(100000).u32(0).u32(0).u32(0x10 /* has index */).u32(static_cast<uint32_t>(frames.size()));
-    out.u32(0).u32(1).u32(frameBytes).u32(kVideoSide).u32(kVideoSide).pad(16);
-    const size_t strl = open("LIST");
-    fourcc("strl");
-    fourcc("strh");
-    out.u32(56);
-    fourcc("vids");
-    fourcc("DIB ");
-    out.u32(0).u16(0).u16(0).u32(0).u32(1).u32(10).u32(0).u32(static_cast<uint32_t>(frames.size()));
-    out.u32(frameBytes).u32(0xFFFFFFFF).u32(0).i16(0).i16(0).i16(kVideoSide).i16(kVideoSide);
-    fourcc("strf");
-    out.u32(40).u32(40).i32(kVideoSide).i32(kVideoSide).u16(1).u16(24).u32(0).u32(frameBytes);
-    out.i32(0).i32(0).u32(0).u32(0);
-    close(strl);
-    close(hdrl);
-    const size_t movi = open("LIST");
-    const size_t moviStart = out.position();
-    fourcc("movi");
-    std::vector<uint32_t> offsets;
+    const uint32_t count = static_cast<uint32_t>(frames.size());
+    CByteWriter avih, strh, strf, index;
+    avih.u32(100000).u32(0).u32(0).u32(0x10 /* has index */).u32(count);
+    avih.u32(0).u32(1).u32(frameBytes).u32(kVideoSide).u32(kVideoSide).pad(16);
+    strh.append("vidsDIB ", 8).u32(0).u16(0).u16(0).u32(0).u32(1).u32(10).u32(0).u32(count);
+    strh.u32(frameBytes).u32(0xFFFFFFFF).u32(0).i16(0).i16(0).i16(kVideoSide).i16(kVideoSide);
+    strf.u32(40).i32(kVideoSide).i32(kVideoSide).u16(1).u16(24).u32(0).u32(frameBytes);
+    strf.i32(0).i32(0).u32(0).u32(0);
+    std::vector<Bytes> frameChunks;
+    uint32_t offset = 4; // from the "movi" type
     for (const std::vector<uint8_t>& frame : frames) {
-        offsets.push_back(static_cast<uint32_t>(out.position() - moviStart));
-        fourcc("00db");
-        out.u32(frameBytes).append(frame);
+        frameChunks.push_back(chunk("00db", frame));
+        index.append("00db", 4).u32(0x10 /* key frame */).u32(offset).u32(frameBytes);
+        offset += static_cast<uint32_t>(frameChunks.back().size());
     }
-    close(movi);
-    fourcc("idx1");
-    out.u32(static_cast<uint32_t>(16 * frames.size()));
-    for (const uint32_t offset : offsets) {
-        fourcc("00db");
-        out.u32(0x10 /* key frame */).u32(offset).u32(frameBytes);
-    }
-    close(riff);
-    return out.take();
+    const Bytes header = list("hdrl", {chunk("avih", avih.take()),
+                                       list("strl", {chunk("strh", strh.take()), chunk("strf", strf.take())})});
+    return riff({header, list("movi", frameChunks), chunk("idx1", index.take())}, -1, "AVI ");
 }
 
 // The user's input by script. Once `armed` (or at once without it), an ending message waits, or

@@ -1,4 +1,5 @@
-// Builds RIFF/WAVE files byte by byte for tests: well-formed ones and ones with chosen faults.
+// Builds RIFF files (WAVE, and the chunks of others such as AVI) byte by byte for tests:
+// well-formed ones and ones with chosen faults.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +27,16 @@ inline Bytes chunk(const std::string& tag, const Bytes& body, int64_t sizeWord =
     return out.take();
 }
 
+// A LIST chunk of `type` holding the given chunks.
+inline Bytes list(const std::string& type, const std::vector<Bytes>& chunks)
+{
+    CByteWriter body;
+    putTag(body, type);
+    for (const Bytes& c : chunks)
+        body.append(c);
+    return chunk("LIST", body.take());
+}
+
 inline Bytes pcmFormat(uint16_t channels, uint32_t rate, uint16_t bits, uint16_t tag = 1)
 {
     const uint16_t align = static_cast<uint16_t>((channels * bits + 7) / 8);
@@ -34,7 +45,7 @@ inline Bytes pcmFormat(uint16_t channels, uint32_t rate, uint16_t bits, uint16_t
     return out.take();
 }
 
-// "RIFF" <size> "WAVE" followed by the given chunks; the size word is exact unless given.
+// "RIFF" <size> <form> followed by the given chunks; the size word is exact unless given.
 inline Bytes riff(const std::vector<Bytes>& chunks, int64_t sizeWord = -1, const std::string& form = "WAVE")
 {
     size_t bodySize = 4;
