@@ -192,7 +192,8 @@ TEST_F(EnvironmentMaps, AHemisphereMapShowsTheBoxesSeenFromFarAbove)
     EXPECT_EQ(map->getInterface(), generator->planeTexture());
     // Five eighths of the way to the right edge the map looks 51 degrees up, over the red box (up
     // to 31 degrees); a paraboloid map would look 26 degrees up there, into it.
-    const std::vector<uint32_t> texels = texelsOf(generator->planeTexture());
+    const std::vector<uint32_t> texels = Testing::readTextureTexels(generator->planeTexture());
+    ASSERT_EQ(texels.size(), std::size_t(kMapSize * kMapSize));
     const int h = kMapSize / 2;
     EXPECT_NE(texels[h * kMapSize + h + h * 5 / 8] & 0xFFFFFF, kRed & 0xFFFFFF);
 }

@@ -122,7 +122,8 @@ TEST_F(RenderToEnvMap, AHemisphereMapShowsTheSceneAboveSeenFromFarAbove)
         }
         ASSERT_EQ(renderer->End(0), D3D_OK);
 
-        const std::vector<uint32_t> t = texels(map.get());
+        const std::vector<uint32_t> t = Testing::readTextureTexels(map.get());
+        ASSERT_EQ(t.size(), size_t(size) * size);
         const UINT h = size / 2;
         auto at = [&](UINT c, UINT r) { return t[r * size + c] & 0xFFFFFF; };
         EXPECT_EQ(at(h, h), kAbove & 0xFFFFFF) << "centre: straight up";
@@ -149,10 +150,7 @@ TEST_F(RenderToEnvMap, CubeMapsAreRenderedAsBefore)
     cube->GetCubeMapSurface(D3DCUBEMAP_FACE_NEGATIVE_Z, 0, face.put());
     dev.get()->CreateOffscreenPlainSurface(kEdge, kEdge, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM, copy.put(), nullptr);
     ASSERT_EQ(dev.get()->GetRenderTargetData(face.get(), copy.get()), D3D_OK);
-    D3DLOCKED_RECT locked{};
-    copy->LockRect(&locked, nullptr, D3DLOCK_READONLY);
-    EXPECT_EQ(*static_cast<const uint32_t*>(locked.pBits) & 0xFFFFFF, kFaceColours[5] & 0xFFFFFF);
-    copy->UnlockRect();
+    EXPECT_EQ(Testing::readSurfacePixel(copy.get(), 0, 0), kFaceColours[5] & 0xFFFFFF);
 }
 
 TEST_F(RenderToEnvMap, RefusesWhatItCannotRender)
