@@ -7,6 +7,7 @@
 #include <sstream>
 #include <thread>
 
+#include "engine/bytes/ByteWriter.h"
 #include "platform/dplay8/Address_win.h"
 #include "platform/dplay8/DirectPlay8_win.h"
 #include "platform/dplay8/Wire.h"
@@ -540,10 +541,7 @@ TEST_F(PeerSession, HostileFramesDropOnlyTheirConnection)
     };
     stillPlays();
 
-    auto le32 = [](uint32_t v) {
-        return std::vector<uint8_t>{static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8),
-                                    static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 24)};
-    };
+    auto le32 = [](uint32_t v) { return CByteWriter().u32(v).take(); };
     auto join = [](std::vector<uint8_t> a, const std::vector<uint8_t>& b) {
         a.insert(a.end(), b.begin(), b.end());
         return a;
