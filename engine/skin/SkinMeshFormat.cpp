@@ -1,10 +1,10 @@
 #include "engine/skin/SkinMeshFormat.h"
 
-#include <cstdio>
 #include <string>
 
 #include "engine/bytes/ByteReader.h"
 #include "engine/core/VertexFormat.h"
+#include "engine/text/Format.h"
 
 namespace Tk3D {
 namespace {
@@ -22,9 +22,7 @@ constexpr size_t kInfluenceBytes = 8;
 
 std::string hex(uint32_t value)
 {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%X", value);
-    return text;
+    return formatString("0x%X", value);
 }
 
 // The field being read, named in the message of a read that runs past the end.

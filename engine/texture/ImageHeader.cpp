@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstdio>
 #include <cstring>
 
 #include "engine/bytes/ByteReader.h"
+#include "engine/text/Format.h"
 
 namespace Tk3D {
 
@@ -83,9 +83,7 @@ void needData(ImageFormat format, const char* what, uint64_t offset, uint64_t by
 
 std::string hexText(uint32_t value)
 {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%X", value);
-    return text;
+    return formatString("0x%X", value);
 }
 
 uint64_t divideRoundingUp(uint64_t value, uint64_t by)
