@@ -115,11 +115,6 @@ protected:
         setCameraDevice(nullptr);
         DeviceTest::TearDown();
     }
-    static void startDevice(Testing::TestDevice& device)
-    {
-        setDevice(device.get());
-        setDeviceRestored(true);
-    }
     // One frame as the engine's frame runs it: the root's update queues the generator, the render
     // step draws the queued maps before the root.
     void frame()
@@ -241,11 +236,11 @@ TEST_F(EnvironmentMaps, AMadeAgainDeviceRendersTheMapAndTheFresnelTextureAgain)
 
     // A new device: the Fresnel texture's create event comes before the generator's reset hands
     // the map its new texture.
-    Testing::TestDevice second(64, 64);
+    Testing::EngineTestDevice second(64, 64);
     ASSERT_TRUE(second.ok());
     setDevice(nullptr);
     EXPECT_EQ(map->getInterface(), nullptr);
-    startDevice(second);
+    second.useAsEngineDevice();
     frame();
     IDirect3DBaseTexture9* shaded = nullptr;
     ASSERT_NO_THROW(shaded = fresnel->getInterface());
@@ -266,7 +261,7 @@ TEST_F(EnvironmentMaps, AMapTakenBeforeADeviceGetsItsTextureAtTheReset)
     EXPECT_EQ(map->getInterface(), nullptr);
     EXPECT_EQ(early->getEnvMap().get(), map.get()) << "one map per generator";
     early->validateIfChanged();
-    startDevice(dev);
+    useAsEngineDevice();
     ASSERT_NE(map->getInterface(), nullptr);
     EXPECT_EQ(map->getInterface(), early->planeTexture());
 

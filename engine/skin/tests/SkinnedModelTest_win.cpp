@@ -397,8 +397,7 @@ TEST_P(SkinnedModelScene, ResetAndNewDevicesRebuildWhatTheModelDraws)
 
     setDevice(nullptr);
     EXPECT_FALSE(strip.getMesh()->hardwareMesh() || strip.getMesh()->softwareMesh());
-    setDevice(dev.get());
-    setDeviceRestored(true);
+    useAsEngineDevice();
     turnTip(0);
     renderFrame();
     expectColour(pixel(1.5f, 0), rgb(kGreen));

@@ -128,8 +128,7 @@ TEST_F(MappedImages, TheFilesViewIsReleasedAfterLoadingAndTheTextureFollowsTheDe
 
     setDevice(nullptr);
     EXPECT_EQ(image->getInterface(), nullptr);
-    setDevice(dev.get());
-    setDeviceRestored(true);
+    useAsEngineDevice();
     EXPECT_NE(image->getInterface(), nullptr) << "made again for the new device";
     EXPECT_EQ(file->unmaps(), 2);
 }
