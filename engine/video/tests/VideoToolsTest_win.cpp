@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <optional>
 #include <string>
@@ -11,7 +12,6 @@
 
 #include "engine/bytes/ByteWriter.h"
 #include "engine/device/tests/DeviceFixture_win.h"
-#include "engine/resource/tests/TempTree_win.h"
 #include "engine/video/VideoSkipInput_win.h"
 #include "engine/video/VideoTools_win.h"
 #include "platform/dshow/tests/DShowTestKit_win.h"
@@ -167,15 +167,24 @@ TEST_F(VideoTools, MadeAviPlaysToTheEnd)
 {
     std::vector<std::vector<uint8_t>> frames(2, bottomUpFrame(kRed, kRed));
     frames.resize(10, bottomUpFrame(kGreen, kBlue));
-    const Testing::TempTree folder;
-    const std::string path = folder.write("made.avi", uncompressedAvi(frames));
+    wchar_t folder[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, folder);
+    const std::wstring path = std::wstring(folder) + L"tk_video_test_" + std::to_wstring(GetCurrentProcessId()) +
+                              L".avi";
+    const std::vector<uint8_t> avi = uncompressedAvi(frames);
+    FILE* file = _wfopen(path.c_str(), L"wb");
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(fwrite(avi.data(), 1, avi.size(), file), avi.size());
+    fclose(file);
 
     JVideoTools player(dev.get());
     player.setSkipInput(&input);
     player.setWaitStep(5);
     watchFrames(player);
     dev.readBackBufferPixel(0, 0); // the first read-back is slow: not while frames come
-    EXPECT_EQ(player.playVideo(path.c_str()), S_OK);
+    const std::string narrow(path.begin(), path.end());
+    EXPECT_EQ(player.playVideo(narrow.c_str()), S_OK);
+    DeleteFileW(path.c_str());
     EXPECT_FALSE(input.failsafeUsed) << "playback did not end by itself";
     // Frames that come while the last one is being presented are dropped, so not every frame is
     // shown; but the first and the last picture are, the right way up, and nothing else.
