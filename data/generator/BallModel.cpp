@@ -4,10 +4,6 @@
 
 namespace Tk3D::PoolData {
 
-namespace {
-constexpr float kPi = 3.14159265358979f;
-}
-
 CVector3f spherePointAt(float u, float v)
 {
     const float theta = kPi * v, phi = 2 * kPi * u;

@@ -11,6 +11,9 @@
 
 namespace Tk3D::PoolData {
 
+// Pi for the generator's arcs and spheres.
+constexpr float kPi = 3.14159265358979f;
+
 struct CMeshVertex {
     CVector3f position;
     CVector3f normal;

@@ -7,7 +7,6 @@ namespace Tk3D::PoolData {
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
 // Arcs are drawn with a corner every this many radians.
 constexpr float kArcStep = kPi / 18;
 
