@@ -33,6 +33,10 @@ class IScoreTable;
 extern int32_t shotNumber;
 // Negative in real play (-3 at start, -2 after a trial); the trial's number during a trial shot.
 extern int32_t simulationSerial;
+// Milliseconds of simulated time owed to the running shot (real or trial); 0 after every shot.
+extern int32_t stepAccumulator;
+// The number of trial shots run; a trial's serial is the counter's new value (1, 2, 3 ...).
+extern int32_t trialCounter;
 // The one test for real play.
 inline bool isRealPlay()
 {
@@ -114,6 +118,23 @@ public:
     // other computer in real play; only the authoritative peer reports in real play.
     void reportTouch(JBallClass& a, JBallClass& b);
     void reportRail(JBallClass& ballClass);
+
+    // ---- Running a shot ---------------------------------------------------------------------
+    // Advances the running shot by `milliseconds` in sub-steps of at most 5 ms, none moving a ball
+    // more than its radius: moves the nodes (real play) or trial positions, reports centre-line
+    // crossings, balls pocketed (pockets in id order) and balls resting off the cloth. True when
+    // every ball rests and this computer judges the shot (stepAccumulator is then 0). In real play
+    // the world's network drain runs between sub-steps; when it ended the shot or rebuilt the
+    // physics world, stepping stops at once (false). A call from within the drain does nothing.
+    bool stepSimulation(int32_t milliseconds);
+    // One frame of real play while the shot runs: stepSimulation; at the end the judging computer
+    // sends the game state and judges (endShot), and the world's state becomes kShotEnded.
+    void stepShot(int32_t frameMilliseconds);
+    // A complete trial shot of `hit` from the balls' real places, touching no node, ball list,
+    // sound or message: run in 50 ms slices until rest or `limitMilliseconds` (none for 0 or
+    // less), then judged by endShot. `result` receives the game's copy of the hit record; returns
+    // the rules' shot value. stepAccumulator is 0 before and after.
+    int32_t simulateShot(const CHitParams& hit, CHitParams& result, int32_t limitMilliseconds);
 
     // ---- Offered actions --------------------------------------------------------------------
     // In real play: empties / appends to the world's list of offered rule actions.

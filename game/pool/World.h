@@ -10,9 +10,12 @@
 //   game/pool/WorldPhysics.cpp    the physics world: initPhysics, destroyPhysics, setBallShape,
 //                                 createBallBody, rebuildBallBody, buildTableCollision
 //   game/pool/ContactEffects.cpp  createContactEffects and the contact state switches
+//   game/pool/Strike.cpp          computeStrike, strike, strikeAndSend
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -79,6 +82,38 @@ public:
     // relative to `reference` (null: world space) and scaled to physics units.
     void buildTableCollision(const NewtonCollision* tree, JNode* reference, JNode* node);
 
+    // ---- Strike -----------------------------------------------------------------------------
+    // What a strike gives the cue ball: velocity (scene units per second), angular velocity
+    // (radians per second), and whether the cue slipped.
+    struct CStrikeResult {
+        CVector3f velocity;
+        CVector3f angularVelocity;
+        bool miscue = false;
+    };
+    // The cue ball's motion from a hit record: cue speed 10 x strength (at most 5), the tip offset
+    // clamped to the unit disc, the cue mass of the game type and the ball's mass and radius.
+    // Draws one number of the random sequence (the miscue chance grows from offsets of 0.55 to
+    // 0.65 of the radius). Empty, drawing nothing, for a record with a non-finite value or without
+    // a cue ball in play.
+    std::optional<CStrikeResult> computeStrike(const CHitParams& hit) const;
+    // Strikes with the aimed shot (`shot`): prepares the physics world (rebuilt in a network
+    // session), copies the shot to the current game, plays the cue sound, sets the cue ball moving,
+    // records the striker and starts the shot (state 4); the strike-allowed flag is cleared.
+    // False, with nothing struck, when computeStrike refuses the record or there is no game.
+    bool strike();
+    // The local player's or computer player's strike: sent to the other computer, then struck.
+    bool strikeAndSend();
+
+    // ---- Network between sub-steps ----------------------------------------------------------
+    // Applies the messages that arrived from the other computer; the shot's stepping calls it
+    // between sub-steps in real play. Nothing until a network session installs networkDrain.
+    void drainNetwork()
+    {
+        if (networkDrain)
+            networkDrain();
+    }
+    std::function<void()> networkDrain;
+
     // ---- Contact effects --------------------------------------------------------------------
     // Creates the ball-rail and ball-ball contact effects (replacing any made before).
     void createContactEffects();
@@ -113,6 +148,10 @@ public:
     bool newRackFlag = false;
     // The index of the player who made the current shot.
     int32_t strikerIndex = 0;
+    // The world's state: kShotRunning from the strike until every ball rests, then kShotEnded.
+    static constexpr int32_t kShotEnded = 2;
+    static constexpr int32_t kShotRunning = 4;
+    int32_t state = 0;
     // Cue length and cue mass (the strike parameter) of the game type.
     float cueLength = 1.55f;
     float cueMass = 0.5f;
@@ -152,6 +191,8 @@ public:
     NewtonCollision* tableCollisions[kTablePartCount] = {nullptr, nullptr, nullptr};
     CCollisionStream collisionStream;
     bool tableBuilt = false;
+    // Counts the physics worlds created (a rebuild during a shot's stepping stops it).
+    int32_t physicsBuildCount = 0;
     int32_t physicsStepCount = 0;
     // The computer player's table geometry is ready (cleared whenever the ball shape changes).
     bool cushionLinesReady = false;

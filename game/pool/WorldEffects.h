@@ -17,6 +17,7 @@ namespace Tk3D {
 class JBall;
 class JBallClass;
 class JPocket;
+struct CHitParams;
 
 // The in-game score table.
 class IScoreTable {
@@ -51,6 +52,12 @@ public:
     virtual void sendBallLineEvent(const JBallClass& ballClass, BallLine kind) {}
     virtual void sendBallTouchEvent(const JBallClass& a, const JBallClass& b) {}
     virtual void sendSpecialAction(const std::string& name) {}
+    // The strike: the hit parameters (guaranteed delivery), then the strike message with a new
+    // random seed, with which this computer then seeds the process's random sequence (the peer
+    // seeds its own alike), so both draw the same numbers from the strike on.
+    virtual void sendStrike(const CHitParams& hit) {}
+    // The game state after a shot judged here (the other computer then ends its shot).
+    virtual void sendGameState() {}
 };
 
 } // namespace Tk3D

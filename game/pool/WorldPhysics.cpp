@@ -94,6 +94,7 @@ void JWorld::initPhysics(bool mute, bool forceRebuild)
     } else {
         destroyPhysics();
         newtonWorld = NewtonCreate(physicsAlloc, physicsFree);
+        ++physicsBuildCount;
         const float minimum[3] = {-1000, -1000, -1000}, maximum[3] = {1000, 1000, 1000};
         NewtonSetWorldSize(newtonWorld, minimum, maximum);
         NewtonSetPlatformArchitecture(newtonWorld, 2);

@@ -63,6 +63,8 @@ void CPoolFixture::resetSimulation()
     JPlayer::getProfiles().clear();
     shotNumber = 0;
     simulationSerial = -3;
+    stepAccumulator = 0;
+    trialCounter = 0;
 }
 
 void CPoolFixture::SetUp()

@@ -1,0 +1,216 @@
+// Running a shot: adaptive sub-steps of the physics world until every ball rests, with the
+// events of every ball (centre line, rest off the cloth, pockets) routed to the rules; and the
+// computer player's trial shots run to completion on the same world.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "game/pool/Game.h"
+#include "game/pool/World.h"
+
+namespace Tk3D {
+
+int32_t stepAccumulator = 0;
+int32_t trialCounter = 0;
+
+namespace {
+
+constexpr float kMaxStep = 0.005f;    // seconds
+constexpr float kToScene = 0.01f;     // physics units to scene units
+constexpr float kCentreBand = 0.004f; // scene units either side of the centre line
+constexpr int32_t kTrialSlice = 50;   // milliseconds
+
+// The step that moves the fastest ball by at most one radius (physics units), at most kMaxStep.
+float stepFor(float largestSpeed, float ballRadius)
+{
+    const float reach = 100.0f * ballRadius;
+    return largestSpeed * kMaxStep > reach ? reach / largestSpeed : kMaxStep;
+}
+
+float bodySpeed(const NewtonBody* body)
+{
+    float v[3];
+    NewtonBodyGetVelocity(body, v);
+    return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+}
+
+bool isResting(const NewtonBody* body)
+{
+    float v[3], w[3], speed2 = 0, omega2 = 0;
+    NewtonBodyGetVelocity(body, v);
+    NewtonBodyGetOmega(body, w);
+    NewtonBodyGetFreezeTreshold(body, &speed2, &omega2);
+    return v[0] * v[0] + v[1] * v[1] + v[2] * v[2] < speed2 && w[0] * w[0] + w[1] * w[1] + w[2] * w[2] < omega2;
+}
+
+// The first pocket, in id order, whose box holds `position` in x and z (in the pocket's frame).
+JPocket* pocketHolding(const CVector3f& position)
+{
+    for (const auto& [id, pocket] : JIDClass<JPocket>::registry()) {
+        JNode* node = pocket->getNode();
+        const CVector3f local = node ? node->getInverseWorldMatrix().transformCoord(position) : position;
+        const CBoundingBoxf& box = pocket->getBox();
+        if (box.min.x <= local.x && local.x <= box.max.x && box.min.z <= local.z &&
+            local.z <= box.max.z)
+            return pocket.get();
+    }
+    return nullptr;
+}
+
+// Set while stepSimulation runs, so that a call from the network drain does nothing.
+bool stepping = false;
+
+} // namespace
+
+bool JGame::stepSimulation(int32_t milliseconds)
+{
+    if (stepping)
+        return false;
+    JWorld& world = JWorld::instance();
+    stepAccumulator += milliseconds;
+    if (stepAccumulator < 0 || !world.newtonWorld)
+        return false;
+    stepping = true;
+    struct CGuard {
+        ~CGuard() { stepping = false; }
+    } guard;
+
+    const float r = world.ballRadius;
+    float dt = 0;
+    for (;;) {
+        if (dt <= 0) {
+            float largest = 0;
+            for (const JPtr<JBall>& ball : world.balls)
+                if (ball->body && isBallInPlay(*ball))
+                    largest = std::max(largest, bodySpeed(ball->body));
+            dt = stepFor(largest, r);
+        }
+        NewtonUpdate(world.newtonWorld, dt);
+        ++world.physicsStepCount;
+        stepAccumulator -= int32_t(std::lround(1000.0f * dt));
+
+        if (isRealPlay()) {
+            // The messages of the other computer may end the shot (its synchronisation) or rebuild
+            // the physics world (a strike); either way the bodies of this loop are gone.
+            const int32_t build = world.physicsBuildCount;
+            world.drainNetwork();
+            if (world.state != JWorld::kShotRunning || world.physicsBuildCount != build || !world.newtonWorld) {
+                stepAccumulator = 0;
+                return false;
+            }
+        }
+
+        bool moving = false;
+        float largest = 0;
+        const std::vector<JPtr<JBall>> inPlay = world.balls;
+        for (const JPtr<JBall>& ball : inPlay) {
+            if (!ball->body || !isBallInPlay(*ball))
+                continue;
+            CMatrix m;
+            NewtonBodyGetMatrix(ball->body, &m._11);
+            const CVector3f position{m._41 * kToScene, m._42 * kToScene, m._43 * kToScene};
+            if (isRealPlay()) {
+                m._41 = position.x;
+                m._42 = position.y;
+                m._43 = position.z;
+                ball->getNode()->setTransform(m);
+            } else {
+                ball->trialPosition = position;
+            }
+
+            if (std::fabs(position.z) >= kCentreBand) {
+                const int32_t newSide = position.z < 0 ? -1 : 1;
+                if (newSide != ball->side && ball->side != 0) {
+                    if (isRealPlay()) {
+                        if (world.striker) {
+                            world.effects().sendBallLineEvent(*ball->ballClass(), BallLine::CenterLine);
+                            onBallCenterline(*ball->ballClass());
+                        }
+                    } else {
+                        onBallCenterline(*ball->ballClass());
+                    }
+                }
+                ball->side = newSide;
+            }
+
+            const float speed = bodySpeed(ball->body);
+            largest = std::max(largest, speed);
+            const bool resting = isResting(ball->body);
+            if (!resting)
+                moving = true;
+            if (position.y < -2.0f * r) {
+                if (JPocket* pocket = pocketHolding(position))
+                    ballPocketed(*ball, pocket);
+                else
+                    ballOffTable(*ball);
+            } else if (resting && (position.y > 1.01f * r || position.y < 0.99f * r)) {
+                ballOffTable(*ball);
+            }
+        }
+
+        if (!moving && (!isRealPlay() || world.striker)) {
+            stepAccumulator = 0;
+            return true;
+        }
+        dt = stepFor(largest, r);
+        if (stepAccumulator < 0)
+            return false;
+    }
+}
+
+void JGame::stepShot(int32_t frameMilliseconds)
+{
+    if (!stepSimulation(frameMilliseconds))
+        return;
+    JWorld& world = JWorld::instance();
+    if (world.striker) {
+        world.effects().sendGameState();
+        endShot();
+    }
+    world.state = JWorld::kShotEnded;
+}
+
+int32_t JGame::simulateShot(const CHitParams& hit, CHitParams& result, int32_t limitMilliseconds)
+{
+    JWorld& world = JWorld::instance();
+    stepAccumulator = 0;
+    world.initPhysics(false, false);
+    hitParams = hit;
+    simulationSerial = ++trialCounter;
+    shotValue = 0;
+
+    // The trial starts from the real table and leaves it as it was: the list of balls in play and
+    // the sides of the centre line they were last seen on.
+    const std::vector<JPtr<JBall>> inPlay = world.balls;
+    std::vector<int32_t> sides;
+    sides.reserve(inPlay.size());
+    for (const JPtr<JBall>& ball : inPlay) {
+        sides.push_back(ball->side);
+        const CMatrix& m = ball->getNode()->getTransform();
+        ball->trialPosition = {m._41, m._42, m._43};
+    }
+
+    if (const std::optional<JWorld::CStrikeResult> motion = world.computeStrike(hit); motion && hit.cueBall->body) {
+        const float omega[3] = {motion->angularVelocity.x, motion->angularVelocity.y, motion->angularVelocity.z};
+        const float velocity[3] = {motion->velocity.x * 100, motion->velocity.y * 100, motion->velocity.z * 100};
+        NewtonBodySetOmega(hit.cueBall->body, omega);
+        NewtonBodySetVelocity(hit.cueBall->body, velocity);
+        NewtonWorldUnfreezeBody(world.newtonWorld, hit.cueBall->body);
+    }
+    for (int32_t elapsed = 0; elapsed < limitMilliseconds;) {
+        elapsed += kTrialSlice;
+        if (stepSimulation(kTrialSlice))
+            break;
+    }
+    endShot();
+
+    world.balls = inPlay;
+    for (size_t i = 0; i < inPlay.size(); ++i)
+        inPlay[i]->side = sides[i];
+    simulationSerial = -2;
+    stepAccumulator = 0;
+    result = hitParams;
+    return shotValue;
+}
+
+} // namespace Tk3D
