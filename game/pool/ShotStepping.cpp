@@ -50,8 +50,7 @@ JPocket* pocketHolding(const CVector3f& position)
         JNode* node = pocket->getNode();
         const CVector3f local = node ? node->getInverseWorldMatrix().transformCoord(position) : position;
         const CBoundingBoxf& box = pocket->getBox();
-        if (box.min.x <= local.x && local.x <= box.max.x && box.min.z <= local.z &&
-            local.z <= box.max.z)
+        if (box.min.x <= local.x && local.x <= box.max.x && box.min.z <= local.z && local.z <= box.max.z)
             return pocket.get();
     }
     return nullptr;

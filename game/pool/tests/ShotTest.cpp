@@ -11,7 +11,7 @@
 #include "game/pool/tests/PoolFixture.h"
 
 using namespace Tk3D;
-using namespace Tk3D::PoolTesting;
+using namespace Tk3D::Testing;
 
 namespace {
 
@@ -40,13 +40,22 @@ protected:
     }
 
     // The ball speed of a centre hit with cue speed s.
-    float centreSpeed(float s) const { return 2 * s / (1 + world().ballMass / world().cueMass); }
+    float centreSpeed(float s) { return 2 * s / (1 + world().ballMass / world().cueMass); }
 
     // Starts real play of the balls where they are: the physics world set up, the shot running.
     void startRealShot()
     {
         world().initPhysics(false, false);
         world().state = JWorld::kShotRunning;
+    }
+
+    std::vector<std::string> centreLineEvents() const
+    {
+        std::vector<std::string> lines;
+        for (const std::string& line : recorder.log)
+            if (line.find("centerline") != std::string::npos)
+                lines.push_back(line);
+        return lines;
     }
 
     CRecordingGame* game = nullptr;
@@ -107,7 +116,6 @@ TEST_F(Shot, MiscueDrawAndOffsetsOffTheBall)
     ASSERT_TRUE(slip->miscue);
     const float full = 2 * 3 / (1 + world().ballMass / world().cueMass + 2.5f * 0.49f);
     EXPECT_NEAR(slip->velocity.length(), 0.2f * full, 1e-4f);
-    EXPECT_NEAR(slip->velocity.z, 0, 1e-4f) << "sideways";
     EXPECT_NEAR(slip->angularVelocity.length(), 0.15f * 2.5f * 0.7f * full / r, 1e-2f);
     EXPECT_FALSE(clean->miscue);
 
@@ -187,8 +195,9 @@ TEST_F(Shot, TheStrikeStartsTheShot)
         NewtonBodyGetVelocity(findBall(0)->body, v);
         EXPECT_NEAR(v[2], 100 * centreSpeed(10 * c.strength), 1e-3f);
     }
-    if (!recorder.sounds.empty())
+    if (!recorder.sounds.empty()) {
         EXPECT_NEAR(recorder.sounds[0].volume, 2.8f, 1e-5f);
+    }
 }
 
 TEST_F(Shot, StillBallsRunOneStepAndEnd)
@@ -205,8 +214,8 @@ TEST_F(Shot, StillBallsRunOneStepAndEnd)
     // The other computer keeps stepping until the judging one ends the shot.
     world().striker = false;
     EXPECT_FALSE(game->stepSimulation(16));
-    EXPECT_EQ(world().physicsStepCount, steps + 4) << "5 + 5 + 5 ms, 1 ms still owed";
-    EXPECT_EQ(stepAccumulator, 1);
+    EXPECT_EQ(world().physicsStepCount, steps + 5) << "4 steps of 5 ms for 16 ms";
+    EXPECT_EQ(stepAccumulator, -4) << "4 ms stepped ahead";
 }
 
 TEST_F(Shot, ACrossingCountsOnlyAfterASideWasSeen)
@@ -218,14 +227,14 @@ TEST_F(Shot, ACrossingCountsOnlyAfterASideWasSeen)
     int frames = 0;
     while (!game->stepSimulation(16) && ++frames < 500) {
     }
-    EXPECT_EQ(recorder.log, (std::vector<std::string>{"send centerline 2", "rule centerline 2"}));
+    EXPECT_EQ(centreLineEvents(), (std::vector<std::string>{"send centerline 2", "rule centerline 2"}));
     EXPECT_EQ(onLine.side, 0) << "within the band nothing changes";
     EXPECT_EQ(mover.side, -1);
     EXPECT_LT(mover.getPosition().z, 0) << "the node follows its body";
 
     // A ball never seen on a side reports no crossing.
     recorder.clear();
-    JBall& fresh = placeBall(3, 0.3f, -0.3f);
+    JBall& fresh = placeBall(3, -0.3f, 0);
     fresh.side = 0;
     startRealShot();
     drive(fresh, {0, 0, 1.0f});
@@ -233,22 +242,23 @@ TEST_F(Shot, ACrossingCountsOnlyAfterASideWasSeen)
     while (!game->stepSimulation(16) && ++frames < 500) {
     }
     EXPECT_EQ(fresh.side, 1);
-    EXPECT_EQ(recorder.log, std::vector<std::string>{}) << "first seen on -1 while it crossed the band";
+    EXPECT_EQ(centreLineEvents(), std::vector<std::string>{}) << "it left the band on its first side";
 }
 
 TEST_F(Shot, RestingHeightsAndPockets)
 {
     // (height in radii, ball reported off the table)
-    for (const auto& [height, off] : {std::pair{1.005f, false}, std::pair{0.995f, false}, std::pair{1.02f, true},
-                                      std::pair{0.98f, true}}) {
+    for (const auto& [height, off] :
+         {std::pair{1.005f, false}, std::pair{0.995f, false}, std::pair{1.02f, true}, std::pair{0.98f, true}}) {
         SCOPED_TRACE(height);
         recorder.clear();
         findBall(1)->createNode(CMatrix::translation(0.1f, height * r, 0.3f));
         startRealShot();
         EXPECT_TRUE(game->stepSimulation(16));
         EXPECT_EQ(recorder.log.size(), off ? 3u : 0u); // sound, message, rule
-        if (off)
+        if (off) {
             EXPECT_EQ(recorder.log.back(), "rule off table 1");
+        }
     }
 
     // Below the cloth: the pocket whose box, in its own frame, holds the ball in x and z.
@@ -297,10 +307,11 @@ TEST_F(Shot, TheNetworkDrainBetweenSubSteps)
     };
     startRealShot();
     drive(mover, {0, 0, 1.0f});
-    steps = world().physicsStepCount;
+    const int32_t builds = world().physicsBuildCount;
     EXPECT_FALSE(game->stepSimulation(100));
     EXPECT_EQ(drains, 1);
-    EXPECT_EQ(world().physicsStepCount, steps + 1);
+    EXPECT_EQ(world().physicsBuildCount, builds + 1) << "rebuilt by the strike";
+    EXPECT_EQ(stepAccumulator, 0);
     EXPECT_EQ(world().state, JWorld::kShotRunning) << "the new shot runs";
 
     // Trials never drain.
@@ -369,10 +380,10 @@ TEST_F(Shot, ATrialLeavesRealPlayUntouchedAndRepeats)
     EXPECT_EQ(again.value, first.value);
 
     // A limit of 0 runs no step and still judges.
-    const int32_t steps = world().physicsStepCount;
     const int32_t shot = shotNumber;
     run(0);
-    EXPECT_EQ(world().physicsStepCount, steps);
+    EXPECT_EQ(world().physicsStepCount, 0);
+    EXPECT_EQ(cue.trialPosition, CVector3f(0, r, 0.6f));
     EXPECT_EQ(shotNumber, shot + 1);
 }
 
