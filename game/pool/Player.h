@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -88,7 +89,27 @@ public:
 
     // The computer player's skill, set right after construction.
     int32_t level = 0;
+
+    // Empties the computer-player set and fills it from "ai.txt" of the folder "locale": pairs of
+    // a name (quoted when it holds blanks) and an integer level. The resource system's error when
+    // the file is missing; the text reader's ("Integer expected", "Opening section while data is
+    // expected") when a pair is broken. Equal names give distinct players.
+    static void loadAIPlayers();
+    static void registerAIPlayer(const JPtr<JAIPlayer>& player);
 };
+
+// The computer players the menus offer, ordered by object identity (the order has no meaning).
+struct CIdentityOrder {
+    bool operator()(const JPtr<JAIPlayer>& a, const JPtr<JAIPlayer>& b) const { return a.get() < b.get(); }
+};
+using AIPlayerSet = std::set<JPtr<JAIPlayer>, CIdentityOrder>;
+AIPlayerSet& getAIPlayerList();
+
+// How far the level lets a computer player miss, with t = level / 4 clamped to 0..1: the aiming
+// error (1 - t)^4 x 2 degrees, in radians, and the strength error (1 - t)^4 x 0.1. None from
+// level 4 up; negative levels are level 0.
+float aiAimAngleError(const JPlayer& player);
+float aiStrikePowerError(const JPlayer& player);
 
 // The profile file's name (in the Storage folder, and as a resource).
 inline constexpr const char* kPlayersFile = "players.txt";

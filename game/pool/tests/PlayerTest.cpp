@@ -3,6 +3,8 @@
 // a failed write that keeps the previous file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -173,4 +175,76 @@ TEST_F(Players, AFailedSaveIsReportedAndKeepsTheOldFile)
     EXPECT_FALSE(JPlayer::savePlayers());
     testing::internal::GetCapturedStderr();
     EXPECT_TRUE(fs::is_directory(playersFile()));
+}
+
+// ---- Computer players ---------------------------------------------------------------------------
+
+namespace {
+
+std::vector<std::pair<std::string, int32_t>> aiPlayers()
+{
+    std::vector<std::pair<std::string, int32_t>> list;
+    for (const JPtr<JAIPlayer>& p : getAIPlayerList())
+        list.emplace_back(p->getName(), p->level);
+    std::sort(list.begin(), list.end());
+    return list;
+}
+
+} // namespace
+
+TEST_F(Players, ComputerPlayersFromTheLanguageFile)
+{
+    using List = std::vector<std::pair<std::string, int32_t>>;
+    JAIPlayer::registerAIPlayer(makeJ<JAIPlayer>("Left over"));
+    data().addFile("ai.txt", "locale", std::string(""));
+    JAIPlayer::loadAIPlayers();
+    EXPECT_EQ(aiPlayers(), List{}) << "an empty file offers none";
+
+    data().addFile("ai.txt", "locale", std::string("\"Anna B\" 2 Carl 0x10 Anna 010 \"Anna B\" -1"));
+    JAIPlayer::loadAIPlayers();
+    EXPECT_EQ(aiPlayers(), (List{{"Anna", 8}, {"Anna B", -1}, {"Anna B", 2}, {"Carl", 16}}))
+        << "equal names are two players";
+
+    data().addMediaFile("ai.txt", "locale");
+    JAIPlayer::loadAIPlayers();
+    EXPECT_EQ(getAIPlayerList().size(), 5u) << "the game's own file";
+
+    const std::pair<const char*, const char*> broken[] = {
+        {"Anna 1 Bert", "Integer expected"},
+        {"Anna one", "Integer expected"},
+        {"Anna { 1 }", "Opening section while data is expected"},
+    };
+    for (const auto& [text, message] : broken) {
+        data().addFile("ai.txt", "locale", std::string(text));
+        try {
+            JAIPlayer::loadAIPlayers();
+            ADD_FAILURE() << text;
+        } catch (const std::exception& e) {
+            EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << text << ": " << e.what();
+        }
+    }
+}
+
+TEST_F(Players, LevelCurves)
+{
+    struct CCase {
+        int32_t level;
+        float degrees;
+        float strength;
+    };
+    const CCase cases[] = {{-1, 2, 0.1f},
+                           {0, 2, 0.1f},
+                           {1, 0.6328125f, 0.031640625f},
+                           {2, 0.125f, 0.00625f},
+                           {3, 0.0078125f, 0.000390625f},
+                           {4, 0, 0},
+                           {10, 0, 0}};
+    for (const CCase& c : cases) {
+        JAIPlayer player("Ai");
+        player.level = c.level;
+        EXPECT_NEAR(aiAimAngleError(player) * 180 / float(M_PI), c.degrees, 1e-5f) << c.level;
+        EXPECT_NEAR(aiStrikePowerError(player), c.strength, 1e-7f) << c.level;
+    }
+    JLocalPlayer person("Anna");
+    EXPECT_EQ(aiAimAngleError(person), 0.034906585f) << "a person's level is -1";
 }
