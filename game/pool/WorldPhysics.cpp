@@ -12,9 +12,9 @@
 
 #include "engine/core/Math.h"
 #include "game/pool/Ball.h"
-#include "platform/newton/DryRollingFriction.h"
 #include "game/pool/Game.h"
 #include "game/pool/World.h"
+#include "platform/newton/DryRollingFriction.h"
 
 namespace Tk3D {
 
