@@ -101,16 +101,21 @@ void JGame::load(CByteReader& in)
 std::unique_ptr<JGame::CSavedState> JGame::readState(CByteReader& in) const
 {
     auto state = std::make_unique<CSavedState>();
-    const size_t at = in.position();
-    state->currentPlayer = in.i32();
-    const auto players = JPlayer::getPlayers().size();
-    if (state->currentPlayer < 0 || size_t(state->currentPlayer) >= players)
-        throw CStateError("Game state: player index " + std::to_string(state->currentPlayer) + " at byte " +
-                          std::to_string(at) + " is outside the " + std::to_string(players) + " players of the match");
-    readIds<JBallClass>(in, state->targetClasses, "target classes", true);
-    readIds<JBall>(in, state->cueBalls, "cue balls", false);
-    readIds<JPocket>(in, state->targetPockets, "target pockets", true);
+    readBaseState(in, *state);
     return state;
+}
+
+void JGame::readBaseState(CByteReader& in, CSavedState& state) const
+{
+    const size_t at = in.position();
+    state.currentPlayer = in.i32();
+    const auto players = JPlayer::getPlayers().size();
+    if (state.currentPlayer < 0 || size_t(state.currentPlayer) >= players)
+        throw CStateError("Game state: player index " + std::to_string(state.currentPlayer) + " at byte " +
+                          std::to_string(at) + " is outside the " + std::to_string(players) + " players of the match");
+    readIds<JBallClass>(in, state.targetClasses, "target classes", true);
+    readIds<JBall>(in, state.cueBalls, "cue balls", false);
+    readIds<JPocket>(in, state.targetPockets, "target pockets", true);
 }
 
 void JGame::applyState(const CSavedState& state)
@@ -184,8 +189,7 @@ void JGame::endShot()
 
 void JGame::doAction(const std::string& name)
 {
-    IWorldEffects& effects = JWorld::instance().effects();
-    effects.showMessage("do_action", {effects.getText(name)});
+    showComment("do_action", {JWorld::instance().effects().getText(name)});
 }
 
 void JGame::fillScoreRow(int playerIndex, IScoreTable& table, int row)
@@ -265,6 +269,30 @@ void JGame::offerAction(const std::string& name)
 {
     if (isRealPlay())
         JWorld::instance().specialActions.push_back(name);
+}
+
+// ---- What the rules show the player ------------------------------------------------------------
+
+void JGame::setBallInHandMode(int32_t mode)
+{
+    if (isRealPlay())
+        JWorld::instance().ballInHandMode = mode;
+}
+
+void JGame::showComment(const std::string& key, const std::vector<std::string>& arguments)
+{
+    if (isRealPlay())
+        JWorld::instance().showMessage(key, arguments);
+}
+
+void JGame::updateStrikeAllowed()
+{
+    if (!isRealPlay())
+        return;
+    const JPlayer::PlayerList& players = JPlayer::getPlayers();
+    const int32_t current = JPlayer::getCurrentIndex();
+    const JPlayer* player = current >= 0 && size_t(current) < players.size() ? players[size_t(current)].get() : nullptr;
+    JWorld::instance().strikeAllowed = player && !player->isRemote() && player->getAILevel() < 0;
 }
 
 // ---- Turns -------------------------------------------------------------------------------------

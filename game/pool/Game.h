@@ -141,6 +141,17 @@ public:
     void clearOfferedActions();
     void offerAction(const std::string& name);
 
+    // ---- What the rules show the player (nothing in a trial shot) ----------------------------
+    // The world's ball-in-hand mode: 0 none, 1 anywhere on the cloth, 2 between the head end of
+    // the table and the "front" mark.
+    void setBallInHandMode(int32_t mode);
+    // The commentary of key "comm_" + key with the arguments substituted.
+    void showComment(const std::string& key, const std::vector<std::string>& arguments = {});
+    // The world's strike-allowed flag for the turn that begins: set when the player in turn is a
+    // person at this computer (not a computer player, not the other computer's player). The strike
+    // clears it.
+    void updateStrikeAllowed();
+
     // ---- Turns (nothing in a trial shot) ----------------------------------------------------
     // The index must lie in the player list (else std::out_of_range); the score table is refreshed.
     void setCurrentPlayer(int index);
@@ -176,6 +187,10 @@ public:
     ClassSet targetClasses;
     BallSet cueBalls;
     PocketSet targetPockets;
+
+protected:
+    // The base's half of readState, into a state of the rule set's own kind.
+    void readBaseState(CByteReader& in, CSavedState& state) const;
 
 private:
     std::string m_name;

@@ -1,5 +1,10 @@
 #include "game/pool/World.h"
 
+#include <stdexcept>
+
+#include "engine/core/NameCompare.h"
+#include "game/pool/Player.h"
+
 namespace Tk3D {
 
 const char* const kTablePartNames[kTablePartCount] = {"sukno", "rezina", "derevo"};
@@ -43,6 +48,22 @@ JWorld::~JWorld() = default;
 IWorldEffects& JWorld::effects() const
 {
     return m_effects ? *m_effects : noEffects();
+}
+
+void JWorld::showMessage(const std::string& key, const std::vector<std::string>& arguments)
+{
+    effects().showMessage(key, arguments);
+    if (equalsIgnoringCase(key, "foul"))
+        effects().playSound("Foul", CMatrix::identity(), 1.5f);
+}
+
+void JWorld::showFoulMessage(const std::string& key)
+{
+    const JPlayer::PlayerList& players = JPlayer::getPlayers();
+    if (strikerIndex < 0 || size_t(strikerIndex) >= players.size())
+        throw std::out_of_range("Striker index " + std::to_string(strikerIndex) + " outside the " +
+                                std::to_string(players.size()) + " players of the match");
+    showMessage(key, {players[size_t(strikerIndex)]->getName()});
 }
 
 CVector3f JWorld::getMarkPosition(const std::string& name) const

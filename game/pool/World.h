@@ -4,7 +4,7 @@
 // their outward effects leave the simulation (IWorldEffects).
 //
 // Where the operations live:
-//   game/pool/World.cpp           the singleton, getMarkPosition
+//   game/pool/World.cpp           the singleton, getMarkPosition, the commentary
 //   game/world/Settings.cpp       reading and writing the settings file
 //   game/pool/WorldTable.cpp      setTableScene (pockets, boxes), findFreeBallPosition
 //   game/pool/WorldPhysics.cpp    the physics world: initPhysics, destroyPhysics, setBallShape,
@@ -50,6 +50,12 @@ public:
     // The installed interface (not owned), or one that does nothing.
     IWorldEffects& effects() const;
     void setEffects(IWorldEffects* effects) { m_effects = effects; }
+    // Shows the commentary of key "comm_" + key with the arguments substituted; the key "foul"
+    // (in any case) also plays the sound event "Foul" with volume 1.5.
+    void showMessage(const std::string& key, const std::vector<std::string>& arguments);
+    // showMessage(key, the name of the player who made the last shot, strikerIndex); an index
+    // outside the player list is std::out_of_range. The rules use "foul", "lost" and "won".
+    void showFoulMessage(const std::string& key);
 
     // ---- Table ------------------------------------------------------------------------------
     // Uses `table` (a loaded table scene, not copied) as the current table: clears the physics

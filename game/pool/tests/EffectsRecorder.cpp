@@ -49,6 +49,16 @@ void CEffectsRecorder::sendSpecialAction(const std::string& name)
     log.push_back("send action " + name);
 }
 
+void CEffectsRecorder::sendStrike(const CHitParams&)
+{
+    log.push_back("send strike");
+}
+
+void CEffectsRecorder::sendGameState()
+{
+    log.push_back("send state");
+}
+
 void CEffectsRecorder::setCellText(int row, int column, const std::string& text)
 {
     cells[{row, column}] = text;

@@ -30,6 +30,8 @@ public:
     void sendBallLineEvent(const JBallClass& ballClass, BallLine kind) override;
     void sendBallTouchEvent(const JBallClass& a, const JBallClass& b) override;
     void sendSpecialAction(const std::string& name) override;
+    void sendStrike(const CHitParams& hit) override;
+    void sendGameState() override;
 
     // IScoreTable
     void setCellText(int row, int column, const std::string& text) override;
@@ -39,7 +41,7 @@ public:
 
     // Every effect as a line: "sound NAME", "message KEY ARG...", "send pocket BALL POCKET",
     // "send centerline CLASS", "send rail CLASS", "send touch A B", "send action NAME",
-    // "cell ROW COLUMN TEXT", "select ROW".
+    // "send strike", "send state", "cell ROW COLUMN TEXT", "select ROW".
     std::vector<std::string> log;
     std::vector<CSound> sounds;
     // Score table cells by (row, column) and the selected row (-2 until one is selected).
