@@ -174,6 +174,7 @@ int32_t JGame::simulateShot(const CHitParams& hit, CHitParams& result, int32_t l
     JWorld& world = JWorld::instance();
     stepAccumulator = 0;
     world.initPhysics(false, false);
+    world.recreateBallBodies();
     hitParams = hit;
     simulationSerial = ++trialCounter;
     shotValue = 0;

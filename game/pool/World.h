@@ -82,6 +82,10 @@ public:
     void setBallShape(float mass, float radius);
     // Gives the ball a body when it has none and puts it, frozen and at rest, at its node.
     void createBallBody(JBall& ball);
+    // Makes the bodies of the balls of the ball list afresh, in the list's order, frozen at rest at
+    // their nodes. The solver visits bodies in the order they were made, so a trial shot that
+    // starts from here does not depend on which balls earlier trials took out of play.
+    void recreateBallBodies();
     // createBallBody on the one world (for balls that move).
     static void rebuildBallBody(JBall& ball);
     // Adds the triangles of `node` and, for groups, of its subtree to a tree collision, placed

@@ -219,6 +219,20 @@ void JWorld::createBallBody(JBall& ball)
     NewtonBodySetOmega(ball.body, zero);
 }
 
+void JWorld::recreateBallBodies()
+{
+    if (!newtonWorld)
+        return;
+    for (const JPtr<JBall>& ball : balls) {
+        ball->rollingJoint.reset();
+        if (ball->body)
+            NewtonDestroyBody(newtonWorld, ball->body);
+        ball->body = nullptr;
+    }
+    for (const JPtr<JBall>& ball : balls)
+        createBallBody(*ball);
+}
+
 void JWorld::rebuildBallBody(JBall& ball)
 {
     instance().createBallBody(ball);

@@ -106,9 +106,16 @@ std::vector<uint8_t> writeTableScene()
     for (int i = 0; i < 3; ++i)
         named.emplace_back(partNames[i], modelGroup(w, partNames[i], blockOfTriangles(*parts[i]), noMaterials));
     for (int i = 0; i < 6; ++i) {
+        // The bag under the hole reaches beyond the table's edge: a ball falls through the hole still
+        // moving outwards.
         const CVector3f& c = kPocketCentres[i];
-        const CVector3f lo(c.x - kPocketRadius, -0.2f, c.z - kPocketRadius);
-        const CVector3f hi(c.x + kPocketRadius, 0.0f, c.z + kPocketRadius);
+        const auto outwards = [](float centre, float& lo, float& hi) {
+            lo = centre - kPocketRadius - (centre < 0 ? kPocketBag : 0);
+            hi = centre + kPocketRadius + (centre > 0 ? kPocketBag : 0);
+        };
+        CVector3f lo(0, -0.3f, 0), hi(0, 0, 0);
+        outwards(c.x, lo.x, hi.x);
+        outwards(c.z, lo.z, hi.z);
         const std::string name = "luza_" + std::to_string(i + 1);
         named.emplace_back(name, modelGroup(w, name, boxBlock(lo, hi), noMaterials));
     }

@@ -4,7 +4,8 @@
 // The table (scene units, metres; the cloth at y = 0, 1.27 wide along x and 2.54 long along z):
 //   "sukno", "rezina", "derevo"  model groups with the cloth (six pocket holes), the cushions and
 //                                the wooden rail tops of the physics test table
-//   "luza_1" .. "luza_6"         model groups with a box under each pocket hole
+//   "luza_1" .. "luza_6"         model groups with a box under each pocket hole, reaching
+//                                kPocketBag beyond the table's edge
 //   "mark_front", "mark_center", "mark_back"  nodes at z = -0.635, 0 and 0.635
 // The ball: one model group "ball" with a sphere of radius 1 (position, normal, texture
 // coordinates) drawn with the material "BallMtl" of the effect "ball.fx", whose texture map
@@ -24,6 +25,8 @@ constexpr float kCushionHeight = 0.05f;
 // The pocket holes: centres on the cloth edge and their radius.
 extern const CVector3f kPocketCentres[6];
 constexpr float kPocketRadius = 0.065f;
+// How far the box of a pocket ("luza_N", its bag) reaches beyond the hole away from the table.
+constexpr float kPocketBag = 0.25f;
 
 std::vector<uint8_t> writeTableScene();
 
