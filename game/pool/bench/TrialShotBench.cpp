@@ -23,12 +23,11 @@ void BM_TrialShotFromBreak(benchmark::State& state)
     hit.strength = 0.5f;
     hit.cueBall = JIDClass<JBall>::find(0);
     CHitParams result;
-    const int32_t stepsBefore = match.world->physicsStepCount;
     int64_t steps = 0;
     for (auto _ : state) {
         seedRandom(1);
         benchmark::DoNotOptimize(match.game->simulateShot(hit, result, 15000));
-        steps += match.world->physicsStepCount - stepsBefore;
+        steps += match.world->physicsStepCount; // counted from the trial's set-up
     }
     state.counters["substeps"] = benchmark::Counter(double(steps) / double(state.iterations()));
 }

@@ -1,6 +1,6 @@
-// The readers of game-state blocks, ball-state records and object ids over arbitrary bytes, on a
-// match with ball classes 0 to 9, their balls, six pockets and three players. The first byte
-// chooses the reader; whatever is accepted must write back to the bytes it came from (after
+// The readers of game-state blocks (the base's and nine-ball's), ball-state records and object ids
+// over arbitrary bytes, on a match with ball classes 0 to 9, their balls, six pockets and three
+// players. The first byte chooses the reader; whatever is accepted must write back to the bytes it came from (after
 // applying what it read), and whatever is refused must leave the cursor where it was.
 #include <cstddef>
 #include <cstdint>
@@ -9,6 +9,7 @@
 
 #include "engine/bytes/ByteReader.h"
 #include "engine/bytes/ByteWriter.h"
+#include "game/pool/NineBall.h"
 #include "game/pool/RefReaders.h"
 #include "game/pool/tests/TestMatch.h"
 
@@ -40,6 +41,27 @@ void refused(CByteReader& in, Read read)
     }
 }
 
+// A nine-ball game on the same match (it reads only the script's header).
+JGame_9Ball& nineBall()
+{
+    match();
+    static JPtr<JGame_9Ball> game = makeJ<JGame_9Ball>("match");
+    return *game;
+}
+
+// Loads a block; once accepted, what it saves loads back and saves the same bytes.
+void loadAndRoundTrip(JGame& game, CByteReader& in)
+{
+    refused(in, [&] { game.load(in); });
+    CByteWriter out;
+    game.save(out);
+    CByteReader again(out.bytes());
+    game.load(again);
+    CByteWriter twice;
+    game.save(twice);
+    check(twice.bytes() == out.bytes());
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -49,18 +71,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     JGame& game = *match().game;
     CByteReader in(data + 2, size - 2);
     try {
-        switch (data[0] % 3) {
-        case 0: { // a game state
-            refused(in, [&] { game.load(in); });
-            CByteWriter out;
-            game.save(out);
-            CByteReader again(out.bytes());
-            game.load(again);
-            CByteWriter twice;
-            game.save(twice);
-            check(twice.bytes() == out.bytes());
+        switch (data[0] % 4) {
+        case 0: // a game state
+            loadAndRoundTrip(game, in);
             break;
-        }
+        case 3: // a nine-ball state
+            loadAndRoundTrip(nineBall(), in);
+            check(in.atEnd());
+            break;
         case 1: { // a ball record
             JBall& ball = *findBall(data[1] % 10);
             refused(in, [&] { ball.applyUpdate(in); });
@@ -70,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             check(in.position() == 1 || std::equal(out.bytes().begin(), out.bytes().end(), data + 2));
             break;
         }
-        default: // ids
+        case 2: // ids
             while (!in.atEnd()) {
                 switch (data[1] % 3) {
                 case 0:
