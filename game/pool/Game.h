@@ -134,6 +134,11 @@ public:
     // sound or message: run in 50 ms slices until rest or `limitMilliseconds` (none for 0 or
     // less), then judged by endShot. `result` receives the game's copy of the hit record; returns
     // the rules' shot value. stepAccumulator is 0 before and after.
+    // Trials repeat: the same hit from the same table with the random sequence at the same place
+    // gives the same value and trial positions, whatever earlier trials did (the ball bodies are
+    // made afresh in the ball list's order, and nothing is owed from an earlier limit). A trial
+    // draws one number of the random sequence (the strike's miscue chance), advances shotNumber
+    // and the trial counter, and leaves simulationSerial at -2.
     int32_t simulateShot(const CHitParams& hit, CHitParams& result, int32_t limitMilliseconds);
 
     // ---- Offered actions --------------------------------------------------------------------

@@ -117,6 +117,9 @@ public:
     // ---- Network between sub-steps ----------------------------------------------------------
     // Applies the messages that arrived from the other computer; the shot's stepping calls it
     // between sub-steps in real play. Nothing until a network session installs networkDrain.
+    // The session's drain should leave a strike message queued for the world's per-frame drain:
+    // applied here it would rebuild the physics world under the running steps (which then stop,
+    // see JGame::stepSimulation, and the strike's shot starts only with the next frame anyway).
     void drainNetwork()
     {
         if (networkDrain)
