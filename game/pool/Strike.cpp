@@ -119,7 +119,7 @@ bool JWorld::strike()
 
 bool JWorld::strikeAndSend()
 {
-    if (!isFinite(shot) || !shot.cueBall || !shot.cueBall->getNode())
+    if (!getCurrentGame() || !isFinite(shot) || !shot.cueBall || !shot.cueBall->getNode())
         return false;
     striker = true;
     effects().sendStrike(shot);

@@ -495,6 +495,23 @@ TEST_F(NineBall, TheCueBallOutOfPlayIsPutAtTheFrontMark)
     EXPECT_EQ(world().ballInHandMode, 1);
 }
 
+TEST_F(NineBall, WithoutAPhysicsWorldTheBallsWithNodesAreInPlay)
+{
+    // As when a network peer or a saved game judges a shot: nodes, no bodies. No scratch.
+    JGame_9Ball& nine = newMatch();
+    world().destroyPhysics();
+    ASSERT_FALSE(findBall(0)->body);
+    JPlayer::setCurrentIndex(0);
+    nine.phase = JGame_9Ball::kNormalShot;
+    nine.hitParams.targetClass = findBallClass(1);
+    nine.reportTouch(*findBallClass(0), *findBallClass(1));
+    nine.reportRail(*findBallClass(1));
+    nine.endShot();
+    EXPECT_EQ(logLines("message"), std::vector<std::string>{});
+    EXPECT_EQ(JPlayer::getCurrentIndex(), 1);
+    EXPECT_EQ(world().ballInHandMode, 0);
+}
+
 TEST_F(NineBall, TheStrikeIsAllowedToAPersonAtThisComputer)
 {
     JGame_9Ball& nine = newMatch();
