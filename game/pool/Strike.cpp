@@ -20,7 +20,6 @@ constexpr float kMaxCueSpeed = 5.0f;
 constexpr float kSafeOffset = 0.55f;
 constexpr float kSlipRange = 0.09999996f;
 constexpr float kCentreHit = 1.1920929e-7f;
-constexpr float kToPhysics = 100.0f;
 
 bool isFinite(const CHitParams& h)
 {

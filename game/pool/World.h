@@ -30,6 +30,9 @@
 
 namespace Tk3D {
 
+// Physics units per scene unit: the physics world works in centimetres, the scene in metres.
+constexpr float kToPhysics = 100.0f;
+
 // The table's three collision parts, in the order of their material groups.
 enum TablePart { kCloth = 0, kCushions = 1, kWood = 2, kTablePartCount = 3 };
 // The names of the table's nodes of each part: "sukno", "rezina", "derevo".

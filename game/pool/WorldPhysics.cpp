@@ -20,7 +20,6 @@ namespace Tk3D {
 
 namespace {
 
-constexpr float kToPhysics = 100.0f;
 constexpr float kGravity = 9.81f;
 
 // The contact parameters of the ball group with each table part, and of balls with balls.

@@ -340,7 +340,7 @@ TEST(WriteScene, ClassesWithoutARecordAreErrorsNamingTheClass)
 
 TEST(WriteScene, AFailedSaveLeavesNoFileAndTheOldFileAsItWas)
 {
-    const Testing::TempFolder folder("tk-write-scene");
+    const Tk3D::Testing::TempFolder folder("tk-write-scene");
     const std::string path = (folder / "table.scn").string();
 
     JPtr<JScene> refused = makeJ<JScene>();
