@@ -119,8 +119,8 @@ void sceneReportCommand(const CCommandLine& line, const std::string& base)
     Tk3D::mountResources(paths->input.c_str());
     if (!Tk3D::resourceExists(line.input2))
         printText(Text::sceneMissing(line.input2));
-    else
-        writeSceneReport(paths->output, line.input2);
+    else if (!writeSceneReport(paths->output, line.input2))
+        return;
     printDone();
 }
 
