@@ -202,8 +202,8 @@ void installRenderSceneKinds()
     registerObjectKind(EntryKind::Material2, {&createMaterial, &configureMaterial});
     registerObjectKind(EntryKind::ModelGroupData, {&createModelGroupData, &configureModelGroupData});
     registerNodeKind(Tag::ModelGroup, {&createModelGroup, &configureModelGroup});
-    registerObjectWriter(EntryKind::Material2, &writeMaterial);
-    registerObjectWriter(EntryKind::ModelGroupData, &writeModelGroupData);
+    registerObjectWriter(EntryKind::Material2, typeid(JMaterial2), &writeMaterial);
+    registerObjectWriter(EntryKind::ModelGroupData, typeid(JModelGroupData), &writeModelGroupData);
     registerNodeWriter(typeid(JModelGroup), Tag::ModelGroup, &writeModelGroup);
 }
 

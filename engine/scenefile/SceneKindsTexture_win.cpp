@@ -5,6 +5,7 @@
 #include "engine/effectmaterial/Material2_win.h"
 #include "engine/scenefile/SceneBuild.h"
 #include "engine/scenefile/SceneCache_win.h"
+#include "engine/scenefile/SceneWriter.h"
 #include "engine/texture/MappedImage_win.h"
 #include "engine/texture/ModelTextureMap_win.h"
 
@@ -51,12 +52,26 @@ void configureTextureMap(CSceneBuild& build, JClass& object, uint32_t record)
     map.setTextureValue(build.objectAs<JTextureValue>(r.texture));
 }
 
+// The writer of the same record: the six sampler words, the transform (a constant in place, a
+// bound value as its record, none as -1), the coordinate source and the texture by name.
+void writeTextureMap(CSceneWriter& w, const JClass& object)
+{
+    const auto& map = static_cast<const JModelTextureMap&>(object);
+    const TextureMapSettings& s = map.settings();
+    for (uint32_t word : {s.magFilter, s.minFilter, s.mipFilter, s.wrapU, s.wrapV, s.coordTransformFlags})
+        w.out().u32(word);
+    w.writeValueOrConstant(map.coordTransformProperty());
+    w.out().u32(s.coordSource);
+    w.writeExternalRef(map.getTextureValue(), "texture");
+}
+
 } // namespace
 
 void installTextureSceneKinds()
 {
     setMappedImageFactory(&makeImage);
     registerObjectKind(EntryKind::TextureMap, {&createTextureMap, &configureTextureMap});
+    registerObjectWriter(EntryKind::TextureMap, typeid(JModelTextureMap), &writeTextureMap);
     setTextureLoader(&loadDescribedTexture);
 }
 

@@ -27,6 +27,11 @@ struct CNodeWriter {
     SceneFile::NodeBodyWriter body = nullptr;
 };
 
+struct CObjectWriter {
+    const std::type_info* type = nullptr;
+    SceneFile::ObjectBodyWriter body = nullptr;
+};
+
 void writeGroupBody(CSceneWriter& w, const JNode& node);
 void writeCameraBody(CSceneWriter& w, const JNode& node);
 void writePolylinesBody(CSceneWriter& w, const JNode& node);
@@ -38,7 +43,7 @@ struct CWriterRegistry {
         {typeid(JCamera), {Tag::Camera, &writeCameraBody}},
         {typeid(J3DPath), {Tag::Polylines, &writePolylinesBody}},
     };
-    std::map<EntryKind, SceneFile::ObjectBodyWriter> objects;
+    std::map<EntryKind, CObjectWriter> objects;
 };
 
 CWriterRegistry& writerRegistry()
@@ -135,9 +140,9 @@ void registerNodeWriter(const std::type_info& type, uint32_t tag, NodeBodyWriter
     writerRegistry().nodes[std::type_index(type)] = {tag, body};
 }
 
-void registerObjectWriter(EntryKind kind, ObjectBodyWriter body)
+void registerObjectWriter(EntryKind kind, const std::type_info& type, ObjectBodyWriter body)
 {
-    writerRegistry().objects[kind] = body;
+    writerRegistry().objects[kind] = {&type, body};
 }
 
 } // namespace SceneFile
@@ -201,13 +206,20 @@ void CSceneWriter::writeExternalRef(const JClass* object, const char* what)
 
 void CSceneWriter::writeObjectRecord(EntryKind kind, const JClass* object)
 {
-    SceneFile::ObjectBodyWriter body = nullptr;
+    CObjectWriter writer;
     if (auto it = writerRegistry().objects.find(kind); it != writerRegistry().objects.end())
-        body = it->second;
-    if (object && !body && !isWritten(object))
-        throw std::runtime_error(std::string("Tk3D::CSceneWriter: no writer for the ") + kindName(kind) + " '" +
-                                 classNameOf(*object) + "'");
-    writeRecord(object, [&] { body(*this, *object); });
+        writer = it->second;
+    if (object && !isWritten(object)) {
+        if (!writer.body)
+            throw std::runtime_error(std::string("Tk3D::CSceneWriter: no writer for the ") + kindName(kind) + " '" +
+                                     classNameOf(*object) + "'");
+        // The body is written for its class alone: another class in the same position (a derived
+        // one too) has no record.
+        if (typeid(*object) != *writer.type)
+            throw std::runtime_error(std::string("Tk3D::CSceneWriter: Unsupported ") + kindName(kind) + " class '" +
+                                     classNameOf(*object) + "'");
+    }
+    writeRecord(object, [&] { writer.body(*this, *object); });
 }
 
 void CSceneWriter::writeString(std::string_view text)

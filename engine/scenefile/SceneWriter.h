@@ -10,6 +10,8 @@
 //
 //   installRenderSceneKinds();                      // Windows: lights, sounds, model groups,
 //                                                   // effect materials can be written
+//   installTextureSceneKinds();                     // texture maps
+//   installSkinSceneKind();                         // skinned models
 //   JPtr<JScene> scene = makeJ<JScene>();
 //   JPtr<JMaterial2> felt = makeJ<JMaterial2>(loadEffectValue("felt.fx", "Shaders").get());
 //   felt->setVector4("tint", {0.1f, 0.5f, 0.2f, 1});
@@ -24,8 +26,9 @@
 //
 // What can be written (by exact class; a derived class that is not listed is an error):
 //   nodes      JNode, JGroup, JCamera, J3DPath, and, once their modules register them,
-//              JModelGroup, JDirectionalLight, JPointLight, JSpotLight, JSound3D; any node the
-//              external-reference map holds is written as a reference to that scene file
+//              JModelGroup, JSkinnedModel, JDirectionalLight, JPointLight, JSpotLight, JSound3D;
+//              any node the external-reference map holds is written as a reference to that scene
+//              file
 //   values     matrices: JPRSTransform, JMulValue of two matrices, JConvertTransform3D2D,
 //              JValue<CMatrix>; floats: JAlpha and path interpolators; unsigned long, bool,
 //              CVector3f, CVector4f, CQuaternionf: path interpolators; D3DMATERIAL9: JMaterial;
@@ -147,11 +150,12 @@ namespace SceneFile {
 
 // Writers of node classes and object kinds that live in other modules, registered by the modules
 // that own them (beside the readers of the same records). A node writer writes the body after
-// the tag; an object writer the body of a new record after its reference.
+// the tag; an object writer the body of a new record after its reference, for objects of exactly
+// the class `type` (an object of another class in a position of that kind is an error).
 using NodeBodyWriter = void (*)(CSceneWriter& writer, const JNode& node);
 void registerNodeWriter(const std::type_info& type, uint32_t tag, NodeBodyWriter body);
 using ObjectBodyWriter = void (*)(CSceneWriter& writer, const JClass& object);
-void registerObjectWriter(EntryKind kind, ObjectBodyWriter body);
+void registerObjectWriter(EntryKind kind, const std::type_info& type, ObjectBodyWriter body);
 
 } // namespace SceneFile
 

@@ -1,7 +1,10 @@
 #include "engine/skin/SkinSceneKind_win.h"
 
+#include <span>
+
 #include "engine/scenefile/SceneBuild.h"
 #include "engine/scenefile/SceneFormat.h"
+#include "engine/scenefile/SceneWriter.h"
 #include "engine/skin/SkinnedModel_win.h"
 
 namespace Tk3D {
@@ -32,11 +35,30 @@ void configureSkinnedModel(CSceneBuild& build, JNode& node, const NodeRecord& re
         model.setMesh(makeJ<JSkinnedMesh>(block).get());
 }
 
+// The writer of the same record: the materials, the bones (null slots as -1) and the mesh's data
+// block (-1 without mesh).
+void writeSkinnedModel(CSceneWriter& w, const JNode& node)
+{
+    const auto& model = static_cast<const JSkinnedModel&>(node);
+    w.out().u32(uint32_t(model.materials().size()));
+    for (const JPtr<JMaterial2>& material : model.materials())
+        w.writeObjectRecord(EntryKind::Material2, material.get());
+    w.out().u32(uint32_t(model.bones().size()));
+    for (const JPtr<JNode>& bone : model.bones())
+        saveNode(w, bone.get());
+    const JMappedMemory* block = model.getMesh() ? model.getMesh()->getData() : nullptr;
+    std::span<const uint8_t> bytes;
+    if (block && block->getData())
+        bytes = {block->getData(), block->getSize()};
+    w.writeDataBlock(block, bytes);
+}
+
 } // namespace
 
 void installSkinSceneKind()
 {
     registerNodeKind(Tag::Skin, {&createSkinnedModel, &configureSkinnedModel});
+    registerNodeWriter(typeid(JSkinnedModel), Tag::Skin, &writeSkinnedModel);
 }
 
 } // namespace Tk3D

@@ -5,7 +5,8 @@
 
 namespace Tk3D {
 
-// Registers the creator of "SKIN" nodes with the scene builder. Installing again changes nothing.
+// Registers the creator of "SKIN" nodes with the scene builder and their writer with the scene
+// writer. Installing again changes nothing.
 void installSkinSceneKind();
 
 } // namespace Tk3D

@@ -86,6 +86,7 @@ public:
 
     // Texture transform (copy-on-write; a null value object removes it).
     const CMatrix& getCoordTransform() const { return m_transform.get(); }
+    const CValueProperty<CMatrix>& coordTransformProperty() const { return m_transform; }
     JAbstractValue<CMatrix>* getCoordTransformValue() const { return m_transform.object(); }
     bool isCoordTransformShared() const { return m_transform.isShared(); }
     void setCoordTransform(const CMatrix& transform) { m_transform.set(*this, transform); }

@@ -1,14 +1,16 @@
 // Scenes with effect materials and model groups under Windows: a material record becomes a
 // JMaterial2 with its settings, parameters of every kind and its effect; a model-group record with
 // its data block becomes a JModelGroup; and a scene with a camera and a model group draws the
-// model on a real device. Scenes written by the engine's writer with lights, sounds, model groups
-// and materials read back the same, a scene it cannot write leaves no file, and a written model
-// scene draws.
+// model on a real device. Scenes written by the engine's writer with lights, sounds, model groups,
+// materials and texture maps read back the same, a scene it cannot write leaves no file, and
+// written model and picture scenes draw.
 #include <gtest/gtest.h>
 
 #include <d3d9.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <span>
 #include <string>
@@ -593,6 +595,67 @@ TEST_F(SceneRenderKinds, WrittenLightsSoundsModelGroupsAndMaterialsReadBackTheSa
     EXPECT_EQ(again, bytes);
 }
 
+TEST_F(SceneRenderKinds, WrittenTextureMapsReadBackTheSame)
+{
+    // A map with its own settings, a bound transform shared with a material parameter and a
+    // texture by name, used by a material and named in the scene; a map with a constant
+    // transform over the same texture; a map with neither transform nor texture.
+    JPtr<JScene> scene = makeJ<JScene>();
+    JPtr<JTextureValue> image = makeJ<JValue<IDirect3DBaseTexture9>>(nullptr);
+    JPtr<JPRSTransform> slide = makeJ<JPRSTransform>();
+    slide->setPositionValue(pathValue<CVector3f>({{0, {0, 0, 0}}, {2, {1, 0, 0}}}).get());
+    JPtr<JModelTextureMap> main = makeJ<JModelTextureMap>(image.get());
+    main->setFilters(D3DTEXF_POINT, D3DTEXF_LINEAR, D3DTEXF_NONE);
+    main->setWrapU(D3DTADDRESS_CLAMP);
+    main->setWrapV(D3DTADDRESS_MIRROR);
+    main->setCoordTransformFlags(D3DTTFF_COUNT2);
+    main->setCoordSource(0x11000000 | D3DTSS_TCI_CAMERASPACEPOSITION);
+    main->setCoordTransformValue(slide.get());
+    JPtr<JModelTextureMap> decal = makeJ<JModelTextureMap>(image.get());
+    decal->setCoordTransform(CMatrix::translation(0.5f, 0.25f, 0));
+    JPtr<JModelTextureMap> plain = makeJ<JModelTextureMap>();
+    plain->setCoordTransformValue(nullptr);
+    JPtr<JMappedShader> effect = makeJ<JMappedShader>(blockOf({'/', '/'}).get());
+    JPtr<JMaterial2> felt = makeJ<JMaterial2>(effect.get());
+    felt->setTextureMap("mainMap", main.get());
+    felt->setTextureMap("decalMap", decal.get());
+    felt->setMatrixValue("slide", slide.get());
+    felt->invalidate();
+    felt->settings.normalizeMode = 3; // what every material read from a scene has
+    scene->namedMaterials["Felt"] = felt;
+    scene->namedTextureMaps["Main"] = main;
+    scene->namedTextureMaps["Plain"] = plain;
+
+    CSceneExternals names;
+    names.add(effect.get(), "felt.fx");
+    names.add(image.get(), "felt.dds");
+    const std::vector<uint8_t> bytes = sceneFileBytes(*scene, names);
+    const std::string dump = dumpOf(bytes);
+
+    CSavedObjects resources(bytes);
+    resources.objects = {{"felt.fx", JPtr<JClass>(effect.get())}, {"felt.dds", JPtr<JClass>(image.get())}};
+    JPtr<JScene> read = SceneFile::buildScene(SceneFile::readSceneRecords(bytes.data(), bytes.size()), resources);
+    auto* readMain = read->getNamedTextureMap<JModelTextureMap>("Main");
+    auto* readPlain = read->getNamedTextureMap<JModelTextureMap>("Plain");
+    auto* readFelt = read->getNamedMaterial<JMaterial2>("Felt");
+    ASSERT_TRUE(readMain && readPlain && readFelt);
+    EXPECT_EQ(readFelt->getTextureMap("mainMap"), readMain) << "one map, written once";
+    EXPECT_EQ(readMain->settings(), main->settings());
+    EXPECT_EQ(readMain->getTextureValue(), image.get());
+    ASSERT_TRUE(dynamic_cast<JPRSTransform*>(readMain->getCoordTransformValue()));
+    EXPECT_TRUE(readMain->isCoordTransformShared());
+    auto* readDecal = dynamic_cast<JModelTextureMap*>(readFelt->getTextureMap("decalMap"));
+    ASSERT_TRUE(readDecal);
+    EXPECT_EQ(readDecal->getCoordTransform(), CMatrix::translation(0.5f, 0.25f, 0));
+    EXPECT_FALSE(readDecal->isCoordTransformShared());
+    EXPECT_EQ(readPlain->getCoordTransformValue(), nullptr);
+    EXPECT_EQ(readPlain->getTextureValue(), nullptr);
+
+    const std::vector<uint8_t> again = sceneFileBytes(*read, names);
+    EXPECT_EQ(dumpOf(again), dump);
+    EXPECT_EQ(again, bytes);
+}
+
 TEST_F(SceneRenderKinds, UnwritableScenesLeaveNoFile)
 {
     const fs::path path = m_root / "Media" / "refused.scn";
@@ -614,6 +677,38 @@ TEST_F(SceneRenderKinds, UnwritableScenesLeaveNoFile)
               "Tk3D::JAbstractComValue<IDirect3DBaseTexture9> >' is not in the external-reference map");
     EXPECT_EQ(fs::file_size(path), 3u);
     EXPECT_FALSE(fs::exists(file + ".tmp"));
+
+    // A texture map's texture must be stored by name too; an object of another class where a
+    // texture map or an effect material belongs has no record.
+    struct Case {
+        const char* what;
+        std::function<void(JScene&)> build;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"map texture",
+         [](JScene& s) {
+             s.namedTextureMaps["Main"] = makeJ<JModelTextureMap>(makeJ<JValue<IDirect3DBaseTexture9>>(nullptr).get());
+         },
+         "Tk3D::CSceneWriter: the texture 'Tk3D::JValue<IDirect3DBaseTexture9>' is not in the external-reference map"},
+        {"private map texture",
+         [](JScene& s) {
+             JPtr<JModelTextureMap> map = makeJ<JModelTextureMap>();
+             map->setTexture(nullptr);
+             s.namedTextureMaps["Main"] = map;
+         },
+         "Tk3D::CSceneWriter: the texture 'Tk3D::JValue<IDirect3DBaseTexture9>' is not in the external-reference map"},
+        {"map class", [](JScene& s) { s.namedTextureMaps["Main"] = makeJ<JMaterial2>(nullptr); },
+         "Tk3D::CSceneWriter: Unsupported texture map class 'Tk3D::JMaterial2'"},
+        {"material class", [](JScene& s) { s.namedMaterials["Cloth"] = makeJ<JModelTextureMap>(); },
+         "Tk3D::CSceneWriter: Unsupported effect material class 'Tk3D::JModelTextureMap'"},
+    };
+    for (const Case& c : cases) {
+        JPtr<JScene> refused = makeJ<JScene>();
+        c.build(*refused);
+        EXPECT_EQ(errorOf([&] { saveSceneFile(file, *refused, {}); }), c.message) << c.what;
+        EXPECT_EQ(fs::file_size(path), 3u) << c.what;
+    }
 }
 
 TEST_F(SceneRenderKinds, WrittenModelSceneDrawsThroughItsCamera)
@@ -718,6 +813,39 @@ TEST_F(SceneRenderKinds, TextureMapOverAnImageDrawsTheImageAndRestoresItsStage)
     EXPECT_EQ(samplerState(D3DSAMP_MAGFILTER), DWORD(best.mag));
     EXPECT_EQ(samplerState(D3DSAMP_MINFILTER), DWORD(best.min));
     EXPECT_EQ(samplerState(D3DSAMP_ADDRESSU), DWORD(D3DTADDRESS_WRAP));
+    dev.get()->SetTexture(0, nullptr);
+}
+
+TEST_F(SceneRenderKinds, APictureSceneWrittenAgainDrawsTheSame)
+{
+    // The picture scene opened, saved by the engine's writer with its effect and image by name,
+    // and the saved file opened and drawn: the image through the map's point filter.
+    write("checker.tga", Tk3D::Testing::ImageFiles::tga(4, 4, 24, &checker));
+    write("picture.scn", pictureScene(texturedSquareBlock()));
+    {
+        JPtr<JScene> picture = openScene("picture.scn");
+        auto* map = picture->getNamedTextureMap<JModelTextureMap>("mainMap");
+        auto* group = dynamic_cast<JModelGroup*>(picture->getChild(1));
+        ASSERT_TRUE(map && group && group->materials().size() == 1);
+        CSceneExternals names;
+        names.add(map->getTextureValue(), "checker.tga");
+        names.add(group->materials()[0]->getEffect(), "textured.fx");
+        saveSceneFile((m_root / "Media" / "written-picture.scn").string(), *picture, names);
+    }
+    JPtr<JScene> scene = openScene("written-picture.scn");
+    auto* map = scene->getNamedTextureMap<JModelTextureMap>("mainMap");
+    ASSERT_TRUE(map);
+    EXPECT_EQ(map->settings().magFilter, uint32_t(D3DTEXF_POINT));
+    EXPECT_EQ(static_cast<JClass*>(map->getTextureValue()), loadTextureValue("checker.tga", nullptr).get());
+
+    ASSERT_NO_FATAL_FAILURE(drawThroughFirstCamera(*scene));
+    const UINT c = kSize / 2, d = kSize / 5;
+    expectColour(dev.readBackBufferPixel(c - d, c - d), 255, 0, 0);
+    expectColour(dev.readBackBufferPixel(c + d, c - d), 0, 255, 0);
+    expectColour(dev.readBackBufferPixel(c - d, c + d), 0, 0, 255);
+    expectColour(dev.readBackBufferPixel(c + d, c + d), 255, 255, 255);
+    expectColour(dev.readBackBufferPixel(c - 2, c - d), 255, 0, 0);
+    expectColour(dev.readBackBufferPixel(c + 1, c - d), 0, 255, 0);
     dev.get()->SetTexture(0, nullptr);
 }
 

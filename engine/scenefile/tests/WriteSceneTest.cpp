@@ -330,6 +330,8 @@ TEST(WriteScene, ClassesWithoutARecordAreErrorsNamingTheClass)
              s.addChild(group.get());
          },
          "Tk3D::saveValue<T>: Unsupported class 'CBoundingBoxf'"},
+        {"record kind no module registered", [](JScene& s) { s.namedTextureMaps["map"] = makeJ<JNode>(); },
+         "Tk3D::CSceneWriter: no writer for the texture map 'Tk3D::JNode'"},
     };
     for (const Case& c : cases) {
         JPtr<JScene> scene = makeJ<JScene>();
