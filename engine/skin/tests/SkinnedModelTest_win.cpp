@@ -1,7 +1,8 @@
 // Skinned models on a real device: SKIN records of scene files load as skinned models and draw,
 // bent by their bones, through the software path (a device with software vertex processing) and
 // the hardware path (vertex blending, where the device offers it); materials by attribute id,
-// ordered batches, bad blocks, device reset and cloning.
+// ordered batches, bad blocks, device reset, cloning, and skinned models saved by the engine's
+// scene writer.
 #include <gtest/gtest.h>
 
 #include <d3d9.h>
@@ -25,7 +26,9 @@
 #include "engine/scene/DeviceWorldTransform_win.h"
 #include "engine/scene/ViewState.h"
 #include "engine/scenefile/SceneCache_win.h"
+#include "engine/scenefile/SceneFileSave.h"
 #include "engine/scenefile/SceneKindsRender_win.h"
+#include "engine/scenefile/tests/SavedSceneHelpers.h"
 #include "engine/scenefile/tests/SceneWriter.h"
 #include "engine/skin/SkinSceneKind_win.h"
 #include "engine/skin/SkinnedModel_win.h"
@@ -35,6 +38,7 @@
 
 using namespace Tk3D;
 using namespace Tk3D::SceneFile::Testing;
+namespace Fixture = Tk3D::SceneFile::Testing; // its CSceneWriter is the test byte writer
 
 namespace {
 
@@ -55,7 +59,7 @@ struct CSkinSpec {
     uint32_t boneSlots = 2;     // bone 0 is Root, every further bone Tip
 };
 
-void transformTail(CSceneWriter& w, const CMatrix& m)
+void transformTail(Fixture::CSceneWriter& w, const CMatrix& m)
 {
     w.literal();
     w.bytes(&m, sizeof m);
@@ -65,7 +69,7 @@ void transformTail(CSceneWriter& w, const CMatrix& m)
 }
 
 // A material of the default effect with its colour and blend mode.
-void material(CSceneWriter& w, const CColour& c)
+void material(Fixture::CSceneWriter& w, const CColour& c)
 {
     w.newRef();
     w.i32(0).null().null();
@@ -79,7 +83,7 @@ void material(CSceneWriter& w, const CColour& c)
 // at (2, 0, 0) from it, and the skinned models, whose bone 0 is Root and every further bone Tip.
 std::vector<uint8_t> skinScene(const std::vector<CSkinSpec>& skins)
 {
-    CSceneWriter w(19);
+    Fixture::CSceneWriter w(19);
     w.sceneHead().i32(int32_t(2 + skins.size()));
     w.beginNode("Eye", "CAME");
     w.literalFloat(1.2f).u32(0).literalFloat(0.5f).literalFloat(50);
@@ -419,6 +423,52 @@ TEST_P(SkinnedModelScene, ACloneIsBentByItsOwnBones)
     turnTip(kQuarterTurn);
     renderFrame();
     expectColour(pixel(0, 1.5f), rgb(kGreen));
+}
+
+TEST_P(SkinnedModelScene, AWrittenSkinnedModelReadsBackTheSameAndBends)
+{
+    // The strip's scene saved by the engine's writer, with a second model whose bone list holds
+    // an empty slot and a bone found nowhere else in the scene, and which has no materials and no
+    // mesh. The saved file reads back with the same models and writes the same bytes again.
+    const std::vector<uint8_t> block = stripBlock();
+    open({{"Strip", {kGreen, kRed}, block}, {"Rig", {}, {}}});
+    JPtr<JNode> loose = makeJ<JNode>();
+    loose->setName("Loose");
+    model("Rig")->editBones() = {nullptr, loose, JPtr<JNode>(m_scene->getNamedNode("Tip"))};
+    CSceneExternals names;
+    names.add(model("Strip")->materials()[0]->getEffect(), "default.fx");
+    saveSceneFile(m_files / "Media\\written.scn", *m_scene, names);
+    const std::vector<uint8_t> bytes = sceneFileBytes(*m_scene, names);
+
+    m_scene = openScene("written.scn");
+    JSkinnedModel* strip = model("Strip");
+    JSkinnedModel* rig = model("Rig");
+    ASSERT_TRUE(strip && rig);
+    ASSERT_EQ(strip->materials().size(), 2u);
+    ASSERT_EQ(strip->bones().size(), 2u);
+    EXPECT_EQ(strip->bones()[0].get(), m_scene->getChild(1));
+    EXPECT_EQ(strip->bones()[1].get(), m_scene->getNamedNode("Tip"));
+    ASSERT_TRUE(strip->getMesh() && strip->getMesh()->getData());
+    const JMappedMemory& data = *strip->getMesh()->getData();
+    EXPECT_EQ(std::vector<uint8_t>(data.getData(), data.getData() + data.getSize()), block);
+    EXPECT_TRUE(rig->materials().empty());
+    EXPECT_EQ(rig->getMesh(), nullptr);
+    ASSERT_EQ(rig->bones().size(), 3u);
+    EXPECT_EQ(rig->bones()[0], nullptr);
+    ASSERT_TRUE(rig->bones()[1]);
+    EXPECT_EQ(rig->bones()[1]->getName(), "Loose");
+    EXPECT_EQ(rig->bones()[2].get(), m_scene->getNamedNode("Tip"));
+    const std::vector<uint8_t> again = sceneFileBytes(*m_scene, names);
+    EXPECT_EQ(dumpOf(again), dumpOf(bytes));
+    EXPECT_EQ(again, bytes);
+
+    renderFrame();
+    expectColour(pixel(1.5f, 0), rgb(kGreen));
+    turnTip(kQuarterTurn);
+    renderFrame();
+    expectColour(pixel(-1.5f, 0), rgb(kGreen), "the root half stays");
+    expectColour(pixel(1.5f, 0), kClear, "the tip half has left");
+    expectColour(pixel(0, 1.5f), rgb(kGreen), "and stands up");
 }
 
 INSTANTIATE_TEST_SUITE_P(VertexProcessing, SkinnedModelScene,
