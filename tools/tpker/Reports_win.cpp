@@ -10,6 +10,8 @@
 #include "engine/scenefile/ReferenceNames.h"
 #include "engine/scenefile/SceneCache_win.h"
 #include "engine/scenefile/SceneKindsRender_win.h"
+#include "engine/scenefile/SceneKindsTexture_win.h"
+#include "engine/skin/SkinSceneKind_win.h"
 #include "tools/tpker/CommandLine.h"
 #include "tools/tpker/Files_win.h"
 #include "tools/tpker/PackingRules.h"
@@ -207,7 +209,10 @@ bool writeSceneReport(const std::string& reportPath, const std::string& sceneNam
     CReportFile file(reportPath);
     if (!file.isOpen())
         printText(cannotOpen(reportPath));
+    // Every kind the game's scenes hold, as the game installs them.
     Tk3D::installRenderSceneKinds();
+    Tk3D::installTextureSceneKinds();
+    Tk3D::installSkinSceneKind();
     const Tk3D::JPtr<Tk3D::JScene> scene = Tk3D::openScene(sceneName);
     CSceneReport report(file);
     if (!scene->namedNodes.empty()) {

@@ -14,6 +14,8 @@
 #include "engine/scene/Camera.h"
 #include "engine/scene/Scene.h"
 #include "engine/scenefile/SceneFileSave.h"
+#include "engine/scenefile/SceneKindsTexture_win.h"
+#include "engine/texture/ModelTextureMap_win.h"
 #include "tools/tpker/tests/ToolRun_win.h"
 
 namespace TPKer {
@@ -105,6 +107,7 @@ class SceneReports : public testing::Test {
 protected:
     void SetUp() override
     {
+        Tk3D::installTextureSceneKinds();
         Tk3D::CSceneExternals tableNames;
         Tk3D::JPtr<Tk3D::JScene> table = sceneNaming(tableNames,
                                                      {"wood.dds", "missing.dds", "water.fx", "sub\\ball.scn"}, held);
@@ -123,6 +126,10 @@ protected:
         table->addChild(eye.get());
         table->namedNodes["rack"] = rack;
         table->namedNodes["Eye"] = eye;
+        // A texture map over the present texture, named in the scene.
+        Tk3D::JPtr<Tk3D::JTextureValue> wood = Tk3D::makeJ<Tk3D::JValue<IDirect3DBaseTexture9>>(nullptr);
+        tableNames.add(wood.get(), "wood.dds");
+        table->namedTextureMaps["cloth"] = Tk3D::makeJ<Tk3D::JModelTextureMap>(wood.get());
         table->namedAnimations["break"] = {0, 2.5f};
         table->namedAnimations["Roll"] = {1, 120};
         tableBytes = Tk3D::sceneFileBytes(*table, tableNames);
@@ -201,7 +208,8 @@ TEST_F(SceneReports, OneSceneOnTheConsoleAndInItsFile)
     const Testing::CToolRun run = runTool("/sr report.txt media table.scn", tree.path());
     const std::string expected = kRule + "\n  Named nodes\n" + kRule +
                                  "\nEye -> class Tk3D::JCamera\nrack -> class Tk3D::JGroup\n\n" + kRule +
-                                 "\n  Named animations\n" + kRule +
+                                 "\n  Named textures\n" + kRule + "\ncloth -> class Tk3D::JModelTextureMap\n\n" +
+                                 kRule + "\n  Named animations\n" + kRule +
                                  "\nbreak -> (begin=0 end=2.5)\nRoll -> (begin=1 end=120)\n\n" + kRule +
                                  "\n  Hierarchy\n" + kRule +
                                  "\n -> (class Tk3D::JScene)\n  Root -> (class Tk3D::JGroup)\n    Rack -> (class "
