@@ -286,6 +286,20 @@ void expectColour(uint32_t pixel, int r, int g, int b)
     EXPECT_NEAR(int(pixel & 0xFF), b, 3) << std::hex << pixel;
 }
 
+// The picture scene as drawn: the image's four quadrants on the square, the clear colour beside
+// it, and beside the seam between red and green both kept pure by the map's point filter.
+void expectCheckerSquare(Testing::TestDevice& dev)
+{
+    const UINT c = kSize / 2, d = kSize / 5;
+    expectColour(dev.readBackBufferPixel(c - d, c - d), 255, 0, 0);
+    expectColour(dev.readBackBufferPixel(c + d, c - d), 0, 255, 0);
+    expectColour(dev.readBackBufferPixel(c - d, c + d), 0, 0, 255);
+    expectColour(dev.readBackBufferPixel(c + d, c + d), 255, 255, 255);
+    expectColour(dev.readBackBufferPixel(1, 1), 0, 0, 0x40);
+    expectColour(dev.readBackBufferPixel(c - 2, c - d), 255, 0, 0);
+    expectColour(dev.readBackBufferPixel(c + 1, c - d), 0, 255, 0);
+}
+
 } // namespace
 
 TEST_F(SceneRenderKinds, MaterialGetsItsSettingsParametersAndEffect)
@@ -785,15 +799,7 @@ TEST_F(SceneRenderKinds, TextureMapOverAnImageDrawsTheImageAndRestoresItsStage)
     EXPECT_EQ(static_cast<JClass*>(image), loadTextureValue("checker.tga", nullptr).get()) << "one image per file";
 
     ASSERT_NO_FATAL_FAILURE(drawThroughFirstCamera(*scene));
-    const UINT c = kSize / 2, d = kSize / 5;
-    expectColour(dev.readBackBufferPixel(c - d, c - d), 255, 0, 0);
-    expectColour(dev.readBackBufferPixel(c + d, c - d), 0, 255, 0);
-    expectColour(dev.readBackBufferPixel(c - d, c + d), 0, 0, 255);
-    expectColour(dev.readBackBufferPixel(c + d, c + d), 255, 255, 255);
-    expectColour(dev.readBackBufferPixel(1, 1), 0, 0, 0x40);
-    // Beside the seam between red and green the map's point filter keeps both pure.
-    expectColour(dev.readBackBufferPixel(c - 2, c - d), 255, 0, 0);
-    expectColour(dev.readBackBufferPixel(c + 1, c - d), 0, 255, 0);
+    expectCheckerSquare(dev);
 
     // Drawing left the stage as the engine keeps it; applying the map again shows its states.
     auto samplerState = [&](D3DSAMPLERSTATETYPE state) {
@@ -839,13 +845,7 @@ TEST_F(SceneRenderKinds, APictureSceneWrittenAgainDrawsTheSame)
     EXPECT_EQ(static_cast<JClass*>(map->getTextureValue()), loadTextureValue("checker.tga", nullptr).get());
 
     ASSERT_NO_FATAL_FAILURE(drawThroughFirstCamera(*scene));
-    const UINT c = kSize / 2, d = kSize / 5;
-    expectColour(dev.readBackBufferPixel(c - d, c - d), 255, 0, 0);
-    expectColour(dev.readBackBufferPixel(c + d, c - d), 0, 255, 0);
-    expectColour(dev.readBackBufferPixel(c - d, c + d), 0, 0, 255);
-    expectColour(dev.readBackBufferPixel(c + d, c + d), 255, 255, 255);
-    expectColour(dev.readBackBufferPixel(c - 2, c - d), 255, 0, 0);
-    expectColour(dev.readBackBufferPixel(c + 1, c - d), 0, 255, 0);
+    expectCheckerSquare(dev);
     dev.get()->SetTexture(0, nullptr);
 }
 
