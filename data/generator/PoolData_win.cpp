@@ -80,20 +80,6 @@ CNineBall readNineBall(const fs::path& media)
     return script;
 }
 
-// The scene writer's record of a texture map (filters, wrap modes, transform flags, transform,
-// coordinate source, texture). Registered before the engine's own kinds, so a writer of the
-// texture module, when there is one, replaces it.
-void writeTextureMap(CSceneWriter& w, const JClass& object)
-{
-    const auto& map = static_cast<const JModelTextureMap&>(object);
-    const TextureMapSettings& s = map.settings();
-    for (uint32_t word : {s.magFilter, s.minFilter, s.mipFilter, s.wrapU, s.wrapV, s.coordTransformFlags})
-        w.out().u32(word);
-    w.writeValueOrConstant(map.getCoordTransformValue(), !map.isCoordTransformShared());
-    w.out().u32(s.coordSource);
-    w.writeExternalRef(map.getTextureValue(), "texture");
-}
-
 // Stand-ins for what the files refer to by name: the reader finds them in the game's folders.
 JPtr<JMappedShader> namedEffect()
 {
@@ -222,7 +208,6 @@ int main(int argc, char** argv)
         return 2;
     }
     try {
-        SceneFile::registerObjectWriter(SceneFile::EntryKind::TextureMap, &writeTextureMap);
         installRenderSceneKinds();
         installTextureSceneKinds();
         run(argv[1], argv[2]);
