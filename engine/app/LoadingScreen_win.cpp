@@ -3,6 +3,7 @@
 
 #include <d3dx9.h>
 
+#include "engine/core/CodePage_win.h"
 #include "engine/device/Device_win.h"
 #include "engine/resource/ResourceSearch_win.h"
 #include "engine/text/StructuredDataText.h"
@@ -10,29 +11,6 @@
 #include "engine/video/VideoTools_win.h"
 
 namespace Tk3D {
-
-namespace {
-
-std::wstring toWide(const std::string& text, UINT codePage)
-{
-    if (text.empty())
-        return {};
-    const int n = MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<size_t>(n > 0 ? n : 0), L'\0');
-    if (n > 0)
-        MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
-    return wide;
-}
-
-UINT codePageOfCharset(uint32_t charset)
-{
-    CHARSETINFO info{};
-    if (TranslateCharsetInfo(reinterpret_cast<DWORD*>(static_cast<uintptr_t>(charset)), &info, TCI_SRCCHARSET))
-        return info.ciACP;
-    return CP_ACP;
-}
-
-} // namespace
 
 void CApplication::loadSplash(const char* folder, const char* name)
 {
