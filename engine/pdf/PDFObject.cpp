@@ -7,28 +7,23 @@
 #include <vector>
 
 #include "engine/pdf/MemoryStream.h"
+#include "engine/text/Format.h"
 
 namespace Tk3D {
 
 namespace {
 
-// printf-style text appended to the stream, formatted into a buffer of the exact size.
+// printf-style text appended to the stream.
+void writeFormatted(CMemoryStream* out, const char* format, ...) TK3D_PRINTF(2, 3);
 void writeFormatted(CMemoryStream* out, const char* format, ...)
 {
     if (!out)
         return;
     va_list args;
     va_start(args, format);
-    va_list again;
-    va_copy(again, args);
-    const int n = std::vsnprintf(nullptr, 0, format, args);
+    const std::string text = formatStringV(format, args);
     va_end(args);
-    if (n > 0) {
-        std::vector<char> buffer(size_t(n) + 1);
-        std::vsnprintf(buffer.data(), buffer.size(), format, again);
-        out->append(buffer.data(), size_t(n));
-    }
-    va_end(again);
+    out->append(text.data(), text.size());
 }
 
 bool startsWithDelimiter(const CPDFObject* object)

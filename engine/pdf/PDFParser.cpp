@@ -193,14 +193,26 @@ void CPDFString::read(CMemoryStream& in)
                 return;
             const uint8_t e = in.next();
             switch (e) {
-            case 'n': data += '\n'; break;
-            case 'r': data += '\r'; break;
-            case 't': data += '\t'; break;
-            case 'b': data += '\b'; break;
-            case 'f': data += '\f'; break;
+            case 'n':
+                data += '\n';
+                break;
+            case 'r':
+                data += '\r';
+                break;
+            case 't':
+                data += '\t';
+                break;
+            case 'b':
+                data += '\b';
+                break;
+            case 'f':
+                data += '\f';
+                break;
             case '(':
             case ')':
-            case '\\': data += char(e); break;
+            case '\\':
+                data += char(e);
+                break;
             default:
                 if (e >= '0' && e <= '7') {
                     int value = e - '0';

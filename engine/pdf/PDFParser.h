@@ -47,8 +47,7 @@ public:
 
 // The object at the stream's position, or null; the position ends just behind it. With an
 // objectNumber other than 0 the result (null included) is also recorded under that number.
-CPDFObject* parsePDFObject(CMemoryStream& in, CPDFParseContext& context, uint32_t objectNumber,
-                           bool allowReferences);
+CPDFObject* parsePDFObject(CMemoryStream& in, CPDFParseContext& context, uint32_t objectNumber, bool allowReferences);
 // "N G obj" and the object behind it, at the document stream's position.
 CPDFObject* parsePDFIndirectObject(CPDFParseContext& context, uint32_t number, bool allowReferences);
 

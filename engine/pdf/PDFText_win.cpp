@@ -1,6 +1,6 @@
 // Windows' wide strings and conversions: BSTRs and the system's code pages.
-#include <oleauto.h>
 #include <windows.h>
+#include <oleauto.h>
 
 #include "engine/core/CodePage_win.h"
 #include "engine/pdf/PDFText.h"
@@ -21,8 +21,8 @@ void freeWide(char16_t* text)
 
 std::u16string fromAnsi(std::span<const uint8_t> bytes)
 {
-    const std::wstring wide =
-        toWide(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), CP_ACP);
+    const std::wstring wide = toWide(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                                     CP_ACP);
     return std::u16string(wide.begin(), wide.end());
 }
 

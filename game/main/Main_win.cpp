@@ -15,6 +15,7 @@
 #include "engine/device/Device_win.h"
 #include "engine/effectmaterial/Material2_win.h"
 #include "engine/frame/EngineFrame.h"
+#include "engine/psd/PSDScene_win.h"
 #include "engine/resource/ResourceSearch_win.h"
 #include "engine/scene/DeviceCamera_win.h"
 #include "engine/scenefile/SceneKindsRender_win.h"
@@ -33,8 +34,8 @@
 #include "game/main/SplashSets_win.h"
 #include "game/main/StartupTexts.h"
 #include "game/main/Storage_win.h"
-#include "game/world/Settings_win.h"
 #include "game/pool/World.h"
+#include "game/world/Settings_win.h"
 
 namespace Tk3D {
 
@@ -82,6 +83,7 @@ int playGame(HINSTANCE instance)
     installRenderSceneKinds();
     installSkinSceneKind();
     installTextureSceneKinds();
+    installPSDSceneLoader();
     setGeneratedTextureLookup(&findGeneratedTexture);
     if (app.create(LoadCursorA(instance, MAKEINTRESOURCEA(TK_POOL_CURSOR))) != 0)
         return 1; // the frame has shown its error box

@@ -92,7 +92,7 @@ const std::string kLongName(3000, 'x');
 INSTANTIATE_TEST_SUITE_P(
     Cases, PDFParseTable,
     testing::Values(
-        CParseCase{"Empty", "", true, "-", 0}, CParseCase{"OnlyBlanksAndComments", " \t% note\r\n %x", true, "-", 15},
+        CParseCase{"Empty", "", true, "-", 0}, CParseCase{"OnlyBlanksAndComments", " \t% note\r\n %x", true, "-", 13},
         CParseCase{"DuplicateKey", "<< /A 1 /A 2 >>", true, "<< A=2 >>", 15},
         CParseCase{"KeywordByFirstLetter", "<< /A foo >>", true, "<< A=false >>", 12},
         CParseCase{"NullValueDropsKey", "<< /A /B ) >>", true, "<< A=/B >>", 13},
@@ -103,8 +103,8 @@ INSTANTIATE_TEST_SUITE_P(
         CParseCase{"ReferenceWithoutDocument", "[12 0 R]", true, "[R12{-}]", 8},
         CParseCase{"NumberNotReference", "12 0 obj", true, "12", 2},
         CParseCase{"EscapedParen", "(a\\)b)", true, "(a)b)", 6},
-        CParseCase{"NestedParens", "(a(b)c)", true, "(a(b)c)", 7},
-        CParseCase{"Octal", "(\\101BC)", true, "(ABC)", 8}, CParseCase{"ShortOctal", "(\\7x)", true, "(\\x07x)", 5},
+        CParseCase{"NestedParens", "(a(b)c)", true, "(a(b)c)", 7}, CParseCase{"Octal", "(\\101BC)", true, "(ABC)", 8},
+        CParseCase{"ShortOctal", "(\\7x)", true, "(\\x07x)", 5},
         CParseCase{"OctalModulo", "(\\777)", true, "(\\xFF)", 6},
         CParseCase{"Escapes", "(\\n\\r\\t\\b\\f\\\\\\q)", true, "(\\x0A\\x0D\\x09\\x08\\x0C\\q)", 16},
         CParseCase{"LineContinuation", "(a\\\r\nb)", true, "(ab)", 7},
