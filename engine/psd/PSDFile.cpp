@@ -11,8 +11,8 @@ namespace {
 [[noreturn]] void throwFileEnds(void* context, const CByteFailure& failure)
 {
     const auto* fileName = static_cast<const std::string*>(context);
-    throw CPSDFormatError(
-        formatString("File %s: %s at byte %zu", fileName->c_str(), failure.message.c_str(), failure.position));
+    throw CPSDFormatError(formatString("File %s: %s at byte %llu", fileName->c_str(), failure.message.c_str(),
+                                       (unsigned long long)failure.position));
 }
 
 class CPSDReader {
