@@ -30,6 +30,11 @@ void psdFatalError(const std::string& message)
     g_fatal(message);
 }
 
+void throwPSDFatalError(const std::string& message)
+{
+    throw CPSDFormatError(message);
+}
+
 JPSDLayerImage::JPSDLayerImage(const CPSDLayerDescription& layer)
 {
     setLayer(layer);

@@ -47,5 +47,7 @@ private:
 using PSDFatalHandler = void (*)(const std::string& message);
 PSDFatalHandler setPSDFatalHandler(PSDFatalHandler handler);
 void psdFatalError(const std::string& message);
+// The handler of tests and tools: throws CPSDFormatError with the message.
+void throwPSDFatalError(const std::string& message);
 
 } // namespace Tk3D

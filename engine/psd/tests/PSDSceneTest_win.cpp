@@ -93,7 +93,7 @@ protected:
         fatalMessages().clear();
         m_former = setPSDFatalHandler([](const std::string& message) {
             fatalMessages().push_back(message);
-            throw std::runtime_error(message);
+            throwPSDFatalError(message);
         });
     }
     void TearDown() override
