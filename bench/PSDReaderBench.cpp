@@ -15,12 +15,8 @@ namespace {
 // A layer of horizontal bands (runs and literal stretches in every row).
 CPSDTestLayer bandedLayer(const std::string& name, int32_t left, int32_t top, int32_t w, int32_t h, uint8_t seed)
 {
-    CPSDTestLayer layer;
-    layer.name = name;
-    layer.left = left;
-    layer.top = top;
-    layer.right = left + w;
-    layer.bottom = top + h;
+    CPSDTestLayer layer = solidLayer(name, left, top, w, h, {});
+    layer.channels.clear();
     for (int16_t id = -1; id <= 2; ++id) {
         std::vector<std::vector<uint8_t>> rows;
         for (int32_t y = 0; y < h; ++y) {
@@ -41,19 +37,15 @@ const std::vector<uint8_t>& largeFile()
         CPSDTestFile file(2048, 1536);
         file.layers.push_back(bandedLayer("back", 0, 0, 2048, 1536, 10));
         for (int i = 0; i < 36; ++i)
-            file.layers.push_back(bandedLayer("button" + std::to_string(i % 12), (i % 6) * 320, (i / 6) * 250, 300,
-                                              200, uint8_t(i * 5)));
+            file.layers.push_back(
+                bandedLayer("button" + std::to_string(i % 12), (i % 6) * 320, (i / 6) * 250, 300, 200, uint8_t(i * 5)));
         for (int i = 0; i < 8; ++i) {
             CEngineTestText text;
             text.text = u"Start a new game of nine-ball\rOptions";
             text.paragraphs = {{0, 30}, {2, 7}};
             text.styleRuns = {{30, 0, 24, {1, 1, 1, 1}}, {7, 1, 18, {1, 1, 0, 0}}};
             text.fonts = {"ArialMT", "Arial-BoldMT"};
-            CPSDTestLayer layer;
-            layer.name = "text" + std::to_string(i);
-            layer.right = 1;
-            layer.bottom = 1;
-            layer.channels = solidChannels(1, 1, {0, 0, 0, 0}, true);
+            CPSDTestLayer layer = solidLayer("text" + std::to_string(i), 0, 0, 1, 1, {});
             layer.blocks = {{"TySh", textBlock({1, 0, 0, 1, 100.0 + i, 200.0 * i}, engineData(text))}};
             file.layers.push_back(layer);
         }

@@ -1,5 +1,7 @@
 #include "engine/pdf/PDFParser.h"
 
+#include "engine/text/TextNumbers.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -8,15 +10,11 @@ namespace Tk3D {
 
 namespace {
 
+// The value of a hexadecimal digit, or -1.
 int hexValue(uint8_t c)
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
+    const int v = TextNumbers::digitValue(char(c));
+    return v < 16 ? v : -1;
 }
 
 bool isDigit(uint8_t c)

@@ -12,14 +12,7 @@ using namespace Testing;
 
 CPSDTestLayer solidLayer(const std::string& name, int32_t left, int32_t top, int32_t w, int32_t h, bool alpha = true)
 {
-    CPSDTestLayer layer;
-    layer.name = name;
-    layer.left = left;
-    layer.top = top;
-    layer.right = left + w;
-    layer.bottom = top + h;
-    layer.channels = solidChannels(uint32_t(w), uint32_t(h), {255, 200, 100, 50}, true, alpha);
-    return layer;
+    return Testing::solidLayer(name, left, top, w, h, {255, 200, 100, 50}, alpha);
 }
 
 CPSDDocument read(const CPSDTestFile& file)

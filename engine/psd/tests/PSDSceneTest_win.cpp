@@ -26,19 +26,6 @@ namespace fs = std::filesystem;
 
 constexpr uint32_t kWidth = 256, kHeight = 128;
 
-CPSDTestLayer solid(const std::string& name, int32_t left, int32_t top, int32_t w, int32_t h,
-                    std::array<uint8_t, 4> argb)
-{
-    CPSDTestLayer layer;
-    layer.name = name;
-    layer.left = left;
-    layer.top = top;
-    layer.right = left + w;
-    layer.bottom = top + h;
-    layer.channels = solidChannels(uint32_t(w), uint32_t(h), argb, true);
-    return layer;
-}
-
 // The menu of the demonstration: a run-length background, a hidden layer, three layers named
 // 'button', two paths, one "tySh" and one "TySh" text layer.
 std::vector<uint8_t> menuFile()
@@ -46,12 +33,12 @@ std::vector<uint8_t> menuFile()
     CPSDTestFile file(kWidth, kHeight);
     file.paths.push_back({"start", polygonPath({{10, 10}, {60, 10}, {60, 40}, {10, 40}}, kWidth, kHeight)});
     file.paths.push_back({"_frame", polygonPath({{0, 0}, {256, 0}, {256, 128}, {0, 128}}, kWidth, kHeight)});
-    file.layers.push_back(solid("back", 0, 0, kWidth, kHeight, {255, 0x20, 0x40, 0x80}));
-    CPSDTestLayer ghost = solid("ghost", 0, 0, 40, 40, {255, 0, 255, 0});
+    file.layers.push_back(solidLayer("back", 0, 0, kWidth, kHeight, {255, 0x20, 0x40, 0x80}));
+    CPSDTestLayer ghost = solidLayer("ghost", 0, 0, 40, 40, {255, 0, 255, 0});
     ghost.hidden = true;
     file.layers.push_back(ghost);
     for (int i = 0; i < 3; ++i)
-        file.layers.push_back(solid("button", 200, 10 + 20 * i, 30, 10, {255, 0xFF, 0, 0}));
+        file.layers.push_back(solidLayer("button", 200, 10 + 20 * i, 30, 10, {255, 0xFF, 0, 0}));
 
     CTySTestText old;
     old.transform = {1, 0, 0, 1, 20.3, 80.4};
@@ -59,14 +46,14 @@ std::vector<uint8_t> menuFile()
     old.styles = {{2, 1, 28}};
     old.lines = textLines("OLD", 2);
     old.components = {65535, 65535, 65535, 0}; // white
-    CPSDTestLayer oldLayer = solid("caption", 20, 60, 60, 24, {0, 0, 0, 0});
+    CPSDTestLayer oldLayer = solidLayer("caption", 20, 60, 60, 24, {0, 0, 0, 0});
     oldLayer.blocks = {{"tySh", oldTextBlock(old)}};
     file.layers.push_back(oldLayer);
 
     CEngineTestText text;
     text.text = u"NEW\r";
     text.styleRuns = {{4, 0, 28, {1, 1, 1, 0}}}; // yellow
-    CPSDTestLayer newLayer = solid("title", 100, 60, 60, 24, {0, 0, 0, 0});
+    CPSDTestLayer newLayer = solidLayer("title", 100, 60, 60, 24, {0, 0, 0, 0});
     newLayer.blocks = {{"TySh", textBlock({1, 0, 0, 1, 100.6, 110.2}, engineData(text))}};
     file.layers.push_back(newLayer);
     return file.write();

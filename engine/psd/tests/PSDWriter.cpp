@@ -1,5 +1,6 @@
 #include "engine/psd/tests/PSDWriter.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -124,6 +125,19 @@ std::vector<CPSDTestChannel> solidChannels(uint32_t width, uint32_t height, std:
     for (int16_t id = alpha ? -1 : 0; id <= 2; ++id)
         channels.push_back({id, solidChannel(width, height, argb[size_t(id + 1)], runLength)});
     return channels;
+}
+
+CPSDTestLayer solidLayer(const std::string& name, int32_t left, int32_t top, int32_t w, int32_t h,
+                         std::array<uint8_t, 4> argb, bool alpha, bool runLength)
+{
+    CPSDTestLayer layer;
+    layer.name = name;
+    layer.left = left;
+    layer.top = top;
+    layer.right = left + w;
+    layer.bottom = top + h;
+    layer.channels = solidChannels(uint32_t(std::max(w, 0)), uint32_t(std::max(h, 0)), argb, runLength, alpha);
+    return layer;
 }
 
 std::vector<uint8_t> polygonPath(const std::vector<std::pair<float, float>>& knots, float width, float height,

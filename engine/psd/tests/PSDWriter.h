@@ -79,6 +79,9 @@ std::vector<uint8_t> solidChannel(uint32_t width, uint32_t height, uint8_t value
 // Transparency (when alpha is set), red, green and blue channels of one colour.
 std::vector<CPSDTestChannel> solidChannels(uint32_t width, uint32_t height, std::array<uint8_t, 4> argb, bool runLength,
                                            bool alpha = true);
+// A layer of one colour at (left, top), w x h pixels, with run-length (or raw) channels.
+CPSDTestLayer solidLayer(const std::string& name, int32_t left, int32_t top, int32_t w, int32_t h,
+                         std::array<uint8_t, 4> argb, bool alpha = true, bool runLength = true);
 // A path record run: a closed (or open) polygon through the knots, in document pixels.
 std::vector<uint8_t> polygonPath(const std::vector<std::pair<float, float>>& knots, float width, float height,
                                  bool open = false);
