@@ -151,6 +151,8 @@ struct alignas(16) CMatrix {
     static CMatrix rotationX(float angle);
     static CMatrix rotationY(float angle);
     static CMatrix rotationZ(float angle);
+    // Rotation by `angle` radians about `axis` (normalised here), as D3DXMatrixRotationAxis.
+    static CMatrix rotationAxis(const CVector3f& axis, float angle);
     static CMatrix rotationQuaternion(const CQuaternionf& q);
     static CMatrix lookAtLH(const CVector3f& eye, const CVector3f& at, const CVector3f& up);
     static CMatrix perspectiveFovLH(float fovY, float aspect, float zn, float zf);

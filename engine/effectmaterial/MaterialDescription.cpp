@@ -84,15 +84,7 @@ void readGroup(Text& text, Group group, IMaterialDescriptionTarget& target)
 
 void readVector4Section(Text& text, float (&out)[4])
 {
-    if (text.state() == Text::kSection) {
-        text.beginSection();
-        for (float& v : out)
-            v = text.readFloat();
-        text.endSection();
-    } else {
-        for (float& v : out)
-            v = text.readFloat();
-    }
+    text.readFloatGroup(out, 4);
 }
 
 void readMaterialDescription(Text& text, IMaterialDescriptionTarget& target)

@@ -18,8 +18,6 @@ public:
     void flush();
 
 private:
-    static void sortFarthestFirst(std::vector<COrderedBatch*>& batches);
-
     std::vector<COrderedBatch*> m_batches;
 };
 

@@ -190,17 +190,15 @@ bool CStructuredDataText::readNamedVector3(const char* key, float (&out)[3])
     return true;
 }
 
-void CStructuredDataText::readVector3Section(float (&out)[3])
+void CStructuredDataText::readFloatGroup(float* out, std::size_t count)
 {
-    if (m_state == kSection) {
+    const bool inSection = m_state == kSection;
+    if (inSection)
         beginSection();
-        for (float& v : out)
-            v = readFloat();
+    for (std::size_t i = 0; i < count; ++i)
+        out[i] = readFloat();
+    if (inSection)
         endSection();
-    } else {
-        for (float& v : out)
-            v = readFloat();
-    }
 }
 
 } // namespace Tk3D

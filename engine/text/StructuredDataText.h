@@ -88,8 +88,10 @@ public:
     bool readULongIf(const char* key, uint32_t& out);
     bool readNamedVector3(const char* key, float (&out)[3]);
 
+    // `count` floats, either inside a section of their own or as `count` elements in a row.
+    void readFloatGroup(float* out, std::size_t count);
     // Three floats, either inside a section of their own or as three elements in a row.
-    void readVector3Section(float (&out)[3]);
+    void readVector3Section(float (&out)[3]) { readFloatGroup(out, 3); }
 
     // Writes carriage return, line feed, backslash, double quote and the zero byte as escapes.
     static std::string escape(const std::string& text);

@@ -59,6 +59,14 @@ TEST(Math, QuaternionMatchesAxisRotation)
     expectNear(CMatrix::rotationQuaternion(ypr), CMatrix::rotationY(0.3f));
 }
 
+TEST(Math, AxisRotationMatchesTheAxisMatricesAndTheQuaternion)
+{
+    expectNear(CMatrix::rotationAxis({0, 0, 2}, 0.7f), CMatrix::rotationZ(0.7f));
+    expectNear(CMatrix::rotationAxis({0, 1, 0}, -1.2f), CMatrix::rotationY(-1.2f));
+    const CVector3f axis(1, 2, -3);
+    expectNear(CMatrix::rotationAxis(axis, 0.9f), CMatrix::rotationQuaternion(CQuaternionf::rotationAxis(axis, 0.9f)));
+}
+
 TEST(Math, QuaternionProductComposesLeftFirst)
 {
     const auto a = CQuaternionf::rotationAxis({1, 0, 0}, 0.4f);
