@@ -67,10 +67,22 @@ CMatrix CMatrix::rotationAxis(const CVector3f& axis, float a)
 {
     const CVector3f v = axis.normalized();
     const float c = std::cos(a), s = std::sin(a), t = 1.0f - c;
-    return {t * v.x * v.x + c,       t * v.x * v.y + s * v.z, t * v.x * v.z - s * v.y, 0,
-            t * v.x * v.y - s * v.z, t * v.y * v.y + c,       t * v.y * v.z + s * v.x, 0,
-            t * v.x * v.z + s * v.y, t * v.y * v.z - s * v.x, t * v.z * v.z + c,       0,
-            0,                       0,                       0,                       1};
+    return {t * v.x * v.x + c,
+            t * v.x * v.y + s * v.z,
+            t * v.x * v.z - s * v.y,
+            0,
+            t * v.x * v.y - s * v.z,
+            t * v.y * v.y + c,
+            t * v.y * v.z + s * v.x,
+            0,
+            t * v.x * v.z + s * v.y,
+            t * v.y * v.z - s * v.x,
+            t * v.z * v.z + c,
+            0,
+            0,
+            0,
+            0,
+            1};
 }
 
 CMatrix CMatrix::rotationQuaternion(const CQuaternionf& q)
