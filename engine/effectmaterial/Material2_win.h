@@ -245,6 +245,10 @@ private:
 // The fixed-function material of a material description file, read once per file and kept for
 // the rest of the run.
 JPtr<JMaterial> loadMaterialFile(const std::string& name, const char* folder);
+// The effect material of a material description file (the folder also names where its effect and
+// textures are found), read once per file and kept for the rest of the run: everything that names
+// one file shares its material.
+JPtr<JMaterial2> loadMaterial2File(const std::string& name, const char* folder);
 
 // Seams to the texture module: how a texture file named by a description becomes a texture value,
 // and which texture a texture generator made for a parameter of an effect value.

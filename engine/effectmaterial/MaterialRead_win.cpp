@@ -56,16 +56,30 @@ private:
     const char* m_folder;
 };
 
-struct MaterialFileEntry {
-    JPtr<JMappedMemory> file; // held so that its address names it for the rest of the run
-    JPtr<JMaterial> material;
-};
+// One object per opened description file, kept for the rest of the run; the held file keeps its
+// address naming it.
+template <class T>
+class CFileCache {
+public:
+    template <class Read>
+    JPtr<T> get(const std::string& name, const char* folder, Read read)
+    {
+        JPtr<JMappedMemory> file = openResource(name, folder);
+        auto it = m_entries.find(file.get());
+        if (it != m_entries.end())
+            return it->second.object;
+        JPtr<T> object = read(file);
+        m_entries[file.get()] = {file, object};
+        return object;
+    }
 
-std::unordered_map<const JMappedMemory*, MaterialFileEntry>& materialFileCache()
-{
-    static std::unordered_map<const JMappedMemory*, MaterialFileEntry> cache;
-    return cache;
-}
+private:
+    struct Entry {
+        JPtr<JMappedMemory> file;
+        JPtr<T> object;
+    };
+    std::unordered_map<const JMappedMemory*, Entry> m_entries;
+};
 
 } // namespace
 
@@ -82,18 +96,24 @@ void JMaterial2::read(CStructuredDataText& text, const char* folder)
 
 JPtr<JMaterial> loadMaterialFile(const std::string& name, const char* folder)
 {
-    JPtr<JMappedMemory> file = openResource(name, folder);
-    auto& cache = materialFileCache();
-    auto it = cache.find(file.get());
-    if (it != cache.end())
-        return it->second.material;
-    JPtr<JMaterial> material(new JMaterial());
-    {
+    static CFileCache<JMaterial> cache;
+    return cache.get(name, folder, [](const JPtr<JMappedMemory>& file) {
+        JPtr<JMaterial> material(new JMaterial());
         CStructuredDataText text(file, true);
         material->readMaterialProperty(text);
-    }
-    cache[file.get()] = {file, material};
-    return material;
+        return material;
+    });
+}
+
+JPtr<JMaterial2> loadMaterial2File(const std::string& name, const char* folder)
+{
+    static CFileCache<JMaterial2> cache;
+    return cache.get(name, folder, [folder](const JPtr<JMappedMemory>& file) {
+        JPtr<JMaterial2> material(new JMaterial2());
+        CStructuredDataText text(file, true);
+        material->read(text, folder);
+        return material;
+    });
 }
 
 } // namespace Tk3D

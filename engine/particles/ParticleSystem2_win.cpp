@@ -1,7 +1,6 @@
 #include "engine/particles/ParticleSystem2_win.h"
 
 #include <algorithm>
-#include <unordered_map>
 
 #include "engine/buffers/DynamicBuffers_win.h"
 #include "engine/core/Clock.h"
@@ -10,7 +9,6 @@
 #include "engine/frame/EngineFrame.h"
 #include "engine/particles/ParticleQuads.h"
 #include "engine/render/OrderSorter.h"
-#include "engine/resource/ResourceSearch_win.h"
 #include "engine/scene/Group.h"
 #include "engine/scene/SceneQueries.h"
 #include "engine/text/StructuredDataText.h"
@@ -21,17 +19,6 @@ namespace {
 
 constexpr DWORD kParticleFvf = D3DFVF_XYZ | D3DFVF_TEX2;
 
-struct CParticleMaterialEntry {
-    JPtr<JMappedMemory> file; // held so that its address names it for the rest of the run
-    JPtr<JMaterial2> material;
-};
-
-std::unordered_map<const JMappedMemory*, CParticleMaterialEntry>& particleMaterials()
-{
-    static std::unordered_map<const JMappedMemory*, CParticleMaterialEntry> cache;
-    return cache;
-}
-
 CMatrix matrixOf(const float* v)
 {
     return CMatrix(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10], v[11], v[12], v[13], v[14],
@@ -40,28 +27,12 @@ CMatrix matrixOf(const float* v)
 
 } // namespace
 
-JPtr<JMaterial2> loadParticleMaterial(const std::string& name, const char* folder)
-{
-    JPtr<JMappedMemory> file = openResource(name, folder);
-    auto& cache = particleMaterials();
-    auto it = cache.find(file.get());
-    if (it != cache.end())
-        return it->second.material;
-    JPtr<JMaterial2> material(new JMaterial2());
-    {
-        CStructuredDataText text(file, true);
-        material->read(text, folder);
-    }
-    cache[file.get()] = {file, material};
-    return material;
-}
-
 // What the description reader sets on the node.
 class JParticleSystem2::CDescriptionTarget : public IParticleDescriptionTarget {
 public:
     CDescriptionTarget(JParticleSystem2& node, const char* folder) : m_node(node), m_folder(folder) {}
 
-    void setMaterialFile(const std::string& name) override { m_node.m_material = loadParticleMaterial(name, m_folder); }
+    void setMaterialFile(const std::string& name) override { m_node.m_material = loadMaterial2File(name, m_folder); }
     void readMaterial(CStructuredDataText& text) override
     {
         JPtr<JMaterial2> material(new JMaterial2());

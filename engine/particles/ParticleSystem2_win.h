@@ -16,6 +16,7 @@
 #include "engine/core/D3DTypes.h"
 #include "engine/effectmaterial/Material2_win.h"
 #include "engine/particles/ParticleDescription.h"
+#include "engine/particles/ParticleQuads.h"
 #include "engine/particles/ParticleSimulation.h"
 #include "engine/render/RenderContext.h"
 #include "engine/scene/Node.h"
@@ -115,9 +116,5 @@ private:
     CValueProperty<float> m_sizeVariation{0.0f};
     JPtr<JMaterial2> m_material;
 };
-
-// The material of a material description file, read once per opened file and kept for the run
-// (particle systems naming one file share its material).
-JPtr<JMaterial2> loadParticleMaterial(const std::string& name, const char* folder);
 
 } // namespace Tk3D
