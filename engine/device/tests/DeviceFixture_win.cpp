@@ -1,5 +1,7 @@
 #include "engine/device/tests/DeviceFixture_win.h"
 
+#include <cstdlib>
+
 #include "engine/device/Device_win.h"
 
 namespace Tk3D::Testing {
@@ -27,6 +29,13 @@ void EngineTestDevice::useAsEngineDevice()
 {
     setDevice(get());
     setDeviceRestored(true);
+}
+
+void DeviceTest::saveShot(const std::string& name)
+{
+    const char* folder = std::getenv("TK_TEST_SHOTS");
+    if (folder && *folder)
+        dev.saveBackBuffer((std::string(folder) + "\\" + name + ".bmp").c_str());
 }
 
 } // namespace Tk3D::Testing

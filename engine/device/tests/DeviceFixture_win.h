@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "engine/device/tests/TestDevice_win.h"
 
 namespace Tk3D::Testing {
@@ -41,6 +43,9 @@ public:
 
     // Makes this device the engine's device and marks it restored.
     void useAsEngineDevice();
+    // Writes the back buffer to "<name>.bmp" in the folder TK_TEST_SHOTS names, when it is set
+    // (to look at what a test drew).
+    void saveShot(const std::string& name);
 
 private:
     DeviceUse m_use;

@@ -171,6 +171,7 @@ TEST_F(ParticleSystemDevice, SmokeEmitsMovesAndDrawsThroughItsMaterial)
     const POINT at = pixelOf(oldest.position.x, oldest.position.y);
     EXPECT_NE(dev.readBackBufferPixel(at.x, at.y), 0u) << at.x << "," << at.y;
     EXPECT_EQ(dev.readBackBufferPixel(1, 1), 0u);
+    saveShot("particles_smoke");
 }
 
 TEST_F(ParticleSystemDevice, FarthestParticlesAreDrawnFirst)
@@ -188,7 +189,7 @@ TEST_F(ParticleSystemDevice, FarthestParticlesAreDrawnFirst)
     const POINT c = pixelOf(0, 0);
     const uint32_t pixel = dev.readBackBufferPixel(c.x, c.y);
     EXPECT_TRUE(Testing::closeTo(pixel, 0x400080, 4)) << std::hex << pixel;
-    dev.saveBackBuffer("particles_order.bmp");
+    saveShot("particles_order");
 }
 
 TEST_F(ParticleSystemDevice, MoreParticlesThanTheVertexBufferHoldsAreDrawnInBlocks)

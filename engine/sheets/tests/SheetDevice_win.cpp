@@ -1,7 +1,5 @@
 #include "engine/sheets/tests/SheetDevice_win.h"
 
-#include <cstdlib>
-
 #include "engine/device/Device_win.h"
 #include "engine/effect/EffectValue_win.h"
 #include "engine/effectmaterial/RenderPhase.h"
@@ -50,13 +48,6 @@ void SheetDeviceTest::drawFrame(JNode* node, uint32_t colour)
     advanceRenderFrame();
     pixels = dev.readBackBuffer();
     ASSERT_FALSE(pixels.empty());
-}
-
-void SheetDeviceTest::saveShot(const std::string& name)
-{
-    const char* folder = std::getenv("TK_TEST_SHOTS");
-    if (folder && *folder)
-        dev.saveBackBuffer((std::string(folder) + "\\" + name + ".bmp").c_str());
 }
 
 } // namespace Tk3D::Testing

@@ -27,8 +27,6 @@ protected:
     // back buffer back into `pixels`.
     void drawFrame(JNode* node, uint32_t colour = 0);
     uint32_t at(int x, int y) const { return pixels[size_t(y) * dev.presentParameters().BackBufferWidth + x]; }
-    // Writes the back buffer to "<name>.bmp" in the folder TK_TEST_SHOTS names, when it is set.
-    void saveShot(const std::string& name);
 
     std::vector<uint32_t> pixels;
 };
