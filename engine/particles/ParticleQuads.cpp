@@ -24,7 +24,7 @@ std::vector<CParticle*>& particleScratch()
     return scratch;
 }
 
-void gatherFarthestFirst(std::deque<CParticle>& particles, int32_t now, const CParticleCamera& camera,
+void gatherFarthestFirst(CParticleQueue& particles, int32_t now, const CParticleCamera& camera,
                          std::vector<CParticle*>& out)
 {
     out.clear();

@@ -5,11 +5,11 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <vector>
 
 #include "engine/core/Math.h"
 #include "engine/particles/Particle.h"
+#include "engine/particles/ParticleQueue.h"
 
 namespace Tk3D {
 
@@ -34,7 +34,7 @@ std::vector<CParticle*>& particleScratch();
 
 // Gathers the particles living at `now` (death after it) into `out` (emptied first), oldest
 // first, writes each one's depth, and sorts them farthest first.
-void gatherFarthestFirst(std::deque<CParticle>& particles, int32_t now, const CParticleCamera& camera,
+void gatherFarthestFirst(CParticleQueue& particles, int32_t now, const CParticleCamera& camera,
                          std::vector<CParticle*>& out);
 
 // Growing and fading of the system ("GrowTime", "FadeTime" in milliseconds; 0 turns one off).

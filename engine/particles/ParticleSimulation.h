@@ -4,7 +4,8 @@
 //
 // Contracts:
 // - Particle time is nearest(localTime x timeScale), ties to even.
-// - Particles stay in birth order; only the oldest is removed, so a younger particle that died
+// - Particles stay in birth order (a ring buffer that keeps its room); only the oldest is removed, so a younger
+// particle that died
 //   before an older one stays (neither moved, bounded nor drawn) until it is the oldest.
 // - Emission draws 8 values per particle (10 with a cone angle), in a fixed order.
 // - An emission delay of 0 or less emits nothing (a description that could emit with one is
@@ -13,10 +14,9 @@
 
 #include <climits>
 #include <cstdint>
-#include <deque>
 
 #include "engine/core/Math.h"
-#include "engine/particles/Particle.h"
+#include "engine/particles/ParticleQueue.h"
 #include "engine/scene/Bounds.h"
 
 namespace Tk3D {
@@ -55,7 +55,7 @@ public:
     // Finished: emission has ended and the last particle is gone (the node leaves its parent).
     Step step(int32_t frameMs, int32_t clockMs, const CEmitterSettings& settings);
 
-    std::deque<CParticle> particles; // oldest first
+    CParticleQueue particles; // oldest first
     int32_t lastEmitClock = -1;
     int32_t nextEmit = 0;
     CBoundingBoxf bounds = initialBounds();

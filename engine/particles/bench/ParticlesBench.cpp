@@ -26,6 +26,10 @@ void* operator new(std::size_t size)
     throw std::bad_alloc();
 }
 
+// The pair above is ours; the compiler cannot tell when it inlines the library's own uses.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 void operator delete(void* p) noexcept
 {
     std::free(p);
@@ -35,6 +39,8 @@ void operator delete(void* p, std::size_t) noexcept
 {
     std::free(p);
 }
+
+#pragma GCC diagnostic pop
 
 using namespace Tk3D;
 

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <deque>
 #include <vector>
 
 using namespace Tk3D;
@@ -50,8 +49,8 @@ TEST(ParticleQuads, CameraAxesAndDepthFromTheToCameraMatrix)
 
 TEST(ParticleQuads, GathersTheLivingFarthestFirst)
 {
-    std::deque<CParticle> ps = {particleAt({0, 0, 5}, 0, 100), particleAt({0, 0, 9}, 0, 10),
-                                particleAt({0, 0, 1}, 0, 100), particleAt({0, 0, 7}, 0, 100)};
+    CParticleQueue ps = {particleAt({0, 0, 5}, 0, 100), particleAt({0, 0, 9}, 0, 10), particleAt({0, 0, 1}, 0, 100),
+                         particleAt({0, 0, 7}, 0, 100)};
     for (int i = 0; i < 20; ++i)
         ps.push_back(particleAt({0, 0, float(i % 7) + 0.5f}, 0, 100));
     std::vector<CParticle*>& scratch = particleScratch();

@@ -224,3 +224,33 @@ TEST(ParticleSimulation, RestartEmptiesForACopy)
     EXPECT_EQ(f.sim.lastEmitClock, -1);
     EXPECT_EQ(f.sim.localTime, 160) << "local time goes on";
 }
+
+TEST(ParticleQueue, WrapsAroundInBirthOrderAndKeepsItsRoom)
+{
+    CParticleQueue q;
+    int32_t next = 0, oldest = 0;
+    for (int round = 0; round < 50; ++round) {
+        for (int i = 0; i < 7; ++i)
+            q.emplace_back().birth = next++;
+        for (int i = 0; i < 5 && !q.empty(); ++i) {
+            EXPECT_EQ(q.front().birth, oldest++);
+            q.pop_front();
+        }
+    }
+    ASSERT_EQ(q.size(), size_t(next - oldest));
+    int32_t expected = oldest;
+    for (const CParticle& p : q)
+        EXPECT_EQ(p.birth, expected++);
+    EXPECT_EQ(q.back().birth, next - 1);
+
+    // At a steady rate the room stops growing.
+    const size_t room = q.capacity();
+    for (int i = 0; i < 1000; ++i) {
+        q.emplace_back();
+        q.pop_front();
+    }
+    EXPECT_EQ(q.capacity(), room);
+    q.clear();
+    EXPECT_TRUE(q.empty());
+    EXPECT_EQ(q.capacity(), room);
+}
