@@ -94,6 +94,8 @@ void BM_ParticleFrame(benchmark::State& st)
     const uint64_t allocations = g_allocations.load() - before;
     st.counters["particles"] = double(sim.visibleCount);
     st.counters["allocations_per_frame"] = double(allocations) / double(frames ? frames : 1);
+    if (allocations != 0)
+        st.SkipWithError("a warm frame allocated");
 }
 BENCHMARK(BM_ParticleFrame)->Unit(benchmark::kMicrosecond);
 
