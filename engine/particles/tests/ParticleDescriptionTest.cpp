@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/text/StructuredDataText.h"
+#include "engine/text/tests/ReadText.h"
 
 using namespace Tk3D;
 
@@ -63,12 +64,10 @@ RecordingTarget read(const std::string& description)
 
 std::string errorOf(const std::string& description)
 {
-    try {
-        read(description);
-    } catch (const CStructuredDataText::exception& e) {
-        return e.what();
-    }
-    return "(accepted)";
+    return Testing::readTextError(description, [](CStructuredDataText& text) {
+        RecordingTarget target;
+        readParticleDescription(text, target);
+    });
 }
 
 } // namespace
@@ -160,5 +159,5 @@ TEST(ParticleDescription, BadInputIsRefusedWithThePosition)
     };
     for (const Case& c : cases)
         EXPECT_NE(errorOf(c.text).find(c.message), std::string::npos) << c.text << "\n" << errorOf(c.text);
-    EXPECT_EQ(errorOf(kComplete + "}"), "(accepted)");
+    EXPECT_EQ(errorOf(kComplete + "}"), "");
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/text/StructuredDataText.h"
+#include "engine/text/tests/ReadText.h"
 
 using namespace Tk3D;
 
@@ -52,15 +53,17 @@ void readInto(CWeatherPresets& presets, const std::string& text)
     presets.read(reader, "sky", &loadFake);
 }
 
+// The reader's error, or the text of another error (an unknown base); "" when the text was read.
 std::string errorOf(const std::string& text)
 {
-    CWeatherPresets presets;
     try {
-        readInto(presets, text);
-    } catch (const std::exception& e) {
+        return Testing::readTextError(text, [](CStructuredDataText& reader) {
+            CWeatherPresets presets;
+            presets.read(reader, "sky", &loadFake);
+        });
+    } catch (const std::runtime_error& e) {
         return e.what();
     }
-    return "(accepted)";
 }
 
 } // namespace
@@ -160,7 +163,7 @@ TEST(Weather, BadInputIsRefused)
     };
     for (const auto& c : cases)
         EXPECT_NE(errorOf(c.text).find(c.message), std::string::npos) << c.text << "\n" << errorOf(c.text);
-    EXPECT_EQ(errorOf("a { textureVariants 1 1 metaballRadius 1 1 metaballDensity 2 }"), "(accepted)");
+    EXPECT_EQ(errorOf("a { textureVariants 1 1 metaballRadius 1 1 metaballDensity 2 }"), "");
     EXPECT_NE(errorOf("a { metaballDensity 2 textureVariants 1 1 }").find("Attempt to leave section"),
               std::string::npos)
         << "keys out of order";
