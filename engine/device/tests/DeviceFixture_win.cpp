@@ -31,11 +31,11 @@ void EngineTestDevice::useAsEngineDevice()
     setDeviceRestored(true);
 }
 
-void DeviceTest::saveShot(const std::string& name)
+void EngineTestDevice::saveShot(const std::string& name)
 {
     const char* folder = std::getenv("TK_TEST_SHOTS");
     if (folder && *folder)
-        dev.saveBackBuffer((std::string(folder) + "\\" + name + ".bmp").c_str());
+        saveBackBuffer((std::string(folder) + "\\" + name + ".bmp").c_str());
 }
 
 } // namespace Tk3D::Testing

@@ -63,6 +63,7 @@ protected:
     void TearDown() override { dev.tearDown(); }
 
     void useAsEngineDevice() { dev.useAsEngineDevice(); }
+    void saveShot(const std::string& name) { dev.saveShot(name); }
 
     EngineTestDevice dev;
 };

@@ -298,7 +298,7 @@ TEST_F(ModelGroupOnDevice, ABlockWithoutSortedTrianglesIsBoundedByItsMeshes)
     b.meshes.resize(1);
     Testing::appendBox(b.meshes[0], {2, 3, 4}, {2.5f, 3.5f, 4.5f}, 0);
     b.attributes = {{0, 0, -1}};
-    auto data = makeJ<JModelGroupData>(makeJ<CBytes>(b.build()).get());
+    auto data = makeJ<JModelGroupData>(makeJ<Testing::CMemoryMapping>(b.build()).get());
     data->validateIfChanged();
     EXPECT_EQ(data->boxAll().min, CVector3f(2, 3, 4));
     EXPECT_EQ(data->boxAll().max, CVector3f(2.5f, 3.5f, 4.5f));

@@ -59,7 +59,7 @@ std::vector<uint8_t> menuFile()
     return file.write();
 }
 
-std::vector<std::string>& fatalMessages()
+std::vector<std::string>& sceneFatalMessages()
 {
     static std::vector<std::string> messages;
     return messages;
@@ -77,9 +77,9 @@ protected:
         fs::create_directories(m_root);
         ASSERT_EQ(mountResources(m_root.string().c_str()), 1);
         installPSDSceneLoader();
-        fatalMessages().clear();
+        sceneFatalMessages().clear();
         m_former = setPSDFatalHandler([](const std::string& message) {
-            fatalMessages().push_back(message);
+            sceneFatalMessages().push_back(message);
             throwPSDFatalError(message);
         });
     }
@@ -159,7 +159,7 @@ TEST_F(PSDSceneTest, MenuOpensWithItsNamesGroupsTextsAndPaths)
     EXPECT_EQ(title->textImage()->color, 0xFFFFFF00u);
     EXPECT_EQ(title->getTransform()(3, 0), 101);
     EXPECT_EQ(title->getTransform()(3, 1), 110);
-    EXPECT_TRUE(fatalMessages().empty());
+    EXPECT_TRUE(sceneFatalMessages().empty());
 }
 
 TEST_F(PSDSceneTest, MenuDrawsThroughTheSheetEffect)
@@ -183,7 +183,7 @@ TEST_F(PSDSceneTest, MenuDrawsThroughTheSheetEffect)
     }
     EXPECT_GT(white, 40);
     EXPECT_GT(yellow, 40);
-    EXPECT_TRUE(fatalMessages().empty());
+    EXPECT_TRUE(sceneFatalMessages().empty());
 }
 
 TEST_F(PSDSceneTest, FatalErrorsLeaveNoCacheEntry)
@@ -204,9 +204,9 @@ TEST_F(PSDSceneTest, FatalErrorsLeaveNoCacheEntry)
         c.change(bytes);
         write(c.name, bytes);
         EXPECT_THROW(openScene(c.name), std::runtime_error) << c.name;
-        ASSERT_FALSE(fatalMessages().empty());
+        ASSERT_FALSE(sceneFatalMessages().empty());
         // The file is named as the resource search mapped it (its full path).
-        const std::string& message = fatalMessages().back();
+        const std::string& message = sceneFatalMessages().back();
         EXPECT_EQ(message.rfind("File ", 0), 0u) << message;
         EXPECT_EQ(message.substr(message.size() - std::strlen(c.message)), c.message);
         EXPECT_EQ(sceneCacheSize(), before) << c.name;

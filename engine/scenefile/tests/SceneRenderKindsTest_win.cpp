@@ -288,7 +288,7 @@ void expectColour(uint32_t pixel, int r, int g, int b)
 
 // The picture scene as drawn: the image's four quadrants on the square, the clear colour beside
 // it, and beside the seam between red and green both kept pure by the map's point filter.
-void expectCheckerSquare(Testing::TestDevice& dev)
+void expectCheckerSquare(Tk3D::Testing::TestDevice& dev)
 {
     const UINT c = kSize / 2, d = kSize / 5;
     expectColour(dev.readBackBufferPixel(c - d, c - d), 255, 0, 0);
