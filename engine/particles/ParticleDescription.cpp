@@ -11,7 +11,7 @@ using Text = CStructuredDataText;
 
 enum class Kind { Float, Degrees, Int, Floats };
 
-struct KeySpec {
+struct KeyRule {
     const char* name;
     ParticleKey key;
     Kind kind;
@@ -20,22 +20,22 @@ struct KeySpec {
 
 struct SectionSpec {
     const char* name;
-    const KeySpec* keys;
+    const KeyRule* keys;
     std::size_t keyCount;
 };
 
-constexpr KeySpec kEmit[] = {
+constexpr KeyRule kEmit[] = {
     {"Delay", ParticleKey::Delay, Kind::Float},
     {"Size", ParticleKey::EmitSize, Kind::Floats, 2},
     {"Start", ParticleKey::Start, Kind::Int},
     {"Stop", ParticleKey::Stop, Kind::Int},
     {"XForm", ParticleKey::EmitXForm, Kind::Floats, 16},
 };
-constexpr KeySpec kLifeTime[] = {
+constexpr KeyRule kLifeTime[] = {
     {"Base", ParticleKey::LifeTimeBase, Kind::Int},
     {"Variation", ParticleKey::LifeTimeVariation, Kind::Int},
 };
-constexpr KeySpec kMove[] = {
+constexpr KeyRule kMove[] = {
     {"AngularVariation", ParticleKey::AngularVariation, Kind::Degrees},
     {"Drag", ParticleKey::Drag, Kind::Float},
     {"Force", ParticleKey::Force, Kind::Floats, 3},
@@ -43,13 +43,13 @@ constexpr KeySpec kMove[] = {
     {"SpeedDampening", ParticleKey::SpeedDampening, Kind::Float},
     {"SpeedVariation", ParticleKey::SpeedVariation, Kind::Float},
 };
-constexpr KeySpec kRotation[] = {
+constexpr KeyRule kRotation[] = {
     {"Base", ParticleKey::RotationBase, Kind::Degrees},
     {"Speed", ParticleKey::RotationSpeed, Kind::Degrees},
     {"SpeedVariation", ParticleKey::RotationSpeedVariation, Kind::Degrees},
     {"Variation", ParticleKey::RotationVariation, Kind::Degrees},
 };
-constexpr KeySpec kSize[] = {
+constexpr KeyRule kSize[] = {
     {"Base", ParticleKey::SizeBase, Kind::Float},
     {"FadeTime", ParticleKey::SizeFadeTime, Kind::Int},
     {"GrowTime", ParticleKey::SizeGrowTime, Kind::Int},
@@ -57,7 +57,7 @@ constexpr KeySpec kSize[] = {
 };
 
 template <std::size_t N>
-constexpr SectionSpec section(const char* name, const KeySpec (&keys)[N])
+constexpr SectionSpec section(const char* name, const KeyRule (&keys)[N])
 {
     return {name, keys, N};
 }
@@ -72,35 +72,35 @@ bool atKey(const Text& text, const char* key)
     return text.state() == Text::kElement && equalsIgnoringCase(text.token(), key);
 }
 
-void readKey(Text& text, const KeySpec& spec, IParticleDescriptionTarget& target)
+void readKey(Text& text, const KeyRule& rule, IParticleDescriptionTarget& target)
 {
     text.nextToken(); // past the key
-    switch (spec.kind) {
+    switch (rule.kind) {
     case Kind::Float:
-        target.setFloat(spec.key, text.readFloat());
+        target.setFloat(rule.key, text.readFloat());
         break;
     case Kind::Degrees:
-        target.setFloat(spec.key, text.readFloat() * kParticleDegrees);
+        target.setFloat(rule.key, text.readFloat() * kParticleDegrees);
         break;
     case Kind::Int:
-        target.setInt(spec.key, text.readInt());
+        target.setInt(rule.key, text.readInt());
         break;
     case Kind::Floats: {
         float values[16];
-        text.readFloatGroup(values, spec.count);
-        target.setFloats(spec.key, values, spec.count);
+        text.readFloatGroup(values, rule.count);
+        target.setFloats(rule.key, values, rule.count);
         break;
     }
     }
 }
 
-void readSection(Text& text, const SectionSpec& spec, IParticleDescriptionTarget& target)
+void readSection(Text& text, const SectionSpec& rule, IParticleDescriptionTarget& target)
 {
-    if (!text.enterSection(spec.name))
+    if (!text.enterSection(rule.name))
         return;
-    for (std::size_t i = 0; i < spec.keyCount; ++i)
-        if (atKey(text, spec.keys[i].name))
-            readKey(text, spec.keys[i], target);
+    for (std::size_t i = 0; i < rule.keyCount; ++i)
+        if (atKey(text, rule.keys[i].name))
+            readKey(text, rule.keys[i], target);
     text.endSection();
 }
 
@@ -134,8 +134,8 @@ void readParticleDescription(Text& text, IParticleDescriptionTarget& target)
         }
     }
     if (text.enterSection("Particle")) {
-        for (const SectionSpec& spec : kSections)
-            readSection(text, spec, target);
+        for (const SectionSpec& rule : kSections)
+            readSection(text, rule, target);
         if (atKey(text, "TimeScale")) {
             text.nextToken();
             target.setFloat(ParticleKey::TimeScale, text.readFloat());
