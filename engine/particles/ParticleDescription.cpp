@@ -18,7 +18,7 @@ struct KeyRule {
     std::size_t count = 1;
 };
 
-struct SectionSpec {
+struct SectionRule {
     const char* name;
     const KeyRule* keys;
     std::size_t keyCount;
@@ -57,12 +57,12 @@ constexpr KeyRule kSize[] = {
 };
 
 template <std::size_t N>
-constexpr SectionSpec section(const char* name, const KeyRule (&keys)[N])
+constexpr SectionRule section(const char* name, const KeyRule (&keys)[N])
 {
     return {name, keys, N};
 }
 
-constexpr SectionSpec kSections[] = {
+constexpr SectionRule kSections[] = {
     section("Emit", kEmit),         section("LifeTime", kLifeTime), section("Move", kMove),
     section("Rotation", kRotation), section("Size", kSize),
 };
@@ -94,7 +94,7 @@ void readKey(Text& text, const KeyRule& rule, IParticleDescriptionTarget& target
     }
 }
 
-void readSection(Text& text, const SectionSpec& rule, IParticleDescriptionTarget& target)
+void readSection(Text& text, const SectionRule& rule, IParticleDescriptionTarget& target)
 {
     if (!text.enterSection(rule.name))
         return;
@@ -134,7 +134,7 @@ void readParticleDescription(Text& text, IParticleDescriptionTarget& target)
         }
     }
     if (text.enterSection("Particle")) {
-        for (const SectionSpec& rule : kSections)
+        for (const SectionRule& rule : kSections)
             readSection(text, rule, target);
         if (atKey(text, "TimeScale")) {
             text.nextToken();
