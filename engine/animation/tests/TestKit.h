@@ -10,6 +10,7 @@
 #include "engine/animation/Path.h"
 #include "engine/core/Math.h"
 #include "engine/scene/Value.h"
+#include "tests/support/MatrixNear.h"
 
 namespace Tk3D::Testing {
 
@@ -49,9 +50,7 @@ inline void expectNear(const CQuaternionf& a, const CQuaternionf& e)
 }
 inline void expectNear(const CMatrix& a, const CMatrix& e)
 {
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c)
-            EXPECT_NEAR(a.m[r][c], e.m[r][c], kTolerance) << "row " << r << ", column " << c;
+    expectMatrixNear(a, e, kTolerance);
 }
 
 // A derived value holding a settable result; every evaluation appends its label to a shared log.

@@ -2,15 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/MatrixNear.h"
+
 using namespace Tk3D;
 
 namespace {
 
 void expectNear(const CMatrix& a, const CMatrix& b, float eps = 1e-5f)
 {
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c)
-            EXPECT_NEAR(a(r, c), b(r, c), eps) << "row " << r << " col " << c;
+    Testing::expectMatrixNear(a, b, eps);
 }
 
 void expectNear(const CVector3f& a, const CVector3f& b, float eps = 1e-5f)
