@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -175,6 +176,17 @@ void CMemoryStream::append(const void* data, size_t size)
     std::memcpy(m_data + m_size, data, size);
     m_size = needed;
     m_position = m_size;
+}
+
+void writeFormatted(CMemoryStream* out, const char* format, ...)
+{
+    if (!out)
+        return;
+    va_list args;
+    va_start(args, format);
+    const std::string text = formatStringV(format, args);
+    va_end(args);
+    out->append(text.data(), text.size());
 }
 
 } // namespace Tk3D

@@ -17,6 +17,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/text/Format.h"
+
 namespace Tk3D {
 
 // Token classes: 1 white space, 2 delimiters, 0 regular. Number classes: 1 end of line, 2 number
@@ -72,5 +74,8 @@ private:
     bool m_owns = true;
     uint32_t m_capacity = 0;
 };
+
+// printf-style text appended to the stream; nothing for a null stream.
+void writeFormatted(CMemoryStream* out, const char* format, ...) TK3D_PRINTF(2, 3);
 
 } // namespace Tk3D

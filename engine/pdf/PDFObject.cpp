@@ -1,30 +1,15 @@
 #include "engine/pdf/PDFObject.h"
 
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "engine/pdf/MemoryStream.h"
-#include "engine/text/Format.h"
 
 namespace Tk3D {
 
 namespace {
-
-// printf-style text appended to the stream.
-void writeFormatted(CMemoryStream* out, const char* format, ...) TK3D_PRINTF(2, 3);
-void writeFormatted(CMemoryStream* out, const char* format, ...)
-{
-    if (!out)
-        return;
-    va_list args;
-    va_start(args, format);
-    const std::string text = formatStringV(format, args);
-    va_end(args);
-    out->append(text.data(), text.size());
-}
 
 bool startsWithDelimiter(const CPDFObject* object)
 {
@@ -306,6 +291,12 @@ void CPDFDictionary::setTU(std::u16string_view text)
 
 void CPDFDictionary::write(CMemoryStream* out, uint32_t a, uint32_t b, uint32_t n, uint32_t g) const
 {
+    writeEntries(out, a, b, n, g, {});
+}
+
+void CPDFDictionary::writeEntries(CMemoryStream* out, uint32_t a, uint32_t b, uint32_t n, uint32_t g,
+                                  const CPDFValueStart& valueStart) const
+{
     if (!out)
         return;
     writeFormatted(out, "<<");
@@ -313,6 +304,8 @@ void CPDFDictionary::write(CMemoryStream* out, uint32_t a, uint32_t b, uint32_t 
         if (!value)
             continue;
         writeFormatted(out, startsWithDelimiter(value) ? "/%s" : "/%s ", key.narrow().c_str());
+        if (valueStart)
+            valueStart(key, *value, out->position());
         value->write(out, a, b, n, g);
     }
     writeFormatted(out, ">>");

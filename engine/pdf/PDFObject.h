@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <new>
 #include <string>
@@ -182,6 +183,7 @@ public:
     // A new string in the dictionary's store becomes the value of "TU" (removed without a store).
     virtual void setTU(std::u16string_view text);
 
+    // "<<", each key and its value in key order, ">>"; entries without a value are left out.
     void write(CMemoryStream* out, uint32_t a, uint32_t b, uint32_t number, uint32_t generation) const override;
     void writeIndirect(CMemoryStream* out, CPDFOffsets& offsets, uint32_t a, uint32_t b, uint32_t number,
                        uint32_t generation) const override;
@@ -189,6 +191,13 @@ public:
     void collectReferences(CPDFVisited& visited) const override;
     bool isEqual(const CPDFObject* other) const override;
     std::map<CPDFSharedText, CPDFObject*, CPDFKeyLess> entries;
+
+protected:
+    // Told the output position at which each value starts, just before the value writes itself.
+    using CPDFValueStart = std::function<void(const CPDFSharedText& key, const CPDFObject& value, uint32_t position)>;
+    // write, telling `valueStart` (when set) where each value begins.
+    void writeEntries(CMemoryStream* out, uint32_t a, uint32_t b, uint32_t number, uint32_t generation,
+                      const CPDFValueStart& valueStart) const;
 };
 
 class CPDFNull : public CPDFObject {
