@@ -139,8 +139,11 @@ CPredictorStream::CPredictorStream(const uint8_t* data, uint32_t size, const CPr
     const CPredictorParameters& p = parameters;
     if (p.columns < 1 || p.colors < 1 || !isSampleDepth(p.bitsPerComponent))
         return;
-    // Both factors are below 2^31, so neither product overflows 64 bits.
+    // Both factors are below 2^31: the product fits 64 bits, and once it is known to be at most
+    // 8 x size, so does its product with the bit depth.
     const uint64_t values = uint64_t(p.columns) * uint64_t(p.colors);
+    if (values > uint64_t(size) * 8)
+        return;
     const uint64_t dataBytes = (values * uint64_t(p.bitsPerComponent) + 7) / 8;
     if (dataBytes > size)
         return;
@@ -200,7 +203,8 @@ void CPredictorStream::undoHorizontalDifferencing(uint32_t rowEnd)
     const uint32_t colors = uint32_t(m_parameters.colors);
     uint8_t* samples = m_row.data() + m_pixelBytes;
     // Only the samples wholly read: a row cut short by the end of the data keeps its bytes.
-    const uint64_t count = uint64_t(rowEnd - m_pixelBytes) * 8 / bits;
+    const uint64_t values = uint64_t(m_parameters.columns) * colors;
+    const uint64_t count = std::min(uint64_t(rowEnd - m_pixelBytes) * 8 / bits, values);
     if (bits == 8) {
         for (uint64_t k = colors; k < count; ++k)
             samples[k] = uint8_t(samples[k] + samples[k - colors]);

@@ -1,0 +1,17 @@
+// ASCII85 decoding of arbitrary characters stays inside them and makes at most four bytes of each.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#include "engine/pdf/fuzz/FilterFuzz.h"
+
+using namespace Tk3D;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size > (1u << 16))
+        return 0;
+    if (FilterFuzz::decodeExactly(data, size, kPDFFilterASCII85).size() > size * 4)
+        std::abort();
+    return 0;
+}
