@@ -61,6 +61,11 @@ void JCollisionObject::validate()
 {
     if (m_data)
         m_data->validateIfChanged();
+    refreshWorldMatrix();
+}
+
+void JCollisionObject::refreshWorldMatrix()
+{
     m_world = CMatrix();
     if (m_owner) {
         m_owner->validateIfChanged();

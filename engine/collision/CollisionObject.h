@@ -24,7 +24,11 @@ public:
     TK3D_ALIGNED_NEW
 
     class JData;
+    class JEncounter;
+    // A contact record: the key of a contact is its depth (-1 for a pair already in contact).
     using ColInfo = CCollisionContact;
+    // What an encounter keeps per pair of hulls, in the pair cache of its query context.
+    using Encounter = CPairState;
 
     // Keeps the data (counted) and the owner (not counted; may be null).
     JCollisionObject(JData* data, JNode* owner);
@@ -41,6 +45,8 @@ public:
     const CMatrix& getWorldMatrix() const { return m_world; }
 
     void validate() override;
+    // Recomputes the cached world matrix from the owner's frame.
+    void refreshWorldMatrix();
     TK3D_SCENE_CLONE(JCollisionObject)
 
     // The bitwise or of (mask of hull A & mask of hull B) over the intersecting hull pairs of the

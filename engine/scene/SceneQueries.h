@@ -20,6 +20,7 @@ struct CSceneQueries {
     JPtr<JBoundingPolytope> queryPolytope; // set by collision queries for their duration
     JNode* excludedNode = nullptr;         // never set by the engine
     unsigned long childFilterMask = 0;     // never set by the engine
+    unsigned long collisionMask = 0;       // when set, only nodes whose mask 2 shares a bit with it collide
 };
 
 CSceneQueries& sceneQueries();

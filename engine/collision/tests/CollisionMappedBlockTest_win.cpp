@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 
+#include "engine/collision/CollisionBuilder.h"
+#include "engine/collision/CollisionDataBuilder_win.h"
 #include "engine/collision/tests/CollisionBlockWriter.h"
+#include "engine/collision/tests/CollisionTestKit.h"
+#include "engine/resource/MemoryStreamBlock_win.h"
 #include "engine/resource/tests/MemoryMapping_win.h"
 
 using namespace Tk3D;
@@ -58,4 +63,28 @@ TEST(CollisionMappedBlock, OverlappingCubesCollideOnWindowsToo)
     CCollisionQueryScope scope(ctx);
     EXPECT_EQ(JCollisionObject::collide(oa.get(), ob.get()), 1u);
     EXPECT_EQ(ctx.results.size(), 1u);
+}
+
+TEST(CollisionMappedBlock, BuiltDataReadsItsMemoryStreamBlock)
+{
+    const CTestMesh table = tableMesh();
+    JPtr<JCollisionObject::JData> data = buildCollisionData(table.vertices, table.polygons, table.flags);
+    ASSERT_TRUE(data);
+    auto* block = dynamic_cast<JMemoryStreamBlock*>(data->getDataBlock());
+    ASSERT_NE(block, nullptr);
+    EXPECT_TRUE(data->hulls().empty()); // read when the data validates
+    data->validateIfChanged();
+
+    const std::vector<uint8_t> expected = buildCollisionBlock(table.vertices, table.polygons, table.flags);
+    const std::span<const uint8_t> bytes = data->blockBytes();
+    EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), expected.begin(), expected.end()));
+    CCollisionGeometry same;
+    same.read(expected);
+    ASSERT_EQ(data->hulls().size(), same.hulls().size());
+    for (std::size_t i = 0; i < same.hulls().size(); ++i)
+        EXPECT_EQ(data->hulls()[i].vertices, same.hulls()[i].vertices);
+    EXPECT_EQ(data->geometry().innerNodes().size(), same.hulls().size() - 1);
+
+    EXPECT_EQ(buildCollisionData(table.vertices, {}, {}), nullptr);
+    EXPECT_THROW(buildCollisionData(table.vertices, {3, 0, 1, 9999}, {1}), std::invalid_argument);
 }

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "engine/collision/tests/CollisionBlockWriter.h"
+#include "engine/collision/tests/CollisionTestKit.h"
 #include "engine/scene/Group.h"
 
 using namespace Tk3D;
@@ -15,48 +16,15 @@ namespace {
 using Box = std::pair<CVector3f, CVector3f>;
 const Box kUnitBox{{0, 0, 0}, {1, 1, 1}};
 
-// A block of bytes standing in for a mapped block.
-class CTestBlock : public JClass {
-public:
-    explicit CTestBlock(std::vector<uint8_t> bytes) : m_bytes(std::move(bytes)) {}
-    static std::span<const uint8_t> read(JClass& block)
-    {
-        const auto& b = static_cast<CTestBlock&>(block).m_bytes;
-        return {b.data(), b.size()};
-    }
-
-private:
-    std::vector<uint8_t> m_bytes;
-};
-
 JPtr<JCollisionObject::JData> dataOf(const std::vector<Box>& boxes, const std::vector<uint32_t>& masks)
 {
-    auto block = makeJ<CTestBlock>(writeBlock(boxesBlock(boxes, masks)));
-    return makeJ<JCollisionObject::JData>(block.get(), &CTestBlock::read);
+    return dataOfBytes(writeBlock(boxesBlock(boxes, masks)));
 }
 
 JPtr<JNode> nodeAt(const CMatrix& m)
 {
     JPtr<JNode> n = makeJ<JNode>();
     n->setTransform(m);
-    return n;
-}
-
-// A model node that owns a collision object, as model groups do.
-class CCollidingNode : public JNode {
-public:
-    CCollidingNode() = default;
-    CCollidingNode(const CCollidingNode& source, CloneMap* map) : JNode(source, map) {}
-    TK3D_SCENE_CLONE(CCollidingNode)
-    JCollisionObject* getCollisionObject() override { return object.get(); }
-    JPtr<JCollisionObject> object;
-};
-
-JPtr<CCollidingNode> collidingNode(const CMatrix& m, JCollisionObject::JData* data)
-{
-    JPtr<CCollidingNode> n = makeJ<CCollidingNode>();
-    n->setTransform(m);
-    n->object = makeJ<JCollisionObject>(data, n.get());
     return n;
 }
 
