@@ -1,5 +1,6 @@
 #include "engine/collision/CollisionBuilder.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <stdexcept>
 

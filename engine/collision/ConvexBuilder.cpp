@@ -109,6 +109,8 @@ ConvexBuilder::ConvexBuilder(const std::vector<CVector3f>& vertices, const std::
         const CVector3f normal = polygonNormal(m_vertices, loop);
         CVector4f plane(normal.x, normal.y, normal.z, -normal.dot(m_vertices[std::size_t(loop.back())]));
         face->attr.flipped = canonicalise(plane);
+        // -0 and +0 are one value: the hash must not tell them apart.
+        plane = {plane.x + 0.0f, plane.y + 0.0f, plane.z + 0.0f, plane.w + 0.0f};
         auto [it, isNew] = planeIndex.try_emplace(plane, int(m_planes.size()));
         if (isNew)
             m_planes.push_back(plane);

@@ -169,11 +169,14 @@ TEST(CollisionBuilder, NodesComeInPreOrderAndTheStorageIsExact)
     // Pre-order: every inner child comes after its parent, a left subtree before the right one.
     for (std::size_t i = 0; i < built.innerUsed; ++i) {
         const CCollisionNode& node = built.inner[i];
-        for (const CCollisionNode* child : {node.first, node.second})
-            if (!child->isLeaf())
+        for (const CCollisionNode* child : {node.first, node.second}) {
+            if (!child->isLeaf()) {
                 EXPECT_GT(child, &node);
-        if (!node.first->isLeaf())
+            }
+        }
+        if (!node.first->isLeaf()) {
             EXPECT_EQ(node.first, &node + 1);
+        }
     }
 }
 

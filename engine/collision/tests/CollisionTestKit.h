@@ -109,8 +109,8 @@ struct CTestMesh {
 };
 
 // A pool table's collision mesh: the cloth (a grid of quads facing up at y = 0), four cushions
-// (closed boxes on the cloth) and six pocket rims (open rings below the cloth). Flags: cloth 1,
-// cushions 2, rims 4.
+// (closed boxes on the cloth) and six pocket rims (open rings below the cloth). Flags: cloth 9,
+// cushions 10, rims 12 (bit 8 in all, so that any two parts can touch).
 inline CTestMesh tableMesh()
 {
     CTestMesh m;
@@ -122,15 +122,15 @@ inline CTestMesh tableMesh()
     for (int32_t r = 0; r < rows; ++r)
         for (int32_t c = 0; c < columns; ++c) {
             const int32_t i = r * (columns + 1) + c;
-            m.addPolygon({i, i + columns + 1, i + columns + 2, i + 1}, 1);
+            m.addPolygon({i, i + columns + 1, i + columns + 2, i + 1}, 9);
         }
-    m.addBox({-halfX, 0, -halfZ - 0.1f}, {halfX, 0.05f, -halfZ}, 2);
-    m.addBox({-halfX, 0, halfZ}, {halfX, 0.05f, halfZ + 0.1f}, 2);
-    m.addBox({-halfX - 0.1f, 0, -halfZ}, {-halfX, 0.05f, halfZ}, 2);
-    m.addBox({halfX, 0, -halfZ}, {halfX + 0.1f, 0.05f, halfZ}, 2);
+    m.addBox({-halfX, 0, -halfZ - 0.1f}, {halfX, 0.05f, -halfZ}, 10);
+    m.addBox({-halfX, 0, halfZ}, {halfX, 0.05f, halfZ + 0.1f}, 10);
+    m.addBox({-halfX - 0.1f, 0, -halfZ}, {-halfX, 0.05f, halfZ}, 10);
+    m.addBox({halfX, 0, -halfZ}, {halfX + 0.1f, 0.05f, halfZ}, 10);
     for (float x : {-halfX, 0.0f, halfX})
         for (float z : {-halfZ, halfZ})
-            m.addRing({x, -0.01f, z}, 0.06f, 0.1f, 8, 4);
+            m.addRing({x, -0.01f, z}, 0.06f, 0.1f, 8, 12);
     return m;
 }
 

@@ -25,8 +25,9 @@ void expectWingedEdgeInvariants(const Mesh& mesh)
     for (const ConvexBuilder::Vertex* v = mesh.vertices(); v; v = v->next, ++vertices) {
         ASSERT_NE(v->edge, nullptr);
         EXPECT_TRUE(v->edge->startVertex == v || v->edge->endVertex == v);
-        if (v->next)
+        if (v->next) {
             EXPECT_EQ(v->next->prev, v);
+        }
     }
     for (const ConvexBuilder::Edge* e = mesh.edges(); e; e = e->next, ++edges) {
         ASSERT_NE(e->left, nullptr);
@@ -178,8 +179,9 @@ TEST(WERefiner, DuplicatesTheVertexOfAnEdgeThatCannotTakeTheFace)
         EXPECT_EQ(polygons, c.refined);
         const std::size_t grown = *std::max_element(c.refined.begin(), c.refined.end()) >= 5 ? 6u : 5u;
         ASSERT_EQ(vertices.size(), grown);
-        if (grown == 6)
+        if (grown == 6) {
             EXPECT_EQ(vertices[5], vertices[std::size_t(c.refined.back() == 5 ? 0 : 1)]);
+        }
     }
 }
 
@@ -305,10 +307,11 @@ TEST(ConvexBuilder, DecomposesIntoConvexFacePatches)
         SCOPED_TRACE(c.name);
         const ConvexBuilder builder(c.mesh.vertices, c.mesh.polygons, c.mesh.flags);
         const std::vector<std::set<uint32_t>> pieces = flagsOfPieces(builder);
-        if (c.pieces)
+        if (c.pieces) {
             EXPECT_EQ(pieces.size(), c.pieces);
-        else
+        } else {
             EXPECT_GE(pieces.size(), 2u);
+        }
         // Every face is in exactly one piece.
         std::multiset<uint32_t> all;
         for (const auto& piece : pieces)
@@ -360,17 +363,20 @@ TEST(ConvexBuilder, ClassifiesPointsAndCountsPlaneSides)
 
 TEST(ConvexBuilder, ToleranceGrowsWithTheMeshAndNeverShrinks)
 {
+    // The tolerance is one per process: the test puts it back for the tests after it.
     const float before = ConvexBuilder::tolerance;
     CTestMesh big, small;
-    const float half = 4.0e5f;
+    const float half = 300.0f;
     big.addBox({-half, -half, -half}, {half, half, half}, 0);
     small.addBox({1, 1, 1}, {2, 2, 2}, 0);
     ConvexBuilder(big.vertices, big.polygons, big.flags);
     const float radius = CVector3f(half, half, half).length();
-    EXPECT_FLOAT_EQ(ConvexBuilder::tolerance, std::max(before, radius * 1e-5f));
+    EXPECT_GT(radius * 1e-5f, before);
+    EXPECT_FLOAT_EQ(ConvexBuilder::tolerance, radius * 1e-5f);
     const float grown = ConvexBuilder::tolerance;
     ConvexBuilder(small.vertices, small.polygons, small.flags);
     EXPECT_EQ(ConvexBuilder::tolerance, grown);
+    ConvexBuilder::tolerance = before;
 }
 
 TEST(ConvexBuilder, EachSplitPlaneSearchAdvancesTheVisitStamp)
