@@ -34,8 +34,8 @@ bool boundsArea(const std::vector<CVector3f>& vertices, std::span<const int32_t>
         for (std::size_t k = j + 1; k < corners.size(); ++k)
             if (corners[j] == corners[k])
                 return false;
-        const CVector3f edge =
-            vertices[std::size_t(corners[j])] - vertices[std::size_t(corners[(j + 1) % corners.size()])];
+        const CVector3f edge = vertices[std::size_t(corners[j])] -
+                               vertices[std::size_t(corners[(j + 1) % corners.size()])];
         longest = std::max(longest, edge.lengthSquared());
     }
     // Twice the area against the square of the longest edge: collinear corners leave only rounding.
@@ -85,7 +85,8 @@ std::size_t prepareCollisionMesh(const std::vector<CVector3f>& vertices, std::ve
         const std::size_t n = std::size_t(polygons[at]);
         const std::span<const int32_t> corners(polygons.data() + at + 1, n);
         if (boundsArea(vertices, corners)) {
-            kept.insert(kept.end(), polygons.begin() + std::ptrdiff_t(at), polygons.begin() + std::ptrdiff_t(at + n + 1));
+            kept.insert(kept.end(), polygons.begin() + std::ptrdiff_t(at),
+                        polygons.begin() + std::ptrdiff_t(at + n + 1));
             keptFlags.push_back(flags[polygon]);
         }
         at += n + 1;

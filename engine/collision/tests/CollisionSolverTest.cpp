@@ -31,7 +31,10 @@ protected:
     ~CollisionSolverTest() override { JCollisionSolver::release(solver); }
     JCollisionSolver* solver = JCollisionSolver::create();
 
-    JPtr<CCollidingNode> cube(float x) { return collidingNode(CMatrix::translation(x, 0, 0), solverBoxes({{1, 1, 1}})); }
+    JPtr<CCollidingNode> cube(float x)
+    {
+        return collidingNode(CMatrix::translation(x, 0, 0), solverBoxes({{1, 1, 1}}));
+    }
 };
 
 bool sortedByKey(const std::vector<JCollisionObject::ColInfo>& contacts)

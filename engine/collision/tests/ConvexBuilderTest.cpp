@@ -201,7 +201,8 @@ TEST(WERefiner, ReusesAFreeCopyBeforeMakingAnother)
 
 TEST(WERefiner, MalformedListsAreErrorsAndChangeNothing)
 {
-    for (const std::vector<int32_t>& bad : {std::vector<int32_t>{3, 0, 1}, {3, 0, 1, 7}, {0}, {-2, 0, 1}, {3, 0, -1, 2}}) {
+    for (const std::vector<int32_t>& bad :
+         {std::vector<int32_t>{3, 0, 1}, {3, 0, 1, 7}, {0}, {-2, 0, 1}, {3, 0, -1, 2}}) {
         std::vector<CVector3f> vertices{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
         std::vector<int32_t> polygons = bad;
         EXPECT_THROW(WERefiner::refine(vertices, polygons), std::invalid_argument);
@@ -415,7 +416,8 @@ TEST(ConvexBuilder, ALatticeOfTwentyThousandFacesComesApartCubeByCube)
     for (int x = 0; x < 10; ++x)
         for (int y = 0; y < 10; ++y)
             for (int z = 0; z < 17; ++z)
-                lattice.addBox({x * 1.5f + 1, y * 1.5f + 1, z * 1.5f + 1}, {x * 1.5f + 2, y * 1.5f + 2, z * 1.5f + 2}, 0);
+                lattice.addBox({x * 1.5f + 1, y * 1.5f + 1, z * 1.5f + 1}, {x * 1.5f + 2, y * 1.5f + 2, z * 1.5f + 2},
+                               0);
     lattice = numbered(lattice);
     const ConvexBuilder builder(lattice.vertices, lattice.polygons, lattice.flags);
     const std::vector<std::set<uint32_t>> pieces = flagsOfPieces(builder);
