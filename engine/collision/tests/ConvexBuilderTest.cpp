@@ -136,6 +136,33 @@ CTestMesh numbered(CTestMesh m)
     return m;
 }
 
+// The split as a recursion runs it: the order in which the pieces must come out.
+void splitRecursively(ConvexBuilder& builder, const JPtr<Mesh>& mesh, std::vector<std::set<uint32_t>>& out)
+{
+    const int plane = builder.chooseSplitPlane(*mesh);
+    if (plane < 0) {
+        out.emplace_back();
+        for (const ConvexBuilder::Face* f = mesh->faces(); f; f = f->next)
+            out.back().insert(f->attr.flags);
+        return;
+    }
+    const CVector4f& p = builder.planes()[std::size_t(plane)];
+    for (ConvexBuilder::Face* f = mesh->faces(); f; f = f->next) {
+        int side = 0;
+        if (f->attr.plane == plane)
+            side = f->attr.flipped ? 1 : 2;
+        else
+            Mesh::forEachEdge(f, [&](const ConvexBuilder::Edge* e) {
+                side |= ConvexBuilder::classifyPoint(p, builder.getVertices()[std::size_t(Mesh::endIn(e, f)->attr)]);
+            });
+        f->mark = side == 2 ? 0 : 1;
+    }
+    splitRecursively(builder, makeJ<Mesh>(*mesh, true), out);
+    for (ConvexBuilder::Face* f = mesh->faces(); f; f = f->next)
+        f->mark = !f->mark;
+    splitRecursively(builder, makeJ<Mesh>(*mesh, true), out);
+}
+
 } // namespace
 
 TEST(WERefiner, EdgeKeysOrderTheirVerticesAndTakeOneFacePerDirection)
@@ -425,5 +452,25 @@ TEST(ConvexBuilder, ALatticeOfTwentyThousandFacesComesApartCubeByCube)
     for (const auto& piece : pieces) {
         ASSERT_EQ(piece.size(), 12u);
         ASSERT_EQ(*piece.begin() / 12, *piece.rbegin() / 12); // one cube's faces
+    }
+}
+
+TEST(ConvexBuilder, PiecesComeInTheOrderOfTheRecursiveSplit)
+{
+    for (const CTestMesh& m : {numbered(lShape()), numbered(tableMesh())}) {
+        ConvexBuilder builder(m.vertices, m.polygons, m.flags);
+        const std::vector<std::set<uint32_t>> pieces = flagsOfPieces(builder);
+        ASSERT_GE(pieces.size(), 2u);
+        // The same mesh, its faces given the builder's planes, split by recursion.
+        std::vector<const ConvexBuilder::Face*> byFlag(m.polygonCount());
+        for (const JPtr<Mesh>& piece : builder.getPieces())
+            for (const ConvexBuilder::Face* f = piece->faces(); f; f = f->next)
+                byFlag[f->attr.flags] = f;
+        JPtr<Mesh> whole = meshOf(m);
+        for (ConvexBuilder::Face* f = whole->faces(); f; f = f->next)
+            f->attr = byFlag[f->attr.flags]->attr;
+        std::vector<std::set<uint32_t>> expected;
+        splitRecursively(builder, whole, expected);
+        EXPECT_EQ(pieces, expected);
     }
 }
