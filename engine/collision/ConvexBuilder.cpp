@@ -82,6 +82,8 @@ ConvexBuilder::ConvexBuilder(const std::vector<CVector3f>& vertices, const std::
         throw std::invalid_argument("the mesh lies within 1e-5 of the origin");
     tolerance = std::max(tolerance, radius * 1e-5f);
 
+    if (m_vertices.size() >= std::size_t(INT32_MAX))
+        throw std::invalid_argument("too many vertices for a convex decomposition");
     if (countPolygons(m_vertices.size(), polygons) < flags.size())
         throw std::invalid_argument("fewer polygons than face flags");
     JPtr<JConvMesh> mesh = makeJ<JConvMesh>();

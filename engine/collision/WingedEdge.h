@@ -103,7 +103,12 @@ public:
         m_bldFaces.push_back({f, {}});
         return f;
     }
-    void addFaceVertex(int index) { m_bldFaces.back().loop.push_back(index); }
+    void addFaceVertex(int index)
+    {
+        if (m_bldFaces.empty())
+            throw std::logic_error("a face vertex outside a face");
+        m_bldFaces.back().loop.push_back(index);
+    }
     void endFace() {}
     void build();
 
