@@ -1,11 +1,15 @@
 // Feeds arbitrary bytes to the collision data block reader. A block that reads must form a finite
-// tree whose every node is in range; a block that does not must leave the geometry empty.
+// tree whose every node is in range; a block that does not must leave the geometry empty. The same
+// bytes, read as a small mesh, go to the collision data builder: it either refuses the mesh with
+// std::invalid_argument or builds a block that reads back with one leaf per hull.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <stdexcept>
 #include <vector>
 
+#include "engine/collision/CollisionBuilder.h"
 #include "engine/collision/CollisionGeometry.h"
 #include "engine/collision/CollisionQuery.h"
 
@@ -64,10 +68,50 @@ void query(const CCollisionGeometry& g)
     check(ctx.results.size() <= ctx.maxResults && ctx.pairCache.size() <= ctx.maxPairs);
 }
 
+// The bytes as a mesh: a vertex count, coordinates on a small grid (one byte each, 0xFF a NaN), a
+// flag count, then the polygon list as signed bytes.
+void buildMesh(const uint8_t* data, size_t size)
+{
+    std::size_t at = 0;
+    auto next = [&]() -> uint8_t { return at < size ? data[at++] : 0; };
+    std::vector<CVector3f> vertices(next() % 24);
+    for (CVector3f& v : vertices) {
+        float c[3];
+        for (float& x : c) {
+            const uint8_t b = next();
+            x = b == 0xFF ? std::numeric_limits<float>::quiet_NaN() : float(b % 16) - 5.0f;
+        }
+        v = {c[0], c[1], c[2]};
+    }
+    std::vector<uint32_t> flags(next() % 24);
+    for (std::size_t i = 0; i < flags.size(); ++i)
+        flags[i] = uint32_t(i + 1);
+    std::vector<int32_t> polygons;
+    while (at < size && polygons.size() < 160)
+        polygons.push_back(int8_t(next()));
+    std::vector<uint8_t> block;
+    try {
+        block = buildCollisionBlock(vertices, polygons, flags);
+    } catch (const std::invalid_argument&) {
+        return;
+    }
+    if (polygons.empty()) {
+        check(block.empty());
+        return;
+    }
+    CCollisionGeometry built;
+    built.read(block);
+    check(built.leaves().size() == built.hulls().size() && !built.hulls().empty());
+    check(built.innerNodes().size() == built.hulls().size() - 1);
+    walk(built);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    buildMesh(data, size);
+
     CCollisionGeometry g;
     try {
         g.read({data, size});
