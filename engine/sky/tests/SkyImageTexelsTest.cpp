@@ -67,9 +67,11 @@ TEST(SkyImages, WithTheSunOverheadDomeRowsAreOneColourAndTheZenithIsSymmetric)
             ASSERT_EQ(zenith.at(x, y), zenith.at(x, 31 - y)) << x << ", " << y;
             ASSERT_EQ(zenith.at(x, y), zenith.at(y, x)) << x << ", " << y;
         }
-    for (uint32_t t : dome.texels)
-        if (t != 0)
+    for (uint32_t t : dome.texels) {
+        if (t != 0) {
             ASSERT_EQ(t >> 24, 0xFFu) << "every texel is opaque";
+        }
+    }
 }
 
 TEST(SkyImages, TheLastThreeDomeColumnsRepeatColumn123)

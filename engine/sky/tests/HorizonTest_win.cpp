@@ -1,0 +1,344 @@
+// The sky node with the game's sky data ("sky.fx", "moon.tga", "Zvezdy.dat", "weather.txt") on a
+// real device: day, sunset and night drawn with their zenith and horizon pixels read back, the
+// fog states, the render with a context, the statistics, the images, the twinkle, device loss,
+// and bad input (a damaged or empty star file, a texture that cannot be made).
+#include <gtest/gtest.h>
+
+#include <d3d9.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "engine/buffers/BufferLock_win.h"
+#include "engine/core/Clock.h"
+#include "engine/core/ColourBytes.h"
+#include "engine/core/RenderStats.h"
+#include "engine/device/Device_win.h"
+#include "engine/device/tests/DeviceFixture_win.h"
+#include "engine/effect/EffectValue_win.h"
+#include "engine/effectmaterial/Material2_win.h"
+#include "engine/effectmaterial/RenderPhase.h"
+#include "engine/envmap/EnvMapPass.h"
+#include "engine/render/OrderSorter.h"
+#include "engine/resource/ResourceSearch_win.h"
+#include "engine/resource/tests/HostPath_win.h"
+#include "engine/scene/Camera.h"
+#include "engine/scene/ViewState.h"
+#include "engine/scenefile/SceneCache_win.h"
+#include "engine/scenefile/SceneKindsTexture_win.h"
+#include "engine/sky/Horizon_win.h"
+#include "engine/sky/SkyImages_win.h"
+#include "engine/text/StructuredDataText.h"
+#include "engine/texture/ModelTextureMap_win.h"
+
+using namespace Tk3D;
+
+namespace {
+
+constexpr UINT kSide = 96;
+constexpr UINT kCentre = kSide / 2;
+
+uint32_t rgbOf(const CVector3f& c)
+{
+    return (uint32_t(skyTexelByte(c.x)) << 16) | (uint32_t(skyTexelByte(c.y)) << 8) | skyTexelByte(c.z);
+}
+
+std::string hex(uint32_t c)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%06X", c);
+    return text;
+}
+
+class SkyDevice : public Testing::DeviceTest {
+protected:
+    SkyDevice() : DeviceTest(kSide, kSide) {}
+
+    void SetUp() override
+    {
+        DeviceTest::SetUp();
+        installTextureSceneKinds();
+        resetResourceSearch();
+        ASSERT_EQ(mountResources(Testing::hostPathForWine(TK_MEDIA_DIR).c_str()), 1);
+        renderPhase() = 0;
+        environmentMapPass() = false;
+    }
+    void TearDown() override
+    {
+        setSkyTextureCreator(nullptr);
+        environmentMapPass() = false;
+        JCamera::applyViewProjection(nullptr);
+        m_camera = nullptr;
+        EXPECT_EQ(renderPhase(), 0);
+        clearResourceCaches();
+        clearEffectCache();
+        resetResourceSearch();
+        DeviceTest::TearDown();
+    }
+
+    // The sky as the game makes it: the moon and the stars of the folder "sky", the "clear" weather.
+    static JPtr<JHorizon> gameSky(const char* weather = "clear")
+    {
+        JPtr<JClass> moon = loadTextureValue("moon.tga", "sky");
+        CStructuredDataText stars(openResource("Zvezdy.dat", "sky"), true);
+        auto sky = makeJ<JHorizon>(dynamic_cast<JTextureValue*>(moon.get()), stars);
+        sky->setWeather(weather);
+        return sky;
+    }
+    static JPtr<JHorizon> skyWithStars(const std::string& text)
+    {
+        CStructuredDataText stars;
+        stars.open(text.data(), text.size());
+        auto sky = makeJ<JHorizon>(nullptr, stars);
+        sky->setWeather("clear");
+        return sky;
+    }
+
+    // A camera at the origin turned by `turn` (looking along +z before it).
+    void lookWith(const CMatrix& turn, float fov = JCamera::kDefaultFOV)
+    {
+        m_camera = makeJ<JCamera>(fov);
+        m_camera->setTransform(turn);
+        m_camera->activate();
+    }
+
+    // One background render with the statistics it counted.
+    RenderStats drawBackground(JHorizon& sky, D3DCOLOR clear = 0xFF00FF00)
+    {
+        dev.get()->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, clear, 1.0f, 0);
+        renderStats().reset();
+        sky.render(false, nullptr);
+        const RenderStats counted = renderStats();
+        endScene();
+        advanceRenderFrame();
+        return counted;
+    }
+
+    uint32_t centrePixel() { return dev.readBackBufferPixel(kCentre, kCentre); }
+
+    JPtr<JCamera> m_camera;
+};
+
+const CMatrix kLookUp = CMatrix::rotationX(-kSkyHalfPi);
+
+} // namespace
+
+// The demonstration: day, sunset and night, the zenith and the horizon against skyColor.
+TEST_F(SkyDevice, DaySunsetAndNightMatchTheSkyColour)
+{
+    JPtr<JHorizon> sky = gameSky();
+    const struct {
+        float angle;
+        const char* name;
+    } times[] = {{0.0f, "day"}, {kSkyHalfPi, "sunset"}, {1.9f, "night"}};
+    for (const auto& time : times) {
+        SCOPED_TRACE(time.name);
+        sky->setSunAngle(time.angle);
+
+        // The horizon straight ahead (+z): a right angle from the sun, whatever its height.
+        lookWith(CMatrix());
+        drawBackground(*sky);
+        sky->updateSkyState();
+        const uint32_t horizon = rgbOf(sky->skyColor(kSkyHalfPi, kSkyHalfPi));
+        EXPECT_TRUE(Testing::closeTo(centrePixel(), horizon, 4)) << hex(centrePixel()) << " vs " << hex(horizon);
+
+        // The zenith: the sun itself at noon, else the sky colour at the sun's angle from it.
+        lookWith(kLookUp);
+        drawBackground(*sky);
+        if (time.angle == 0.0f) {
+            EXPECT_TRUE(Testing::closeTo(centrePixel(), 0xFFFFFF, 6)) << "the sun: " << hex(centrePixel());
+        } else {
+            const uint32_t zenith = rgbOf(sky->skyColor(0.0f, time.angle));
+            EXPECT_TRUE(Testing::closeTo(centrePixel(), zenith, 4)) << hex(centrePixel()) << " vs " << hex(zenith);
+        }
+
+        // A wide view towards the sun's side, up from the horizon, to look at.
+        lookWith(CMatrix::rotationX(-0.35f) * CMatrix::rotationY(time.angle > 1.8f ? kSkyHalfPi : -kSkyHalfPi), 1.6f);
+        drawBackground(*sky);
+        saveShot(std::string("sky_") + time.name);
+    }
+
+    // By night the moon (opposite the evening sun, on the +x horizon) is opaque and the stars show.
+    EXPECT_FALSE(sky->visibleStars().empty());
+    lookWith(CMatrix::rotationY(kSkyHalfPi));
+    drawBackground(*sky);
+    const uint32_t moon = centrePixel();
+    EXPECT_GT((moon >> 16) & 0xFF, 150u) << "the moon: " << hex(moon);
+}
+
+TEST_F(SkyDevice, FogStatesFollowTheHorizon)
+{
+    JPtr<JHorizon> sky = gameSky();
+    sky->setSunAngle(1.2f);
+    IDirect3DDevice9* d = dev.get();
+    const struct {
+        CMatrix turn;
+        bool environmentMap;
+    } cases[] = {{CMatrix(), false}, {CMatrix::rotationY(-kSkyHalfPi), false}, {CMatrix::rotationY(-kSkyHalfPi), true}};
+    for (const auto& c : cases) {
+        lookWith(c.turn);
+        environmentMapPass() = c.environmentMap;
+        d->SetRenderState(D3DRS_FOGENABLE, FALSE);
+        drawBackground(*sky);
+        const CVector3f fog = skyFogColour(sky->skyState(), &c.turn, skyDomeTurn(1.2f), c.environmentMap);
+        DWORD value = 0;
+        d->GetRenderState(D3DRS_FOGCOLOR, &value);
+        EXPECT_EQ(value & 0xFFFFFF, colourBytes(fog.x, fog.y, fog.z, 0) & 0xFFFFFF);
+        d->GetRenderState(D3DRS_FOGVERTEXMODE, &value);
+        EXPECT_EQ(value, DWORD(D3DFOG_EXP));
+        d->GetRenderState(D3DRS_FOGDENSITY, &value);
+        float density = 0;
+        std::memcpy(&density, &value, sizeof density);
+        EXPECT_EQ(density, sky->weather().fogDensity);
+        d->GetRenderState(D3DRS_RANGEFOGENABLE, &value);
+        EXPECT_EQ(value, DWORD(TRUE));
+        d->GetRenderState(D3DRS_FOGENABLE, &value);
+        EXPECT_EQ(value, DWORD(TRUE));
+    }
+}
+
+TEST_F(SkyDevice, ARenderWithAContextDrawsNoDome)
+{
+    JPtr<JHorizon> sky = gameSky();
+    lookWith(CMatrix());
+    dev.get()->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF00FF00, 1.0f, 0);
+    renderStats().reset();
+    COrderSorter sorter;
+    beginScene();
+    sky->render(false, &sorter);
+    sorter.flush();
+    endScene();
+    advanceRenderFrame();
+    EXPECT_EQ(renderStats().drawCalls, 0);
+    EXPECT_EQ(centrePixel(), 0x00FF00u) << "nothing was drawn over the clear colour";
+}
+
+TEST_F(SkyDevice, BackgroundStatistics)
+{
+    JPtr<JHorizon> sky = gameSky();
+    lookWith(CMatrix());
+    const RenderStats day = drawBackground(*sky);
+    EXPECT_EQ(day.drawCalls, 5);
+    EXPECT_EQ(day.primitives, 100);
+    EXPECT_EQ(day.vertices, 95);
+
+    sky->setSunAngle(1.9f);
+    const RenderStats night = drawBackground(*sky);
+    const int32_t stars = int32_t(sky->visibleStars().size());
+    ASSERT_GT(stars, 0);
+    EXPECT_EQ(night.drawCalls, 6);
+    EXPECT_EQ(night.primitives, 100 + stars);
+    EXPECT_EQ(night.vertices, 95 + stars);
+}
+
+TEST_F(SkyDevice, ImagesHoldTheTexelsOfTheSunAngleAndFollowIt)
+{
+    JPtr<JHorizon> sky = gameSky();
+    lookWith(CMatrix());
+    drawBackground(*sky);
+    auto* map = dynamic_cast<JModelTextureMap*>(sky->material(JHorizon::DomeBand)->getTextureMap("mainMap"));
+    ASSERT_NE(map, nullptr);
+    auto* image = dynamic_cast<JSkyDomeImage*>(map->getTextureValue());
+    ASSERT_NE(image, nullptr);
+    for (float angle : {0.0f, 1.2f}) {
+        sky->setSunAngle(angle);
+        EXPECT_FALSE(image->isValid()) << "a new sun angle makes the image stale";
+        auto* texture = static_cast<IDirect3DTexture9*>(image->getInterface());
+        ASSERT_NE(texture, nullptr);
+        std::vector<uint32_t> expected(kSkyImageMaxSide * 32, 0);
+        fillSkyImageTexels(SkyImageKind::Dome, sky->skyState(), 128, 32, expected.data(), kSkyImageMaxSide);
+        const std::vector<uint32_t> texels = Testing::readTextureTexels(texture);
+        ASSERT_EQ(texels.size(), 128u * 32u);
+        for (uint32_t y = 0; y < 32; ++y)
+            for (uint32_t x = 0; x < 128; ++x)
+                ASSERT_EQ(texels[y * 128 + x] & 0xFFFFFF, expected[y * kSkyImageMaxSide + x] & 0xFFFFFF) << x << ", " << y;
+    }
+}
+
+TEST_F(SkyDevice, StarsTwinkleAndComeBackAfterADeviceLoss)
+{
+    JPtr<JHorizon> sky = gameSky();
+    sky->setSunAngle(1.9f);
+    lookWith(CMatrix());
+    drawBackground(*sky);
+    ASSERT_NE(sky->starBuffer(), nullptr);
+
+    frameClock().time = 12345;
+    sky->update();
+    {
+        CBufferLock lock(sky->starBuffer());
+        const CStarVertex* v = lock.as<CStarVertex>();
+        ASSERT_NE(v, nullptr);
+        for (std::size_t i = 0; i < sky->visibleStars().size(); ++i) {
+            const uint8_t alpha = starTwinkleAlpha(sky->visibleStars()[i], 12.345f);
+            ASSERT_EQ(v[i].diffuse, (uint32_t(alpha) << 24) | 0xFFFFFFu) << i;
+        }
+    }
+
+    // A lost device takes the star buffer; the twinkle waits, and the next draw makes it again.
+    sky->onLostDevice();
+    EXPECT_EQ(sky->starBuffer(), nullptr);
+    sky->update();
+    EXPECT_EQ(drawBackground(*sky).drawCalls, 6);
+    EXPECT_NE(sky->starBuffer(), nullptr);
+    frameClock().time = 0;
+}
+
+TEST_F(SkyDevice, StarFilesThatAreDamagedOrEmpty)
+{
+    try {
+        skyWithStars("10 20 1\n30 forty 1\n");
+        FAIL() << "a damaged star file is refused";
+    } catch (const CStructuredDataText::exception& e) {
+        EXPECT_NE(std::string(e.what()).find("Float expected"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("line"), std::string::npos) << e.what();
+    }
+
+    JPtr<JHorizon> empty = skyWithStars("// no stars\n");
+    empty->setSunAngle(2.5f);
+    lookWith(CMatrix());
+    EXPECT_EQ(drawBackground(*empty).drawCalls, 5);
+    EXPECT_EQ(empty->starBuffer(), nullptr);
+}
+
+TEST_F(SkyDevice, AnImageWithoutTextureLeavesTheRestOfTheSky)
+{
+    setSkyTextureCreator([](SkyImageKind kind, UINT w, UINT h, IDirect3DTexture9** t) -> HRESULT {
+        if (kind == SkyImageKind::Dome) {
+            *t = nullptr;
+            return E_OUTOFMEMORY;
+        }
+        return D3DXCreateTexture(getDevice(), w, h, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, t);
+    });
+    JPtr<JHorizon> sky = gameSky();
+    sky->setSunAngle(kSkyHalfPi);
+    lookWith(kLookUp);
+    EXPECT_NO_THROW(drawBackground(*sky));
+    const uint32_t zenith = rgbOf(sky->skyColor(0.0f, kSkyHalfPi));
+    EXPECT_TRUE(Testing::closeTo(centrePixel(), zenith, 4)) << hex(centrePixel()) << " vs " << hex(zenith);
+    auto* map = dynamic_cast<JModelTextureMap*>(sky->material(JHorizon::DomeBand)->getTextureMap("mainMap"));
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(map->getTexture(), nullptr);
+}
+
+TEST_F(SkyDevice, WeatherChangesRebuildTheSky)
+{
+    JPtr<JHorizon> sky = gameSky();
+    lookWith(CMatrix());
+    drawBackground(*sky);
+    JMaterial2* before = sky->material(JHorizon::Sun);
+    ASSERT_NE(before, nullptr);
+    EXPECT_TRUE(sky->isRegistered());
+    sky->setWeather("overcast");
+    EXPECT_TRUE(sky->isChanged());
+    EXPECT_EQ(sky->material(JHorizon::Sun), nullptr) << "materials are dropped at once";
+    EXPECT_EQ(sky->domeBuffer(), nullptr) << "and the device data with them";
+    drawBackground(*sky);
+    EXPECT_NE(sky->domeBuffer(), nullptr);
+    EXPECT_FLOAT_EQ(sky->skyState().sunGradientPower, 6.0f) << "the new weather shows";
+    EXPECT_THROW(sky->setWeather("hail"), std::runtime_error);
+}
