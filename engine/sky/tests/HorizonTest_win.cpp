@@ -34,6 +34,7 @@
 #include "engine/sky/SkyImages_win.h"
 #include "engine/text/StructuredDataText.h"
 #include "engine/texture/ModelTextureMap_win.h"
+#include "engine/texture/TextureGenerators_win.h"
 
 using namespace Tk3D;
 
@@ -61,6 +62,7 @@ protected:
     void SetUp() override
     {
         DeviceTest::SetUp();
+        installTextureGenerators();
         installTextureSceneKinds();
         resetResourceSearch();
         ASSERT_EQ(mountResources(Testing::hostPathForWine(TK_MEDIA_DIR).c_str()), 1);
@@ -156,8 +158,10 @@ TEST_F(SkyDevice, DaySunsetAndNightMatchTheSkyColour)
             EXPECT_TRUE(Testing::closeTo(centrePixel(), zenith, 4)) << hex(centrePixel()) << " vs " << hex(zenith);
         }
 
-        // A wide view towards the sun's side, up from the horizon, to look at.
+        // A wide view towards the sun's side (the moon's by night), up from the horizon, to look at;
+        // the frame's update lets the stars twinkle.
         lookWith(CMatrix::rotationX(-0.35f) * CMatrix::rotationY(time.angle > 1.8f ? kSkyHalfPi : -kSkyHalfPi), 1.6f);
+        sky->update();
         drawBackground(*sky);
         saveShot(std::string("sky_") + time.name);
     }
