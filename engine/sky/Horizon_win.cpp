@@ -249,7 +249,8 @@ void JHorizon::writeStars()
     if (m_visible.empty() || !d)
         return; // the buffer stays as it was; with no visible star it is not drawn
     // A star file larger than one buffer can hold shows the stars that fit.
-    const std::size_t limit = std::min<std::size_t>(getDeviceCaps().MaxPrimitiveCount, 0x0FFFFFFF / sizeof(CStarVertex));
+    const std::size_t limit = std::min<std::size_t>(getDeviceCaps().MaxPrimitiveCount,
+                                                    0x0FFFFFFF / sizeof(CStarVertex));
     if (m_visible.size() > limit)
         m_visible.resize(limit);
     const uint32_t count = uint32_t(m_visible.size());

@@ -68,8 +68,10 @@ CSkyVertex at(const CVector3f& p, uint32_t colour, float u, float v)
 // turned by `m`.
 void writeQuad(const CMatrix& m, float spread, uint32_t colour, CSkyVertex* quad)
 {
-    const CVector3f corners[4] = {
-        {100.0f, spread, spread}, {100.0f, spread, -spread}, {100.0f, -spread, -spread}, {100.0f, -spread, spread}};
+    const CVector3f corners[4] = {{100.0f, spread, spread},
+                                  {100.0f, spread, -spread},
+                                  {100.0f, -spread, -spread},
+                                  {100.0f, -spread, spread}};
     for (int i = 0; i < 4; ++i) {
         const CVector3f p = m.transformCoord(corners[i]);
         quad[i].x = p.x, quad[i].y = p.y, quad[i].z = p.z;
@@ -102,7 +104,10 @@ void writeSkyDomeVertices(CSkyVertex* out)
     }
     out[kSkyZenithVertex] = at({0.0f, 25000.0f, 0.0f}, kOpaqueWhite, 0.5f, 0.5f);
     out[kSkyNadirVertex] = at({0.0f, -25000.0f, 0.0f}, kOpaqueWhite, 0.484375f, 0.0f);
-    const float sunUV[4][2] = {{kEdgeLow, kEdgeLow}, {kEdgeHigh, kEdgeLow}, {kEdgeHigh, kEdgeHigh}, {kEdgeLow, kEdgeHigh}};
+    const float sunUV[4][2] = {{kEdgeLow, kEdgeLow},
+                               {kEdgeHigh, kEdgeLow},
+                               {kEdgeHigh, kEdgeHigh},
+                               {kEdgeLow, kEdgeHigh}};
     for (int i = 0; i < 4; ++i)
         out[kSkySunQuadVertex + i] = at({0.0f, 0.0f, 0.0f}, kOpaqueWhite, sunUV[i][0], sunUV[i][1]);
 }

@@ -37,6 +37,9 @@ CVector3f normalisedOr(const CVector3f& v, const CVector3f& fallback)
 
 float gradientFactor(float x, float p)
 {
+    // Outside 0..pi (a star file's elevation past 90 degrees) the nearer end holds: a negative
+    // base would give no number for a fractional power.
+    x = std::clamp(x, 0.0f, kSkyPi);
     if (x < kSkyHalfPi)
         return 1.0f - std::pow(x * kTwoOverPi, p);
     return std::pow(std::pow((kSkyPi - x) * kTwoOverPi, p), p) - 1.0f;
@@ -118,8 +121,7 @@ void selectVisibleStars(const std::vector<CStar>& stars, const CWeather& weather
         const float h = gradientFactor(kSkyHalfPi - y, state.hazeGradientPower);
         const float m = largestChannel(blendDaytime(weather.sunDisk, h));
         const float b = 25.0f * k * m * m * std::sqrt(star.brightness);
-        const bool behindMoon =
-            std::fabs(x - kSkyPi) <= kSkyTwoDegrees && std::fabs(y - moonAngle) <= kSkyTwoDegrees;
+        const bool behindMoon = std::fabs(x - kSkyPi) <= kSkyTwoDegrees && std::fabs(y - moonAngle) <= kSkyTwoDegrees;
         // Written so that a NaN (a negative intensity) fails every test.
         if (y > 0.0f && b > 0.05f && !behindMoon)
             visible.push_back({x, y, b});

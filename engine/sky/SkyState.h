@@ -28,7 +28,8 @@ constexpr float kSkyDegree = 0.0174532924f;
 constexpr float kSkyTwoDegrees = 0.0349065848f;
 
 // The weight of the zenith colour at angle x (0..pi) from the zenith: 1 - (2x/pi)^p above the
-// horizon, ((pi - x) 2/pi)^(p p) - 1 below it. 1 at 0, 0 at pi/2, -1 at pi.
+// horizon, ((pi - x) 2/pi)^(p p) - 1 below it. 1 at 0, 0 at pi/2, -1 at pi; an angle outside
+// 0..pi counts as the nearer end.
 float gradientFactor(float x, float p);
 
 // The colour of a time of day t: the Sunset colour at 0, blended towards Day up to t = 1 and
@@ -67,8 +68,8 @@ uint8_t moonAlphaByte(float nightFade);
 
 // One star as the star file gives it, and as the sky shows it.
 struct CStar {
-    float azimuth = 0.0f;   // degrees in the file; radians once visible
-    float elevation = 0.0f; // the same
+    float azimuth = 0.0f;    // degrees in the file; radians once visible
+    float elevation = 0.0f;  // the same
     float brightness = 0.0f; // the file's intensity; once visible the brightness 25 k m^2 sqrt(z)
 };
 

@@ -94,8 +94,8 @@ TEST(BufferLock, FailuresGiveNoMemory)
 TEST_F(BufferLocks, ARealBufferIsWrittenAndUnlocked)
 {
     ComPtr<IDirect3DIndexBuffer9> ib;
-    ASSERT_TRUE(SUCCEEDED(dev.get()->CreateIndexBuffer(8, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED,
-                                                        ib.put(), nullptr)));
+    ASSERT_TRUE(SUCCEEDED(
+        dev.get()->CreateIndexBuffer(8, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED, ib.put(), nullptr)));
     {
         CIndexBufferLock lock(ib.get());
         ASSERT_TRUE(lock);

@@ -259,7 +259,8 @@ TEST_F(SkyDevice, ImagesHoldTheTexelsOfTheSunAngleAndFollowIt)
         ASSERT_EQ(texels.size(), 128u * 32u);
         for (uint32_t y = 0; y < 32; ++y)
             for (uint32_t x = 0; x < 128; ++x)
-                ASSERT_EQ(texels[y * 128 + x] & 0xFFFFFF, expected[y * kSkyImageMaxSide + x] & 0xFFFFFF) << x << ", " << y;
+                ASSERT_EQ(texels[y * 128 + x] & 0xFFFFFF, expected[y * kSkyImageMaxSide + x] & 0xFFFFFF)
+                    << x << ", " << y;
     }
 }
 

@@ -36,7 +36,7 @@ TEST(SkyDome, RingsZenithNadirAndTheirTextureCoordinates)
     };
     const Case cases[] = {
         {0, 25000, -2000, 0, 0, 0.5664463f},
-        {16, 25000, -2000, 0, 0.96875f, 0.5664463f},          // vertex 16 repeats 0 at 2 pi
+        {16, 25000, -2000, 0, 0.96875f, 0.5664463f}, // vertex 16 repeats 0 at 2 pi
         {4, 0, -2000, 25000, 0.2421875f, 0.5664463f},
         {17, 21500, 12500, 0, 0, 0.1803636f},
         {25, -21500, 12500, 0, 0.484375f, 0.1803636f},

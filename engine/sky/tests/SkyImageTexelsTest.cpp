@@ -7,24 +7,11 @@
 
 #include <vector>
 
+#include "engine/sky/tests/SkyTestWeather.h"
+
 using namespace Tk3D;
 
 namespace {
-
-CWeather imageWeather()
-{
-    CWeather w;
-    w.starFactor = 2.0f;
-    w.hazeGradientPower = 2.5f;
-    w.sunGradientPower = 24.0f;
-    w.sunHazeGradientPower = 4.0f;
-    w.haze = {CVector3f(0.77f, 0.84f, 0.91f), CVector3f(0.98f, 0.66f, 0.38f), CVector3f(0.1f, 0.12f, 0.19f)};
-    w.sky = {CVector3f(0.29f, 0.49f, 0.77f), CVector3f(0.24f, 0.33f, 0.55f), CVector3f(0.02f, 0.03f, 0.08f)};
-    w.sunGlow = {CVector3f(1.0f, 0.96f, 0.86f), CVector3f(1.0f, 0.59f, 0.27f), CVector3f(0.16f, 0.16f, 0.24f)};
-    w.sunDisk = {CVector3f(1.0f, 1.0f, 1.0f), CVector3f(1.0f, 0.78f, 0.47f), CVector3f(0.82f, 0.84f, 0.9f)};
-    w.sunDiskSize = CVector3f(0.0105f, 0.0157f, 0.0087f);
-    return w;
-}
 
 struct Image {
     uint32_t width, height;
@@ -36,8 +23,8 @@ Image fill(SkyImageKind kind, float sunAngle)
 {
     const CSkyImageSize size = skyImageSize(kind);
     Image image{size.width, size.height, std::vector<uint32_t>(kSkyImageMaxSide * size.height, 0)};
-    fillSkyImageTexels(kind, deriveSkyState(imageWeather(), sunAngle), size.width, size.height, image.texels.data(),
-                       kSkyImageMaxSide);
+    fillSkyImageTexels(kind, deriveSkyState(Testing::skyTestWeather(), sunAngle), size.width, size.height,
+                       image.texels.data(), kSkyImageMaxSide);
     return image;
 }
 
@@ -97,7 +84,7 @@ TEST(SkyImages, SunCoreRimAndCorners)
 
     // The rim (u = q/2): 127. With a disk of size s and the 2-degree fall-off, q = 2/(s + 2)
     // degrees; choose the texel row through the middle and find u = q/2 by the disk size.
-    CSkyState s = deriveSkyState(imageWeather(), 0.0f);
+    CSkyState s = deriveSkyState(Testing::skyTestWeather(), 0.0f);
     s.sunDiskSize = kSkyTwoDegrees; // q = 1/2: the rim at rho = 3/4
     std::vector<uint32_t> texels(kSkyImageMaxSide * 5, 0);
     fillSkyImageTexels(SkyImageKind::Sun, s, 9, 5, texels.data(), kSkyImageMaxSide); // X steps of 1/4

@@ -8,34 +8,13 @@
 #include <cmath>
 #include <string>
 
+#include "engine/sky/tests/SkyTestWeather.h"
 #include "engine/text/StructuredDataText.h"
 #include "engine/text/tests/ReadText.h"
 
 using namespace Tk3D;
 
 namespace {
-
-CDaytimeColor daytime(float day, float sunset, float night)
-{
-    return {CVector3f(day, day, day), CVector3f(sunset, sunset, sunset), CVector3f(night, night, night)};
-}
-
-// A weather whose every colour tells day (0.8), sunset (0.5) and night (0.1) apart.
-CWeather testWeather()
-{
-    CWeather w;
-    w.starFactor = 2.0f;
-    w.fogDensity = 0.001f;
-    w.hazeGradientPower = 2.0f;
-    w.sunGradientPower = 8.0f;
-    w.sunHazeGradientPower = 2.0f;
-    w.clouds = w.haze = w.ambientLight = w.sunLight = daytime(0.8f, 0.5f, 0.1f);
-    w.sky = daytime(0.4f, 0.3f, 0.05f);
-    w.sunGlow = daytime(1.0f, 0.9f, 0.2f);
-    w.sunDisk = daytime(1.0f, 1.0f, 0.8f);
-    w.sunDiskSize = CVector3f(0.01f, 0.02f, 0.005f);
-    return w;
-}
 
 void expectNear(const CVector3f& a, const CVector3f& b, float tolerance = 1e-5f)
 {
@@ -62,11 +41,13 @@ TEST(SkyGradient, GradientFactorAboveAndBelowTheHorizon)
         {0.0f, 2.0f, 1.0f},
         {kSkyHalfPi, 2.0f, 0.0f},
         {kSkyPi, 2.0f, -1.0f},
-        {kSkyPi / 4.0f, 2.0f, 0.75f},  // 1 - 0.5^2
+        {kSkyPi / 4.0f, 2.0f, 0.75f}, // 1 - 0.5^2
         {kSkyPi / 4.0f, 1.0f, 0.5f},
         {3.0f * kSkyPi / 4.0f, 2.0f, 0.0625f - 1.0f}, // the exponent below the horizon is p p
         {3.0f * kSkyPi / 4.0f, 3.0f, 0.001953125f - 1.0f},
         {3.0f * kSkyPi / 4.0f, 1.0f, -0.5f},
+        {-1.5f, 2.5f, 1.0f}, // outside 0..pi: the nearer end
+        {4.0f, 2.5f, -1.0f},
     };
     for (const Case& c : cases)
         EXPECT_NEAR(gradientFactor(c.x, c.p), c.expected, 1e-5f) << "x " << c.x << " p " << c.p;
@@ -80,7 +61,7 @@ TEST(SkyGradient, BlendDaytimeRunsFromNightThroughSunsetToDay)
         CVector3f expected;
     };
     const Case cases[] = {
-        {1.0f, CVector3f(1, 0.5f, 0)},     {0.0f, CVector3f(0.5f, 0.5f, 0.5f)},  {-1.0f, CVector3f(0, 0, 1)},
+        {1.0f, CVector3f(1, 0.5f, 0)},         {0.0f, CVector3f(0.5f, 0.5f, 0.5f)},     {-1.0f, CVector3f(0, 0, 1)},
         {0.5f, CVector3f(0.75f, 0.5f, 0.25f)}, {-0.5f, CVector3f(0.25f, 0.25f, 0.75f)},
     };
     for (const Case& k : cases)
@@ -91,14 +72,14 @@ TEST(SkyGradient, BlendDaytimeRunsFromNightThroughSunsetToDay)
 
 TEST(SkyDerivedState, DaySunsetAndNight)
 {
-    const CWeather w = testWeather();
+    const CWeather w = Testing::skyTestWeather();
 
     const CSkyState day = deriveSkyState(w, 0.0f);
     EXPECT_FLOAT_EQ(day.dayFactor, 1.0f);
     expectNear(day.haze, w.haze.day);
     expectNear(day.sky, w.sky.day);
     expectNear(day.sunDisk, w.sunDisk.day);
-    EXPECT_FLOAT_EQ(day.sunDiskSize, 0.01f);
+    EXPECT_FLOAT_EQ(day.sunDiskSize, w.sunDiskSize.x);
     EXPECT_EQ(day.nightFade, 0.0f);
     EXPECT_EQ(moonAlphaByte(day.nightFade), 0);
 
@@ -120,7 +101,7 @@ TEST(SkyDerivedState, DaySunsetAndNight)
 
 TEST(SkyDerivedState, MirroredSunAnglesShareTheirColoursButNotTheirDirection)
 {
-    const CWeather w = testWeather();
+    const CWeather w = Testing::skyTestWeather();
     for (float a : {0.3f, kSkyHalfPi, 1.9f}) {
         const CSkyState plus = deriveSkyState(w, a), minus = deriveSkyState(w, -a);
         expectNear(plus.sky, minus.sky, 0.0f);
@@ -137,16 +118,16 @@ TEST(SkyDerivedState, MirroredSunAnglesShareTheirColoursButNotTheirDirection)
 
 TEST(SkyColour, ZenithHorizonAndTheSunsGlow)
 {
-    const CSkyState s = deriveSkyState(testWeather(), 0.0f);
+    const CSkyState s = deriveSkyState(Testing::skyTestWeather(), 0.0f);
     // Far from the sun (y = 2 pi) nothing of the glow is left.
     expectNear(skyColor(s, 0.0f, 2.0f * kSkyPi), s.sky);
     expectNear(skyColor(s, kSkyHalfPi, 2.0f * kSkyPi), s.haze);
     expectNear(skyColor(s, 2.0f, 2.0f * kSkyPi), s.haze); // below the horizon: the horizon's gradient
     // Looking at the sun: the glow colour itself.
     expectNear(skyColor(s, 0.0f, 0.0f), s.sunGlow);
-    // Half way round from the sun at the horizon: the horizon exponent (2) on 1/2.
+    // Half way round from the sun at the horizon: the horizon's exponent on 1/2.
     const CVector3f half = skyColor(s, kSkyHalfPi, kSkyPi);
-    expectNear(half, s.haze + (s.sunGlow - s.haze) * 0.25f);
+    expectNear(half, s.haze + (s.sunGlow - s.haze) * std::pow(0.5f, s.sunHazeGradientPower));
 }
 
 TEST(SkyStars, TheFileIsReadToItsEnd)
@@ -183,7 +164,7 @@ TEST(SkyStars, ADamagedFileRaisesTheReadersErrorWithItsPosition)
 
 TEST(SkyStars, OnlyStarsAboveTheHorizonBrightEnoughAndClearOfTheMoonShow)
 {
-    const CWeather w = testWeather();
+    const CWeather w = Testing::skyTestWeather();
     const CSkyState night = deriveSkyState(w, 2.0f);
     const float moon = kSkyPi;
     const float moonDegrees = 180.0f;
@@ -232,7 +213,7 @@ TEST(SkyStars, TwinkleFollowsTheNoise)
 
 TEST(SkyFog, HorizonAverageAndTheViewDirection)
 {
-    const CSkyState s = deriveSkyState(testWeather(), 1.0f);
+    const CSkyState s = deriveSkyState(Testing::skyTestWeather(), 1.0f);
     const float a = 1.0f;
     const CVector3f c1 = skyColor(s, kSkyHalfPi, kSkyHalfPi - a), c2 = skyColor(s, kSkyHalfPi, kSkyHalfPi + a);
     const CVector3f average = (c2 + (c1 + c2) * 0.5f) * 0.5f;
