@@ -248,9 +248,9 @@ void JHorizon::writeStars()
     IDirect3DDevice9* d = getDevice();
     if (m_visible.empty() || !d)
         return; // the buffer stays as it was; with no visible star it is not drawn
-    // A star file larger than one buffer can hold shows the stars that fit.
-    const std::size_t limit = std::min<std::size_t>(getDeviceCaps().MaxPrimitiveCount,
-                                                    0x0FFFFFFF / sizeof(CStarVertex));
+    // A star file larger than one draw can take shows the stars that fit.
+    const DWORD drawable = getDeviceCaps().MaxPrimitiveCount;
+    const std::size_t limit = std::min<std::size_t>(drawable ? drawable : 0xFFFFF, 0x0FFFFFFF / sizeof(CStarVertex));
     if (m_visible.size() > limit)
         m_visible.resize(limit);
     const uint32_t count = uint32_t(m_visible.size());
