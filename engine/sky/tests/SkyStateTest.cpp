@@ -11,17 +11,11 @@
 #include "engine/sky/tests/SkyTestWeather.h"
 #include "engine/text/StructuredDataText.h"
 #include "engine/text/tests/ReadText.h"
+#include "tests/support/MatrixNear.h"
 
 using namespace Tk3D;
 
 namespace {
-
-void expectNear(const CVector3f& a, const CVector3f& b, float tolerance = 1e-5f)
-{
-    EXPECT_NEAR(a.x, b.x, tolerance);
-    EXPECT_NEAR(a.y, b.y, tolerance);
-    EXPECT_NEAR(a.z, b.z, tolerance);
-}
 
 std::vector<CStar> starsOf(const std::string& text)
 {
@@ -65,7 +59,7 @@ TEST(SkyGradient, BlendDaytimeRunsFromNightThroughSunsetToDay)
         {0.5f, CVector3f(0.75f, 0.5f, 0.25f)}, {-0.5f, CVector3f(0.25f, 0.25f, 0.75f)},
     };
     for (const Case& k : cases)
-        expectNear(blendDaytime(c, k.t), k.expected);
+        Testing::expectVectorNear(blendDaytime(c, k.t), k.expected);
     EXPECT_FLOAT_EQ(blendDaytime(CVector3f(3, 2, 1), 0.5f), 2.5f);
     EXPECT_FLOAT_EQ(blendDaytime(CVector3f(3, 2, 1), -1.0f), 1.0f);
 }
@@ -76,18 +70,18 @@ TEST(SkyDerivedState, DaySunsetAndNight)
 
     const CSkyState day = deriveSkyState(w, 0.0f);
     EXPECT_FLOAT_EQ(day.dayFactor, 1.0f);
-    expectNear(day.haze, w.haze.day);
-    expectNear(day.sky, w.sky.day);
-    expectNear(day.sunDisk, w.sunDisk.day);
+    Testing::expectVectorNear(day.haze, w.haze.day);
+    Testing::expectVectorNear(day.sky, w.sky.day);
+    Testing::expectVectorNear(day.sunDisk, w.sunDisk.day);
     EXPECT_FLOAT_EQ(day.sunDiskSize, w.sunDiskSize.x);
     EXPECT_EQ(day.nightFade, 0.0f);
     EXPECT_EQ(moonAlphaByte(day.nightFade), 0);
 
     const CSkyState dusk = deriveSkyState(w, kSkyHalfPi);
     EXPECT_NEAR(dusk.dayFactor, 0.0f, 1e-6f);
-    expectNear(dusk.clouds, w.clouds.sunset);
-    expectNear(dusk.sunGlow, w.sunGlow.sunset);
-    expectNear(dusk.ambientLight, w.ambientLight.sunset);
+    Testing::expectVectorNear(dusk.clouds, w.clouds.sunset);
+    Testing::expectVectorNear(dusk.sunGlow, w.sunGlow.sunset);
+    Testing::expectVectorNear(dusk.ambientLight, w.ambientLight.sunset);
     EXPECT_NEAR(dusk.nightFade, 0.025f, 1e-6f);
     EXPECT_EQ(moonAlphaByte(dusk.nightFade), 64);
 
@@ -96,7 +90,7 @@ TEST(SkyDerivedState, DaySunsetAndNight)
         EXPECT_FLOAT_EQ(night.nightFade, 0.1f) << a;
         EXPECT_EQ(moonAlphaByte(night.nightFade), 255) << a;
     }
-    expectNear(deriveSkyState(w, kSkyPi).sky, w.sky.night);
+    Testing::expectVectorNear(deriveSkyState(w, kSkyPi).sky, w.sky.night);
 }
 
 TEST(SkyDerivedState, MirroredSunAnglesShareTheirColoursButNotTheirDirection)
@@ -104,8 +98,8 @@ TEST(SkyDerivedState, MirroredSunAnglesShareTheirColoursButNotTheirDirection)
     const CWeather w = Testing::skyTestWeather();
     for (float a : {0.3f, kSkyHalfPi, 1.9f}) {
         const CSkyState plus = deriveSkyState(w, a), minus = deriveSkyState(w, -a);
-        expectNear(plus.sky, minus.sky, 0.0f);
-        expectNear(plus.sunLight, minus.sunLight, 0.0f);
+        Testing::expectVectorNear(plus.sky, minus.sky, 0.0f);
+        Testing::expectVectorNear(plus.sunLight, minus.sunLight, 0.0f);
         EXPECT_EQ(plus.nightFade, minus.nightFade);
         // The third row of the sun direction points from the sun to the scene: (sin a, -cos a, 0).
         EXPECT_NEAR(plus.sunDirection(2, 0), std::sin(a), 1e-6f);
@@ -120,14 +114,14 @@ TEST(SkyColour, ZenithHorizonAndTheSunsGlow)
 {
     const CSkyState s = deriveSkyState(Testing::skyTestWeather(), 0.0f);
     // Far from the sun (y = 2 pi) nothing of the glow is left.
-    expectNear(skyColor(s, 0.0f, 2.0f * kSkyPi), s.sky);
-    expectNear(skyColor(s, kSkyHalfPi, 2.0f * kSkyPi), s.haze);
-    expectNear(skyColor(s, 2.0f, 2.0f * kSkyPi), s.haze); // below the horizon: the horizon's gradient
+    Testing::expectVectorNear(skyColor(s, 0.0f, 2.0f * kSkyPi), s.sky);
+    Testing::expectVectorNear(skyColor(s, kSkyHalfPi, 2.0f * kSkyPi), s.haze);
+    Testing::expectVectorNear(skyColor(s, 2.0f, 2.0f * kSkyPi), s.haze); // below the horizon: the horizon's gradient
     // Looking at the sun: the glow colour itself.
-    expectNear(skyColor(s, 0.0f, 0.0f), s.sunGlow);
+    Testing::expectVectorNear(skyColor(s, 0.0f, 0.0f), s.sunGlow);
     // Half way round from the sun at the horizon: the horizon's exponent on 1/2.
     const CVector3f half = skyColor(s, kSkyHalfPi, kSkyPi);
-    expectNear(half, s.haze + (s.sunGlow - s.haze) * std::pow(0.5f, s.sunHazeGradientPower));
+    Testing::expectVectorNear(half, s.haze + (s.sunGlow - s.haze) * std::pow(0.5f, s.sunHazeGradientPower));
 }
 
 TEST(SkyStars, TheFileIsReadToItsEnd)
@@ -195,7 +189,7 @@ TEST(SkyStars, OnlyStarsAboveTheHorizonBrightEnoughAndClearOfTheMoonShow)
     ASSERT_EQ(visible.size(), 1u);
     EXPECT_NEAR(visible[0].azimuth, kSkyHalfPi, 1e-6f);
     EXPECT_NEAR(visible[0].brightness, 25.0f * 0.1f * 1.0f * 2.0f, 1e-4f);
-    expectNear(starDirection(visible[0]), CVector3f(0, 1, 0), 1e-6f);
+    Testing::expectVectorNear(starDirection(visible[0]), CVector3f(0, 1, 0), 1e-6f);
 
     // By day no star shows.
     selectVisibleStars({{90, 45, 1}}, w, deriveSkyState(w, 0.0f), moon, visible);
@@ -221,14 +215,15 @@ TEST(SkyFog, HorizonAverageAndTheViewDirection)
 
     // While an environment map is drawn: the plain average, whatever the camera looks at.
     const CMatrix lookingUp = CMatrix::rotationX(-kSkyHalfPi);
-    expectNear(skyFogColour(s, &lookingUp, turn, true), average);
-    expectNear(skyFogColour(s, nullptr, turn, true), average);
+    Testing::expectVectorNear(skyFogColour(s, &lookingUp, turn, true), average);
+    Testing::expectVectorNear(skyFogColour(s, nullptr, turn, true), average);
 
     // Looking along the horizon (no camera matrix: +z): the horizon at right angles to the sun.
-    expectNear(skyFogColour(s, nullptr, turn, false), skyColor(s, kSkyHalfPi, kSkyHalfPi));
+    Testing::expectVectorNear(skyFogColour(s, nullptr, turn, false), skyColor(s, kSkyHalfPi, kSkyHalfPi));
     // Looking towards the sun's side (-x in the sky's space, +x once the dome's turn is undone).
     const CMatrix towardsSun = CMatrix::rotationY(-kSkyHalfPi);
-    expectNear(skyFogColour(s, &towardsSun, turn, false), skyColor(s, kSkyHalfPi, kSkyHalfPi - a), 1e-4f);
+    Testing::expectVectorNear(skyFogColour(s, &towardsSun, turn, false), skyColor(s, kSkyHalfPi, kSkyHalfPi - a),
+                              1e-4f);
     // Straight up: only the average counts.
-    expectNear(skyFogColour(s, &lookingUp, turn, false), average, 1e-4f);
+    Testing::expectVectorNear(skyFogColour(s, &lookingUp, turn, false), average, 1e-4f);
 }
