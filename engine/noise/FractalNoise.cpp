@@ -58,17 +58,19 @@ float octaveFraction(float octaves)
     return octaves - std::floor(octaves);
 }
 
-} // namespace
-
-float fractalNoise(const CVector3f& point, float H, float lacunarity, float octaves)
+// The whole octaves folded into `start` by `combine` (value, noise, weight), then the fraction of
+// the next octave added.
+template <class Combine>
+float foldOctaves(CFractalWeights& weights, const CVector3f& point, float H, float lacunarity, float octaves,
+                  float start, Combine combine)
 {
     const int whole = wholeOctaves(octaves);
-    const float* w = g_fbmWeights.weightsFor(H, lacunarity);
+    const float* w = weights.weightsFor(H, lacunarity);
     CVector3f p = point;
-    float value = 0.0f;
+    float value = start;
     int i = 0;
     for (; i < whole; ++i) {
-        value += noise3(p) * w[i];
+        value = combine(value, noise3(p), w[i]);
         p *= lacunarity;
     }
     if (const float r = octaveFraction(octaves); r != 0.0f)
@@ -76,20 +78,18 @@ float fractalNoise(const CVector3f& point, float H, float lacunarity, float octa
     return value;
 }
 
+} // namespace
+
+float fractalNoise(const CVector3f& point, float H, float lacunarity, float octaves)
+{
+    return foldOctaves(g_fbmWeights, point, H, lacunarity, octaves, 0.0f,
+                       [](float value, float noise, float weight) { return value + noise * weight; });
+}
+
 float multifractal(const CVector3f& point, float H, float lacunarity, float octaves, float offset)
 {
-    const int whole = wholeOctaves(octaves);
-    const float* w = g_multifractalWeights.weightsFor(H, lacunarity);
-    CVector3f p = point;
-    float value = 1.0f;
-    int i = 0;
-    for (; i < whole; ++i) {
-        value *= noise3(p) * offset * w[i];
-        p *= lacunarity;
-    }
-    if (const float r = octaveFraction(octaves); r != 0.0f)
-        value += r * noise3(p) * w[i];
-    return value;
+    return foldOctaves(g_multifractalWeights, point, H, lacunarity, octaves, 1.0f,
+                       [offset](float value, float noise, float weight) { return value * (noise * offset * weight); });
 }
 
 float hybridMultifractal(const CVector3f& point, float H, float lacunarity, float octaves, float offset)
