@@ -4,6 +4,7 @@
 #include "engine/animation/MatrixValues.h"
 #include "engine/light/Light_win.h"
 #include "engine/material/Material.h"
+#include "engine/noise/NoiseController.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Value.h"
@@ -24,6 +25,7 @@ void bindScriptTables()
     CDispatchTable::bindToClass<JMaterial>(&fixedMaterialTable());
     CDispatchTable::bindToClass<JModelTextureMap>(&textureMapTable());
     CDispatchTable::bindToClass<JImageSequence>(&imageSequenceTable());
+    CDispatchTable::bindToClass<J3DNoiseController>(&noiseControllerTable());
     CDispatchTable::bindToClass<JNode>(&nodeTable());
     CDispatchTable::bindToClass<JGroup>(&groupTable());
     CDispatchTable::bindToClass<JCamera>(&cameraTable());

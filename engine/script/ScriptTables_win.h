@@ -22,7 +22,8 @@ const CDispatchTable& fixedMaterialTable();        // JMaterial: its colours, Gl
 // JModelTextureMap: Texture, MagFilter, MinFilter, MipFilter, WrapModeU, WrapModeV,
 // CoordTransformFlags and CoordSource, all properties.
 const CDispatchTable& textureMapTable();
-const CDispatchTable& imageSequenceTable(); // JImageSequence: Alpha
+const CDispatchTable& imageSequenceTable();   // JImageSequence: Alpha
+const CDispatchTable& noiseControllerTable(); // J3DNoiseController: Input
 
 const CDispatchTable& matrixValueTable();           // JValue<CMatrix>
 const CDispatchTable& vector3ValueTable();          // JValue<CVector3<float>>

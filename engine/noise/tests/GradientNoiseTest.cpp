@@ -162,3 +162,14 @@ TEST(Turbulence, CoverCurveRisesFromZeroWhereTheTurbulenceIsLow)
     // At a lattice point the turbulence is 0: half the range, above a cover of 0.45, so clear sky.
     EXPECT_EQ(coverCurve(3.0f, 5.0f, 1.0f, cover, sharpness), 0.0f);
 }
+
+TEST(GradientNoise, ClampfKeepsValuesWithinTheBounds)
+{
+    struct Case {
+        float value, expected;
+    };
+    const Case cases[] = {{-2.0f, -1.0f}, {-1.0f, -1.0f}, {0.25f, 0.25f}, {1.0f, 1.0f}, {7.0f, 1.0f}};
+    for (const Case& c : cases)
+        EXPECT_EQ(clampf(c.value, -1.0f, 1.0f), c.expected) << c.value;
+    static_assert(clampf(3.0f, 0.0f, 2.0f) == 2.0f);
+}

@@ -1,0 +1,54 @@
+#include <gtest/gtest.h>
+
+#include "engine/noise/Noise.h"
+#include "engine/noise/NoiseController.h"
+#include "engine/script/tests/MemberTestSupport_win.h"
+
+using namespace Tk3D;
+using namespace Tk3D::Testing;
+
+namespace {
+
+class NoiseControllerMembers : public ScriptTest {};
+
+} // namespace
+
+TEST_F(NoiseControllerMembers, InputReadsSetsCopyOnWriteAndBindsFloatValues)
+{
+    const JPtr<JValue<float>> shared = makeJ<JValue<float>>(2.5f);
+    const JPtr<J3DNoiseController> controller = makeJ<J3DNoiseController>(shared.get());
+    IDispatch* script = face(controller.get());
+
+    Var got;
+    ASSERT_EQ(invokeName(script, L"input", GET, {}, &got), S_OK);
+    EXPECT_EQ(got.vt, VT_R4);
+    EXPECT_EQ(got.fltVal, 2.5f);
+
+    struct Case {
+        Var arg;
+        HRESULT expected;
+        float input;
+    };
+    const Case cases[] = {
+        {Var(0), DISP_E_BADVARTYPE, 2.5f}, // zero is false, refused
+        {Var(3.25), S_OK, 3.25f},
+        {Var(L"7.5"), S_OK, 7.5f},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(invokeName(script, L"Input", PUT, {c.arg}), c.expected);
+        EXPECT_EQ(controller->getInputValue(), c.input);
+    }
+    EXPECT_FALSE(controller->isInputShared());
+    EXPECT_EQ(shared->getValue(), 2.5f);
+    EXPECT_EQ(controller->getValue().x, noise1(7.5f) + 0.5f);
+
+    // A float value object is bound, shared.
+    const JPtr<JValue<float>> other = makeJ<JValue<float>>(11.75f);
+    EXPECT_EQ(invokeName(script, L"Input", PUT, {objectArg(other)}), S_OK);
+    EXPECT_EQ(controller->getInput(), other.get());
+    EXPECT_TRUE(controller->isInputShared());
+    EXPECT_EQ(controller->getValue().y, noise1(11.75f + 113.0f) + 0.5f);
+    // Another kind of object is refused.
+    EXPECT_EQ(invokeName(script, L"Input", PUT, {objectArg(controller)}), DISP_E_BADVARTYPE);
+    EXPECT_EQ(controller->getInput(), other.get());
+}
