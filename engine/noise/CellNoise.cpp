@@ -51,7 +51,7 @@ double distanceToQueries(const double (&o)[4])
         return sum;
     };
     double low = 1.0, high = 1.5;
-    for (int step = 0; step < 200; ++step) {
+    for (int step = 0; step < 100; ++step) { // narrows the interval to 1e-18
         const double a = low + (high - low) / 3.0, b = high - (high - low) / 3.0;
         if (along(a) < along(b))
             high = b;
