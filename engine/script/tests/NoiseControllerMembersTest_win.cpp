@@ -13,7 +13,7 @@ class NoiseControllerMembers : public ScriptTest {};
 
 } // namespace
 
-TEST_F(NoiseControllerMembers, InputReadsSetsCopyOnWriteAndBindsFloatValues)
+TEST_F(NoiseControllerMembers, InputReadsAndSetsNumbersCopyOnWrite)
 {
     const JPtr<JValue<float>> shared = makeJ<JValue<float>>(2.5f);
     const JPtr<J3DNoiseController> controller = makeJ<J3DNoiseController>(shared.get());
@@ -42,13 +42,10 @@ TEST_F(NoiseControllerMembers, InputReadsSetsCopyOnWriteAndBindsFloatValues)
     EXPECT_EQ(shared->getValue(), 2.5f);
     EXPECT_EQ(controller->getValue().x, noise1(7.5f) + 0.5f);
 
-    // A float value object is bound, shared.
+    // An object is no number: the script's put fails and leaves the input as it was.
     const JPtr<JValue<float>> other = makeJ<JValue<float>>(11.75f);
-    EXPECT_EQ(invokeName(script, L"Input", PUT, {objectArg(other)}), S_OK);
-    EXPECT_EQ(controller->getInput(), other.get());
-    EXPECT_TRUE(controller->isInputShared());
-    EXPECT_EQ(controller->getValue().y, noise1(11.75f + 113.0f) + 0.5f);
-    // Another kind of object is refused.
-    EXPECT_EQ(invokeName(script, L"Input", PUT, {objectArg(controller)}), DISP_E_BADVARTYPE);
-    EXPECT_EQ(controller->getInput(), other.get());
+    EXPECT_TRUE(FAILED(invokeName(script, L"Input", PUT, {objectArg(other)})));
+    EXPECT_EQ(controller->getInputValue(), 7.5f);
+    EXPECT_EQ(invokeName(script, L"Input", PUT, {Var(1), Var(2)}), DISP_E_BADPARAMCOUNT);
+    EXPECT_EQ(invokeName(script, L"Input", M, {}), DISP_E_MEMBERNOTFOUND);
 }
