@@ -20,7 +20,8 @@ struct CSceneQueries {
     JPtr<JBoundingPolytope> queryPolytope; // set by collision queries for their duration
     JNode* excludedNode = nullptr;         // never set by the engine
     unsigned long childFilterMask = 0;     // never set by the engine
-    unsigned long collisionMask = 0;       // when set, only nodes whose mask 2 shares a bit with it collide
+    unsigned long collisionMask = 0;       // compared with node mask 2 by point queries and the node
+                                           // pair test; 0 leaves the pair test unfiltered
 };
 
 CSceneQueries& sceneQueries();

@@ -1,0 +1,146 @@
+// JTerra: a group node that draws a large height field of up to 32 x 32 memory-mapped blocks of
+// 512 x 512 samples (16-bit heights, 8-bit surface codes), tessellated every frame around the
+// camera by a triangle bintree with cached patches, and, when paged, with a worker that pages the
+// blocks around the camera in ahead of use. Its children draw after the terrain.
+//
+// Contracts:
+// - Every property setter invalidates the terrain; the next render or query validates it: block
+//   files are opened (paged: names from the block formats with block column and row; unpaged: the
+//   format is the name), the surface-type tables are built, and the terrain becomes current.
+// - Validation fails with std::runtime_error, having opened and started nothing, when a block
+//   format does not hold exactly two integer conversions, when the rectangle needs more than 32
+//   blocks in a direction, or when a block file has another size than its samples need (the
+//   message names the file). A missing block file reads as height 0 and surface code 0.
+// - Invalidation and destruction stop and join the paging worker before any block is released.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/device/DeviceNotify.h"
+#include "engine/effectmaterial/Material2_win.h"
+#include "engine/resource/MappedMemory_win.h"
+#include "engine/scene/Group.h"
+#include "engine/terrain/PagingWorker.h"
+#include "engine/terrain/TerrainLod.h"
+#include "engine/terrain/TerrainTables.h"
+
+namespace Tk3D {
+
+class JLight;
+
+class JTerra : public JGroup, public ID3DDeviceNotify {
+public:
+    using CMetaTriangle = Terrain::CMetaTriangle;
+    using CMetaTriangleCacheKey = Terrain::CMetaTriangleCacheKey;
+    using CMetaTriangleCacheComparator = Terrain::CMetaTriangleCacheComparator;
+    using CMetaTriangleSurfaceMesh = Terrain::CMetaTriangleSurfaceMesh;
+    using CPointQuery = Terrain::CPointQuery;
+
+    // One surface type: the code it stands for, its colour and the material that draws it (none:
+    // the ground of that type is drawn in its vertex colours).
+    struct CSurfaceLayer {
+        int code = 0;
+        uint32_t colour = 0xFFFFFFFF;
+        JPtr<JMaterial2> material;
+        bool namedByFile = false;
+    };
+
+    JTerra();
+    JTerra(const JTerra& source, CloneMap* map);
+    ~JTerra() override;
+    TK3D_SCENE_CLONE(JTerra)
+
+    void validate() override;
+    void onInvalidate() override;
+    void setChanged(bool changed) override;
+    void update() override;
+    void render(bool soundFlag, IRenderContext* context) override;
+    // The point query: 0 unless mask 2 shares a bit with the collision mask; 0xFFFF below the
+    // ground; else what the objects on the ground around the point answer.
+    int containsPoint(const CVector3f& point) override;
+
+    void onCreateDevice() override;
+    void onDestroyDevice() override;
+
+    // Properties.
+    const CVector3f& getPosition() const { return m_position.get(); }
+    void setPosition(const CVector3f& position);
+    void setPositionValue(JAbstractValue<CVector3f>* value);
+    JAbstractValue<CVector3f>* getPositionValue() const { return m_position.object(); }
+    bool isPaged() const { return m_paged; }
+    void setPaged(bool paged);
+    const std::string& getSurfaceBlockFormat() const { return m_surfaceFormat; }
+    const std::string& getHeightBlockFormat() const { return m_heightFormat; }
+    void setSurfaceBlockFormat(const std::string& format);
+    void setHeightBlockFormat(const std::string& format);
+    const Terrain::CSampleRect& getSampleRect() const { return m_rect; }
+    void setSampleRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+    JLight* getSun() const { return m_sun.get(); }
+    void setSun(JLight* sun);
+    JMaterial2* getShadowMaterial() const { return m_shadowMaterial.get(); }
+    void setShadowMaterial(JMaterial2* material);
+    JAbstractValue<IDirect3DBaseTexture9>* getReflectionSource() const { return m_reflectionSource.get(); }
+    void setReflectionSource(JAbstractValue<IDirect3DBaseTexture9>* value);
+    JAbstractValue<IDirect3DBaseTexture9>* getSmokeTexture() const { return m_smokeTexture.get(); }
+    void setSmokeTexture(JAbstractValue<IDirect3DBaseTexture9>* value);
+    const std::vector<JPtr<JNode>>& getBases() const { return m_bases; }
+    std::vector<JPtr<JNode>>& mutableBases();
+    // At most 32 (std::length_error).
+    const std::vector<CSurfaceLayer>& getSurfaceLayers() const { return m_layers; }
+    void setSurfaceLayers(std::vector<CSurfaceLayer> layers);
+
+    // Installs this terrain's tables as the module-wide ones (validating it first when changed).
+    void makeCurrent();
+    // Sampling and queries (terrain space; they make the terrain current).
+    static float sampleHeight(int column, int row) { return Terrain::sampleHeight(column, row); }
+    static int sampleSurface(int column, int row) { return Terrain::sampleSurface(column, row); }
+    CPointQuery queryPoint(float x, float z);
+    float heightAt(float x, float z) { return queryPoint(x, z).height; }
+    bool surfaceFlagAt(float x, float z) { return queryPoint(x, z).flag; }
+
+    // What the render keeps (for tests and tools).
+    Terrain::CTerrainLod& lod() { return m_lod; }
+    Terrain::CPagingRecord& paging() { return m_paging; }
+    const CMatrix& viewDepthMatrix() const { return m_viewDepth; }
+    size_t openBlockFiles() const;
+    // The worker's system calls (null: the Windows threads and page locking).
+    void setPagingPlatform(Terrain::IPagingPlatform* platform) { m_paging.setPlatform(platform); }
+
+private:
+    class CPatchUploader;
+
+    void openBlockFiles(std::vector<JPtr<JMappedMemory>>& heights, std::vector<JPtr<JMappedMemory>>& surfaces) const;
+    void drawGround(JNode* frame);
+    void drawSurface(size_t surface, JNode* frame);
+    std::vector<Terrain::CSurfaceTypeInfo> surfaceTypes() const;
+
+    // Properties.
+    CValueProperty<CVector3f> m_position{CVector3f()};
+    JPtr<JAbstractValue<IDirect3DBaseTexture9>> m_reflectionSource;
+    JPtr<JAbstractValue<IDirect3DBaseTexture9>> m_smokeTexture;
+    bool m_paged = false;
+    Terrain::CSampleRect m_rect;
+    std::string m_surfaceFormat;
+    std::string m_heightFormat;
+    JPtr<JLight> m_sun;
+    JPtr<JMaterial2> m_shadowMaterial;
+    std::vector<JPtr<JNode>> m_bases;
+    std::vector<CSurfaceLayer> m_layers;
+
+    // Made by validation.
+    std::vector<JPtr<JMappedMemory>> m_heightBlocks;
+    std::vector<JPtr<JMappedMemory>> m_surfaceBlocks;
+    bool m_deviceRegistered = false;
+
+    // Drawing.
+    Terrain::CTerrainLod m_lod;
+    std::unique_ptr<CPatchUploader> m_uploader;
+    std::array<std::vector<std::pair<const CMetaTriangle*, size_t>>, Terrain::kMaxSurfaceTypes> m_drawLists;
+    CMatrix m_viewDepth;
+    Terrain::CPagingRecord m_paging;
+};
+
+} // namespace Tk3D
