@@ -224,7 +224,7 @@ TEST_F(Bintree, PatchesSplitBySurfaceWithFadingBoundaries)
     CPatchGeometry g;
     const std::vector<int32_t> list = buildPatchIndexList();
     // Wholly inside surface 0 (columns below 256).
-    buildPatchGeometry(list, 24, {0, 0, 4096}, {4096, 0, 0}, {0, 0, 0}, g);
+    buildPatchGeometry(list, 24, {0, 0, 8192}, {4096, 0, 4096}, {0, 0, 4096}, g);
     ASSERT_EQ(g.surfaces.size(), 1u);
     EXPECT_EQ(g.surfaces[0].triangleCount, 256);
     EXPECT_EQ(g.surfaces[0].vertexCount, 153);
@@ -232,7 +232,7 @@ TEST_F(Bintree, PatchesSplitBySurfaceWithFadingBoundaries)
     for (const CPatchVertex& v : g.vertices)
         EXPECT_EQ(v.colour, 0xFF336633u);
     // Across the boundary at column 256 (x = 65536).
-    buildPatchGeometry(list, 24, {63488, 0, 4096}, {67584, 0, 0}, {63488, 0, 0}, g);
+    buildPatchGeometry(list, 24, {63488, 0, 8192}, {67584, 0, 4096}, {63488, 0, 4096}, g);
     ASSERT_EQ(g.surfaces.size(), 2u);
     const CMetaTriangleSurfaceMesh &low = g.surfaces[0], &high = g.surfaces[1];
     EXPECT_EQ(low.surface, 0);
