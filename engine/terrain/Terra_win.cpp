@@ -448,6 +448,7 @@ void JTerra::drawGround(JNode* frame)
         }
     }
     IDirect3DDevice9* d = getDevice();
+    beginScene();
     d->SetRenderState(D3DRS_ZENABLE, TRUE);
     d->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
     d->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);

@@ -1,0 +1,396 @@
+// The terrain node on the real device: block files written by the test, validation errors, the
+// ground drawn around a moving camera, and the paging worker.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/app/AppSettings.h"
+#include "engine/device/Device_win.h"
+#include "engine/device/tests/DeviceFixture_win.h"
+#include "engine/resource/ResourceSearch_win.h"
+#include "engine/resource/tests/TempTree_win.h"
+#include "engine/scene/Camera.h"
+#include "engine/scene/DeviceCamera_win.h"
+#include "engine/scene/SceneQueries.h"
+#include "engine/scene/ViewState.h"
+#include "engine/terrain/PagingThread_win.h"
+#include "engine/terrain/TerrainDebug.h"
+#include "engine/terrain/Terra_win.h"
+
+using namespace Tk3D;
+using namespace Tk3D::Terrain;
+
+namespace {
+
+constexpr UINT kSize = 256;
+constexpr uint32_t kGrass = 0xFF2E8B57, kSand = 0xFFD2B48C;
+
+// Hills: heights up to about 1300 units over a few dozen samples.
+uint16_t hill(int column, int row)
+{
+    return uint16_t(30000 + 25000 * std::sin(column / 40.0) * std::cos(row / 55.0));
+}
+
+std::mutex g_linesMutex;
+std::vector<std::string> g_lines;
+void recordAndForward(const char* text)
+{
+    {
+        std::lock_guard<std::mutex> lock(g_linesMutex);
+        g_lines.push_back(text);
+    }
+    OutputDebugStringA(text);
+}
+std::vector<std::string> touchLines()
+{
+    std::lock_guard<std::mutex> lock(g_linesMutex);
+    std::vector<std::string> out;
+    for (const std::string& line : g_lines)
+        if (line.rfind("Touch ", 0) == 0)
+            out.push_back(line);
+    return out;
+}
+
+// Touches slowly, reading every page of the block (which must therefore still be mapped).
+class CSlowPaging : public IPagingPlatform {
+public:
+    std::unique_ptr<IWorkerThread> startThread(std::function<void()> body) override
+    {
+        return windowsPagingPlatform().startThread(std::move(body));
+    }
+    void touchPages(const void* data, size_t bytes) override
+    {
+        const volatile uint8_t* p = static_cast<const volatile uint8_t*>(data);
+        for (size_t i = 0; i < bytes; i += 4096)
+            sum = sum + p[i];
+        ++touches;
+        Sleep(20);
+    }
+    std::atomic<int> touches{0};
+    volatile unsigned sum = 0;
+};
+
+class Terra : public Tk3D::Testing::DeviceTest {
+protected:
+    Terra() : DeviceTest(kSize, kSize, Tk3D::Testing::DeviceUse::TestOnly) {}
+
+    void SetUp() override
+    {
+        DeviceTest::SetUp();
+        installDeviceCameraLink();
+        m_files.makeFolder("Media\\terra");
+        resetResourceSearch();
+        ASSERT_EQ(mountResources((m_files / "Media").c_str()), 1);
+        JCamera::applyViewProjection(nullptr);
+        useAsEngineDevice();
+        viewportRecord().viewport = {0, 0, kSize, kSize, 0.0f, 1.0f};
+        setViewport();
+        g_lines.clear();
+    }
+    void TearDown() override
+    {
+        terra = nullptr;
+        setDebugOutput(nullptr);
+        JCamera::applyViewProjection(nullptr);
+        clearResourceCaches();
+        DeviceTest::TearDown();
+        resetResourceSearch();
+        setCameraDevice(nullptr);
+        terraSettings() = TerraSettings();
+    }
+
+    // n x n paged blocks "terra/h_<column>_<row>.raw" and "terra/s_<column>_<row>.raw"; the
+    // surface code is 1 west of sample column `split`, 2 east of it.
+    void writeBlocks(int n, int split)
+    {
+        for (int by = 0; by < n; ++by)
+            for (int bx = 0; bx < n; ++bx) {
+                std::vector<uint8_t> heights(kHeightBlockBytes), codes(kSurfaceBlockBytes);
+                for (int r = 0; r < 512; ++r)
+                    for (int c = 0; c < 512; ++c) {
+                        const int column = bx * 512 + c, row = n * 512 - (by * 512 + r);
+                        const uint16_t h = hill(column, row);
+                        heights[size_t(r * 512 + c) * 2] = uint8_t(h);
+                        heights[size_t(r * 512 + c) * 2 + 1] = uint8_t(h >> 8);
+                        codes[size_t(r * 512 + c)] = column < split ? 1 : 2;
+                    }
+                writeBlock("h", bx, by, heights);
+                writeBlock("s", bx, by, codes);
+            }
+    }
+    void writeBlock(const char* kind, int column, int row, const std::vector<uint8_t>& bytes)
+    {
+        char name[64];
+        std::snprintf(name, sizeof name, "Media\\terra\\%s_%d_%d.raw", kind, column, row);
+        m_files.write(name, bytes);
+    }
+
+    void makeTerra(int n)
+    {
+        terra = makeJ<JTerra>();
+        setDebugOutput(recordAndForward);
+        terra->setPaged(true);
+        terra->setSampleRect(0, 0, n * 512, n * 512);
+        terra->setHeightBlockFormat("terra/h_%d_%d.raw");
+        terra->setSurfaceBlockFormat("terra/s_%d_%d.raw");
+        terra->setSurfaceLayers({{1, kGrass, nullptr, false}, {2, kSand, nullptr, true}});
+    }
+
+    // A camera at `eye` looking at `at`; frames drawn through it.
+    void placeCamera(const CVector3f& eye, const CVector3f& at, float farPlane)
+    {
+        if (!camera)
+            camera = makeJ<JCamera>(0.8f, 50.0f, farPlane);
+        camera->setFarPlane(farPlane);
+        const CVector3f f = (at - eye).normalized();
+        const CVector3f r = CVector3f(0, 1, 0).cross(f).normalized();
+        const CVector3f u = f.cross(r);
+        CMatrix m;
+        m.m[0][0] = r.x, m.m[0][1] = r.y, m.m[0][2] = r.z, m.m[0][3] = 0;
+        m.m[1][0] = u.x, m.m[1][1] = u.y, m.m[1][2] = u.z, m.m[1][3] = 0;
+        m.m[2][0] = f.x, m.m[2][1] = f.y, m.m[2][2] = f.z, m.m[2][3] = 0;
+        m.m[3][0] = eye.x, m.m[3][1] = eye.y, m.m[3][2] = eye.z, m.m[3][3] = 1;
+        camera->setTransform(m);
+    }
+    void drawFrame()
+    {
+        dev.get()->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0x00102040, 1.0f, 0);
+        camera->activate();
+        terra->render(false, nullptr);
+        endScene();
+        advanceRenderFrame();
+    }
+    // How many back-buffer pixels are close to a colour.
+    int pixelsLike(uint32_t colour)
+    {
+        int n = 0;
+        for (uint32_t p : dev.readBackBuffer())
+            n += Tk3D::Testing::closeTo(p, colour & 0xFFFFFF, 8);
+        return n;
+    }
+    std::string errorOf()
+    {
+        try {
+            terra->makeCurrent();
+        } catch (const std::runtime_error& e) {
+            return e.what();
+        }
+        return "";
+    }
+
+    Tk3D::Testing::TempTree m_files;
+    JPtr<JTerra> terra;
+    JPtr<JCamera> camera;
+};
+
+TEST_F(Terra, DamagedInputIsRefusedWithNothingOpenedOrStarted)
+{
+    writeBlocks(1, 256);
+    struct Case {
+        const char* what;
+        const char* heightFormat;
+        int32_t x1, y1;
+        const char* message;
+    } cases[] = {
+        {"a text conversion", "terra/h_%s_%d.raw", 512, 512, "\"terra/h_%s_%d.raw\""},
+        {"one conversion", "terra/h_%d.raw", 512, 512, "exactly two integer conversions"},
+        {"three conversions", "terra/h_%d_%d_%d.raw", 512, 512, "exactly two integer conversions"},
+        {"a float conversion", "terra/h_%d_%f.raw", 512, 512, "exactly two integer conversions"},
+        {"33 blocks across", "terra/h_%d_%d.raw", 33 * 512, 512, "33 x 1 blocks"},
+        {"33 blocks down", "terra/h_%d_%d.raw", 512, 32 * 512 + 1, "1 x 33 blocks"},
+    };
+    for (const Case& c : cases) {
+        makeTerra(1);
+        terra->setHeightBlockFormat(c.heightFormat);
+        terra->setSampleRect(0, 0, c.x1, c.y1);
+        const std::string error = errorOf();
+        EXPECT_NE(error.find(c.message), std::string::npos) << c.what << ": " << error;
+        EXPECT_EQ(terra->openBlockFiles(), 0u) << c.what;
+        EXPECT_FALSE(terra->paging().hasWorker()) << c.what;
+        // Asked again, the terrain gives the same error.
+        EXPECT_EQ(errorOf(), error) << c.what;
+    }
+    // A short block file: named, nothing kept.
+    m_files.write("Media\\terra\\h_0_0.raw", std::vector<uint8_t>(1000, 0));
+    clearResourceCaches();
+    makeTerra(1);
+    const std::string error = errorOf();
+    EXPECT_NE(error.find("terra/h_0_0.raw"), std::string::npos) << error;
+    EXPECT_NE(error.find("1000 bytes"), std::string::npos) << error;
+    EXPECT_EQ(terra->openBlockFiles(), 0u);
+}
+
+TEST_F(Terra, MissingBlocksReadAsGroundZeroAndQueriesFollowTheMask)
+{
+    writeBlocks(1, 256);
+    makeTerra(2); // blocks (1, 0), (0, 1) and (1, 1) are missing
+    terra->makeCurrent();
+    EXPECT_EQ(terra->openBlockFiles(), 2u);
+    EXPECT_EQ(terraTables().owner, terra.get());
+    // Sample rows of block row 0 run from 1024 down to 513.
+    EXPECT_EQ(JTerra::sampleHeight(600, 1000), 0.0f);
+    EXPECT_EQ(JTerra::sampleSurface(600, 1000), 0);
+    EXPECT_EQ(JTerra::sampleHeight(100, 300), 0.0f); // block row 1
+    // Block (0, 0) holds samples 0..511 of rows 1024..513, written for a 1-block terrain whose
+    // rows ran 512..1: row 1000 of this terrain is row 488 there.
+    EXPECT_NEAR(JTerra::sampleHeight(100, 1000), heightOfSample(hill(100, 488)), 1e-3f);
+    const float h = terra->heightAt(100 * 256.0f, 1000 * 256.0f);
+    EXPECT_FALSE(terra->surfaceFlagAt(100 * 256.0f, 1000 * 256.0f));
+    EXPECT_TRUE(terra->surfaceFlagAt(300 * 256.0f, 1000 * 256.0f));
+    // The point query: below the ground answers, unless the mask shares no bit.
+    terra->setMask(2, 0x4, 0, 1);
+    EXPECT_EQ(terra->containsPoint({100 * 256.0f, h - 10, 1000 * 256.0f}), 0xFFFF);
+    EXPECT_EQ(terra->containsPoint({100 * 256.0f, h + 10, 1000 * 256.0f}), 0);
+    sceneQueries().collisionMask = 0x3;
+    EXPECT_EQ(terra->containsPoint({100 * 256.0f, h - 10, 1000 * 256.0f}), 0);
+    sceneQueries().collisionMask = ~0ul;
+    // Changing the block format reopens the files under the new names.
+    terra->setHeightBlockFormat("terra/none_%d_%d.raw");
+    EXPECT_EQ(terra->openBlockFiles(), 0u);
+    terra->makeCurrent();
+    EXPECT_EQ(terra->openBlockFiles(), 1u);
+    EXPECT_EQ(JTerra::sampleHeight(100, 1000), 0.0f);
+}
+
+TEST_F(Terra, UnpagedTerrainReadsOneFileAndStartsNoWorker)
+{
+    std::vector<uint8_t> heights(8 * 4 * 2, 0), codes(8 * 4, 2);
+    heights[2] = 0x00, heights[3] = 0x1E; // sample (1, row 4) = 7680
+    m_files.write("Media\\terra\\h.raw", heights);
+    m_files.write("Media\\terra\\s.raw", codes);
+    makeTerra(1);
+    terra->setPaged(false);
+    terra->setSampleRect(0, 0, 8, 4);
+    terra->setHeightBlockFormat("terra/h.raw");
+    terra->setSurfaceBlockFormat("terra/s.raw");
+    placeCamera({1000, 3000, -2000}, {1000, 0, 500}, 20000);
+    drawFrame();
+    EXPECT_FALSE(terra->paging().hasWorker());
+    EXPECT_NEAR(JTerra::sampleHeight(1, 4), 1.71828f, 1e-4f);
+    EXPECT_EQ(JTerra::sampleSurface(3, 2), 1);
+    // The wrong size names the file (released first: a mapped file cannot be rewritten).
+    terra->setSurfaceBlockFormat("terra/s.raw");
+    clearResourceCaches();
+    m_files.write("Media\\terra\\s.raw", std::vector<uint8_t>(31, 2));
+    EXPECT_NE(errorOf().find("terra/s.raw"), std::string::npos);
+}
+
+TEST_F(Terra, PagedGroundDrawsAroundAMovingCameraOnePatchPerFrame)
+{
+    writeBlocks(2, 512);
+    makeTerra(2);
+    // The far plane gives root cells of 512 samples: the four cells cover the terrain.
+    placeCamera({512 * 256.0f, 9000, 100 * 256.0f}, {512 * 256.0f, 0, 600 * 256.0f}, 150000);
+    drawFrame();
+    const size_t first = terra->lod().cache().size();
+    EXPECT_GT(first, 8u);
+    EXPECT_EQ(terra->lod().builtLastFrame(), int(first));
+    EXPECT_GT(pixelsLike(kGrass), 500);
+    EXPECT_GT(pixelsLike(kSand), 500);
+    saveShot("terra_first_position");
+
+    // The camera moves: after the first frame at most one patch is built per frame.
+    int frames = 0, building = 0;
+    for (int step = 1; step <= 40; ++step) {
+        const float x = (512 - 6 * step) * 256.0f, z = (100 + 8 * step) * 256.0f;
+        placeCamera({x, 6000, z}, {x + 100 * 256.0f, 0, z + 500 * 256.0f}, 150000);
+        drawFrame();
+        EXPECT_LE(terra->lod().builtLastFrame(), 1);
+        building += terra->lod().builtLastFrame();
+        ++frames;
+    }
+    EXPECT_GT(building, 0);
+    // Standing at the last position, the missing patches come one per frame until none is missing.
+    for (int settle = 0; settle < 500 && terra->lod().builtLastFrame() > 0; ++settle)
+        drawFrame();
+    drawFrame();
+    EXPECT_EQ(terra->lod().builtLastFrame(), 0);
+    EXPECT_GT(pixelsLike(kGrass), 500);
+    saveShot("terra_second_position");
+    terraSettings().debugWireframe = true;
+    drawFrame();
+    saveShot("terra_second_position_wireframe");
+    std::printf("[ terrain ] %zu patches on the first frame, %zu cached after %d frames\n", first,
+                terra->lod().cache().size(), frames);
+}
+
+TEST_F(Terra, WorkerTouchesTheWindowAndRestartsAcrossBlocks)
+{
+    writeBlocks(4, 1024);
+    makeTerra(4);
+    // Root cells of 128 samples: the window is the camera's block neighbourhood.
+    placeCamera({100 * 256.0f, 3000, 100 * 256.0f}, {100 * 256.0f, 0, 600 * 256.0f}, 20000);
+    drawFrame();
+    ASSERT_TRUE(terra->paging().hasWorker());
+    const CPagingWindow near = terra->paging().window();
+    terra->paging().waitUntilFinished();
+    EXPECT_TRUE(terra->paging().finished());
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "Touch %d,%d - %d,%d Finished\n", near.xLo, near.zLo, near.xHi, near.zHi);
+    ASSERT_EQ(touchLines().size(), 1u);
+    EXPECT_EQ(touchLines()[0], expected);
+    // Standing still: no restart.
+    drawFrame();
+    drawFrame();
+    EXPECT_EQ(terra->paging().restarts(), 1);
+    // Crossing a block boundary restarts the worker with the new window.
+    placeCamera({1500 * 256.0f, 3000, 100 * 256.0f}, {1500 * 256.0f, 0, 600 * 256.0f}, 20000);
+    drawFrame();
+    EXPECT_EQ(terra->paging().restarts(), 2);
+    EXPECT_NE(terra->paging().window(), near);
+    terra->paging().waitUntilFinished();
+    EXPECT_EQ(touchLines().size(), 2u);
+
+    // The whole 4 x 4 window of real block files.
+    placeCamera({1024 * 256.0f, 3000, 1024 * 256.0f}, {1024 * 256.0f, 0, 1500 * 256.0f}, 600000);
+    drawFrame();
+    EXPECT_EQ(terra->paging().window(), (CPagingWindow{0, 0, 3, 3}));
+    terra->paging().waitUntilFinished();
+    EXPECT_EQ(touchLines().back(), "Touch 0,0 - 3,3 Finished\n");
+    // The worker alone over the same window, timed.
+    for (int round = 0; round < 2; ++round) {
+        CPagingRecord record(&windowsPagingPlatform());
+        const auto start = std::chrono::steady_clock::now();
+        record.update({0, 0, 3, 3}, terraTables().heightBlocks, terraTables().surfaceBlocks);
+        record.waitUntilFinished();
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_TRUE(record.finished());
+        std::printf("[ terrain ] worker touching a 4 x 4 window of block files (round %d): %.2f ms\n", round + 1, ms);
+    }
+}
+
+TEST_F(Terra, InvalidatingStopsTheWorkerBeforeBlocksAreReleased)
+{
+    writeBlocks(4, 1024);
+    makeTerra(4);
+    CSlowPaging slow;
+    terra->setPagingPlatform(&slow);
+    placeCamera({1024 * 256.0f, 3000, 1024 * 256.0f}, {1024 * 256.0f, 0, 1500 * 256.0f}, 600000);
+    drawFrame();
+    ASSERT_TRUE(terra->paging().hasWorker());
+    while (slow.touches == 0)
+        Sleep(1);
+    terra->setHeightBlockFormat("terra/h_%d_%d.raw"); // invalidates: stop, join, then release
+    EXPECT_FALSE(terra->paging().hasWorker());
+    EXPECT_EQ(terra->openBlockFiles(), 0u);
+    const int touches = slow.touches;
+    EXPECT_LT(touches, 32); // stopped well before the 16 blocks' 32 files
+    Sleep(50);
+    EXPECT_EQ(slow.touches, touches);
+    EXPECT_TRUE(touchLines().empty());
+    // Destroying a terrain whose worker runs stops it as well.
+    drawFrame();
+    ASSERT_TRUE(terra->paging().hasWorker());
+    terra = nullptr;
+    EXPECT_LT(int(slow.touches), touches + 32);
+}
+
+} // namespace
