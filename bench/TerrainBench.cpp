@@ -83,7 +83,7 @@ void BM_TerrainPatchBuild(benchmark::State& state)
     const std::vector<int32_t> list = buildPatchIndexList();
     CPatchGeometry g;
     for (auto _ : state) {
-        buildPatchGeometry(list, 25, {76800, 0, 80896}, {80896, 0, 76800}, {76800, 0, 76800}, g);
+        buildPatchGeometry(list, 24, {76800, 0, 80896}, {80896, 0, 76800}, {76800, 0, 76800}, g);
         benchmark::DoNotOptimize(g.vertices.data());
     }
     clearCurrentTables();

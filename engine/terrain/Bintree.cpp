@@ -114,8 +114,8 @@ void buildRoots(CBintreePool& pool, const CRootCell& cell, CRootGrid& grid)
             grid.corners[size_t(k + 1)] = {v(i + 1, j), v(i, j + 1), v(i + 1, j + 1)};
         }
     // base, left, right per root; -1 for none.
-    static constexpr int kLinks[8][3] = {{1, -1, -1}, {0, 2, 4}, {3, 1, -1}, {2, -1, 6},
-                                         {5, -1, 1},  {4, 6, -1}, {7, 5, 3}, {6, -1, -1}};
+    static constexpr int kLinks[8][3] = {{1, -1, -1}, {0, 2, 4},  {3, 1, -1}, {2, -1, 6},
+                                         {5, -1, 1},  {4, 6, -1}, {7, 5, 3},  {6, -1, -1}};
     for (size_t k = 0; k < 8; ++k) {
         auto link = [&](int n) { return n < 0 ? nullptr : grid.roots[size_t(n)]; };
         grid.roots[k]->base = link(kLinks[k][0]);

@@ -66,8 +66,8 @@ CRootCell rootCellFor(const CVector3f& camera, float farPlane);
 
 // The roots of one frame.
 struct CRootGrid {
-    std::array<CVector3f, 9> vertex;        // V(i, j) at index j * 3 + i
-    std::array<CBintreeNode*, 8> roots{};   // all taken from a freshly reset pool
+    std::array<CVector3f, 9> vertex;             // V(i, j) at index j * 3 + i
+    std::array<CBintreeNode*, 8> roots{};        // all taken from a freshly reset pool
     std::array<std::array<int, 3>, 8> corners{}; // (h0, h1, a) as vertex indices
     int level = 16;
 };

@@ -9,9 +9,7 @@ CPagingWindow pagingWindowFor(const CRootCell& cell, const CSampleRect& rect)
 {
     // Cell size in samples, from this frame's cell: the root cells follow the camera's far plane.
     const double s = std::ldexp(1.0, cell.e - 8);
-    auto blockOf = [](double samples) {
-        return int32_t(std::clamp(std::floor(samples / kBlockSamples), -1e9, 1e9));
-    };
+    auto blockOf = [](double samples) { return int32_t(std::clamp(std::floor(samples / kBlockSamples), -1e9, 1e9)); };
     CPagingWindow w;
     w.xLo = blockOf(double(cell.cx) * s - rect.x0) - 1;
     w.xHi = blockOf(double(cell.cx + 2) * s - rect.x0) + 1;

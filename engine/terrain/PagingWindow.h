@@ -10,7 +10,7 @@
 namespace Tk3D::Terrain {
 
 struct CPagingWindow {
-    int32_t xLo = 0, zLo = 0; // first block column and row
+    int32_t xLo = 0, zLo = 0;   // first block column and row
     int32_t xHi = -1, zHi = -1; // last ones (inclusive)
 
     bool isEmpty() const { return xLo > xHi || zLo > zHi; }

@@ -76,10 +76,7 @@ IPagingPlatform& standardPagingPlatform()
     return platform;
 }
 
-CPagingRecord::CPagingRecord(IPagingPlatform* platform)
-    : m_platform(platform ? platform : &standardPagingPlatform())
-{
-}
+CPagingRecord::CPagingRecord(IPagingPlatform* platform) : m_platform(platform ? platform : &standardPagingPlatform()) {}
 
 CPagingRecord::~CPagingRecord()
 {

@@ -191,8 +191,7 @@ JPtr<JMappedMemory> openTerrainBlock(const std::string& name, uint64_t bytes)
     JPtr<JMappedMemory> file = openResource(name);
     if (!file)
         return nullptr;
-    if (uint64_t(file->getSize()) != bytes)
-    {
+    if (uint64_t(file->getSize()) != bytes) {
         char message[600];
         std::snprintf(message, sizeof message, "Terrain block file \"%s\" holds %llu bytes instead of %llu",
                       name.c_str(), (unsigned long long)file->getSize(), (unsigned long long)bytes);
@@ -205,19 +204,21 @@ JPtr<JMappedMemory> openTerrainBlock(const std::string& name, uint64_t bytes)
 
 } // namespace
 
-void JTerra::openBlockFiles(std::vector<JPtr<JMappedMemory>>& heights,
-                            std::vector<JPtr<JMappedMemory>>& surfaces) const
+void JTerra::openBlockFiles(std::vector<JPtr<JMappedMemory>>& heights, std::vector<JPtr<JMappedMemory>>& surfaces) const
 {
     if (!m_paged) {
         const uint64_t samples = m_rect.x1 > m_rect.x0 && m_rect.y1 > m_rect.y0
-                                     ? uint64_t(int64_t(m_rect.x1) - m_rect.x0) * uint64_t(int64_t(m_rect.y1) - m_rect.y0)
+                                     ? uint64_t(int64_t(m_rect.x1) - m_rect.x0) *
+                                           uint64_t(int64_t(m_rect.y1) - m_rect.y0)
                                      : 0;
         heights.push_back(openTerrainBlock(m_heightFormat, samples * 2));
         surfaces.push_back(openTerrainBlock(m_surfaceFormat, samples));
         return;
     }
+    // Block column and row: exactly two integer conversions, or the format is refused.
+    const CFormatArg blockArgs[] = {0, 0};
     for (const auto& [format, which] : {std::pair{&m_heightFormat, "height"}, std::pair{&m_surfaceFormat, "surface"}})
-        if (!formatMatches(*format, {CFormatArg(0), CFormatArg(0)})) {
+        if (!formatMatches(*format, blockArgs)) {
             char message[600];
             std::snprintf(message, sizeof message,
                           "Terrain %s block format \"%s\" must hold exactly two integer conversions (block column, "

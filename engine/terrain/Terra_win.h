@@ -26,6 +26,7 @@
 #include "engine/terrain/PagingWorker.h"
 #include "engine/terrain/TerrainLod.h"
 #include "engine/terrain/TerrainTables.h"
+#include "engine/texture/TextureValue_win.h"
 
 namespace Tk3D {
 

@@ -43,8 +43,7 @@ public:
     static CMetaTriangleCacheKey keyOf(int level, const CVector3f& h0, const CVector3f& h1, const CVector3f& a);
 
 private:
-    bool getMetaTriangle(CBintreeNode* node, int level, const CVector3f& h0, const CVector3f& h1,
-                         const CVector3f& a);
+    bool getMetaTriangle(CBintreeNode* node, int level, const CVector3f& h0, const CVector3f& h1, const CVector3f& a);
 
     std::vector<int32_t> m_indexList;
     CBintreePool m_pool;

@@ -84,8 +84,9 @@ class Bintree : public testing::Test {
 protected:
     void SetUp() override
     {
-        terrain = CMemoryTerrain::paged({0, 0, 512, 512}, [](int c, int r) { return uint16_t(c * 20 + r * 10); },
-                                        [](int c, int) { return uint8_t(c < 256 ? 1 : 2); });
+        terrain = CMemoryTerrain::paged(
+            {0, 0, 512, 512}, [](int c, int r) { return uint16_t(c * 20 + r * 10); },
+            [](int c, int) { return uint8_t(c < 256 ? 1 : 2); });
         terrain.types = {{1, false, 0xFF336633}, {2, false, 0xFF996633}};
         terrain.makeCurrent();
     }

@@ -49,8 +49,11 @@ TEST(SampleHeights, BlocksNeededPerDirection)
     struct Case {
         CSampleRect rect;
         int columns, rows;
-    } cases[] = {{{0, 0, 512, 512}, 1, 1}, {{0, 0, 513, 513}, 2, 2}, {{-7, 3, 1024, 4}, 3, 1},
-                 {{0, 0, 0, 0}, 0, 0},     {{0, 0, 16384, 16385}, 32, 33}};
+    } cases[] = {{{0, 0, 512, 512}, 1, 1},
+                 {{0, 0, 513, 513}, 2, 2},
+                 {{-7, 3, 1024, 4}, 3, 1},
+                 {{0, 0, 0, 0}, 0, 0},
+                 {{0, 0, 16384, 16385}, 32, 33}};
     for (const Case& c : cases) {
         EXPECT_EQ(blockColumns(c.rect), c.columns);
         EXPECT_EQ(blockRows(c.rect), c.rows);
@@ -87,10 +90,10 @@ TEST_F(Sampling, AMissingBlockReadsAsHeightZeroAndCodeZero)
     terrain.surfaces[1].clear();
     terrain.types = {{0, false, 0}, {3, false, 0}, {9, true, 0}};
     terrain.makeCurrent();
-    EXPECT_EQ(sampleHeight(412, 563), 0.0f);      // block (row 0, column 1)
-    EXPECT_EQ(sampleSurface(412, 563), 0);        // code 0's type
-    EXPECT_EQ(sampleSurface(-100, 563), 1);       // code 3's type in block 0
-    EXPECT_NE(sampleHeight(412, 51), 0.0f);       // block (1, 1) is there
+    EXPECT_EQ(sampleHeight(412, 563), 0.0f); // block (row 0, column 1)
+    EXPECT_EQ(sampleSurface(412, 563), 0);   // code 0's type
+    EXPECT_EQ(sampleSurface(-100, 563), 1);  // code 3's type in block 0
+    EXPECT_NE(sampleHeight(412, 51), 0.0f);  // block (1, 1) is there
 }
 
 TEST_F(Sampling, UnitsRoundToTheNearestSample)
@@ -112,8 +115,10 @@ TEST_F(Sampling, QueryPointTakesTheTriangleByTheCellsParity)
         int cx, cz;
         float u, v;
     } cases[] = {
-        {10, 100, 0.7f, 0.2f}, {10, 100, 0.2f, 0.7f}, // even cell, both halves
-        {11, 100, 0.2f, 0.3f}, {11, 100, 0.8f, 0.7f}, // odd cell, both halves
+        {10, 100, 0.7f, 0.2f},
+        {10, 100, 0.2f, 0.7f}, // even cell, both halves
+        {11, 100, 0.2f, 0.3f},
+        {11, 100, 0.8f, 0.7f}, // odd cell, both halves
     };
     for (const Case& c : cases) {
         const float h00 = cornerHeight(c.cx, c.cz), h10 = cornerHeight(c.cx + 1, c.cz),
@@ -181,11 +186,11 @@ TEST(CodeTable, FillsGapsFromTheNearestLowerCode)
 
 TEST(CurrentTerrain, TwoTerrainsMadeCurrentInTurnRebuildTheTables)
 {
-    CMemoryTerrain a = CMemoryTerrain::paged({0, 0, 512, 512}, [](int, int) { return uint16_t(7680); },
-                                             [](int, int) { return uint8_t(1); });
+    CMemoryTerrain a = CMemoryTerrain::paged(
+        {0, 0, 512, 512}, [](int, int) { return uint16_t(7680); }, [](int, int) { return uint8_t(1); });
     a.types = {{1, false, 0}};
-    CMemoryTerrain b = CMemoryTerrain::paged({1000, 0, 1512, 512}, [](int, int) { return uint16_t(0); },
-                                             [](int, int) { return uint8_t(4); });
+    CMemoryTerrain b = CMemoryTerrain::paged(
+        {1000, 0, 1512, 512}, [](int, int) { return uint16_t(0); }, [](int, int) { return uint8_t(4); });
     b.types = {{0, false, 0}, {4, true, 0}};
     for (int round = 0; round < 2; ++round) {
         a.makeCurrent();

@@ -22,8 +22,8 @@
 #include "engine/scene/SceneQueries.h"
 #include "engine/scene/ViewState.h"
 #include "engine/terrain/PagingThread_win.h"
-#include "engine/terrain/TerrainDebug.h"
 #include "engine/terrain/Terra_win.h"
+#include "engine/terrain/TerrainDebug.h"
 
 using namespace Tk3D;
 using namespace Tk3D::Terrain;
@@ -234,7 +234,7 @@ TEST_F(Terra, MissingBlocksReadAsGroundZeroAndQueriesFollowTheMask)
     makeTerra(2); // blocks (1, 0), (0, 1) and (1, 1) are missing
     terra->makeCurrent();
     EXPECT_EQ(terra->openBlockFiles(), 2u);
-    EXPECT_EQ(terraTables().owner, terra.get());
+    EXPECT_EQ(terrainTables().owner, terra.get());
     // Sample rows of block row 0 run from 1024 down to 513.
     EXPECT_EQ(JTerra::sampleHeight(600, 1000), 0.0f);
     EXPECT_EQ(JTerra::sampleSurface(600, 1000), 0);
@@ -330,11 +330,12 @@ TEST_F(Terra, WorkerTouchesTheWindowAndRestartsAcrossBlocks)
     placeCamera({100 * 256.0f, 3000, 100 * 256.0f}, {100 * 256.0f, 0, 600 * 256.0f}, 20000);
     drawFrame();
     ASSERT_TRUE(terra->paging().hasWorker());
-    const CPagingWindow near = terra->paging().window();
+    const CPagingWindow nearWindow = terra->paging().window();
     terra->paging().waitUntilFinished();
     EXPECT_TRUE(terra->paging().finished());
     char expected[64];
-    std::snprintf(expected, sizeof expected, "Touch %d,%d - %d,%d Finished\n", near.xLo, near.zLo, near.xHi, near.zHi);
+    std::snprintf(expected, sizeof expected, "Touch %d,%d - %d,%d Finished\n", nearWindow.xLo, nearWindow.zLo,
+                  nearWindow.xHi, nearWindow.zHi);
     ASSERT_EQ(touchLines().size(), 1u);
     EXPECT_EQ(touchLines()[0], expected);
     // Standing still: no restart.
@@ -345,7 +346,7 @@ TEST_F(Terra, WorkerTouchesTheWindowAndRestartsAcrossBlocks)
     placeCamera({1500 * 256.0f, 3000, 100 * 256.0f}, {1500 * 256.0f, 0, 600 * 256.0f}, 20000);
     drawFrame();
     EXPECT_EQ(terra->paging().restarts(), 2);
-    EXPECT_NE(terra->paging().window(), near);
+    EXPECT_NE(terra->paging().window(), nearWindow);
     terra->paging().waitUntilFinished();
     EXPECT_EQ(touchLines().size(), 2u);
 
@@ -359,7 +360,7 @@ TEST_F(Terra, WorkerTouchesTheWindowAndRestartsAcrossBlocks)
     for (int round = 0; round < 2; ++round) {
         CPagingRecord record(&windowsPagingPlatform());
         const auto start = std::chrono::steady_clock::now();
-        record.update({0, 0, 3, 3}, terraTables().heightBlocks, terraTables().surfaceBlocks);
+        record.update({0, 0, 3, 3}, terrainTables().heightBlocks, terrainTables().surfaceBlocks);
         record.waitUntilFinished();
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         EXPECT_TRUE(record.finished());
