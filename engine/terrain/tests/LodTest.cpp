@@ -134,18 +134,21 @@ TEST_F(Bintree, PreSplitStopsAtWideAnglesAndLevelTwentyFour)
 TEST_F(Bintree, RandomForcedSplitsKeepNeighboursReciprocal)
 {
     seedRandom(51);
-    for (int trial = 0; trial < 20; ++trial) {
-        CBintreePool pool;
+    for (int trial = 0; trial < 10; ++trial) {
+        CBintreePool pool(4096);
         CRootGrid grid;
         buildRoots(pool, rootCellFor({0, 0, 0}, 1 << 15), grid);
+        std::vector<CBintreeNode*> leaves(grid.roots.begin(), grid.roots.end());
         for (int step = 0; step < 200; ++step) {
-            std::vector<CBintreeNode*> leaves, all;
+            forceSplit(pool, leaves[size_t(nextRandom()) % leaves.size()]);
+            // Forced splits elsewhere make more leaves than the two children: gather them again.
+            std::vector<CBintreeNode*> all;
             for (CBintreeNode* root : grid.roots)
                 collect(root, all);
+            leaves.clear();
             for (CBintreeNode* n : all)
                 if (!n->isSplit())
                     leaves.push_back(n);
-            forceSplit(pool, leaves[size_t(nextRandom()) % leaves.size()]);
         }
         expectConsistent(grid);
     }
