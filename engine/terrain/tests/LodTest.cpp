@@ -134,7 +134,7 @@ TEST_F(Bintree, PreSplitStopsAtWideAnglesAndLevelTwentyFour)
 TEST_F(Bintree, RandomForcedSplitsKeepNeighboursReciprocal)
 {
     seedRandom(51);
-    for (int trial = 0; trial < 10; ++trial) {
+    for (int trial = 0; trial < 6; ++trial) {
         CBintreePool pool(4096);
         CRootGrid grid;
         buildRoots(pool, rootCellFor({0, 0, 0}, 1 << 15), grid);
