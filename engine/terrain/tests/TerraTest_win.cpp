@@ -159,6 +159,7 @@ protected:
         m.m[2][0] = f.x, m.m[2][1] = f.y, m.m[2][2] = f.z, m.m[2][3] = 0;
         m.m[3][0] = eye.x, m.m[3][1] = eye.y, m.m[3][2] = eye.z, m.m[3][3] = 1;
         camera->setTransform(m);
+        camera->validateIfChanged(); // as the frame's update does
     }
     void drawFrame()
     {
@@ -166,6 +167,7 @@ protected:
         camera->activate();
         terra->render(false, nullptr);
         endScene();
+        JCamera::applyViewProjection(nullptr); // the next frame activates the camera afresh
         advanceRenderFrame();
     }
     // How many back-buffer pixels are close to a colour.
