@@ -59,21 +59,34 @@ std::vector<std::string> touchLines()
     return out;
 }
 
-// Touches slowly, reading every page of the block (which must therefore still be mapped).
-class CSlowPaging : public IPagingPlatform {
+// Reads every page of each block (which must therefore still be mapped), each block held at a
+// gate that the test opens.
+class CGatedPaging : public IPagingPlatform {
 public:
+    CGatedPaging()
+        : entered(CreateEventW(nullptr, TRUE, FALSE, nullptr)), gate(CreateEventW(nullptr, TRUE, FALSE, nullptr))
+    {
+    }
+    ~CGatedPaging()
+    {
+        CloseHandle(entered);
+        CloseHandle(gate);
+    }
     std::unique_ptr<IWorkerThread> startThread(std::function<void()> body) override
     {
         return windowsPagingPlatform().startThread(std::move(body));
     }
     void touchPages(const void* data, size_t bytes) override
     {
+        SetEvent(entered);
+        WaitForSingleObject(gate, INFINITE);
         const volatile uint8_t* p = static_cast<const volatile uint8_t*>(data);
         for (size_t i = 0; i < bytes; i += 4096)
             sum = sum + p[i];
         ++touches;
-        Sleep(20);
     }
+    HANDLE entered;
+    HANDLE gate;
     std::atomic<int> touches{0};
     volatile unsigned sum = 0;
 };
@@ -374,26 +387,29 @@ TEST_F(Terra, InvalidatingStopsTheWorkerBeforeBlocksAreReleased)
 {
     writeBlocks(4, 1024);
     makeTerra(4);
-    CSlowPaging slow;
-    terra->setPagingPlatform(&slow);
+    CGatedPaging gated;
+    terra->setPagingPlatform(&gated);
     placeCamera({1024 * 256.0f, 3000, 1024 * 256.0f}, {1024 * 256.0f, 0, 1500 * 256.0f}, 600000);
     drawFrame();
     ASSERT_TRUE(terra->paging().hasWorker());
-    while (slow.touches == 0)
-        Sleep(1);
+    ASSERT_EQ(WaitForSingleObject(gated.entered, 10000), WAIT_OBJECT_0); // inside the first block
+    std::thread opener([&] {
+        Sleep(50);
+        SetEvent(gated.gate);
+    });
     terra->setHeightBlockFormat("terra/h_%d_%d.raw"); // invalidates: stop, join, then release
+    opener.join();
     EXPECT_FALSE(terra->paging().hasWorker());
     EXPECT_EQ(terra->openBlockFiles(), 0u);
-    const int touches = slow.touches;
-    EXPECT_LT(touches, 32); // stopped well before the 16 blocks' 32 files
-    Sleep(50);
-    EXPECT_EQ(slow.touches, touches);
+    EXPECT_LE(gated.touches, 2); // the first block's two files, then the stop request
     EXPECT_TRUE(touchLines().empty());
-    // Destroying a terrain whose worker runs stops it as well.
+    // Destroying a terrain whose worker runs stops it as well, before its blocks go.
     drawFrame();
     ASSERT_TRUE(terra->paging().hasWorker());
     terra = nullptr;
-    EXPECT_LT(int(slow.touches), touches + 32);
+    const int touches = gated.touches;
+    Sleep(20);
+    EXPECT_EQ(gated.touches, touches);
 }
 
 } // namespace
