@@ -260,13 +260,16 @@ TEST_F(Terra, MissingBlocksReadAsGroundZeroAndQueriesFollowTheMask)
     const float h = terra->heightAt(100 * 256.0f, 1000 * 256.0f);
     EXPECT_FALSE(terra->surfaceFlagAt(100 * 256.0f, 1000 * 256.0f));
     EXPECT_TRUE(terra->surfaceFlagAt(300 * 256.0f, 1000 * 256.0f));
-    // The point query: below the ground answers, unless the mask shares no bit.
+    // The point query: below the ground answers, unless mask 2 shares no bit with the engine's
+    // collision mask (which is 0 until someone sets it).
     terra->setMask(2, 0x4, 0, 1);
+    EXPECT_EQ(terra->containsPoint({100 * 256.0f, h - 10, 1000 * 256.0f}), 0);
+    sceneQueries().collisionMask = 0x6;
     EXPECT_EQ(terra->containsPoint({100 * 256.0f, h - 10, 1000 * 256.0f}), 0xFFFF);
     EXPECT_EQ(terra->containsPoint({100 * 256.0f, h + 10, 1000 * 256.0f}), 0);
     sceneQueries().collisionMask = 0x3;
     EXPECT_EQ(terra->containsPoint({100 * 256.0f, h - 10, 1000 * 256.0f}), 0);
-    sceneQueries().collisionMask = ~0ul;
+    sceneQueries().collisionMask = 0;
     // Changing the block format reopens the files under the new names.
     terra->setHeightBlockFormat("terra/none_%d_%d.raw");
     EXPECT_EQ(terra->openBlockFiles(), 0u);
