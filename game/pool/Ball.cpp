@@ -31,6 +31,12 @@ bool isBallInPlay(const JBall& ball)
     return ball.getNode() && (isRealPlay() || ball.removalSerial != simulationSerial);
 }
 
+bool isBallIdInPlay(int32_t id)
+{
+    const JBall* ball = JIDClass<JBall>::find(id);
+    return ball && isBallInPlay(*ball);
+}
+
 JBall::JBall(int32_t id, JBallClass* ballClass) : JIDClass(id), m_class(ballClass)
 {
     if (!ballClass)

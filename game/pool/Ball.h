@@ -17,6 +17,7 @@
 #include "engine/scene/Group.h"
 #include "platform/newton/DryRollingFriction.h"
 #include "game/pool/IdRegistry.h"
+#include "game/pool/TableLine.h"
 #include "platform/newton/Newton.h"
 
 namespace Tk3D {
@@ -63,6 +64,22 @@ public:
     // node's world transform (the origin without a node).
     CVector3f getPosition() const;
 
+    // ---- Geometry of the computer player's search (positions read as getPosition, the other
+    // balls being those of the world's ball list) ----------------------------------------------
+    // The two edge lines from this ball towards `point`: from its centre at the angles +-a off the
+    // direction to the point (sin a = 2r / distance, at most 1), each as long as the distance
+    // times cos a, so that they pass 2r from the point. Another ball blocks an edge line when its
+    // centre lies within 2r across the line and within the line's length along it, or within 2r
+    // of the point; a ball on the point itself (within 0.001) is ignored.
+    // Whether neither edge line is blocked.
+    bool isPathClear(const CVector3f& point) const;
+    // Whether both edge lines are blocked; with a line, every other ball is first mirrored across
+    // it (the path behind a cushion).
+    bool isPathBlocked(const CVector3f& point, const CTableLine* line = nullptr) const;
+    // Whether no other ball's centre lies nearer than 2.01 r to `point` in the table plane.
+    bool isPositionFree(const CVector3f& point) const;
+    bool isCurrentPositionFree() const { return isPositionFree(getPosition()); }
+
     // The ball-state record: one byte, 1 in play (isBallInPlay) or 0; in play then the node's
     // transform, 16 little-endian floats in row order. 1 or 65 bytes, unaligned.
     void writeState(CByteWriter& out) const;
@@ -93,5 +110,7 @@ private:
 // shot, was not taken out of play in that trial. A ball without a physics body is still in play,
 // so that rules judged without a physics world see the table as it is.
 bool isBallInPlay(const JBall& ball);
+// The same for the ball of that id; false when there is none.
+bool isBallIdInPlay(int32_t id);
 
 } // namespace Tk3D

@@ -39,6 +39,14 @@ public:
     JPtr<JPocket> pocket;
     int32_t railStamp = -1;
     std::unordered_set<JBallClass*> touched;
+    // Whether this class and `other` touched in the current shot (the touch is recorded on the
+    // class with the lower id).
+    bool hasTouched(const JBallClass& other) const
+    {
+        const JBallClass& lower = getId() <= other.getId() ? *this : other;
+        const JBallClass& higher = &lower == this ? other : *this;
+        return lower.touched.count(const_cast<JBallClass*>(&higher)) != 0;
+    }
 
     // The balls of the class in creation order (a ball enters on construction and leaves when it
     // is destroyed).

@@ -118,6 +118,16 @@ void JGame::readBaseState(CByteReader& in, CSavedState& state) const
     readIds<JPocket>(in, state.targetPockets, "target pockets", true);
 }
 
+size_t JGame::checkPlayerRecords(const CByteReader& in, size_t bytesPerPlayer, const std::string& what)
+{
+    const size_t players = JPlayer::getPlayers().size();
+    if (in.remaining() != players * bytesPerPlayer)
+        throw CStateError(what + ": the player records from byte " + std::to_string(in.position()) + " hold " +
+                          std::to_string(in.remaining()) + " bytes, not the " + std::to_string(players * bytesPerPlayer) +
+                          " of the " + std::to_string(players) + " players of the match");
+    return players;
+}
+
 void JGame::applyState(const CSavedState& state)
 {
     setCurrentPlayer(state.currentPlayer);

@@ -24,6 +24,7 @@
 #include "game/pool/BallClass.h"
 #include "game/pool/HitParams.h"
 #include "game/pool/Pocket.h"
+#include "game/pool/Trajectory.h"
 
 namespace Tk3D {
 
@@ -141,6 +142,21 @@ public:
     // and the trial counter, and leaves simulationSerial at -2.
     int32_t simulateShot(const CHitParams& hit, CHitParams& result, int32_t limitMilliseconds);
 
+    // ---- The aiming preview (game/pool/Trajectory.cpp) ----------------------------------------
+    // Strikes `hit` on the physics world in the quiet contact state and follows every ball in play
+    // for up to 400 steps, until everything rests: each step appends one point per ball still
+    // traced (fading over the last 160 steps; red for a ball whose trail ended below the table in
+    // the previous frame's preview, else white). A ball that drops below the table ends its trail
+    // (its preview step becomes the engine's frame number). Then every body returns to its node at
+    // rest, the contact state still quiet. Nothing of the scene, the rules, the sounds or the
+    // network changes. `points` is replaced. Draws one number of the random sequence (the strike).
+    void traceTrajectory(const CHitParams& hit, std::vector<CTrajectoryVertex>& points);
+    // traceTrajectory, then the points drawn as a point list from the shared dynamic vertex buffer
+    // with the device's current states (device half only: tk_pool_win).
+    void drawTrajectory(const CHitParams& hit);
+    // The balls of the last preview (those in play when it started).
+    std::vector<JPtr<JBall>> tracedBalls;
+
     // ---- Offered actions --------------------------------------------------------------------
     // In real play: empties / appends to the world's list of offered rule actions.
     void clearOfferedActions();
@@ -196,6 +212,11 @@ public:
 protected:
     // The base's half of readState, into a state of the rule set's own kind.
     void readBaseState(CByteReader& in, CSavedState& state) const;
+    // The per-player records that end a rule set's block: the block stores no count, so it must
+    // hold exactly `bytesPerPlayer` bytes for every player of the match from here to its end (a
+    // save made with another player list or a truncated block is refused, CStateError naming
+    // `what`). Returns the number of players.
+    static size_t checkPlayerRecords(const CByteReader& in, size_t bytesPerPlayer, const std::string& what);
 
 private:
     std::string m_name;

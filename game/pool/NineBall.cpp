@@ -25,12 +25,6 @@ JBall* ballOf(int32_t id)
     return JIDClass<JBall>::find(id);
 }
 
-bool inPlay(int32_t id)
-{
-    const JBall* ball = ballOf(id);
-    return ball && isBallInPlay(*ball);
-}
-
 // The ten-ball triangle's positions (k, c) with k = 0.., c = 0..rows-1-k, for `count` balls: four
 // rows for up to ten balls, more rows when more balls must fit.
 std::vector<std::pair<int, int>> trianglePositions(size_t count)
@@ -83,14 +77,8 @@ std::unique_ptr<JGame::CSavedState> JGame_9Ball::readState(CByteReader& in) cons
         throw CStateError("Nine-ball state: unknown phase " + std::to_string(state->phase) + " at byte " +
                           std::to_string(at));
 
-    // One record of 8 bytes per player of the match, and nothing after them: the block stores no
-    // count, so records of another player list show only in the length.
-    at = in.position();
-    if (in.remaining() != players * 8)
-        throw CStateError("Nine-ball state: the player records from byte " + std::to_string(at) + " hold " +
-                          std::to_string(in.remaining()) + " bytes, not the " + std::to_string(players * 8) +
-                          " of the " + std::to_string(players) + " players of the match");
-    state->scores.resize(players);
+    // One record of 8 bytes per player of the match, and nothing after them.
+    state->scores.resize(checkPlayerRecords(in, 8, "Nine-ball state"));
     for (CScore& score : state->scores) {
         score.fouls = in.i32();
         score.wins = in.i32();
@@ -186,7 +174,7 @@ void JGame_9Ball::prepareShot()
     if (isRealPlay()) {
         targetClasses.clear();
         for (int32_t id = 1; id <= m_highestBallId; ++id)
-            if (inPlay(id)) {
+            if (isBallIdInPlay(id)) {
                 targetClasses.insert(findBallClass(id));
                 break;
             }
@@ -259,7 +247,7 @@ void JGame_9Ball::endShot()
             foulReason = kFoulInvalidStrike;
     }
 
-    if (!inPlay(0)) {
+    if (!isBallIdInPlay(0)) {
         foulReason = kFoulHitOut;
         ballOf(0)->setTransform(JWorld::instance().getMarkPosition("front"), true);
     }
@@ -278,7 +266,7 @@ void JGame_9Ball::endShot()
                 world.showFoulMessage("foul");
             }
             showComment("foul_" + foulReason);
-            if (!inPlay(m_highestBallId))
+            if (!isBallIdInPlay(m_highestBallId))
                 ballOf(m_highestBallId)->respotAtBack();
             setBallInHandMode(1);
             nextPlayer();

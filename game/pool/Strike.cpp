@@ -5,6 +5,7 @@
 // unit ball, d being the tip's offset from the centre in fractions of the radius.
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "engine/core/Random.h"
 #include "game/pool/Game.h"
@@ -87,11 +88,31 @@ std::optional<JWorld::CStrikeResult> JWorld::computeStrike(const CHitParams& h) 
     return result;
 }
 
+namespace {
+
+// Why the aimed shot cannot be struck (logged), or null when it can.
+const char* strikeRefusal(const CHitParams& shot)
+{
+    if (!getCurrentGame())
+        return "no game in play";
+    if (!shot.cueBall)
+        return "the hit record names no cue ball";
+    if (!shot.cueBall->getNode())
+        return "the hit record's cue ball is not on the table";
+    if (!isFinite(shot))
+        return "the hit record holds a value that is not a finite number";
+    return nullptr;
+}
+
+} // namespace
+
 bool JWorld::strike()
 {
-    JGame* game = getCurrentGame();
-    if (!game || !isFinite(shot) || !shot.cueBall || !shot.cueBall->getNode())
+    if (const char* refusal = strikeRefusal(shot)) {
+        effects().writeLog(std::string("Strike refused: ") + refusal);
         return false;
+    }
+    JGame* game = getCurrentGame();
     initPhysics(false, localPlayerId >= 0);
     game->hitParams = shot;
     const std::optional<CStrikeResult> motion = computeStrike(shot);
@@ -118,8 +139,10 @@ bool JWorld::strike()
 
 bool JWorld::strikeAndSend()
 {
-    if (!getCurrentGame() || !isFinite(shot) || !shot.cueBall || !shot.cueBall->getNode())
+    if (const char* refusal = strikeRefusal(shot)) {
+        effects().writeLog(std::string("Strike refused: ") + refusal);
         return false;
+    }
     striker = true;
     effects().sendStrike(shot);
     return strike();

@@ -11,10 +11,14 @@
 //                                 createBallBody, rebuildBallBody, buildTableCollision
 //   game/pool/ContactEffects.cpp  createContactEffects and the contact state switches
 //   game/pool/Strike.cpp          computeStrike, strike, strikeAndSend
+//   game/pool/ShotSearch.cpp      the computer player's search: think, evaluateCandidate,
+//                                 resetHitParams, the cushion lines
+//   game/pool/CuePlacement.cpp    where the computer player puts the cue ball in hand
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,6 +29,8 @@
 #include "game/pool/Ball.h"
 #include "game/pool/ContactEffects.h"
 #include "game/pool/HitParams.h"
+#include "game/pool/Player.h"
+#include "game/pool/TableLine.h"
 #include "game/pool/WorldEffects.h"
 #include "platform/newton/Newton.h"
 
@@ -116,6 +122,57 @@ public:
     bool strike();
     // The local player's or computer player's strike: sent to the other computer, then struck.
     bool strikeAndSend();
+
+    // ---- The computer player's shot search --------------------------------------------------
+    // One slice of the search for the thinking player's shot. With `reset` the search only starts
+    // over (the next slice is its first). The first slice places the cue ball when it is in hand,
+    // builds the targets and every candidate and tries the weakest; each later slice tries one
+    // candidate (one or two trial shots) or generates one band of random shots. The world calls it
+    // until searchDone; bestShot then holds the shot to play, with the level's errors applied, or
+    // no cue ball when there was nothing to strike (the strike then refuses it).
+    void think(bool reset);
+    // Tries `candidate` as a trial shot and keeps it when the rules value it above the best so
+    // far; true when the search's deadline has passed.
+    bool evaluateCandidate();
+    // Prepares a hit record for a new turn: the first of the current game's cue balls, target
+    // classes and target pockets (none for an empty set or without a game), the aiming yaw with a
+    // small random offset (one draw), a pitch of one degree, no spin, strength 0.15.
+    void resetHitParams(CHitParams& record) const;
+    // Measures the four cushion lines of the table (ray casts against the cushion collision from
+    // the "front" mark at ball height); a direction without a hit gives no line.
+    void computeCushionLines();
+    // The computer player's choice of a place for the cue ball in hand, by the ball-in-hand mode:
+    // the free spots of a grid scored by the paths they open to the targets and on to the pockets.
+    // The ball stays where it is when no spot is free (the result is then false).
+    bool placeCueBallInHand();
+
+    // What the search keeps between its slices.
+    struct CSearchProgress {
+        enum Step : int32_t { kStart = -1, kRandom = 0, kEvaluate = 1 };
+        int32_t step = kStart;
+        // Ascending by strength; equal strengths keep the order they were generated in.
+        std::multimap<float, CHitParams> candidates;
+        std::multimap<float, CHitParams>::iterator next;
+        // The game's cue balls when the search started, and the next one to search for.
+        std::vector<JPtr<JBall>> cueBalls;
+        size_t nextCueBall = 0;
+        std::vector<CVector3f> targets;
+        bool mirrorPass = false;
+        int32_t band = 0;        // the random band last generated (0..5)
+        float randomFloor = 0;   // the weakest random shot's strength
+    };
+
+    JPtr<JPlayer> thinkingPlayer;
+    bool searchDone = false;
+    uint32_t searchDeadline = 0; // engine time, milliseconds
+    CHitParams candidate;
+    JPtr<JBall> searchCueBall;
+    CHitParams bestShot;
+    int32_t bestValue = 0;
+    std::vector<CTableLine> cushionLines;
+    CSearchProgress search;
+    // The yaw the player aims with (radians); new turns start from it.
+    float aimingYaw = 0;
 
     // ---- Network between sub-steps ----------------------------------------------------------
     // Applies the messages that arrived from the other computer; the shot's stepping calls it

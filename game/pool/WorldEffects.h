@@ -44,6 +44,8 @@ public:
     virtual void showMessage(const std::string& key, const std::vector<std::string>& arguments) {}
     // The localised text of a key; the key itself when there is none.
     virtual std::string getText(const std::string& key) { return key; }
+    // A line for the game's log: something refused that a player does not need to see.
+    virtual void writeLog(const std::string& line) {}
     // The in-game score table, or null when none is shown.
     virtual IScoreTable* scoreTable() { return nullptr; }
 

@@ -25,6 +25,7 @@ public:
     void playSound(const std::string& name, const CMatrix& at, float volume) override;
     void showMessage(const std::string& key, const std::vector<std::string>& arguments) override;
     std::string getText(const std::string& key) override;
+    void writeLog(const std::string& line) override { log.push_back("log " + line); }
     IScoreTable* scoreTable() override { return hasScoreTable ? this : nullptr; }
     void sendBallPocketEvent(const JBall& ball, const JPocket* pocket) override;
     void sendBallLineEvent(const JBallClass& ballClass, BallLine kind) override;
@@ -41,7 +42,7 @@ public:
 
     // Every effect as a line: "sound NAME", "message KEY ARG...", "send pocket BALL POCKET",
     // "send centerline CLASS", "send rail CLASS", "send touch A B", "send action NAME",
-    // "send strike", "send state", "cell ROW COLUMN TEXT", "select ROW".
+    // "send strike", "send state", "cell ROW COLUMN TEXT", "select ROW", "log LINE".
     std::vector<std::string> log;
     std::vector<CSound> sounds;
     // Score table cells by (row, column) and the selected row (-2 until one is selected).
