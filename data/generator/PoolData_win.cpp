@@ -2,11 +2,13 @@
 //
 //   PoolData.exe <scripts' Media folder> <output Media folder>
 //
-// The nine-ball script of the first folder names the ball model, the ball images and the table
-// (its "Balls" radius places the table's marks at ball height); the output folder receives
+// The nine-ball script of the first folder names the ball model, the ball images and the pool
+// table, the billiard script the carom table (each script's "Balls" radius places its table's
+// marks at ball height); the output folder receives
 //   Models/<model>         the ball: material "BallMtl" on "ball.fx" with the texture map "mainMap"
-//   Models/<table>.scn     the table: "sukno", "rezina", "derevo", "luza_1" .. "luza_6",
+//   Models/<table>.scn     the pool table: "sukno", "rezina", "derevo", "luza_1" .. "luza_6",
 //                          "mark_front", "mark_center", "mark_back", drawn with "table.fx"
+//   Models/<carom>.scn     the carom table: the same without pockets
 //   pool_tex/ball_0.tga .. ball_15.tga and the carom balls' images
 // Files are replaced whole (a failed write leaves the old file). Errors are printed and end the
 // program with exit code 1.
@@ -60,15 +62,15 @@ void writeFile(const fs::path& path, const std::vector<uint8_t>& bytes)
     writeFileReplacing(path.string(), {reinterpret_cast<const char*>(bytes.data()), bytes.size()});
 }
 
-struct CNineBall {
+struct CGameScript {
     CGameTypeHeader header;
     CRackScript rack;
 };
 
-CNineBall readNineBall(const fs::path& media)
+CGameScript readGameScript(const fs::path& media, const std::string& gameType)
 {
-    const std::vector<char> text = readFile(media / kGameScriptFolder / gameScriptName("9ball"));
-    CNineBall script;
+    const std::vector<char> text = readFile(media / kGameScriptFolder / gameScriptName(gameType));
+    CGameScript script;
     CStructuredDataText header;
     header.open(text.data(), text.size());
     script.header = readGameTypeHeader(header);
@@ -76,7 +78,9 @@ CNineBall readNineBall(const fs::path& media)
     rack.open(text.data(), text.size());
     script.rack = readRackScript(rack);
     if (!script.rack.hasBalls || script.rack.classes.empty() || script.rack.radius <= 0)
-        throw std::runtime_error("The nine-ball script names no balls");
+        throw std::runtime_error("The " + gameType + " script names no balls");
+    if (script.header.table.empty())
+        throw std::runtime_error("The " + gameType + " script names no table");
     return script;
 }
 
@@ -122,9 +126,8 @@ D3DMATERIAL9 colourMaterial(float r, float g, float b)
     return m;
 }
 
-void writeTable(const fs::path& out, const std::string& tableName, float ballRadius)
+void writeTable(const fs::path& out, const std::string& tableName, const CTableModel& model)
 {
-    const CTableModel model = buildPoolTable(ballRadius);
     JPtr<JMappedShader> effect = namedEffect();
     JModelGroup::MaterialVector materials(kTableMaterialCount);
     const D3DMATERIAL9 colours[kTableMaterialCount] = {
@@ -174,7 +177,8 @@ std::vector<uint8_t> tgaOf(const CImage& image)
 
 void run(const fs::path& media, const fs::path& out)
 {
-    const CNineBall nineBall = readNineBall(media);
+    const CGameScript nineBall = readGameScript(media, "9ball");
+    const CGameScript billiard = readGameScript(media, "billiard");
     std::set<std::string> images;
     for (int number = 0; number <= 15; ++number) {
         const std::string name = "ball_" + std::to_string(number) + ".tga";
@@ -196,7 +200,8 @@ void run(const fs::path& media, const fs::path& out)
     }
     // The model's own image is the cue ball's.
     writeBallModel(out, modelName, "pool_tex\\ball_0.tga");
-    writeTable(out, nineBall.header.table, nineBall.rack.radius);
+    writeTable(out, nineBall.header.table, buildPoolTable(nineBall.rack.radius));
+    writeTable(out, billiard.header.table, buildCaromTable(billiard.rack.radius));
 }
 
 } // namespace

@@ -70,10 +70,10 @@ float leavingAt(const CPocketHole& hole, const CVector3f& p, const CVector3f& d)
 
 struct CLayout {
     CTableSize s;
-    float X, Z;       // the cloth's edge: the cushions' back line
-    float Xo, Zo;     // the table's outer edge
-    float cornerCut;  // from a corner to where the cushion noses end, along each rail
-    float sideThroat; // half the gap between the side pockets' cushions at their back
+    float X = 0, Z = 0;       // the cloth's edge: the cushions' back line
+    float Xo = 0, Zo = 0;     // the table's outer edge
+    float cornerCut = 0;  // from a corner to where the cushion noses end, along each rail
+    float sideThroat = 0; // half the gap between the side pockets' cushions at their back
 };
 
 // One cushion with the rail behind it, along one side between two pockets: the nose runs from
@@ -180,7 +180,7 @@ void addSideCap(CTableModel& table, const CLayout& l, const CPocketHole& hole, f
 // The cloth: the rectangle out to the cushions' back line, each hole cut from its edge.
 void addCloth(CTableModel& table, const CLayout& l)
 {
-    const std::array<CPocketHole, 6>& h = table.holes;
+    const std::vector<CPocketHole>& h = table.holes;
     // Walking around the edge counter-clockwise from the head end's middle, each hole is passed
     // on its side towards the table's middle.
     struct CPass {
@@ -226,7 +226,8 @@ void addPocketCup(CTableModel& table, size_t pocket, float depth)
     table.pockets[pocket].flatPolygon(bottom, {0, 1, 0}, kPocket);
 }
 
-void addSights(CTableModel& table, const CLayout& l)
+// sideGap: no sights at the middle of the long rails (where the side pockets are).
+void addSights(CTableModel& table, const CLayout& l, bool sideGap)
 {
     const CTableSize& s = l.s;
     const float y = s.railHeight + 0.0005f;
@@ -238,7 +239,7 @@ void addSights(CTableModel& table, const CLayout& l)
                                {0, 1, 0}, kSight);
     };
     for (int k = 1; k < 8; ++k) {
-        if (k == 4)
+        if (k == 4 && sideGap)
             continue; // the side pockets
         const float z = -s.halfLength + float(k) * s.halfLength / 4;
         sight(-(l.X + mid), z, true);
@@ -271,7 +272,9 @@ void addBody(CTableModel& table, const CLayout& l)
 
 } // namespace
 
-CTableModel buildPoolTable(float ballRadius, const CTableSize& size)
+namespace {
+
+CLayout layoutOf(const CTableSize& size)
 {
     CLayout l;
     l.s = size;
@@ -279,12 +282,60 @@ CTableModel buildPoolTable(float ballRadius, const CTableSize& size)
     l.Z = size.halfLength + size.cushionDepth;
     l.Xo = l.X + size.railWidth;
     l.Zo = l.Z + size.railWidth;
+    return l;
+}
+
+std::array<CVector3f, 3> marksOf(const CTableSize& size, float ballRadius)
+{
+    const float L = size.halfLength;
+    return {flat(0, -L / 2, ballRadius), flat(0, 0, ballRadius), flat(0, L / 2, ballRadius)};
+}
+
+} // namespace
+
+CTableSize caromTableSize()
+{
+    CTableSize size;
+    size.halfWidth = 0.71f;
+    size.halfLength = 1.42f;
+    size.noseHeight = 0.037f;
+    size.railHeight = 0.042f;
+    return size;
+}
+
+CTableModel buildCaromTable(float ballRadius, const CTableSize& size)
+{
+    const CLayout l = layoutOf(size);
+    CTableModel table;
+    addFlatPolygonUp(table.cloth, {flat(-l.X, -l.Z), flat(l.X, -l.Z), flat(l.X, l.Z), flat(-l.X, l.Z)}, kCloth);
+    const float W = size.halfWidth, L = size.halfLength;
+    // Each cushion's jaws run from the noses' corners diagonally to the backs' corners, and the
+    // rails on to the table's corners, so that the four meet in mitres.
+    for (float sx : {-1.0f, 1.0f})
+        addCushion(table, l,
+                   {flat(sx * W, -L), flat(sx * W, L), flat(-sx, 0), flat(sx, -1).normalized(),
+                    flat(sx, 1).normalized(), true, true});
+    for (float sz : {-1.0f, 1.0f})
+        addCushion(table, l,
+                   {flat(-W, sz * L), flat(W, sz * L), flat(0, -sz), flat(-1, sz).normalized(),
+                    flat(1, sz).normalized(), true, true});
+    addSights(table, l, false);
+    addBody(table, l);
+    table.marks = marksOf(size, ballRadius);
+    return table;
+}
+
+CTableModel buildPoolTable(float ballRadius, const CTableSize& size)
+{
+    CLayout l = layoutOf(size);
     l.cornerCut = size.cornerMouth / std::sqrt(2.0f);
     // The side jaws narrow the opening by 15 degrees on each side.
     const float sideJawTan = std::tan(15 * kPi / 180);
     l.sideThroat = size.sideMouth / 2 - size.cushionDepth * sideJawTan;
 
     CTableModel table;
+    table.holes.resize(6);
+    table.pockets.resize(6);
     const float W = size.halfWidth, L = size.halfLength;
     // The corner holes lie just outside the corner of the noses, the side holes behind the noses.
     const float cornerOut = 0.01f, sideOut = 0.04f;
@@ -323,11 +374,11 @@ CTableModel buildPoolTable(float ballRadius, const CTableSize& size)
         addCornerCap(table, l, table.holes[sx < 0 ? 4 : 5], sx, 1);
         addSideCap(table, l, table.holes[sx < 0 ? 2 : 3], sx);
     }
-    addSights(table, l);
+    addSights(table, l, true);
     addBody(table, l);
     for (size_t p = 0; p < table.holes.size(); ++p)
         addPocketCup(table, p, size.pocketDepth);
-    table.marks = {flat(0, -L / 2, ballRadius), flat(0, 0, ballRadius), flat(0, L / 2, ballRadius)};
+    table.marks = marksOf(size, ballRadius);
     return table;
 }
 

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <array>
+#include <vector>
 
 #include "data/generator/MeshData.h"
 
@@ -43,13 +44,21 @@ struct CPocketHole {
 
 struct CTableModel {
     CMesh cloth, cushions, wood;
-    std::array<CMesh, 6> pockets;
-    std::array<CPocketHole, 6> holes;
+    // One per pocket (none on a carom table).
+    std::vector<CMesh> pockets;
+    std::vector<CPocketHole> holes;
     // Mark positions "front", "center", "back".
     std::array<CVector3f, 3> marks;
 };
 
 // The table for balls of `ballRadius` (the marks lie at that height).
 CTableModel buildPoolTable(float ballRadius, const CTableSize& size = {});
+
+// The carom billiard table: no pockets; the cloth out to four cushions that meet in mitred
+// corners, sights every eighth of the long rails and every quarter of the short ones; the marks
+// are the head spot ("front"), the centre spot and the foot spot ("back"). The playing area of a
+// match table, 2.84 m by 1.42 m, with the cushions' noses at 0.037 m for balls of 61 mm.
+CTableSize caromTableSize();
+CTableModel buildCaromTable(float ballRadius, const CTableSize& size = caromTableSize());
 
 } // namespace Tk3D::PoolData

@@ -90,6 +90,45 @@ TEST(TableModel, PocketsMarksAndTheCushionNoses)
     EXPECT_LT(size.noseHeight, 2 * kRadius);
 }
 
+TEST(TableModel, TheCaromTableHasNoPocketsAndCushionsAllRound)
+{
+    const CTableSize size = caromTableSize();
+    constexpr float kCaromRadius = 0.0305f;
+    const CTableModel table = buildCaromTable(kCaromRadius, size);
+    EXPECT_TRUE(table.pockets.empty());
+    EXPECT_TRUE(table.holes.empty());
+    EXPECT_FLOAT_EQ(2 * size.halfLength, 2.84f);
+    EXPECT_FLOAT_EQ(2 * size.halfWidth, 1.42f);
+
+    // The cloth: the whole rectangle out to the cushions' backs, facing up.
+    float downward = 0;
+    const float X = size.halfWidth + size.cushionDepth, Z = size.halfLength + size.cushionDepth;
+    EXPECT_NEAR(areaUp(table.cloth, downward), 4 * X * Z, 1e-4f);
+    EXPECT_EQ(downward, 0.0f);
+
+    // The cushions: every vertex on or outside the noses' rectangle and below the rails; noses on
+    // all four sides, at every point along them, above a ball's centre and below its top.
+    bool noseAt[4] = {false, false, false, false};
+    for (const CMeshVertex& v : table.cushions.vertices) {
+        const CVector3f& p = v.position;
+        EXPECT_TRUE(std::fabs(p.x) >= size.halfWidth - 1e-5f || std::fabs(p.z) >= size.halfLength - 1e-5f);
+        EXPECT_LE(p.y, size.railHeight + 1e-6f);
+        if (std::fabs(p.y - size.noseHeight) < 1e-6f) {
+            noseAt[0] |= std::fabs(p.x - size.halfWidth) < 1e-5f && std::fabs(p.z) >= size.halfLength - 1e-5f;
+            noseAt[1] |= std::fabs(p.x + size.halfWidth) < 1e-5f && std::fabs(p.z) >= size.halfLength - 1e-5f;
+            noseAt[2] |= std::fabs(p.z - size.halfLength) < 1e-5f && std::fabs(p.x) >= size.halfWidth - 1e-5f;
+            noseAt[3] |= std::fabs(p.z + size.halfLength) < 1e-5f && std::fabs(p.x) >= size.halfWidth - 1e-5f;
+        }
+    }
+    for (int side = 0; side < 4; ++side)
+        EXPECT_TRUE(noseAt[side]) << "the noses reach the corner, side " << side;
+    EXPECT_GT(size.noseHeight, kCaromRadius);
+    EXPECT_LT(size.noseHeight, 2 * kCaromRadius);
+    EXPECT_EQ(table.marks[0], CVector3f(0, kCaromRadius, -size.halfLength / 2));
+    EXPECT_EQ(table.marks[1], CVector3f(0, kCaromRadius, 0));
+    EXPECT_EQ(table.marks[2], CVector3f(0, kCaromRadius, size.halfLength / 2));
+}
+
 TEST(BallModel, TheSphereIsClosedAndFacesOut)
 {
     const CMesh ball = buildBallSphere(12, 24);

@@ -2,7 +2,8 @@
 // ball model read through the scene cache with the real model groups, the table's parts, pockets
 // and marks where the world expects them, shots on the table's collision (a ball comes back from
 // a cushion, balls driven into each pocket drop into it), and the balls' images on the real device
-// with a picture of the whole table seen from above.
+// with a picture of the whole table seen from above; the carom table "stol_billiard" with two
+// computer players playing billiard on it.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -16,8 +17,12 @@
 #include "engine/modelgroup/ModelGroup_win.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/DeviceCamera_win.h"
+#include "engine/core/Clock.h"
+#include "engine/core/Random.h"
 #include "game/pool/Ball.h"
 #include "game/pool/BallClass.h"
+#include "game/pool/Billiard.h"
+#include "game/pool/Player.h"
 #include "game/pool/Pocket.h"
 #include "game/pool/tests/EnginePoolFixture_win.h"
 #include "tests/support/CaseName.h"
@@ -167,6 +172,64 @@ TEST_F(GameData, ABallRollsIntoACushionAndComesBack)
     EXPECT_NEAR(furthest, kHalfWidth - r, 0.005f) << "stopped by the cushion's nose";
     EXPECT_NEAR(bodyPosition(one).y, r, 0.002f) << "still on the cloth";
     EXPECT_EQ(recorder.log, (std::vector<std::string>{"send rail 1", "rule rail 1", "sound ball_rail"}));
+}
+
+TEST_F(GameData, TwoComputerPlayersPlayBilliardOnTheCaromTable)
+{
+    useTable("stol_billiard.scn");
+    ASSERT_TRUE(world().table);
+    EXPECT_TRUE(JIDClass<JPocket>::registry().empty()) << "no pockets";
+    auto first = makeJ<JAIPlayer>("Ada"), second = makeJ<JAIPlayer>("Bob");
+    first->level = 1;
+    second->level = 3;
+    JPlayer::getPlayers() = {first, second};
+    JPtr<JGame_Billiard> game = makeJ<JGame_Billiard>();
+    setCurrentGame(game.get());
+    game->newRack();
+    seedRandom(2);
+    game->startMatch();
+    world().initPhysics(false, false);
+    const float r = world().ballRadius;
+    EXPECT_FLOAT_EQ(r, 0.0305f);
+    EXPECT_EQ(world().getMarkPosition("back"), CVector3f(0, r, 0.71f));
+
+    // The cushion lines: a radius inside the noses of the 2.84 m by 1.42 m table.
+    world().computeCushionLines();
+    ASSERT_EQ(world().cushionLines.size(), 4u);
+    const CVector3f inside[4] = {{0.71f - r, 0, 0}, {0, 0, 1.42f - r}, {-(0.71f - r), 0, 0}, {0, 0, -(1.42f - r)}};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(world().cushionLines[size_t(i)].distance(inside[i]), 0, 0.002f) << i;
+
+    for (int shot = 0; shot < 4; ++shot) {
+        SCOPED_TRACE(shot);
+        const int32_t striker = JPlayer::getCurrentIndex();
+        world().thinkingPlayer = JPlayer::getCurrent();
+        world().think(true);
+        for (int slice = 0; slice < 2000 && !(slice > 0 && world().searchDone); ++slice) {
+            world().think(false);
+            frameClock().advance(40);
+        }
+        ASSERT_TRUE(world().searchDone);
+        ASSERT_EQ(world().bestShot.cueBall, findBall(game->strikerBallId()));
+        const int32_t expected = world().bestValue;
+        const int32_t pointsBefore = game->getPoints()[size_t(striker)];
+        world().shot = world().bestShot;
+        ASSERT_TRUE(world().strike());
+        for (int frame = 0; frame < 3000 && world().state == JWorld::kShotRunning; ++frame)
+            game->stepShot(20);
+        ASSERT_EQ(world().state, JWorld::kShotEnded);
+        // The shot as played scores what its trial promised, give or take the table's chaos.
+        const int32_t gained = game->getPoints()[size_t(striker)] - pointsBefore;
+        EXPECT_GE(gained, -1);
+        EXPECT_LE(gained, 1);
+        if (expected == 1 && gained == 1) {
+            EXPECT_EQ(JPlayer::getCurrentIndex(), striker) << "a point: the striker plays on";
+        }
+        for (int32_t a = 0; a < 3; ++a) {
+            ASSERT_TRUE(isBallIdInPlay(a)) << a;
+            EXPECT_NEAR(findBall(a)->getPosition().y, r, 0.002f) << "on the cloth, ball " << a;
+        }
+    }
 }
 
 struct CPocketShot {
