@@ -70,8 +70,8 @@ float leavingAt(const CPocketHole& hole, const CVector3f& p, const CVector3f& d)
 
 struct CLayout {
     CTableSize s;
-    float X = 0, Z = 0;       // the cloth's edge: the cushions' back line
-    float Xo = 0, Zo = 0;     // the table's outer edge
+    float X = 0, Z = 0;   // the cloth's edge: the cushions' back line
+    float Xo = 0, Zo = 0; // the table's outer edge
     float cornerCut = 0;  // from a corner to where the cushion noses end, along each rail
     float sideThroat = 0; // half the gap between the side pockets' cushions at their back
 };

@@ -15,9 +15,9 @@
 #include "engine/bytes/ByteWriter.h"
 #include "engine/core/Math.h"
 #include "engine/scene/Group.h"
-#include "platform/newton/DryRollingFriction.h"
 #include "game/pool/IdRegistry.h"
 #include "game/pool/TableLine.h"
+#include "platform/newton/DryRollingFriction.h"
 #include "platform/newton/Newton.h"
 
 namespace Tk3D {

@@ -214,8 +214,8 @@ void JGame_Billiard::endShot()
         }
     } else {
         const JBallClass& strikerClass = *findBallClass(striker);
-        const bool scored =
-            strikerClass.hasTouched(*findBallClass(kRed)) && strikerClass.hasTouched(*findBallClass(opponent));
+        const bool scored = strikerClass.hasTouched(*findBallClass(kRed)) &&
+                            strikerClass.hasTouched(*findBallClass(opponent));
         if (scored) {
             if (!real)
                 shotValue += 1;

@@ -123,8 +123,9 @@ size_t JGame::checkPlayerRecords(const CByteReader& in, size_t bytesPerPlayer, c
     const size_t players = JPlayer::getPlayers().size();
     if (in.remaining() != players * bytesPerPlayer)
         throw CStateError(what + ": the player records from byte " + std::to_string(in.position()) + " hold " +
-                          std::to_string(in.remaining()) + " bytes, not the " + std::to_string(players * bytesPerPlayer) +
-                          " of the " + std::to_string(players) + " players of the match");
+                          std::to_string(in.remaining()) + " bytes, not the " +
+                          std::to_string(players * bytesPerPlayer) + " of the " + std::to_string(players) +
+                          " players of the match");
     return players;
 }
 

@@ -395,7 +395,8 @@ bool JWorld::evaluateCandidate()
         const float aimError = thinkingPlayer ? aiAimAngleError(*thinkingPlayer) : 0.0f;
         const float strengthError = thinkingPlayer ? aiStrikePowerError(*thinkingPlayer) : 0.0f;
         bestShot.yaw += (unitRandom() - 0.5f) * aimError;
-        bestShot.strength = std::clamp(bestShot.strength + (unitRandom() - 0.5f) * strengthError, 0.0f, ShotSearch::kMaxStrength);
+        bestShot.strength = std::clamp(bestShot.strength + (unitRandom() - 0.5f) * strengthError, 0.0f,
+                                       ShotSearch::kMaxStrength);
     }
     return isPast(engineNow(), searchDeadline);
 }

@@ -9,19 +9,19 @@
 namespace Tk3D {
 
 namespace ShotSearch {
-constexpr float kAimWindow = 0.95f;          // of the half angle in which the cue ball meets the ball
+constexpr float kAimWindow = 0.95f; // of the half angle in which the cue ball meets the ball
 constexpr float kMaxStrength = 0.5f;
-constexpr double kYawDensity = 14;           // yaws per side of one target, divided by sqrt(targets)
-constexpr double kStrengthDensity = 7;       // strengths per yaw, divided by sqrt(targets)
-constexpr float kBankReach = 1.2f;           // first pass: banks nearer than this / sqrt(cue balls)
+constexpr double kYawDensity = 14;     // yaws per side of one target, divided by sqrt(targets)
+constexpr double kStrengthDensity = 7; // strengths per yaw, divided by sqrt(targets)
+constexpr float kBankReach = 1.2f;     // first pass: banks nearer than this / sqrt(cue balls)
 constexpr int32_t kRandomBands = 6;
 constexpr int32_t kRandomYaws = 32;
 constexpr int32_t kTrialMilliseconds = 2200;
 constexpr int32_t kRecheckMilliseconds = 15000;
-constexpr uint32_t kTimeBudget = 120000;     // engine milliseconds a search may take
-constexpr uint32_t kEarlyStop = 500;         // more after a shot reaches the good value
-constexpr int32_t kNoValue = -1073741824;    // the best value before the first trial
-constexpr float kHalfDiscRadius = 0.292f;    // ball-in-hand mode 3
+constexpr uint32_t kTimeBudget = 120000;  // engine milliseconds a search may take
+constexpr uint32_t kEarlyStop = 500;      // more after a shot reaches the good value
+constexpr int32_t kNoValue = -1073741824; // the best value before the first trial
+constexpr float kHalfDiscRadius = 0.292f; // ball-in-hand mode 3
 } // namespace ShotSearch
 
 // The weakest strength worth trying over a path of `pathLength` (scene units) with the ball and cue

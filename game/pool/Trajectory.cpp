@@ -11,8 +11,8 @@ namespace Tk3D {
 
 namespace {
 
-constexpr float kStillSpeed = 1e-6f;     // physics units per second
-constexpr float kLongestStep = 0.005f;   // seconds
+constexpr float kStillSpeed = 1e-6f;   // physics units per second
+constexpr float kLongestStep = 0.005f; // seconds
 constexpr float kPhysicsToScene = 0.01f;
 
 float speedOfBody(const NewtonBody* body)

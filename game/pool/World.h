@@ -158,8 +158,8 @@ public:
         size_t nextCueBall = 0;
         std::vector<CVector3f> targets;
         bool mirrorPass = false;
-        int32_t band = 0;        // the random band last generated (0..5)
-        float randomFloor = 0;   // the weakest random shot's strength
+        int32_t band = 0;      // the random band last generated (0..5)
+        float randomFloor = 0; // the weakest random shot's strength
     };
 
     JPtr<JPlayer> thinkingPlayer;

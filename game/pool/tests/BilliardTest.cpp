@@ -81,8 +81,8 @@ TEST_F(Billiard, ZonesByTheMarks)
     const struct {
         float z;
         int32_t zone;
-    } cases[] = {{front - 0.01f, 0}, {front, 1}, {center - 0.01f, 1}, {center, 2}, {back - 0.01f, 2}, {back, 3},
-                 {back + 0.3f, 3}};
+    } cases[] = {{front - 0.01f, 0}, {front, 1}, {center - 0.01f, 1}, {center, 2},
+                 {back - 0.01f, 2},  {back, 3},  {back + 0.3f, 3}};
     for (const auto& c : cases) {
         put(0, 0.3f, c.z);
         EXPECT_EQ(game->zoneOf(*findBall(0)), c.zone) << c.z;
@@ -111,20 +111,92 @@ TEST_F(Billiard, ShotsFromTheirEventsToTheJudgement)
 {
     // Zones: -0.9 in 0, -0.3 in 1, 0.3 in 2.
     const CShotCase cases[] = {
-        {"opening: the cue balls meet before the red", 1, -1, 0, {{1, 2}, {0, 1}}, false, 0.3f, -0.9f,
-         "invalid_start", 0, true, -1, 0, -1},
-        {"opening: red first, then the other ball: a point", 1, -1, 0, {{0, 1}, {1, 2}}, false, 0.3f, -0.9f, "", 1,
-         false, -1, 0, 1},
-        {"the opponent's ball touches the red: no foul, no point", 1, -1, 0, {{0, 2}}, false, 0.3f, -0.9f, "", 0,
-         true, -1, 0, 0},
-        {"a carom and the striker's ball off the table", 0, -1, 0, {{0, 1}, {1, 2}}, true, 0.3f, -0.9f, "jumped_out",
-         -1, true, -1, 0, -1},
+        {"opening: the cue balls meet before the red",
+         1,
+         -1,
+         0,
+         {{1, 2}, {0, 1}},
+         false,
+         0.3f,
+         -0.9f,
+         "invalid_start",
+         0,
+         true,
+         -1,
+         0,
+         -1},
+        {"opening: red first, then the other ball: a point",
+         1,
+         -1,
+         0,
+         {{0, 1}, {1, 2}},
+         false,
+         0.3f,
+         -0.9f,
+         "",
+         1,
+         false,
+         -1,
+         0,
+         1},
+        {"the opponent's ball touches the red: no foul, no point",
+         1,
+         -1,
+         0,
+         {{0, 2}},
+         false,
+         0.3f,
+         -0.9f,
+         "",
+         0,
+         true,
+         -1,
+         0,
+         0},
+        {"a carom and the striker's ball off the table",
+         0,
+         -1,
+         0,
+         {{0, 1}, {1, 2}},
+         true,
+         0.3f,
+         -0.9f,
+         "jumped_out",
+         -1,
+         true,
+         -1,
+         0,
+         -1},
         {"a miss", 0, -1, 0, {{1, 2}}, false, 0.3f, -0.9f, "", 0, true, -1, 0, 0},
-        {"a carom ending in one zone starts a run", 0, -1, 0, {{1, 2}, {0, 1}}, false, 0.3f, 0.35f, "", 1, false, 2, 0,
+        {"a carom ending in one zone starts a run",
+         0,
+         -1,
+         0,
+         {{1, 2}, {0, 1}},
+         false,
+         0.3f,
+         0.35f,
+         "",
+         1,
+         false,
+         2,
+         0,
          1},
         {"the run goes on", 0, 2, 2, {{0, 1}, {1, 2}}, false, 0.3f, 0.35f, "", 1, false, 2, 3, 1},
-        {"after four in the zone: zone_limit, even with a point", 0, 2, 3, {{0, 1}, {1, 2}}, false, 0.3f, 0.35f,
-         "zone_limit", -1, true, -1, 0, -1},
+        {"after four in the zone: zone_limit, even with a point",
+         0,
+         2,
+         3,
+         {{0, 1}, {1, 2}},
+         false,
+         0.3f,
+         0.35f,
+         "zone_limit",
+         -1,
+         true,
+         -1,
+         0,
+         -1},
         {"a change of zone resets the run", 0, 2, 3, {{0, 1}, {1, 2}}, false, -0.3f, -0.35f, "", 1, false, 1, 0, 1},
         {"different zones: no run", 0, 2, 2, {{0, 1}, {1, 2}}, false, 0.3f, -0.3f, "", 1, false, -1, 0, 1},
     };
@@ -276,7 +348,8 @@ TEST_F(Billiard, TheStateBlockAndItsRefusals)
     EXPECT_EQ(layout.i32(), 1);
     for (int set = 0; set < 3; ++set)
         layout.skip(4 * size_t(layout.i32()));
-    EXPECT_EQ(std::vector<int32_t>({layout.i32(), layout.i32(), layout.i32(), layout.i32(), layout.i32(), layout.i32()}),
+    EXPECT_EQ(std::vector<int32_t>(
+                  {layout.i32(), layout.i32(), layout.i32(), layout.i32(), layout.i32(), layout.i32()}),
               (std::vector<int32_t>{2, 3, 1, 0, 5, -2}))
         << "zone count, recorded zone, selector, opening, points";
     EXPECT_TRUE(layout.atEnd());
@@ -306,9 +379,8 @@ TEST_F(Billiard, TheStateBlockAndItsRefusals)
     longer.insert(longer.end(), {0, 0, 0, 0});
     refused(longer, "a third player's points");
     const size_t fieldsAt = saved.size() - 8 - 16;
-    for (const auto& [offset, value, what] : {std::tuple{0, 0xFF, "negative zone count"},
-                                              std::tuple{4, 4, "zone 4"}, std::tuple{8, 2, "selector 2"},
-                                              std::tuple{12, 2, "opening 2"}}) {
+    for (const auto& [offset, value, what] : {std::tuple{0, 0xFF, "negative zone count"}, std::tuple{4, 4, "zone 4"},
+                                              std::tuple{8, 2, "selector 2"}, std::tuple{12, 2, "opening 2"}}) {
         std::vector<uint8_t> bad = saved;
         for (int b = 0; b < 4; ++b)
             bad[fieldsAt + size_t(offset) + size_t(b)] = uint8_t(b == 0 || value == 0xFF ? value : 0);

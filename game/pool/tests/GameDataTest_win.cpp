@@ -9,6 +9,8 @@
 #include <cmath>
 #include <filesystem>
 
+#include "engine/core/Clock.h"
+#include "engine/core/Random.h"
 #include "engine/device/Device_win.h"
 #include "engine/device/tests/TestDevice_win.h"
 #include "engine/effect/EffectValue_win.h"
@@ -17,8 +19,6 @@
 #include "engine/modelgroup/ModelGroup_win.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/DeviceCamera_win.h"
-#include "engine/core/Clock.h"
-#include "engine/core/Random.h"
 #include "game/pool/Ball.h"
 #include "game/pool/BallClass.h"
 #include "game/pool/Billiard.h"

@@ -366,7 +366,6 @@ TEST_F(ShotSearchFixture, ALevelFourPlayerFindsAndPlaysThePot)
     const int32_t striker = world().strikerIndex;
     EXPECT_EQ(nineBall->getScores()[size_t(striker)].wins, 1);
     EXPECT_EQ(findBallClass(9)->pocketedStamp, shotNumber - 1);
-
 }
 
 // ---- Ball in hand ------------------------------------------------------------------------------

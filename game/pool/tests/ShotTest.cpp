@@ -169,7 +169,7 @@ TEST_F(Shot, AHitRecordWithANonFiniteValueIsRefused)
     EXPECT_EQ(world().state, 0);
     // No sound and nothing sent: only the refusals logged, one per strike.
     EXPECT_EQ(recorder.log, std::vector<std::string>(2 * 5 * 3, "log Strike refused: the hit record holds a value that "
-                                                                  "is not a finite number"));
+                                                                "is not a finite number"));
     float v[3];
     NewtonBodyGetVelocity(findBall(0)->body, v);
     EXPECT_EQ(v[0] * v[0] + v[1] * v[1] + v[2] * v[2], 0.0f);
