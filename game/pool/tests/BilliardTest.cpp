@@ -367,11 +367,7 @@ TEST_F(Billiard, TheStateBlockAndItsRefusals)
 
     const auto refused = [&](const std::vector<uint8_t>& block, const char* what) {
         SCOPED_TRACE(what);
-        const std::vector<uint8_t> before = saveOf();
-        CByteReader bad(block);
-        EXPECT_THROW(game->load(bad), std::runtime_error);
-        EXPECT_EQ(bad.position(), 0u);
-        EXPECT_EQ(saveOf(), before);
+        expectLoadRefused(*game, block);
     };
     for (size_t n = 0; n < saved.size(); ++n)
         refused(std::vector<uint8_t>(saved.begin(), saved.begin() + std::ptrdiff_t(n)), "truncated");

@@ -473,16 +473,7 @@ TEST_F(NineBall, TheStateBlockAndItsRefusals)
     // Refused with the game unchanged: every truncation, another player list, bad values.
     const auto refused = [&](const std::vector<uint8_t>& block, const char* what) {
         SCOPED_TRACE(what);
-        const std::vector<uint8_t> before = saveOf();
-        CByteReader bad(block);
-        try {
-            nine.load(bad);
-            ADD_FAILURE() << "accepted";
-        } catch (const std::runtime_error& e) {
-            EXPECT_NE(std::string(e.what()), "") << e.what();
-        }
-        EXPECT_EQ(bad.position(), 0u);
-        EXPECT_EQ(saveOf(), before);
+        expectLoadRefused(nine, block);
     };
     for (size_t n = 0; n < saved.size(); ++n)
         refused(std::vector<uint8_t>(saved.begin(), saved.begin() + std::ptrdiff_t(n)), "truncated");

@@ -1,6 +1,7 @@
 #include "game/pool/tests/PoolFixture.h"
 
 #include <filesystem>
+#include <stdexcept>
 
 #include "engine/scenefile/SceneBuild.h"
 #include "game/pool/Player.h"
@@ -48,6 +49,25 @@ void CRecordingGame::onBallRail(JBallClass& ballClass)
 {
     m_recorder.log.push_back("rule rail " + std::to_string(ballClass.getId()));
     JGame::onBallRail(ballClass);
+}
+
+void expectLoadRefused(JGame& game, const std::vector<uint8_t>& block)
+{
+    const auto saveOf = [&] {
+        CByteWriter out;
+        game.save(out);
+        return out.take();
+    };
+    const std::vector<uint8_t> before = saveOf();
+    CByteReader bad(block);
+    try {
+        game.load(bad);
+        ADD_FAILURE() << "accepted";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()), "");
+    }
+    EXPECT_EQ(bad.position(), 0u);
+    EXPECT_EQ(saveOf(), before);
 }
 
 // ---- CPoolFixture --------------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "game/pool/Game.h"
 #include "game/pool/World.h"
@@ -33,6 +34,10 @@ public:
 private:
     CEffectsRecorder& m_recorder;
 };
+
+// Loads `block` into `game` expecting a refusal: a std::runtime_error with a message, the reader
+// back at its start and the game's state (as save writes it) unchanged.
+void expectLoadRefused(JGame& game, const std::vector<uint8_t>& block);
 
 class CPoolFixture : public testing::Test {
 protected:
