@@ -332,11 +332,7 @@ TEST_F(Billiard, ScoreTableAndActions)
 
 TEST_F(Billiard, TheStateBlockAndItsRefusals)
 {
-    const auto saveOf = [&] {
-        CByteWriter out;
-        game->save(out);
-        return out.take();
-    };
+    const auto saveOf = [&] { return saveState(*game); };
     game->points() = {5, -2};
     game->zoneCount = 2;
     game->recordedZone = 3;
@@ -345,9 +341,7 @@ TEST_F(Billiard, TheStateBlockAndItsRefusals)
     JPlayer::setCurrentIndex(1);
     const std::vector<uint8_t> saved = saveOf();
     CByteReader layout(saved);
-    EXPECT_EQ(layout.i32(), 1);
-    for (int set = 0; set < 3; ++set)
-        layout.skip(4 * size_t(layout.i32()));
+    skipBaseState(layout, 1);
     EXPECT_EQ(std::vector<int32_t>(
                   {layout.i32(), layout.i32(), layout.i32(), layout.i32(), layout.i32(), layout.i32()}),
               (std::vector<int32_t>{2, 3, 1, 0, 5, -2}))

@@ -437,11 +437,7 @@ TEST_F(NineBall, RuleActionsAndTheScoreTable)
 TEST_F(NineBall, TheStateBlockAndItsRefusals)
 {
     JGame_9Ball& nine = newMatch();
-    const auto saveOf = [&] {
-        CByteWriter out;
-        nine.save(out);
-        return out.take();
-    };
+    const auto saveOf = [&] { return saveState(nine); };
     nine.scores()[0] = {2, 1};
     nine.scores()[1] = {-1, 0};
     nine.phase = JGame_9Ball::kPushOutShot;
@@ -450,9 +446,7 @@ TEST_F(NineBall, TheStateBlockAndItsRefusals)
     const std::vector<uint8_t> saved = saveOf();
     // base (player, three empty... sets) + rack counter + phase + two records
     CByteReader layout(saved);
-    EXPECT_EQ(layout.i32(), 1);
-    for (int set = 0; set < 3; ++set)
-        layout.skip(4 * size_t(layout.i32()));
+    skipBaseState(layout, 1);
     EXPECT_EQ(layout.i32(), 1) << "rack counter";
     EXPECT_EQ(layout.i32(), 2) << "phase";
     EXPECT_EQ(std::vector<int32_t>({layout.i32(), layout.i32(), layout.i32(), layout.i32()}),

@@ -51,13 +51,23 @@ void CRecordingGame::onBallRail(JBallClass& ballClass)
     JGame::onBallRail(ballClass);
 }
 
+std::vector<uint8_t> saveState(const JGame& game)
+{
+    CByteWriter out;
+    game.save(out);
+    return out.take();
+}
+
+void skipBaseState(CByteReader& in, int32_t player)
+{
+    EXPECT_EQ(in.i32(), player) << "the current player";
+    for (int set = 0; set < 3; ++set)
+        in.skip(4 * size_t(in.i32()));
+}
+
 void expectLoadRefused(JGame& game, const std::vector<uint8_t>& block)
 {
-    const auto saveOf = [&] {
-        CByteWriter out;
-        game.save(out);
-        return out.take();
-    };
+    const auto saveOf = [&] { return saveState(game); };
     const std::vector<uint8_t> before = saveOf();
     CByteReader bad(block);
     try {

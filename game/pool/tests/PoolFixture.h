@@ -35,6 +35,11 @@ private:
     CEffectsRecorder& m_recorder;
 };
 
+// The game's state block as save writes it.
+std::vector<uint8_t> saveState(const JGame& game);
+// Reads the base's part of a state block (the current player index, then the three id sets), and
+// expects the player index `player`.
+void skipBaseState(CByteReader& in, int32_t player);
 // Loads `block` into `game` expecting a refusal: a std::runtime_error with a message, the reader
 // back at its start and the game's state (as save writes it) unchanged.
 void expectLoadRefused(JGame& game, const std::vector<uint8_t>& block);
