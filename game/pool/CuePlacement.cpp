@@ -21,10 +21,18 @@ constexpr float kPocketClear = 10.0f, kPocketPartly = 1.0f, kPocketBlocked = 0.1
 // The cue ball's ideal distance from a target ball, in radii.
 constexpr float kIdealDistance = 7.0f;
 
-// The spots of the grid (step: one radius, bounds inclusive) that the mode allows.
-std::vector<CVector3f> placementGrid(const JWorld& world, int32_t mode)
+float pathWeight(const JBall& from, const CVector3f& to, float clear, float partly, float blocked)
 {
-    const float r = world.ballRadius;
+    if (from.isPathClear(to))
+        return clear;
+    return from.isPathBlocked(to) ? blocked : partly;
+}
+
+} // namespace
+
+std::vector<CVector3f> JWorld::placementGrid(int32_t mode) const
+{
+    const float r = ballRadius;
     std::vector<CVector3f> spots;
     // Every value from `low` to `high` (inclusive) in steps of r.
     const auto steps = [r](float low, float high) {
@@ -36,9 +44,9 @@ std::vector<CVector3f> placementGrid(const JWorld& world, int32_t mode)
             values.push_back(low + float(i) * r);
         return values;
     };
-    const CBoundingBoxf& cloth = world.clothBox;
+    const CBoundingBoxf& cloth = clothBox;
     if (mode == 3) {
-        const CVector3f front = world.getMarkPosition("front");
+        const CVector3f front = getMarkPosition("front");
         const float radius = ShotSearch::kHalfDiscRadius;
         for (float z : steps(front.z - radius, front.z)) {
             const float dz = z - front.z;
@@ -48,21 +56,12 @@ std::vector<CVector3f> placementGrid(const JWorld& world, int32_t mode)
         }
         return spots;
     }
-    const float maxZ = mode == 2 ? world.getMarkPosition("front").z : cloth.max.z;
+    const float maxZ = mode == 2 ? getMarkPosition("front").z : cloth.max.z;
     for (float x : steps(cloth.min.x, cloth.max.x))
         for (float z : steps(cloth.min.z, maxZ))
             spots.push_back({x, r, z});
     return spots;
 }
-
-float pathWeight(const JBall& from, const CVector3f& to, float clear, float partly, float blocked)
-{
-    if (from.isPathClear(to))
-        return clear;
-    return from.isPathBlocked(to) ? blocked : partly;
-}
-
-} // namespace
 
 bool JWorld::placeCueBallInHand()
 {
@@ -76,7 +75,7 @@ bool JWorld::placeCueBallInHand()
         findFreeBallPosition(cueBall->getPosition()))
         return true;
 
-    std::vector<CVector3f> spots = placementGrid(*this, ballInHandMode);
+    std::vector<CVector3f> spots = placementGrid(ballInHandMode);
     std::erase_if(spots, [&](const CVector3f& p) { return !cueBall->isPositionFree(p) || !findFreeBallPosition(p); });
     if (spots.empty())
         return false; // the ball stays where it is

@@ -145,6 +145,10 @@ public:
     // the free spots of a grid scored by the paths they open to the targets and on to the pockets.
     // The ball stays where it is when no spot is free (the result is then false).
     bool placeCueBallInHand();
+    // The spots the search considers for a ball-in-hand mode, at ball height in steps of one radius
+    // (bounds included): mode 1 the cloth's box, mode 2 its part up to the "front" mark, mode 3 the
+    // half disc of radius 0.292 on the head side of the "front" mark.
+    std::vector<CVector3f> placementGrid(int32_t mode) const;
 
     // What the search keeps between its slices.
     struct CSearchProgress {

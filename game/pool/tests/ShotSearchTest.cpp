@@ -4,6 +4,7 @@
 // in hand, a pot found through slices and struck, and the searches that have nothing to strike.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -285,6 +286,12 @@ TEST_F(ShotSearchFixture, ACueBallAloneTriesRandomShotsFromTheGamesMinimum)
     world().think(false);
     EXPECT_EQ(trialCounter, trials + 1);
     EXPECT_EQ(world().search.step, JWorld::CSearchProgress::kEvaluate);
+    EXPECT_EQ(world().bestShot.cueBall, findBall(0));
+    EXPECT_TRUE(std::isfinite(world().bestShot.strength));
+    // The trials moved nothing on the table.
+    EXPECT_NEAR(findBall(0)->getPosition().x, 0, 1e-6f);
+    EXPECT_NEAR(findBall(0)->getPosition().z, -0.6f, 1e-6f);
+    EXPECT_EQ(world().balls.size(), 1u);
 }
 
 // ---- Trials, errors and the deadline ---------------------------------------------------------
@@ -396,6 +403,48 @@ TEST_F(ShotSearchFixture, TheCueBallInHandGoesToAFreeSpotOfTheMode)
             setCurrentGame(nullptr);
         }
     }
+}
+
+TEST_F(ShotSearchFixture, TheGridsOfTheBallInHandModes)
+{
+    oneObjectBall({0.2f, 0, 0.1f}, {-0.3f, 0, 0.8f});
+    const float R = r();
+    const CVector3f front = world().getMarkPosition("front");
+    const CBoundingBoxf& cloth = world().clothBox;
+    for (int32_t mode : {1, 2, 3}) {
+        SCOPED_TRACE(mode);
+        const std::vector<CVector3f> spots = world().placementGrid(mode);
+        ASSERT_FALSE(spots.empty());
+        float lowestZ = 1e9f, highestZ = -1e9f;
+        for (const CVector3f& p : spots) {
+            EXPECT_FLOAT_EQ(p.y, R);
+            lowestZ = std::min(lowestZ, p.z);
+            highestZ = std::max(highestZ, p.z);
+            if (mode == 3) {
+                EXPECT_LE(std::hypot(p.x - front.x, p.z - front.z), ShotSearch::kHalfDiscRadius + 1e-5f);
+            } else {
+                EXPECT_GE(p.x, cloth.min.x - 1e-5f);
+                EXPECT_LE(p.x, cloth.max.x + 1e-5f);
+            }
+        }
+        const float top = mode == 1 ? cloth.max.z : front.z;
+        const float bottom = mode == 3 ? front.z - ShotSearch::kHalfDiscRadius : cloth.min.z;
+        EXPECT_NEAR(lowestZ, bottom, 1e-5f);
+        EXPECT_LE(highestZ, top + 1e-5f);
+        EXPECT_GT(highestZ, top - R);
+    }
+    // Mode 3: a row every radius, the widest (through the mark) 2 * 0.292 / r + 1 spots.
+    const std::vector<CVector3f> disc = world().placementGrid(3);
+    const size_t rows = size_t(std::floor(ShotSearch::kHalfDiscRadius / R + 1e-4f)) + 1;
+    std::set<float> zs;
+    size_t widest = 0;
+    for (const CVector3f& p : disc)
+        zs.insert(p.z);
+    EXPECT_EQ(zs.size(), rows);
+    for (float z : zs)
+        widest = std::max<size_t>(widest, size_t(std::count_if(disc.begin(), disc.end(),
+                                                               [z](const CVector3f& p) { return p.z == z; })));
+    EXPECT_EQ(widest, size_t(std::floor(2 * ShotSearch::kHalfDiscRadius / R + 1e-4f)) + 1);
 }
 
 TEST_F(ShotSearchFixture, WithNoFreeSpotTheCueBallStays)
