@@ -1,4 +1,4 @@
-// The readers of game-state blocks (the base's and nine-ball's), ball-state records and object ids
+// The readers of game-state blocks (the base's, nine-ball's and billiard's), ball-state records and object ids
 // over arbitrary bytes, on a match with ball classes 0 to 9, their balls, six pockets and three
 // players. The first byte chooses the reader; whatever is accepted must write back to the bytes it came from (after
 // applying what it read), and whatever is refused must leave the cursor where it was.
@@ -9,6 +9,7 @@
 
 #include "engine/bytes/ByteReader.h"
 #include "engine/bytes/ByteWriter.h"
+#include "game/pool/Billiard.h"
 #include "game/pool/NineBall.h"
 #include "game/pool/RefReaders.h"
 #include "game/pool/tests/TestMatch.h"
@@ -49,6 +50,14 @@ JGame_9Ball& nineBall()
     return *game;
 }
 
+// A billiard game on the same match.
+JGame_Billiard& billiard()
+{
+    match();
+    static JPtr<JGame_Billiard> game = makeJ<JGame_Billiard>("match");
+    return *game;
+}
+
 // Loads a block; once accepted, what it saves loads back and saves the same bytes.
 void loadAndRoundTrip(JGame& game, CByteReader& in)
 {
@@ -71,12 +80,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     JGame& game = *match().game;
     CByteReader in(data + 2, size - 2);
     try {
-        switch (data[0] % 4) {
+        switch (data[0] % 5) {
         case 0: // a game state
             loadAndRoundTrip(game, in);
             break;
         case 3: // a nine-ball state
             loadAndRoundTrip(nineBall(), in);
+            check(in.atEnd());
+            break;
+        case 4: // a billiard state
+            loadAndRoundTrip(billiard(), in);
             check(in.atEnd());
             break;
         case 1: { // a ball record
