@@ -97,11 +97,19 @@ bool JGroup::subtreeContains(const JNode* node) const
 
 void JGroup::appendChild(const JPtr<JNode>& child)
 {
+    insertChildAt(m_children.size(), child);
+}
+
+void JGroup::insertChildAt(std::size_t index, const JPtr<JNode>& child)
+{
+    if (index > m_children.size())
+        throw std::out_of_range("child index out of range");
     if (!child)
         throw std::invalid_argument("a group cannot hold a null child");
     if (auto* childGroup = dynamic_cast<JGroup*>(child.get()); childGroup && childGroup->subtreeContains(this))
         throw std::invalid_argument("a group cannot contain itself");
-    m_children.push_back(child);
+    m_children.insert(m_children.begin() + static_cast<std::ptrdiff_t>(index), child);
+    m_walks.inserted(index);
 }
 
 void JGroup::addChild(JNode* child)

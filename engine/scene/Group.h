@@ -42,6 +42,9 @@ public:
     // Appends a child (without attaching it). A child that is this group or contains it in its
     // subtree would make the graph cyclic: it is refused with std::invalid_argument.
     void appendChild(const JPtr<JNode>& child);
+    // Inserts a child at `index` (0 to the child count; past it std::out_of_range), without
+    // attaching it; the same refusals as appendChild. Running walks keep their place.
+    void insertChildAt(std::size_t index, const JPtr<JNode>& child);
     // appendChild, then attachChild.
     void addChild(JNode* child);
     // Detaches the child when it names this group as parent, then erases it; running walks keep

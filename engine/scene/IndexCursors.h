@@ -46,6 +46,15 @@ public:
                 --*cursor;
     }
 
+    // An entry was inserted at `insertedIndex`: walks that had passed that place move on by one, so
+    // that they neither visit an entry twice nor skip one.
+    void inserted(std::size_t insertedIndex)
+    {
+        for (std::size_t* cursor : m_active)
+            if (*cursor > insertedIndex)
+                ++*cursor;
+    }
+
     bool walking() const { return !m_active.empty(); }
 
 private:

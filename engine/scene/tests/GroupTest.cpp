@@ -54,6 +54,31 @@ TEST_F(GroupTest, UpdateSurvivesRemovalBeforeTheCursorAndVisitsAppendedChildren)
     EXPECT_EQ(b->getParent(), nullptr);
 }
 
+TEST_F(GroupTest, InsertionBeforeTheCursorIsNotVisitedAndNothingIsVisitedTwice)
+{
+    std::vector<std::string> log;
+    JPtr<JGroup> group = makeJ<JGroup>();
+    JPtr<ProbeNode> a = probe(*group, &log, "a");
+    JPtr<ProbeNode> b = probe(*group, &log, "b");
+    JPtr<ProbeNode> c = probe(*group, &log, "c");
+    JPtr<ProbeNode> before = makeJ<ProbeNode>("before", &log);
+    JPtr<ProbeNode> after = makeJ<ProbeNode>("after", &log);
+    // b inserts one child in front of itself and one right after itself.
+    b->onUpdate = [&] {
+        group->insertChildAt(1, before);
+        group->attachChild(before.get());
+        group->insertChildAt(3, after);
+        group->attachChild(after.get());
+    };
+    group->update();
+    EXPECT_EQ(log, (std::vector<std::string>{"a:update", "b:update", "after:update", "c:update"}));
+    ASSERT_EQ(group->getNumChildren(), 5u);
+    EXPECT_EQ(group->getChild(1), before.get());
+    EXPECT_EQ(group->getChild(2), b.get());
+    EXPECT_THROW(group->insertChildAt(6, before), std::out_of_range);
+    EXPECT_THROW(group->insertChildAt(0, group), std::invalid_argument);
+}
+
 TEST_F(GroupTest, ChildRemovingLaterSiblingsDuringRender)
 {
     JPtr<JGroup> group = makeJ<JGroup>();
