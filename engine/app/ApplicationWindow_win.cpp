@@ -48,7 +48,7 @@ LRESULT CApplication::windowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPar
             return HTCLIENT;
         break;
     case WM_CHAR:
-        m_typedText.push_back(static_cast<char>(wParam & 0xFF));
+        typedCharacters().push_back(static_cast<char>(wParam & 0xFF));
         break;
     case WM_SYSCOMMAND:
         if (!m_windowed) {

@@ -268,7 +268,7 @@ HRESULT CApplication::render3DEnvironment()
     m_frameTimes.add(m_timer.elapsed());
     sampleInput();
     engineFrameMove(static_cast<uint32_t>(std::lround(m_frameTimes.frameTime() * 1000.0)));
-    m_typedText.clear();
+    typedCharacters().clear();
     if (!getDevice())
         return S_OK;
     engineRender();

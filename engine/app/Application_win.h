@@ -14,6 +14,7 @@
 #include "engine/app/FrameTimes.h"
 #include "engine/app/PointerInput.h"
 #include "engine/app/SplashDescription.h"
+#include "engine/app/TypedCharacters.h"
 #include "engine/core/ComPtr.h"
 #include "engine/resource/MappedMemory_win.h"
 
@@ -72,7 +73,8 @@ public:
     // What the game reads.
     HWND mainWindow() const { return m_window; }
     bool isWindowed() const { return m_windowed; }
-    const std::string& typedText() const { return m_typedText; }
+    // The characters typed since the last frame (TypedCharacters.h).
+    const std::string& typedText() const { return typedCharacters(); }
     const CFrameTimeWindow& frameTimes() const { return m_frameTimes; }
     const SplashDescription& splash() const { return m_splash; }
     const AdapterTable& adapters() const { return m_adapters; }
@@ -115,7 +117,6 @@ private:
     CFrameTimeWindow m_frameTimes;
     CPointerSampler m_pointer;
     int32_t m_menuDepth = 0;
-    std::string m_typedText;
 
     // Loading screen.
     SplashDescription m_splash;
