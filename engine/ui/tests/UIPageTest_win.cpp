@@ -1,0 +1,216 @@
+// A menu page built from a PSD file, run by the engine's frame on the real device: the button's
+// looks read back as pixels, a click, a modal page in front of it, a shortcut, localised texts
+// and the quit message.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/app/PointerInput.h"
+#include "engine/app/TypedCharacters.h"
+#include "engine/frame/EngineFrame.h"
+#include "engine/frame/Frame_win.h"
+#include "engine/psd/PSDScene_win.h"
+#include "engine/psd/tests/PSDWriter.h"
+#include "engine/resource/ResourceSearch_win.h"
+#include "engine/resource/tests/TempTree_win.h"
+#include "engine/scenefile/SceneCache_win.h"
+#include "engine/sheets/TextSheet_win.h"
+#include "engine/sheets/tests/SheetDevice_win.h"
+#include "engine/text/StructuredDataText.h"
+#include "engine/ui/Actions.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Localize_win.h"
+#include "engine/ui/UIRoot.h"
+
+namespace Tk3D::UI {
+namespace {
+
+using namespace Tk3D::Testing;
+
+constexpr uint32_t kWidth = 256, kHeight = 128;
+constexpr uint32_t kBack = 0x202020, kNormal = 0x2040C0, kOver = 0x20C040, kPress = 0xC02020, kPanel = 0xC0C0C0;
+
+// The menu: a background, the button "play" (a path with normal, over and press pictures) and a
+// caption whose text is a key of the localised texts.
+std::vector<uint8_t> menuFile()
+{
+    CPSDTestFile file(kWidth, kHeight);
+    file.paths.push_back({"play", polygonPath({{20, 20}, {100, 20}, {100, 60}, {20, 60}}, kWidth, kHeight)});
+    auto argb = [](uint32_t rgb) {
+        return std::array<uint8_t, 4>{255, uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb)};
+    };
+    file.layers.push_back(solidLayer("back", 0, 0, kWidth, kHeight, argb(kBack)));
+    file.layers.push_back(solidLayer("play", 20, 20, 80, 40, argb(kNormal)));
+    file.layers.push_back(solidLayer("play_over", 20, 20, 80, 40, argb(kOver)));
+    file.layers.push_back(solidLayer("play_press", 20, 20, 80, 40, argb(kPress)));
+    CTySTestText caption;
+    caption.transform = {1, 0, 0, 1, 20, 100};
+    caption.styles = {CTySTestStyle(0, 0, 20)};
+    caption.lines = textLines("menu_caption");
+    caption.components = {65535, 65535, 65535, 0};
+    CPSDTestLayer captionLayer = solidLayer("caption", 20, 80, 100, 24, {0, 0, 0, 0});
+    captionLayer.blocks = {{"tySh", oldTextBlock(caption)}};
+    file.layers.push_back(captionLayer);
+    return file.write();
+}
+
+// The dialog: a panel over the right half, with the button "ok" (no pictures of its own).
+std::vector<uint8_t> dialogFile()
+{
+    CPSDTestFile file(kWidth, kHeight);
+    file.paths.push_back({"ok", polygonPath({{150, 30}, {240, 30}, {240, 90}, {150, 90}}, kWidth, kHeight)});
+    file.layers.push_back(solidLayer("panel", 140, 20, 110, 80,
+                                     {255, uint8_t(kPanel >> 16), uint8_t(kPanel >> 8), uint8_t(kPanel)}));
+    return file.write();
+}
+
+struct CClickCounter {
+    void click(JNode* arg)
+    {
+        ++count;
+        last = arg;
+    }
+    int count = 0;
+    JNode* last = nullptr;
+};
+
+class UIPageTest : public SheetDeviceTest {
+protected:
+    UIPageTest() : SheetDeviceTest(kWidth, kHeight) {}
+    void SetUp() override
+    {
+        SheetDeviceTest::SetUp();
+        ASSERT_EQ(mountResources(m_files.path().c_str()), 1);
+        installPSDSceneLoader();
+        typedCharacters().clear();
+        pointerInput() = {};
+    }
+    void TearDown() override
+    {
+        setRootScene(nullptr);
+        JUIRoot::reset(true);
+        uiState().postQuit = nullptr;
+        setLayeredImageSceneLoader(nullptr);
+        clearResourceCaches();
+        SheetDeviceTest::TearDown();
+    }
+
+    // A page named `name` under the root holding a copy of the PSD scene (cached scenes are shared).
+    JPtr<JUIObject> addPsdPage(JUIRoot* root, const std::string& name, const std::string& file,
+                               const std::vector<uint8_t>& bytes)
+    {
+        m_files.write(file, bytes);
+        JPtr<JScene> cached = openScene(file.c_str());
+        JPtr<JScene> scene(static_cast<JScene*>(cached->clone().get()));
+        JPtr<JUIObject> page = makeJ<JUIObject>();
+        page->setName(name);
+        root->addChild(page.get());
+        registerControl(root, page.get());
+        addSceneToPage(page.get(), scene.get());
+        return page;
+    }
+
+    // One application frame with the mouse on pixel (px, py): the engine's update and render, then
+    // the back buffer read back.
+    void frame(int px, int py, bool left, const std::string& typed = "")
+    {
+        PointerInput& p = pointerInput();
+        p.current = {};
+        p.current.x = (float(px) + 0.5f) * 2.0f / float(kWidth) - 1.0f;
+        p.current.y = 1.0f - (float(py) + 0.5f) * 2.0f / float(kHeight);
+        p.current.left = left;
+        typedCharacters() = typed;
+        engineFrameMove(16);
+        typedCharacters().clear();
+        dev.get()->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, D3DCOLOR(0xFF000000), 1.0f, 0);
+        engineRender();
+        p.previous = p.current;
+        pixels = dev.readBackBuffer();
+        ASSERT_FALSE(pixels.empty());
+    }
+
+    TempTree m_files;
+};
+
+TEST_F(UIPageTest, AMenuOnTheDevice)
+{
+    CStructuredDataText none;
+    none.open("", 0);
+    JPtr<JUIRoot> root = JUIRoot::create(none);
+    JPtr<JUIObject> menu = addPsdPage(root.get(), "menu", "menu.psd", menuFile());
+    JPtr<JUIObject> dialog = addPsdPage(root.get(), "dialog", "dialog.psd", dialogFile());
+    dialog->setVisible(false);
+    dialog->setActive(false);
+    JPtr<JButton> play, ok;
+    menu->getNamedControl("play", play);
+    dialog->getNamedControl("OK", ok);
+    menu->shortcuts[int8_t('p')] = play.get();
+    dialog->shortcuts[int8_t('\r')] = ok.get();
+    auto back = makeJ<JSimpleAction>();
+    dialog->actions.push_back(back);
+    ok->onClick.hook(back.get(), &JSimpleAction::modalReturn);
+    CClickCounter clicks;
+    play->onClick.hook(&clicks, &CClickCounter::click);
+
+    JPtr<JTextSheet> caption;
+    menu->getNamedControl("caption", caption);
+    localizeTexts(menu.get(), {{"MENU_caption", "Play a game"}, {"other", "x"}});
+    EXPECT_EQ(caption->textImage()->text, "Play a game");
+    setRootScene(root.get());
+    root = nullptr; // the engine's root and the UI own it now
+
+    frame(200, 10, false);
+    saveShot("ui_menu_idle");
+    expectColour(at(60, 40), kNormal, 3, "idle");
+    expectColour(at(200, 40), kBack, 3, "background");
+    int ink = 0; // the localised caption's white ink
+    for (int y = 80; y < 110; ++y)
+        for (int x = 20; x < 200; ++x)
+            ink += redOf(at(x, y)) > 200 && greenOf(at(x, y)) > 200 && blueOf(at(x, y)) > 200;
+    EXPECT_GT(ink, 40);
+
+    frame(60, 40, false);
+    saveShot("ui_menu_over");
+    expectColour(at(60, 40), kOver, 3, "hovered");
+    frame(60, 40, true);
+    saveShot("ui_menu_press");
+    expectColour(at(60, 40), kPress, 3, "pressed");
+    EXPECT_EQ(clicks.count, 0);
+    frame(60, 40, false);
+    expectColour(at(60, 40), kOver, 3, "released");
+    EXPECT_EQ(clicks.count, 1);
+    EXPECT_EQ(clicks.last, play.get());
+
+    // The modal dialog takes the input: the button behind it shows neither hover nor press.
+    JUIObject::showModal("dialog");
+    frame(60, 40, false);
+    saveShot("ui_menu_modal");
+    expectColour(at(200, 60), kPanel, 3, "dialog panel");
+    expectColour(at(60, 40), kNormal, 3, "behind the dialog");
+    frame(60, 40, true);
+    frame(60, 40, false, "p");
+    expectColour(at(60, 40), kNormal, 3, "behind the dialog, pressed");
+    EXPECT_EQ(clicks.count, 1);
+
+    // Enter clicks the dialog's button, whose action closes the dialog; then the shortcut works.
+    frame(60, 40, false, "\r");
+    EXPECT_TRUE(uiState().modalStack.empty());
+    EXPECT_FALSE(dialog->isVisible());
+    frame(200, 10, false, "p");
+    EXPECT_EQ(clicks.count, 2);
+    EXPECT_EQ(clicks.last, menu.get());
+    expectColour(at(200, 60), kBack, 3, "dialog gone");
+
+    // With no modal page open, a return posts the quit message.
+    installQuitMessage();
+    JUIObject::modalReturn();
+    MSG msg{};
+    ASSERT_TRUE(PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+    EXPECT_EQ(msg.wParam, 0u);
+}
+
+} // namespace
+} // namespace Tk3D::UI
