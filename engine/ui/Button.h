@@ -69,11 +69,11 @@ public:
     void fireOnClick(JNode* arg);
 
     // What other controls read.
-    int32_t clickFrame = -2;  // engine frame of the last completed click
-    bool captured = false;    // pressed here and still held; on the modal stack meanwhile
-    bool pressedNow = false;  // shows the pressed look this frame
-    bool takesInput = false;  // takes this frame's mouse input
-    bool hovered = false;     // the region is the node under the mouse this frame
+    int32_t clickFrame = -2;      // engine frame of the last completed click
+    bool captured = false;        // pressed here and still held; on the modal stack meanwhile
+    bool pressedNow = false;      // shows the pressed look this frame
+    bool takesInput = false;      // takes this frame's mouse input
+    bool hovered = false;         // the region is the node under the mouse this frame
     CHandlerList<JNode*> onClick; // argument: the button, the page of a shortcut, the input line
 
 private:

@@ -63,11 +63,13 @@ protected:
 TEST_F(ButtonTest, BuildingKeepsThePictureOrderOfTheScene)
 {
     // Each source gave way to a proxy at its place; the buttons came last, in area order.
-    const std::vector<std::string> order = {
-        "proxy play", "play", "proxy quit", "quit", "proxy back", "back", "proxy front", "front",
-        "proxy play", "play", "proxy play_over", "play_over", "proxy play_press", "play_press",
-        "proxy play_disabled", "play_disabled", "proxy quit", "quit", "proxy quit_over_r", "quit_over_r",
-        "proxy back", "back", "proxy front", "front", "button play", "button quit", "button back", "button front"};
+    const std::vector<std::string> order = {"proxy play",       "play",        "proxy quit",          "quit",
+                                            "proxy back",       "back",        "proxy front",         "front",
+                                            "proxy play",       "play",        "proxy play_over",     "play_over",
+                                            "proxy play_press", "play_press",  "proxy play_disabled", "play_disabled",
+                                            "proxy quit",       "quit",        "proxy quit_over_r",   "quit_over_r",
+                                            "proxy back",       "back",        "proxy front",         "front",
+                                            "button play",      "button quit", "button back",         "button front"};
     ASSERT_EQ(scene->getNumChildren(), order.size());
     for (std::size_t i = 0; i < order.size(); ++i) {
         JNode* child = scene->getChild(i);
@@ -165,10 +167,7 @@ TEST_F(ButtonTest, MouseSequences)
          "play",
          {{kPlay, true, "N-P-"}, {kQuit, true, "N---"}, {kQuit, false, "N---"}, {kQuit, false, "N---"}},
          {}},
-        {"the _over_r picture replaces the normal one",
-         "quit",
-         {{kOff, false, "N---"}, {kQuit, false, "-O--"}},
-         {}},
+        {"the _over_r picture replaces the normal one", "quit", {{kOff, false, "N---"}, {kQuit, false, "-O--"}}, {}},
         {"no press picture: over while pressed",
          "quit",
          {{kQuit, false, "-O--"}, {kQuit, true, "-O--"}, {kQuit, false, "-O--"}},

@@ -38,21 +38,61 @@ TEST_F(NavigationTest, TheEightLookupErrors)
         std::string message;
     };
     const std::vector<CCase> cases = {
-        {[] { return Tk3D::Testing::errorOf<UI::exception>([] { JPtr<JUIObject> p; getUIObject("absent", p); }); },
+        {[] {
+             return Tk3D::Testing::errorOf<UI::exception>([] {
+                 JPtr<JUIObject> p;
+                 getUIObject("absent", p);
+             });
+         },
          "No such uiobject - \"absent\""},
-        {[] { return Tk3D::Testing::errorOf<UI::exception>([] { JPtr<JUIObject> p; getUIObject("nothing", p); }); },
+        {[] {
+             return Tk3D::Testing::errorOf<UI::exception>([] {
+                 JPtr<JUIObject> p;
+                 getUIObject("nothing", p);
+             });
+         },
          "UIObject \"nothing\" is NULL"},
-        {[] { return Tk3D::Testing::errorOf<UI::exception>([] { JPtr<JSubMenu> p; getUIObject("MAIN", p); }); },
+        {[] {
+             return Tk3D::Testing::errorOf<UI::exception>([] {
+                 JPtr<JSubMenu> p;
+                 getUIObject("MAIN", p);
+             });
+         },
          "Can't cast object \"MAIN\" to \"" + submenu + "\""},
-        {[&] { return Tk3D::Testing::errorOf<JUIObject::exception>([&] { JPtr<JNode> n; page->getNamedControl("absent", n); }); },
+        {[&] {
+             return Tk3D::Testing::errorOf<JUIObject::exception>([&] {
+                 JPtr<JNode> n;
+                 page->getNamedControl("absent", n);
+             });
+         },
          "No such control - \"absent\""},
-        {[&] { return Tk3D::Testing::errorOf<JUIObject::exception>([&] { JPtr<JNode> n; page->getNamedControl("empty", n); }); },
+        {[&] {
+             return Tk3D::Testing::errorOf<JUIObject::exception>([&] {
+                 JPtr<JNode> n;
+                 page->getNamedControl("empty", n);
+             });
+         },
          "Control \"empty\" is NULL"},
-        {[&] { return Tk3D::Testing::errorOf<JUIObject::exception>([&] { JPtr<JButton> b; page->getNamedControl("Label", b); }); },
+        {[&] {
+             return Tk3D::Testing::errorOf<JUIObject::exception>([&] {
+                 JPtr<JButton> b;
+                 page->getNamedControl("Label", b);
+             });
+         },
          "Can't cast control \"Label\" to \"" + button + "\""},
-        {[&] { return Tk3D::Testing::errorOf<JUIObject::exception>([&] { JPtr<JButton> b; page->findNamedControl("label", b); }); },
+        {[&] {
+             return Tk3D::Testing::errorOf<JUIObject::exception>([&] {
+                 JPtr<JButton> b;
+                 page->findNamedControl("label", b);
+             });
+         },
          "Can't cast object \"label\" to \"" + button + "\""},
-        {[&] { return Tk3D::Testing::errorOf<JScene::exception>([&] { JPtr<JButton> b; scene->getNamedNodeAs("layers\\LABEL", b); }); },
+        {[&] {
+             return Tk3D::Testing::errorOf<JScene::exception>([&] {
+                 JPtr<JButton> b;
+                 scene->getNamedNodeAs("layers\\LABEL", b);
+             });
+         },
          "Can't cast object \"layers\\LABEL\" to \"" + button + "\""},
     };
     for (const CCase& c : cases)
@@ -143,8 +183,12 @@ TEST_F(NavigationTest, ModalReturnsSwitchesAndTheQuitMessage)
         {"the same page again", [] { JUIObject::showModal("Options"); }, 2, 2, true, false},
         {"first return", [] { JUIObject::modalReturn(); }, 1, 2, false, false},
         {"second return", [] { JUIObject::modalReturn(); }, 0, 2, false, false},
-        {"shown, then switched", [] { JUIObject::showModal("options"); JUIObject::switchModal("help"); }, 1, 2, false,
-         true},
+        {"shown, then switched",
+         [] {
+             JUIObject::showModal("options");
+             JUIObject::switchModal("help");
+         },
+         1, 2, false, true},
         {"back from help", [] { JUIObject::modalReturn(); }, 0, 2, false, false},
         {"and out", [] { JUIObject::modalReturn(); }, 0, 3, false, false},
     };
@@ -260,7 +304,8 @@ TEST_F(NavigationTest, LinkedPagesHidingEachOtherAndUnknownLinks)
 
     JPtr<JUIObject> c = addPage(root.get(), "c");
     c->linkNames = {"nowhere"};
-    EXPECT_EQ(Tk3D::Testing::errorOf<UI::exception>([&] { JUIObject::hideTree(c.get()); }), "No such uiobject - \"nowhere\"");
+    EXPECT_EQ(Tk3D::Testing::errorOf<UI::exception>([&] { JUIObject::hideTree(c.get()); }),
+              "No such uiobject - \"nowhere\"");
 }
 
 TEST_F(NavigationTest, ShortcutsClickEnabledButtonsOfPagesThatTakeInput)
@@ -368,7 +413,7 @@ TEST_F(NavigationTest, HandlersThatResetTheUIDuringARaise)
         CEventRecorder resetter, later;
         resetter.then = [](JNode*) { JUIRoot::reset(true); };
         // `later` was hooked first, so it runs after the reset.
-        later.then = [&](JNode* arg) { EXPECT_EQ(arg->getNumChildren(), 1u) << c.what; }; // the page, alive
+        later.then = [&](JNode* arg) { EXPECT_EQ(static_cast<JGroup*>(arg)->getNumChildren(), 1u) << c.what; };
         if (c.shortcut) {
             button->onClick.hook(&later, &CEventRecorder::handle);
             button->onClick.hook(&resetter, &CEventRecorder::handle);

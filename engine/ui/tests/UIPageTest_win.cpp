@@ -62,8 +62,8 @@ std::vector<uint8_t> dialogFile()
 {
     CPSDTestFile file(kWidth, kHeight);
     file.paths.push_back({"ok", polygonPath({{150, 30}, {240, 30}, {240, 90}, {150, 90}}, kWidth, kHeight)});
-    file.layers.push_back(solidLayer("panel", 140, 20, 110, 80,
-                                     {255, uint8_t(kPanel >> 16), uint8_t(kPanel >> 8), uint8_t(kPanel)}));
+    file.layers.push_back(
+        solidLayer("panel", 140, 20, 110, 80, {255, uint8_t(kPanel >> 16), uint8_t(kPanel >> 8), uint8_t(kPanel)}));
     return file.write();
 }
 

@@ -22,7 +22,8 @@ namespace Tk3D::UI::Testing {
 // A pickable rectangle of the -1..1 screen that reports itself hit, as a PSD path does.
 class CHitArea : public JNode {
 public:
-    CHitArea(float left, float bottom, float right, float top) : m_left(left), m_bottom(bottom), m_right(right), m_top(top)
+    CHitArea(float left, float bottom, float right, float top)
+        : m_left(left), m_bottom(bottom), m_right(right), m_top(top)
     {
         setMask(2, 1, 0, 1);
         setVisible(false);
