@@ -272,6 +272,10 @@ void JUIRoot::reset(bool notify)
     JPtr<JUIRoot> old = std::move(ui.root);
     if (old && notify)
         old->setChanged(true);
+    // Pages that link each other hold each other: the links go with the UI.
+    for (const auto& [name, page] : ui.controlRegistry)
+        if (page)
+            page->linkedPages.clear();
     ui.controlRegistry.clear();
     ui.modalStack.clear();
     ui.hoveredNode = nullptr;

@@ -38,9 +38,9 @@ public:
 
     // The current root, or null.
     static JPtr<JUIRoot> getRoot();
-    // Empties the page registry and the modal stack and releases the root (after marking its
-    // whole tree changed when `notify` is set). A root whose update is running stays alive
-    // until that update returns.
+    // Empties the page registry (dropping the registered pages' links to each other) and the
+    // modal stack and releases the root (after marking its whole tree changed when `notify` is set). A root whose
+    // update is running stays alive until that update returns.
     static void reset(bool notify);
     // A new UI: reset, a new root made current, its body read, registered under "".
     static JPtr<JUIRoot> create(CStructuredDataText& description);

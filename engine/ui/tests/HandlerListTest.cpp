@@ -20,15 +20,15 @@ struct CLoggingReceiver {
     void record(const char* member, int arg)
     {
         log->push_back(name + "." + member + "(" + std::to_string(arg) + ")");
-        if (then)
-            then();
+        if (auto act = then) // a copy: the action may replace itself
+            act();
     }
 };
 
 TEST(HandlerList, NewestRunsFirstAndUnhookMatchesReceiverAndMember)
 {
     std::vector<std::string> log;
-    CLoggingReceiver a{"a", &log}, b{"b", &log};
+    CLoggingReceiver a{"a", &log, nullptr}, b{"b", &log, nullptr};
     CHandlerList<int> list;
     EXPECT_TRUE(list.empty());
     EXPECT_TRUE(list.hook(&a, &CLoggingReceiver::first));
@@ -56,7 +56,7 @@ TEST(HandlerList, NewestRunsFirstAndUnhookMatchesReceiverAndMember)
 TEST(HandlerList, RaiseSurvivesChangesMadeByItsHandlers)
 {
     std::vector<std::string> log;
-    CLoggingReceiver a{"a", &log}, b{"b", &log}, c{"c", &log};
+    CLoggingReceiver a{"a", &log, nullptr}, b{"b", &log, nullptr}, c{"c", &log, nullptr};
     auto list = std::make_unique<CHandlerList<int>>();
     auto reset = [&] {
         log.clear();
