@@ -64,7 +64,21 @@ void JGroup::onInvalidate()
 
 void JGroup::setChanged(bool changed)
 {
-    JNode::setChanged(changed);
+    if (!changed) {
+        // The group's validation validates its parent first, and the parent's validation passes
+        // to its children, this group among them: that inner call must not validate the children
+        // against this group before its own validation has finished.
+        if (m_validating)
+            return;
+        m_validating = true;
+        struct CDone {
+            bool& flag;
+            ~CDone() { flag = false; }
+        } done{m_validating};
+        JNode::setChanged(false);
+    } else {
+        JNode::setChanged(true);
+    }
     for (std::size_t i = m_children.size(); i-- > 0;) {
         if (i >= m_children.size())
             continue;

@@ -78,6 +78,7 @@ private:
     CIndexCursors m_walks;
     std::vector<JNode*> m_pending;
     CValueProperty<CBoundingBoxf> m_bounds;
+    bool m_validating = false; // setChanged(false) of this group is validating it
 };
 
 } // namespace Tk3D

@@ -442,6 +442,21 @@ TEST_F(GroupTest, FlushPendingRunsThePendingNodesOnce)
     EXPECT_EQ(p->flushes, 1);
 }
 
+// A group with a transform, validated while its own parent is changed too: its children take it as
+// their frame, not the frame it had before its validation finished.
+TEST_F(GroupTest, ChildrenAreValidatedAfterTheirGroupWhenValidationStartsInTheMiddle)
+{
+    JPtr<JGroup> outer = makeJ<JGroup>();
+    JPtr<JGroup> placed = makeJ<JGroup>();
+    placed->setTransform(CMatrix::translation(1, 2, 3));
+    JPtr<JNode> child = makeJ<JNode>();
+    placed->addChild(child.get());
+    outer->addChild(placed.get());
+    placed->validateIfChanged();
+    EXPECT_EQ(child->getFrameNode(), placed.get());
+    EXPECT_FLOAT_EQ(child->getWorldMatrix()(3, 1), 2);
+}
+
 TEST_F(GroupTest, SetChangedReachesEveryChild)
 {
     JPtr<JGroup> group = makeJ<JGroup>();

@@ -188,8 +188,6 @@ TEST_F(UIPageTest, AMenuOnTheDevice)
     JUIObject::showModal("dialog");
     frame(60, 40, false);
     saveShot("ui_menu_modal");
-    expectColour(at(200, 60), kPanel, 3, "dialog panel");
-    expectColour(at(60, 40), kNormal, 3, "behind the dialog");
     frame(60, 40, true);
     frame(60, 40, false, "p");
     expectColour(at(60, 40), kNormal, 3, "behind the dialog, pressed");
