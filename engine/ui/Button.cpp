@@ -131,47 +131,6 @@ void JButton::fireOnClick(JNode* arg)
     onClick.raise(arg);
 }
 
-void JButton::setRegion(JNode* region)
-{
-    invalidate();
-    m_region = region;
-}
-void JButton::setNormalLayer(JNode* layer)
-{
-    invalidate();
-    m_normal = layer;
-}
-void JButton::setOverLayer(JNode* layer)
-{
-    invalidate();
-    m_over = layer;
-}
-void JButton::setPressLayer(JNode* layer)
-{
-    invalidate();
-    m_press = layer;
-}
-void JButton::setDisabledLayer(JNode* layer)
-{
-    invalidate();
-    m_disabled = layer;
-}
-void JButton::setOverReplacesNormal(bool replaces)
-{
-    invalidate();
-    m_overReplaces = replaces;
-}
-void JButton::setPressReplacesNormal(bool replaces)
-{
-    invalidate();
-    m_pressReplaces = replaces;
-}
-void JButton::setDisabledReplacesNormal(bool replaces)
-{
-    invalidate();
-    m_disabledReplaces = replaces;
-}
-
 void JOwnerVis::render(bool soundFlag, IRenderContext* context)
 {
     if (owner && owner->isVisible())

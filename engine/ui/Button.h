@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
 #include "engine/scene/Group.h"
 #include "engine/scene/Scene.h"
@@ -55,14 +56,14 @@ public:
     bool pressReplacesNormal() const { return m_pressReplaces; }
     bool disabledReplacesNormal() const { return m_disabledReplaces; }
     // The setters mark the button changed first.
-    void setRegion(JNode* region);
-    void setNormalLayer(JNode* layer);
-    void setOverLayer(JNode* layer);
-    void setPressLayer(JNode* layer);
-    void setDisabledLayer(JNode* layer);
-    void setOverReplacesNormal(bool replaces);
-    void setPressReplacesNormal(bool replaces);
-    void setDisabledReplacesNormal(bool replaces);
+    void setRegion(JNode* region) { store(m_region, JPtr<JNode>(region)); }
+    void setNormalLayer(JNode* layer) { store(m_normal, JPtr<JNode>(layer)); }
+    void setOverLayer(JNode* layer) { store(m_over, JPtr<JNode>(layer)); }
+    void setPressLayer(JNode* layer) { store(m_press, JPtr<JNode>(layer)); }
+    void setDisabledLayer(JNode* layer) { store(m_disabled, JPtr<JNode>(layer)); }
+    void setOverReplacesNormal(bool replaces) { store(m_overReplaces, replaces); }
+    void setPressReplacesNormal(bool replaces) { store(m_pressReplaces, replaces); }
+    void setDisabledReplacesNormal(bool replaces) { store(m_disabledReplaces, replaces); }
 
     // The look applied by the last update.
     Look look() const { return m_look; }
@@ -77,6 +78,12 @@ public:
     CHandlerList<JNode*> onClick; // argument: the button, the page of a shortcut, the input line
 
 private:
+    template <class T>
+    void store(T& field, T value)
+    {
+        invalidate();
+        field = std::move(value);
+    }
     void endCapture();
     void applyLook(Look look);
 

@@ -234,9 +234,7 @@ TEST_F(ButtonTest, TheClickIsRaisedInTheReleaseFrameAfterTheLooks)
 
 TEST_F(ButtonTest, AModalPageBlocksTheButtonsBehindIt)
 {
-    JPtr<JUIObject> dialog = addPage(root.get(), "dialog");
-    dialog->setVisible(false);
-    dialog->setActive(false);
+    JPtr<JUIObject> dialog = addHiddenPage(root.get(), "dialog");
     JUIObject::showModal("dialog");
     frameAt(kPlay, false);
     frameAt(kPlay, true);
@@ -253,9 +251,7 @@ TEST_F(ButtonTest, AModalPageBlocksTheButtonsBehindIt)
 // the button, and the release takes the button's own entry, not the page above it.
 TEST_F(ButtonTest, ModalPagesAndAHeldButton)
 {
-    JPtr<JUIObject> dialog = addPage(root.get(), "dialog");
-    dialog->setVisible(false);
-    dialog->setActive(false);
+    JPtr<JUIObject> dialog = addHiddenPage(root.get(), "dialog");
     JButton* play = buttons["play"].get();
     auto& stack = uiState().modalStack;
 

@@ -159,12 +159,8 @@ TEST_F(NavigationTest, DuplicateNamesTheLaterWinsAndDetachingTheEarlierKeepsIt)
 TEST_F(NavigationTest, ModalReturnsSwitchesAndTheQuitMessage)
 {
     JPtr<JUIObject> main = addPage(root.get(), "main");
-    JPtr<JUIObject> options = addPage(root.get(), "options");
-    JPtr<JUIObject> help = addPage(root.get(), "help");
-    for (JUIObject* p : {options.get(), help.get()}) {
-        p->setVisible(false);
-        p->setActive(false);
-    }
+    JPtr<JUIObject> options = addHiddenPage(root.get(), "options");
+    JPtr<JUIObject> help = addHiddenPage(root.get(), "help");
     CEventRecorder hidden;
     options->onHide.hook(&hidden, &CEventRecorder::handle);
     auto depth = [] { return uiState().modalStack.size(); };
@@ -312,9 +308,7 @@ TEST_F(NavigationTest, ShortcutsClickEnabledButtonsOfPagesThatTakeInput)
 {
     JPtr<JUIObject> first = addPage(root.get(), "first");
     JPtr<JUIObject> second = addPage(root.get(), "second");
-    JPtr<JUIObject> dialog = addPage(root.get(), "dialog");
-    dialog->setVisible(false);
-    dialog->setActive(false);
+    JPtr<JUIObject> dialog = addHiddenPage(root.get(), "dialog");
     JPtr<JButton> play = makeJ<JButton>(), stop = makeJ<JButton>(), off = makeJ<JButton>(), ok = makeJ<JButton>();
     first->addChild(play.get());
     second->addChild(stop.get());

@@ -125,6 +125,15 @@ protected:
         return page;
     }
 
+    // A page that is not shown (as pages shown modally start).
+    JPtr<JUIObject> addHiddenPage(JGroup* parent, const std::string& name)
+    {
+        JPtr<JUIObject> page = addPage(parent, name);
+        page->setVisible(false);
+        page->setActive(false);
+        return page;
+    }
+
     // One frame: the mouse at (x, y) with the left button held or not, the typed characters,
     // then the current root's update as the engine runs it (through the root alone).
     void frame(float x, float y, bool left = false, const std::string& typed = "")
