@@ -54,6 +54,19 @@ std::vector<uint8_t> menuFile()
     CPSDTestLayer captionLayer = solidLayer("caption", 20, 80, 100, 24, {0, 0, 0, 0});
     captionLayer.blocks = {{"tySh", oldTextBlock(caption)}};
     file.layers.push_back(captionLayer);
+    // A text in two styles: its text holds a style switch between "menu_" and "hint".
+    CTySTestText hint;
+    hint.transform = {1, 0, 0, 1, 150, 100};
+    hint.styles = {CTySTestStyle(0, 0, 20), CTySTestStyle(1, 0, 14)};
+    CTySTestLine line;
+    for (char c : std::string("menu_"))
+        line.characters.push_back({uint16_t(c), 0});
+    for (char c : std::string("hint"))
+        line.characters.push_back({uint16_t(c), 1});
+    hint.lines = {line};
+    CPSDTestLayer hintLayer = solidLayer("hint", 150, 80, 100, 24, {0, 0, 0, 0});
+    hintLayer.blocks = {{"tySh", oldTextBlock(hint)}};
+    file.layers.push_back(hintLayer);
     return file.write();
 }
 
@@ -157,8 +170,12 @@ TEST_F(UIPageTest, AMenuOnTheDevice)
 
     JPtr<JTextSheet> caption;
     menu->getNamedControl("caption", caption);
-    localizeTexts(menu.get(), {{"MENU_caption", "Play a game"}, {"other", "x"}});
+    JPtr<JTextSheet> hint;
+    menu->getNamedControl("hint", hint);
+    ASSERT_NE(hint->textImage()->text.find('\x0e'), std::string::npos);
+    localizeTexts(menu.get(), {{"MENU_caption", "Play a game"}, {"menu_hint", "Hint"}, {"other", "x"}});
     EXPECT_EQ(caption->textImage()->text, "Play a game");
+    EXPECT_EQ(hint->textImage()->text, "Hint");
     setRootScene(root.get());
     root = nullptr; // the engine's root and the UI own it now
 
