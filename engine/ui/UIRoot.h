@@ -39,8 +39,8 @@ public:
     // The current root, or null.
     static JPtr<JUIRoot> getRoot();
     // Empties the page registry (dropping the registered pages' links to each other) and the
-    // modal stack and releases the root (after marking its whole tree changed when `notify` is set). A root whose
-    // update is running stays alive until that update returns.
+    // modal stack, and releases the root, after marking its whole tree changed when `notify` is
+    // set. A root whose update is running stays alive until that update returns.
     static void reset(bool notify);
     // A new UI: reset, a new root made current, its body read, registered under "".
     static JPtr<JUIRoot> create(CStructuredDataText& description);
@@ -52,7 +52,8 @@ struct CUIState {
     std::deque<JNode*> modalStack; // modal pages and the button holding the mouse; the back is the top
     bool inputFree = false;        // this frame's mouse and keys are not taken yet
     JNode* hoveredNode = nullptr;  // the frontmost hit area under the mouse this frame
-    // What ends the program when the last modal page is left (the quit message), with exit code.
+    // Posts the quit message (modalReturn with no modal page open); installQuitMessage() of
+    // Localize_win.h sets the window's. Null: nothing is posted.
     void (*postQuit)(int exitCode) = nullptr;
     JPtr<JUIRoot> root;
 };
