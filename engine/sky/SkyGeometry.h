@@ -14,16 +14,9 @@
 #include <cstdint>
 
 #include "engine/core/Math.h"
+#include "engine/sky/SkyVertex.h"
 
 namespace Tk3D {
-
-// Position, diffuse colour (ARGB), one texture pair: FVF XYZ | DIFFUSE | TEX1.
-struct CSkyVertex {
-    float x, y, z;
-    uint32_t diffuse;
-    float u, v;
-};
-static_assert(sizeof(CSkyVertex) == 24);
 
 // Position and diffuse colour: FVF XYZ | DIFFUSE.
 struct CStarVertex {
