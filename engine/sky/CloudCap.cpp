@@ -58,4 +58,17 @@ void writeCloudCapIndices(uint16_t* indices, uint16_t firstVertex)
     }
 }
 
+CMatrix cloudTextureMatrix(const CVector3f& camera, const CVector3f& drift, float scale)
+{
+    CMatrix t;
+    t(2, 0) = camera.x + drift.x;
+    t(2, 1) = camera.z + drift.z;
+    return t * CMatrix::scaling(scale, scale, scale);
+}
+
+CMatrix cloudCapFrame(const CVector3f& camera, float r1, bool upperLayer)
+{
+    return CMatrix::translation(camera.x, upperLayer ? 1.7f * r1 : 0.0f, camera.z);
+}
+
 } // namespace Tk3D

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+#include "engine/core/Math.h"
 #include "engine/sky/SkyVertex.h"
 
 namespace Tk3D {
@@ -25,5 +26,15 @@ constexpr float kCloudHeight = 2750.0f;
 void writeCloudCapVertices(CSkyVertex* vertices, float r1);
 // Writes the cap's 1488 indices, the apex being vertex `firstVertex` of the buffer.
 void writeCloudCapIndices(uint16_t* indices, uint16_t firstVertex);
+
+// The layer's texture matrix for a camera at `camera` (in the sky's space) and a cloud drift
+// `drift`: a cap vertex at (x, ., z), whose texture coordinates are (x, z), samples
+// ((x + camera.x + drift.x) s, (z + camera.z + drift.z) s): the texture stays fixed in the world
+// and moves with the drift. Row vectors, 2-D coordinates taken as (u, v, 1, 0).
+CMatrix cloudTextureMatrix(const CVector3f& camera, const CVector3f& drift, float scale);
+
+// The cap's frame in the sky's space, to be followed by the sky's to-camera matrix: under the
+// camera horizontally, raised by 1.7 R1 for the upper layer (its apex then at 2750 + 0.9 R1).
+CMatrix cloudCapFrame(const CVector3f& camera, float r1, bool upperLayer);
 
 } // namespace Tk3D

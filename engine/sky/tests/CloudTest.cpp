@@ -84,6 +84,22 @@ TEST(CloudCap, ApexRingsAndTriangles)
     EXPECT_EQ(kCloudCapIndexCount, 3 * kCloudCapTriangles);
 }
 
+// The texture stays fixed in the world and moves with the drift; the layers' apexes stand at
+// 2750 - 0.8 R1 and 2750 + 0.9 R1, under the camera.
+TEST(CloudCap, TextureAndLayerFrames)
+{
+    const CMatrix t = cloudTextureMatrix({100.0f, 2000.0f, -30.0f}, {5.0f, 9.0f, 7.0f}, 0.25f);
+    const CVector4f uv = t.transform({40.0f, 60.0f, 1.0f, 0.0f});
+    EXPECT_FLOAT_EQ(uv.x, (40.0f + 105.0f) * 0.25f);
+    EXPECT_FLOAT_EQ(uv.y, (60.0f - 23.0f) * 0.25f);
+
+    std::vector<CSkyVertex> v(kCloudCapVertexCount);
+    writeCloudCapVertices(v.data(), 100.0f);
+    const CVector3f apex = position(v[0]), camera{300.0f, 2750.0f, -20.0f};
+    EXPECT_EQ(cloudCapFrame(camera, 100.0f, true).transformCoord(apex), (CVector3f{300.0f, 2840.0f, -20.0f}));
+    EXPECT_EQ(cloudCapFrame(camera, 100.0f, false).transformCoord(apex), (CVector3f{300.0f, 2670.0f, -20.0f}));
+}
+
 TEST(CloudField, CellExponentIsTheCeilingOfLog2)
 {
     struct Case {
