@@ -1,0 +1,208 @@
+// The incoming queue between the network's threads and the main thread: its bound, the order of
+// applies, a head that is not ready, an apply that leaves the session, and a leave while producers
+// are blocked on a full queue.
+#include "game/net/IncomingQueue.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "game/net/StdQueueSync.h"
+
+using namespace Tk3D;
+
+namespace {
+
+constexpr uint32_t kPlaces = 192;
+
+struct CQueuedTestMsg {
+    std::function<bool()> onApply;
+    bool apply() { return onApply ? onApply() : true; }
+};
+using TestMsgPtr = std::shared_ptr<CQueuedTestMsg>;
+
+TestMsgPtr message(std::function<bool()> onApply = {})
+{
+    return std::make_shared<CQueuedTestMsg>(CQueuedTestMsg{std::move(onApply)});
+}
+
+// Waits (briefly) until `condition` holds; false when it never did.
+bool eventually(const std::function<bool()>& condition)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+class IncomingQueue : public testing::Test {
+protected:
+    void expectPlacesBalance() { EXPECT_EQ(sync.freePlaces() + queue.size(), kPlaces); }
+
+    CStdQueueSync sync{kPlaces};
+    CIncomingQueue<TestMsgPtr> queue{sync};
+};
+
+TEST_F(IncomingQueue, AppliesInArrivalOrderAndGivesPlacesBackInOneBatch)
+{
+    std::vector<int> order;
+    std::vector<uint32_t> freeDuringApply;
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(queue.push(message([&, i] {
+            order.push_back(i);
+            freeDuringApply.push_back(sync.freePlaces());
+            return true;
+        })));
+    expectPlacesBalance();
+    queue.process();
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(freeDuringApply, (std::vector<uint32_t>(3, kPlaces - 3)));
+    EXPECT_EQ(sync.freePlaces(), kPlaces);
+    EXPECT_EQ(queue.size(), 0u);
+}
+
+TEST_F(IncomingQueue, AHeadThatIsNotReadyHoldsTheRest)
+{
+    bool ready = false;
+    std::vector<int> applied;
+    queue.push(message([&] {
+        if (!ready)
+            return false;
+        applied.push_back(0);
+        return true;
+    }));
+    queue.push(message([&] {
+        applied.push_back(1);
+        return true;
+    }));
+    queue.process();
+    queue.process();
+    EXPECT_TRUE(applied.empty());
+    EXPECT_EQ(queue.size(), 2u);
+    expectPlacesBalance();
+    ready = true;
+    queue.process();
+    EXPECT_EQ(applied, (std::vector<int>{0, 1}));
+    EXPECT_EQ(sync.freePlaces(), kPlaces);
+}
+
+TEST_F(IncomingQueue, TheOneHundredAndNinetyThirdPushWaitsForPlaces)
+{
+    for (uint32_t i = 0; i < kPlaces; ++i)
+        ASSERT_TRUE(queue.push(message()));
+    EXPECT_EQ(sync.freePlaces(), 0u);
+    std::atomic<bool> pushed = false;
+    std::thread producer([&] { pushed = queue.push(message()); });
+    ASSERT_TRUE(eventually([&] { return sync.waiting() == 1; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(pushed);
+    EXPECT_EQ(queue.size(), kPlaces);
+
+    queue.process();
+    producer.join();
+    EXPECT_TRUE(pushed);
+    EXPECT_EQ(queue.size(), 1u);
+    expectPlacesBalance();
+}
+
+TEST_F(IncomingQueue, AnApplyThatLeavesTheSessionEndsTheRun)
+{
+    bool laterApplied = false;
+    queue.push(message());
+    queue.push(message([&] {
+        queue.beginClosing();
+        EXPECT_EQ(queue.clear(), 2u); // itself and the one behind it
+        return true;
+    }));
+    queue.push(message([&] {
+        laterApplied = true;
+        return true;
+    }));
+    queue.process();
+    EXPECT_FALSE(laterApplied);
+    EXPECT_EQ(queue.size(), 0u);
+    EXPECT_EQ(sync.freePlaces(), kPlaces);
+
+    // The next session.
+    EXPECT_FALSE(queue.push(message()));
+    queue.reopen();
+    EXPECT_TRUE(queue.push(message()));
+    expectPlacesBalance();
+}
+
+TEST_F(IncomingQueue, LeavingReleasesBlockedProducersAndKeepsTheirMessagesOut)
+{
+    for (uint32_t i = 0; i < kPlaces; ++i)
+        ASSERT_TRUE(queue.push(message()));
+    std::atomic<int> applied = 0;
+    std::atomic<int> dropped = 0;
+    std::vector<std::thread> producers;
+    for (int i = 0; i < 4; ++i)
+        producers.emplace_back([&] {
+            if (!queue.push(message([&] {
+                    ++applied;
+                    return true;
+                })))
+                ++dropped;
+        });
+    ASSERT_TRUE(eventually([&] { return sync.waiting() == 4; }));
+
+    const auto start = std::chrono::steady_clock::now();
+    queue.beginClosing();
+    EXPECT_EQ(queue.clear(), kPlaces);
+    for (auto& producer : producers)
+        producer.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_EQ(dropped, 4);
+    EXPECT_EQ(queue.size(), 0u);
+    EXPECT_EQ(sync.freePlaces(), kPlaces);
+    queue.process();
+    EXPECT_EQ(applied, 0);
+}
+
+// Producers on several threads against a consumer that sometimes is not ready and sometimes empties
+// the queue: every message is applied once or dropped by an emptying, and the places balance.
+TEST_F(IncomingQueue, PlacesBalanceUnderConcurrentUse)
+{
+    constexpr int kProducers = 4;
+    constexpr int kEach = 500;
+    std::atomic<int> applied = 0;
+    std::atomic<int> refused = 0;
+    std::vector<std::thread> producers;
+    for (int p = 0; p < kProducers; ++p)
+        producers.emplace_back([&, p] {
+            for (int i = 0; i < kEach; ++i) {
+                const bool hesitate = (i + p) % 7 == 0;
+                auto tries = std::make_shared<int>(0);
+                if (!queue.push(message([&, hesitate, tries] {
+                        if (hesitate && (*tries)++ == 0)
+                            return false;
+                        ++applied;
+                        return true;
+                    })))
+                    ++refused;
+            }
+        });
+    int emptied = 0;
+    for (int round = 0; applied + emptied + refused < kProducers * kEach; ++round) {
+        queue.process();
+        if (round % 97 == 0)
+            emptied += int(queue.clear());
+        std::this_thread::yield();
+    }
+    for (auto& producer : producers)
+        producer.join();
+    EXPECT_EQ(refused, 0);
+    EXPECT_EQ(applied + emptied, kProducers * kEach);
+    EXPECT_EQ(sync.freePlaces(), kPlaces);
+}
+
+} // namespace
