@@ -161,6 +161,8 @@ CSimSyncBody readSimSync(CByteReader& in)
         CSimSyncBody::Ball ball;
         ball.id = idByte & 0x7F;
         ball.inPlay = (idByte & 0x80) != 0;
+        if (ball.id > kMaxSimSyncBallId)
+            refuse(NetRefusal::BallId); // 127 out of play: no sender writes it
         if (int(ball.id) <= previousId)
             refuse(NetRefusal::BallOrder);
         previousId = ball.id;
@@ -275,6 +277,8 @@ const char* netRefusalText(NetRefusal refusal)
         return "simulation sync without its end mark";
     case NetRefusal::BallOrder:
         return "simulation sync with balls out of order";
+    case NetRefusal::BallId:
+        return "simulation sync with a ball id above 126";
     }
     return "refused";
 }

@@ -14,7 +14,8 @@
 // - Decoding never reads past the received bytes and never throws. A payload is refused whole when
 //   it is shorter than its layout, a text has no zero byte, a float is not finite, a count or name
 //   is over its limit, a flag of a ball record is neither 0 nor 1, or a simulation sync lacks its
-//   whole end mark (FF 00 00 00) or lists a ball twice. Bytes after a complete body are ignored.
+//   whole end mark (FF 00 00 00), lists a ball twice or names ball 127. Bytes after a complete
+//   body are ignored.
 // - A decoded hit record's tip offset lies within the disc of radius kTipDiscRadius: an offset
 //   outside it is brought back onto its edge along the same direction.
 // - Encoding then decoding gives the same values (tip offsets within the disc).
@@ -176,6 +177,7 @@ enum class NetRefusal : uint8_t {
     BadFlag,        // a ball record's in-play byte other than 0 or 1
     NoEndMark,      // a simulation sync without its end mark
     BallOrder,      // a simulation sync listing a ball twice or out of ascending order
+    BallId,         // a simulation sync naming ball 127, which its id byte cannot carry
 };
 const char* netRefusalText(NetRefusal refusal);
 

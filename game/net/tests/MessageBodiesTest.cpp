@@ -160,6 +160,7 @@ const HostileCase kHostile[] = {
     {"sim sync without end mark", "0A 01000000 00 03", NetRefusal::NoEndMark},
     {"sim sync end mark cut short", "0A 01000000 00 FF0000", NetRefusal::NoEndMark},
     {"sim sync ball in play cut short", "0A 01000000 81 0000803F", NetRefusal::Short},
+    {"sim sync ball 127", "0A 01000000 7F FF000000", NetRefusal::BallId},
     {"sim sync ball twice", "0A 01000000 03 03 FF000000", NetRefusal::BallOrder},
     {"sim sync balls descending",
      "0A 01000000 05 83 " + std::string(kIdentityHex) +
