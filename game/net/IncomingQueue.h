@@ -44,8 +44,9 @@ public:
     virtual void signalClosing() = 0;
     virtual void reopen() = 0;
     virtual bool closing() const = 0;
-    // The number of free places (tests; read without the lock).
+    // The number of free places and of producers waiting for one (tests; read without the lock).
     virtual uint32_t freePlaces() const = 0;
+    virtual uint32_t waiting() const = 0;
 };
 
 // Holds the queue's lock for a scope.

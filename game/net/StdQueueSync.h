@@ -22,8 +22,7 @@ public:
     void reopen() override;
     uint32_t freePlaces() const override;
     bool closing() const override;
-    // Producers waiting for a place now (tests).
-    uint32_t waiting() const;
+    uint32_t waiting() const override;
 
 private:
     std::recursive_mutex m_lock;

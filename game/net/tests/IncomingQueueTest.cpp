@@ -13,6 +13,9 @@
 #include <vector>
 
 #include "game/net/StdQueueSync.h"
+#ifdef _WIN32
+#include "game/net/WinQueueSync_win.h"
+#endif
 
 using namespace Tk3D;
 
@@ -43,134 +46,144 @@ bool eventually(const std::function<bool()>& condition)
     return true;
 }
 
+// The same logic over standard primitives and, in the Windows build, over the critical section and
+// semaphore the game uses.
+template <class Sync>
 class IncomingQueue : public testing::Test {
 protected:
     void expectPlacesBalance() { EXPECT_EQ(sync.freePlaces() + queue.size(), kPlaces); }
 
-    CStdQueueSync sync{kPlaces};
+    Sync sync{kPlaces};
     CIncomingQueue<TestMsgPtr> queue{sync};
 };
 
-TEST_F(IncomingQueue, AppliesInArrivalOrderAndGivesPlacesBackInOneBatch)
+#ifdef _WIN32
+using QueueSyncKinds = testing::Types<CStdQueueSync, CWinQueueSync>;
+#else
+using QueueSyncKinds = testing::Types<CStdQueueSync>;
+#endif
+TYPED_TEST_SUITE(IncomingQueue, QueueSyncKinds);
+
+TYPED_TEST(IncomingQueue, AppliesInArrivalOrderAndGivesPlacesBackInOneBatch)
 {
     std::vector<int> order;
     std::vector<uint32_t> freeDuringApply;
     for (int i = 0; i < 3; ++i)
-        ASSERT_TRUE(queue.push(message([&, i] {
+        ASSERT_TRUE(this->queue.push(message([&, i] {
             order.push_back(i);
-            freeDuringApply.push_back(sync.freePlaces());
+            freeDuringApply.push_back(this->sync.freePlaces());
             return true;
         })));
-    expectPlacesBalance();
-    queue.process();
+    this->expectPlacesBalance();
+    this->queue.process();
     EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
     EXPECT_EQ(freeDuringApply, (std::vector<uint32_t>(3, kPlaces - 3)));
-    EXPECT_EQ(sync.freePlaces(), kPlaces);
-    EXPECT_EQ(queue.size(), 0u);
+    EXPECT_EQ(this->sync.freePlaces(), kPlaces);
+    EXPECT_EQ(this->queue.size(), 0u);
 }
 
-TEST_F(IncomingQueue, AHeadThatIsNotReadyHoldsTheRest)
+TYPED_TEST(IncomingQueue, AHeadThatIsNotReadyHoldsTheRest)
 {
     bool ready = false;
     std::vector<int> applied;
-    queue.push(message([&] {
+    this->queue.push(message([&] {
         if (!ready)
             return false;
         applied.push_back(0);
         return true;
     }));
-    queue.push(message([&] {
+    this->queue.push(message([&] {
         applied.push_back(1);
         return true;
     }));
-    queue.process();
-    queue.process();
+    this->queue.process();
+    this->queue.process();
     EXPECT_TRUE(applied.empty());
-    EXPECT_EQ(queue.size(), 2u);
-    expectPlacesBalance();
+    EXPECT_EQ(this->queue.size(), 2u);
+    this->expectPlacesBalance();
     ready = true;
-    queue.process();
+    this->queue.process();
     EXPECT_EQ(applied, (std::vector<int>{0, 1}));
-    EXPECT_EQ(sync.freePlaces(), kPlaces);
+    EXPECT_EQ(this->sync.freePlaces(), kPlaces);
 }
 
-TEST_F(IncomingQueue, TheOneHundredAndNinetyThirdPushWaitsForPlaces)
+TYPED_TEST(IncomingQueue, TheOneHundredAndNinetyThirdPushWaitsForPlaces)
 {
     for (uint32_t i = 0; i < kPlaces; ++i)
-        ASSERT_TRUE(queue.push(message()));
-    EXPECT_EQ(sync.freePlaces(), 0u);
+        ASSERT_TRUE(this->queue.push(message()));
+    EXPECT_EQ(this->sync.freePlaces(), 0u);
     std::atomic<bool> pushed = false;
-    std::thread producer([&] { pushed = queue.push(message()); });
-    ASSERT_TRUE(eventually([&] { return sync.waiting() == 1; }));
+    std::thread producer([&] { pushed = this->queue.push(message()); });
+    ASSERT_TRUE(eventually([&] { return this->sync.waiting() == 1; }));
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_FALSE(pushed);
-    EXPECT_EQ(queue.size(), kPlaces);
+    EXPECT_EQ(this->queue.size(), kPlaces);
 
-    queue.process();
+    this->queue.process();
     producer.join();
     EXPECT_TRUE(pushed);
-    EXPECT_EQ(queue.size(), 1u);
-    expectPlacesBalance();
+    EXPECT_EQ(this->queue.size(), 1u);
+    this->expectPlacesBalance();
 }
 
-TEST_F(IncomingQueue, AnApplyThatLeavesTheSessionEndsTheRun)
+TYPED_TEST(IncomingQueue, AnApplyThatLeavesTheSessionEndsTheRun)
 {
     bool laterApplied = false;
-    queue.push(message());
-    queue.push(message([&] {
-        queue.beginClosing();
-        EXPECT_EQ(queue.clear(), 2u); // itself and the one behind it
+    this->queue.push(message());
+    this->queue.push(message([&] {
+        this->queue.beginClosing();
+        EXPECT_EQ(this->queue.clear(), 2u); // itself and the one behind it
         return true;
     }));
-    queue.push(message([&] {
+    this->queue.push(message([&] {
         laterApplied = true;
         return true;
     }));
-    queue.process();
+    this->queue.process();
     EXPECT_FALSE(laterApplied);
-    EXPECT_EQ(queue.size(), 0u);
-    EXPECT_EQ(sync.freePlaces(), kPlaces);
+    EXPECT_EQ(this->queue.size(), 0u);
+    EXPECT_EQ(this->sync.freePlaces(), kPlaces);
 
     // The next session.
-    EXPECT_FALSE(queue.push(message()));
-    queue.reopen();
-    EXPECT_TRUE(queue.push(message()));
-    expectPlacesBalance();
+    EXPECT_FALSE(this->queue.push(message()));
+    this->queue.reopen();
+    EXPECT_TRUE(this->queue.push(message()));
+    this->expectPlacesBalance();
 }
 
-TEST_F(IncomingQueue, LeavingReleasesBlockedProducersAndKeepsTheirMessagesOut)
+TYPED_TEST(IncomingQueue, LeavingReleasesBlockedProducersAndKeepsTheirMessagesOut)
 {
     for (uint32_t i = 0; i < kPlaces; ++i)
-        ASSERT_TRUE(queue.push(message()));
+        ASSERT_TRUE(this->queue.push(message()));
     std::atomic<int> applied = 0;
     std::atomic<int> dropped = 0;
     std::vector<std::thread> producers;
     for (int i = 0; i < 4; ++i)
         producers.emplace_back([&] {
-            if (!queue.push(message([&] {
+            if (!this->queue.push(message([&] {
                     ++applied;
                     return true;
                 })))
                 ++dropped;
         });
-    ASSERT_TRUE(eventually([&] { return sync.waiting() == 4; }));
+    ASSERT_TRUE(eventually([&] { return this->sync.waiting() == 4; }));
 
     const auto start = std::chrono::steady_clock::now();
-    queue.beginClosing();
-    EXPECT_EQ(queue.clear(), kPlaces);
+    this->queue.beginClosing();
+    EXPECT_EQ(this->queue.clear(), kPlaces);
     for (auto& producer : producers)
         producer.join();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
     EXPECT_EQ(dropped, 4);
-    EXPECT_EQ(queue.size(), 0u);
-    EXPECT_EQ(sync.freePlaces(), kPlaces);
-    queue.process();
+    EXPECT_EQ(this->queue.size(), 0u);
+    EXPECT_EQ(this->sync.freePlaces(), kPlaces);
+    this->queue.process();
     EXPECT_EQ(applied, 0);
 }
 
 // Producers on several threads against a consumer that sometimes is not ready and sometimes empties
 // the queue: every message is applied once or dropped by an emptying, and the places balance.
-TEST_F(IncomingQueue, PlacesBalanceUnderConcurrentUse)
+TYPED_TEST(IncomingQueue, PlacesBalanceUnderConcurrentUse)
 {
     constexpr int kProducers = 4;
     constexpr int kEach = 500;
@@ -182,7 +195,7 @@ TEST_F(IncomingQueue, PlacesBalanceUnderConcurrentUse)
             for (int i = 0; i < kEach; ++i) {
                 const bool hesitate = (i + p) % 7 == 0;
                 auto tries = std::make_shared<int>(0);
-                if (!queue.push(message([&, hesitate, tries] {
+                if (!this->queue.push(message([&, hesitate, tries] {
                         if (hesitate && (*tries)++ == 0)
                             return false;
                         ++applied;
@@ -193,16 +206,16 @@ TEST_F(IncomingQueue, PlacesBalanceUnderConcurrentUse)
         });
     int emptied = 0;
     for (int round = 0; applied + emptied + refused < kProducers * kEach; ++round) {
-        queue.process();
+        this->queue.process();
         if (round % 97 == 0)
-            emptied += int(queue.clear());
+            emptied += int(this->queue.clear());
         std::this_thread::yield();
     }
     for (auto& producer : producers)
         producer.join();
     EXPECT_EQ(refused, 0);
     EXPECT_EQ(applied + emptied, kProducers * kEach);
-    EXPECT_EQ(sync.freePlaces(), kPlaces);
+    EXPECT_EQ(this->sync.freePlaces(), kPlaces);
 }
 
 } // namespace
