@@ -55,6 +55,7 @@ void buildPatchGeometry(const std::vector<int32_t>& indexList, int level, const 
     out.surfaces.clear();
     out.box = CBoundingBoxf();
     out.apex = a;
+    out.grid.assign(position.begin(), position.end());
     std::array<int, kPatchPoints> renumbered;
     for (int k = 0; k < kMaxSurfaceTypes; ++k) {
         if (!(surfacesUsed & (1u << k)))

@@ -44,6 +44,8 @@ struct CPatchGeometry {
     std::vector<CMetaTriangleSurfaceMesh> surfaces;
     CBoundingBoxf box;
     CVector3f apex;
+    // The 153 grid points relative to the apex, numbered as the patch index list numbers them.
+    std::vector<CVector3f> grid;
 };
 
 // Builds the patch with corners (h0, h1, a) at `level` from the module-wide tables; `indexList` is
