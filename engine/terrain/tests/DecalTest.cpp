@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "engine/terrain/PatchIndexList.h"
+#include "engine/terrain/ShadowFootprint.h"
 #include "engine/terrain/SplatRing.h"
 #include "engine/terrain/TerrainDecals.h"
 #include "engine/terrain/tests/TestTerrain.h"
@@ -237,6 +238,47 @@ TEST_F(Decals, BadSplatsAreRefusedBeforeTheRingIsTouched)
     big.indices = {0, 1, 2, PolygonMesh::kTerminator};
     EXPECT_THROW(ring.addPiece(big, 0, 0, 1), std::invalid_argument);
     EXPECT_EQ(ring.splatCount(), 1u);
+}
+
+} // namespace
+} // namespace Tk3D::Terrain
+
+namespace Tk3D::Terrain {
+namespace {
+
+TEST_F(Decals, ShadowFootprints)
+{
+    std::vector<CShadowVertex> vertices;
+    std::vector<uint16_t> indices;
+    // A square footprint of half axes 300 around (1000, 1000).
+    ASSERT_TRUE(makeShadowFootprint({1000, 50, 1000}, {300, 7, 0}, {0, 0, 300}, vertices, indices));
+    EXPECT_EQ(indices.size() % 3, 0u);
+    EXPECT_FALSE(indices.empty());
+    for (const CShadowVertex& s : vertices) {
+        EXPECT_NEAR(s.u, (1300 - s.position.x) / 600, 1e-4);
+        EXPECT_NEAR(s.v, (1300 - s.position.z) / 600, 1e-4);
+        const CVector3f ground{s.position.x, 0, s.position.z};
+        EXPECT_NEAR(s.position.y - kDecalLift, queryPoint(s.position.x, s.position.z).height, 0.02f);
+        EXPECT_GE(s.u, -1e-4f);
+        EXPECT_LE(s.u, 1 + 1e-4f);
+    }
+    for (uint16_t i : indices)
+        EXPECT_LT(i, vertices.size());
+
+    // Axes too short after the sine scaling draw nothing.
+    struct Case {
+        CVector3f u, v;
+    } cases[] = {
+        {{0.0999f, 0, 0}, {0, 0, 300}},  // |u|² just under 0.01
+        {{300, 0, 0}, {300, 0, 0.001f}}, // parallel axes
+        {{0, 300, 0}, {0, 0, 300}},      // u straight up: flattened away
+        {{NAN, 0, 0}, {0, 0, 300}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_FALSE(makeShadowFootprint({1000, 0, 1000}, c.u, c.v, vertices, indices));
+        EXPECT_TRUE(vertices.empty());
+        EXPECT_TRUE(indices.empty());
+    }
 }
 
 } // namespace
