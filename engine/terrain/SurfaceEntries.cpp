@@ -27,6 +27,48 @@ CSurfaceEntry readSurfaceEntry(CStructuredDataText& r, float rangeMultiplier)
     return entry;
 }
 
+CSurfaceEffect resolveSurfaceEffect(const std::string& word, const std::string& surface,
+                                    const std::function<bool(const std::string&)>& exists)
+{
+    if (exists(word + ".fx"))
+        return {word + ".fx", -1};
+    const auto number = TextNumbers::toInt32(word);
+    if (!number)
+        throw std::runtime_error(formatString("No effect \"%s.fx\" for surface %s", word.c_str(), surface.c_str()));
+    return {formatString("trtype%d.fx", *number), *number};
+}
+
+std::vector<CDetailEntry> readDetailEntries(CStructuredDataText& r)
+{
+    std::vector<CDetailEntry> entries;
+    while (r.state() != CStructuredDataText::kNone) {
+        CDetailEntry entry;
+        entry.code = r.readInt();
+        entry.scale = r.readFloat();
+        entry.texture = r.getToken();
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+CSmokeGroupTexts readSmokeGroups(CStructuredDataText& r)
+{
+    CSmokeGroupTexts groups;
+    while (r.state() != CStructuredDataText::kNone) {
+        std::vector<CSmokeSource>& sources = groups[r.getToken()];
+        r.beginSection();
+        while (r.state() != CStructuredDataText::kNone) {
+            CSmokeSource source;
+            source.name = r.getToken();
+            r.readVector3Section(source.colour);
+            source.size = r.readFloat();
+            sources.push_back(std::move(source));
+        }
+        r.endSection();
+    }
+    return groups;
+}
+
 bool namesScene(const std::string& name)
 {
     return name.size() >= 4 && equalsIgnoringCase(std::string_view(name).substr(name.size() - 4), ".scn");

@@ -40,6 +40,33 @@ struct CSurfaceEntry {
 
 // Reads one entry; `r` at its code. Near and far are multiplied by `rangeMultiplier`.
 CSurfaceEntry readSurfaceEntry(CStructuredDataText& r, float rangeMultiplier);
+// The effect of a surface: "<word>.fx" when `exists` finds that file (number -1), else
+// "trtype<word>.fx" for a numeric word; any other word fails with a message.
+struct CSurfaceEffect {
+    std::string file;
+    int number = -1;
+};
+CSurfaceEffect resolveSurfaceEffect(const std::string& word, const std::string& surface,
+                                    const std::function<bool(const std::string&)>& exists);
+
+// Detail texture entries: code, scale, texture name.
+struct CDetailEntry {
+    int code = 0;
+    float scale = 1;
+    std::string texture;
+};
+std::vector<CDetailEntry> readDetailEntries(CStructuredDataText& r);
+
+// Smoke groups: a group name, then a section of sources, each a name, a colour (three floats,
+// optionally in a section) and a size.
+struct CSmokeSource {
+    std::string name;
+    float colour[3] = {0, 0, 0};
+    float size = 1;
+};
+using CSmokeGroupTexts = std::map<std::string, std::vector<CSmokeSource>, CNameLess>;
+CSmokeGroupTexts readSmokeGroups(CStructuredDataText& r);
+
 // Whether the name names a scene (extension ".scn", any case).
 bool namesScene(const std::string& name);
 // Throws when a terrain of `count` types gets one more.

@@ -60,6 +60,38 @@ TEST(SurfaceEntries, EntriesAndTheirCodes)
     }
 }
 
+TEST(SurfaceEntries, EffectsDetailTexturesAndSmokeGroups)
+{
+    auto exists = [](const std::string& file) { return file == "water.fx"; };
+    const CSurfaceEffect byFile = resolveSurfaceEffect("water", "lake", exists);
+    EXPECT_EQ(byFile.file, "water.fx");
+    EXPECT_EQ(byFile.number, -1);
+    const CSurfaceEffect byNumber = resolveSurfaceEffect("3", "grass", exists);
+    EXPECT_EQ(byNumber.file, "trtype3.fx");
+    EXPECT_EQ(byNumber.number, 3);
+    EXPECT_THROW(resolveSurfaceEffect("watr", "lake", exists), std::runtime_error);
+
+    std::vector<CDetailEntry> details;
+    EXPECT_EQ(errorOfReading("7 0.25 \"d/grass.dds\" 9 2 rock.dds",
+                             [&](CStructuredDataText& r) { details = readDetailEntries(r); }),
+              "");
+    ASSERT_EQ(details.size(), 2u);
+    EXPECT_EQ(details[0].code, 7);
+    EXPECT_EQ(details[0].scale, 0.25f);
+    EXPECT_EQ(details[1].texture, "rock.dds");
+
+    CSmokeGroupTexts groups;
+    EXPECT_EQ(errorOfReading("camp { fire {0.2 0.2 0.25} 1.5 chimney 0.1 0.1 0.1 2 } Town { }",
+                             [&](CStructuredDataText& r) { groups = readSmokeGroups(r); }),
+              "");
+    ASSERT_EQ(groups.size(), 2u);
+    ASSERT_EQ(groups["CAMP"].size(), 2u);
+    EXPECT_EQ(groups["camp"][0].colour[2], 0.25f);
+    EXPECT_EQ(groups["camp"][1].name, "chimney");
+    EXPECT_EQ(groups["camp"][1].size, 2.0f);
+    EXPECT_TRUE(groups["town"].empty());
+}
+
 TEST(SurfaceEntries, ObjectTablesAndTheirTiling)
 {
     const CObjectTableShape shape = objectTableShape("2", 2 * 4 * 6, "grass");
