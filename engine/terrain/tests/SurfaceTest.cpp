@@ -7,28 +7,18 @@
 
 #include "engine/terrain/SurfaceEntries.h"
 #include "engine/text/StructuredDataText.h"
+#include "engine/text/tests/ReadText.h"
 
 namespace Tk3D::Terrain {
 namespace {
 
-template <class Read>
-std::string errorOfReading(const std::string& text, Read read)
-{
-    try {
-        CStructuredDataText r;
-        r.open(text.data(), text.size());
-        read(r);
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "";
-}
+using Tk3D::Testing::readTextError;
 
 TEST(SurfaceEntries, EntriesAndTheirCodes)
 {
     CSurfaceEntry entry;
-    EXPECT_EQ(errorOfReading("7 0.5 grass 100 400 \"ground.scn\" {0.5 0.25 1}",
-                             [&](CStructuredDataText& r) { entry = readSurfaceEntry(r, 2); }),
+    EXPECT_EQ(readTextError("7 0.5 grass 100 400 \"ground.scn\" {0.5 0.25 1}",
+                            [&](CStructuredDataText& r) { entry = readSurfaceEntry(r, 2); }),
               "");
     EXPECT_EQ(entry.code, 7);
     EXPECT_EQ(entry.effect, "grass");
@@ -49,7 +39,7 @@ TEST(SurfaceEntries, EntriesAndTheirCodes)
         {"-1 1 3 0 0 sand 1 1 1", "Invalid ID -1 for surface sand"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(errorOfReading(c.text, [](CStructuredDataText& r) { readSurfaceEntry(r, 1); }), c.error) << c.text;
+        EXPECT_EQ(readTextError(c.text, [](CStructuredDataText& r) { readSurfaceEntry(r, 1); }), c.error) << c.text;
 
     EXPECT_NO_THROW(checkSurfaceTypeCount(31));
     try {
@@ -72,8 +62,8 @@ TEST(SurfaceEntries, EffectsDetailTexturesAndSmokeGroups)
     EXPECT_THROW(resolveSurfaceEffect("watr", "lake", exists), std::runtime_error);
 
     std::vector<CDetailEntry> details;
-    EXPECT_EQ(errorOfReading("7 0.25 \"d/grass.dds\" 9 2 rock.dds",
-                             [&](CStructuredDataText& r) { details = readDetailEntries(r); }),
+    EXPECT_EQ(readTextError("7 0.25 \"d/grass.dds\" 9 2 rock.dds",
+                            [&](CStructuredDataText& r) { details = readDetailEntries(r); }),
               "");
     ASSERT_EQ(details.size(), 2u);
     EXPECT_EQ(details[0].code, 7);
@@ -81,8 +71,8 @@ TEST(SurfaceEntries, EffectsDetailTexturesAndSmokeGroups)
     EXPECT_EQ(details[1].texture, "rock.dds");
 
     CSmokeGroupTexts groups;
-    EXPECT_EQ(errorOfReading("camp { fire {0.2 0.2 0.25} 1.5 chimney 0.1 0.1 0.1 2 } Town { }",
-                             [&](CStructuredDataText& r) { groups = readSmokeGroups(r); }),
+    EXPECT_EQ(readTextError("camp { fire {0.2 0.2 0.25} 1.5 chimney 0.1 0.1 0.1 2 } Town { }",
+                            [&](CStructuredDataText& r) { groups = readSmokeGroups(r); }),
               "");
     ASSERT_EQ(groups.size(), 2u);
     ASSERT_EQ(groups["CAMP"].size(), 2u);
@@ -253,7 +243,7 @@ TEST(SurfaceEntries, RoadTexts)
     std::vector<CRoad> roads;
     const std::string text = "setTexture \"road.tga\" { width 4 1 2 setQuadrant 2 3 5 6 anchor town gate }"
                              " setTexture dirt.tga { width 6 width_2 1 0 0 1 1 }";
-    EXPECT_EQ(errorOfReading(text, [&](CStructuredDataText& r) { roads = readRoads(r, anchors, false, toTerrain); }),
+    EXPECT_EQ(readTextError(text, [&](CStructuredDataText& r) { roads = readRoads(r, anchors, false, toTerrain); }),
               "");
     ASSERT_EQ(roads.size(), 2u);
     EXPECT_EQ(roads[0].texture, "road.tga");
@@ -275,7 +265,7 @@ TEST(SurfaceEntries, RoadTexts)
         {"setTexture a.tga { width 4 anchor camp gate }", "No such anchor - \"camp\"/\"gate\""},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(errorOfReading(c.text, [&](CStructuredDataText& r) { readRoads(r, anchors, true, toTerrain); }),
+        EXPECT_EQ(readTextError(c.text, [&](CStructuredDataText& r) { readRoads(r, anchors, true, toTerrain); }),
                   c.error);
 }
 

@@ -9,6 +9,7 @@
 #include "engine/core/Random.h"
 #include "engine/terrain/WaterTables.h"
 #include "engine/text/StructuredDataText.h"
+#include "engine/text/tests/ReadText.h"
 
 namespace Tk3D::Terrain {
 namespace {
@@ -89,16 +90,11 @@ struct SequenceCase {
 
 std::string readSequenceError(const std::string& text, CWaterSequence* out = nullptr)
 {
-    try {
-        CStructuredDataText r;
-        r.open(text.data(), text.size());
-        CWaterSequence sequence = readWaterSequence(r);
+    return Tk3D::Testing::readTextError(text, [&](CStructuredDataText& r) {
+        const CWaterSequence sequence = readWaterSequence(r);
         if (out)
             *out = sequence;
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "";
+    });
 }
 
 TEST(WaterTables, SequenceTextsAndTheirFaults)

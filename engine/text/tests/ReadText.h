@@ -1,7 +1,8 @@
 // Reading a text in a test: runs a reading operation on a reader over the text and gives the
-// reader's error message, or "" when the text was read.
+// error message of the reader or of the reading operation, or "" when the text was read.
 #pragma once
 
+#include <exception>
 #include <string>
 
 #include "engine/text/StructuredDataText.h"
@@ -15,7 +16,7 @@ std::string readTextError(const std::string& text, Read read)
         CStructuredDataText reader;
         reader.open(text.data(), text.size());
         read(reader);
-    } catch (const CStructuredDataText::exception& e) {
+    } catch (const std::exception& e) {
         return e.what();
     }
     return "";
