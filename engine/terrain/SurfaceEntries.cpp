@@ -90,8 +90,8 @@ CObjectTableShape objectTableShape(const std::string& groupName, std::size_t chi
     const std::size_t rows = childCount / perRow;
     if (rows < 1 || rows * perRow != childCount || rows > std::size_t(INT32_MAX))
         throw std::runtime_error(
-            formatString("Object group \"%s\" of surface %s has %zu objects, not a whole number of rows of %zu",
-                         groupName.c_str(), surface.c_str(), childCount, perRow));
+            formatString("Object group \"%s\" of surface %s has ", groupName.c_str(), surface.c_str()) +
+            std::to_string(childCount) + " objects, not a whole number of rows of " + std::to_string(perRow));
     return {*columns, int(rows)};
 }
 
