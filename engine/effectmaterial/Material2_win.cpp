@@ -209,6 +209,19 @@ void JMaterial2::setTexture(const std::string& name, JMaterialTexture* value)
 {
     bindByName(m_textures, name, value);
 }
+void JMaterial2::setTextureInterface(const std::string& name, IDirect3DBaseTexture9* texture)
+{
+    auto it = m_textures.find(name);
+    if (it != m_textures.end() && !it->second.shared && it->second.value) {
+        it->second.value->setValue(texture);
+        it->second.value->setValid(true);
+        return;
+    }
+    invalidate();
+    Entry<JMaterialTexture>& entry = m_textures[name];
+    entry.value = new JComValue<IDirect3DBaseTexture9>(texture);
+    entry.shared = false;
+}
 void JMaterial2::setVector4Value(const std::string& name, JAbstractValue<CVector4f>* value)
 {
     bindByName(m_float4s, name, value);

@@ -92,6 +92,12 @@ public:
     // The texture map bound under `name` (any case), or null.
     JTextureMapInput* getTextureMap(const std::string& name) const;
     void setTexture(const std::string& name, JMaterialTexture* value);
+    // Sets the texture parameter `name` to a raw interface (may be null: no texture). A private
+    // entry of that name takes it in place (its dependants are told when it was valid) and stays
+    // valid; otherwise (no entry, or one bound to a shared value) the material changes and the
+    // entry becomes a private constant holding it. Drawing code that swaps textures per draw thus
+    // changes only the value's content after the first call.
+    void setTextureInterface(const std::string& name, IDirect3DBaseTexture9* texture);
     void setVector4Value(const std::string& name, JAbstractValue<CVector4f>* value);
     void setVectorValue(const std::string& name, JAbstractValue<CVector3f>* value);
     void setMatrixValue(const std::string& name, JAbstractValue<CMatrix>* value);

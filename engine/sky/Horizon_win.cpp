@@ -14,6 +14,7 @@
 #include "engine/scene/DeviceWorldTransform_win.h"
 #include "engine/scene/SceneQueries.h"
 #include "engine/scene/ViewState.h"
+#include "engine/sky/CloudCap.h"
 #include "engine/sky/SkyImages_win.h"
 #include "engine/texture/ModelTextureMap_win.h"
 
@@ -28,6 +29,9 @@ constexpr uint32_t kMoonRgb = 0xFFE5B2; // red 255, green 229, blue 178
 // additive blend (source alpha, one).
 constexpr uint32_t kBlendAlpha = 1;
 constexpr uint32_t kBlendAdditive = 2;
+
+static_assert(kSkyCloudCapVertex + kCloudCapVertexCount <= kSkyDomeVertexCount, "the cap fits the dome buffer");
+static_assert(kSkyBandIndexCount + kCloudCapIndexCount == kSkyIndexCount, "the cap's indices follow the band's");
 
 uint32_t rgbBytes(const CVector3f& c)
 {
@@ -184,14 +188,16 @@ void JHorizon::onCreateDevice()
     }
     if (CBufferLock lock(m_dome.get()); lock) {
         CSkyVertex* v = lock.as<CSkyVertex>();
+        std::fill(v, v + kSkyDomeVertexCount, CSkyVertex{});
         writeSkyDomeVertices(v);
-        // The cloud layer writes its cap here; until then it is transparent and draws nothing.
-        std::fill(v + kSkyCloudCapVertex, v + kSkyDomeVertexCount, CSkyVertex{});
+        // The flat cloud layer's cap, shaped by the weather's vertical cloud radius (the tint is
+        // written with the derived state).
+        writeCloudCapVertices(v + kSkyCloudCapVertex, m_weather.current().metaballRadius[1]);
     }
     if (CIndexBufferLock lock(m_indices.get()); lock) {
         uint16_t* i = lock.as<uint16_t>();
         writeSkyBandIndices(i);
-        std::fill(i + kSkyBandIndexCount, i + kSkyIndexCount, uint16_t(0));
+        writeCloudCapIndices(i + kSkyBandIndexCount, uint16_t(kSkyCloudCapVertex));
     }
     // The sun quad and the moon are written by the derived state: make it again for this device.
     m_derived.invalidate();
@@ -229,6 +235,12 @@ void JHorizon::updateSkyState()
     writeStars();
     writeMoon();
     m_derived.setValid(true);
+}
+
+CSunLighting JHorizon::currentSunLighting()
+{
+    updateSkyState();
+    return {m_state.sunDirection, m_state.sunLight, m_state.ambientLight};
 }
 
 void JHorizon::writeSunAndClouds()

@@ -18,6 +18,8 @@
 // - Every buffer lock is checked: a refused lock skips its writes, and the draws go on.
 // - A damaged star file raises the star reader's error, with its position, from the constructor;
 //   an empty one, or no star bright enough, draws no stars.
+// - The sun light (JSunLight) built on this node follows its sun angle and weather: its values are
+//   dependants of the derived state.
 // - Main thread only.
 #pragma once
 
@@ -34,6 +36,7 @@
 #include "engine/sky/SkyGeometry.h"
 #include "engine/sky/SkyState.h"
 #include "engine/sky/SkyWeather_win.h"
+#include "engine/sky/SunLight_win.h"
 #include "engine/texture/TextureValue_win.h"
 
 namespace Tk3D {
@@ -41,7 +44,7 @@ namespace Tk3D {
 class CStructuredDataText;
 class JMaterial2;
 
-class JHorizon : public JNode, public ID3DDeviceNotify, public IRenderContext::COrderedBatch {
+class JHorizon : public JNode, public ID3DDeviceNotify, public IRenderContext::COrderedBatch, public ISunLightSky {
 public:
     TK3D_ALIGNED_NEW
 
@@ -101,6 +104,13 @@ public:
     CDependentObject& sunAngleDependency();
     // The sky colour at zenith angle x and angle y from the sun (the caller updates the state).
     CVector3f skyColor(float x, float y) const { return Tk3D::skyColor(m_state, x, y); }
+
+    // What the sun light follows (engine/sky/SunLight_win.h): this node, its derived state, the
+    // sun angle, and the sun direction, sun light and ambient (sky) light of the derived state.
+    JNode& sunLightSkyNode() override { return *this; }
+    CDependentObject& sunLightDependency() override { return m_derived; }
+    float currentSunAngle() override { return getSunAngle(); }
+    CSunLighting currentSunLighting() override;
 
     // Draws the background and sets the fog (the render without a context).
     void drawBackground();

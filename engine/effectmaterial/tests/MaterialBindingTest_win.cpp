@@ -98,6 +98,58 @@ TEST_F(MaterialBinding, CopyOnWriteAndBindingOfNamedValues)
     EXPECT_FALSE(mtl->isChanged());
 }
 
+// A raw texture interface: the first call replaces a shared value (the material changes), later
+// ones only change the private value's content, which stays valid; null clears it in place.
+TEST_F(MaterialBinding, TextureInterfacesAreSetInPlaceAfterTheFirstCall)
+{
+    JPtr<JMaterial2> mtl = material("tint.fx");
+    IDirect3DTexture9* first = nullptr;
+    IDirect3DTexture9* second = nullptr;
+    ASSERT_EQ(d3d()->CreateTexture(4, 4, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, &first, nullptr), D3D_OK);
+    ASSERT_EQ(d3d()->CreateTexture(4, 4, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, &second, nullptr), D3D_OK);
+    JPtr<JComValue<IDirect3DBaseTexture9>> shared = makeJ<JComValue<IDirect3DBaseTexture9>>(first);
+    mtl->setTexture("mainTexture", shared.get());
+    mtl->setVector4("tint", CVector4f(1, 1, 1, 1));
+    mtl->bindParameters();
+    ASSERT_FALSE(mtl->isChanged());
+
+    mtl->setTextureInterface("MAINTEXTURE", second);
+    EXPECT_TRUE(mtl->isChanged()) << "a shared value is replaced";
+    EXPECT_EQ(shared->getInterface(), first) << "and left as it was";
+    ASSERT_EQ(mtl->textures().size(), 1u);
+    const auto& entry = mtl->textures().begin()->second;
+    EXPECT_FALSE(entry.shared);
+    JMaterialTexture* privateValue = entry.value.get();
+    EXPECT_EQ(privateValue->getInterface(), second);
+
+    mtl->bindParameters();
+    ASSERT_FALSE(mtl->isChanged());
+    mtl->setTextureInterface("mainTexture", first);
+    EXPECT_FALSE(mtl->isChanged()) << "in place";
+    EXPECT_EQ(mtl->textures().begin()->second.value.get(), privateValue);
+    EXPECT_TRUE(privateValue->isValid());
+    mtl->begin(nullptr, 0);
+    ID3DXEffect* fx = mtl->getEffect()->getInterface();
+    IDirect3DBaseTexture9* bound = nullptr;
+    EXPECT_EQ(fx->GetTexture(fx->GetParameterByName(nullptr, "mainTexture"), &bound), D3D_OK);
+    EXPECT_EQ(bound, first) << "the draw sees the new interface";
+    if (bound)
+        bound->Release();
+    mtl->end();
+
+    mtl->setTextureInterface("mainTexture", nullptr);
+    EXPECT_EQ(privateValue->getInterface(), nullptr);
+    EXPECT_TRUE(privateValue->isValid());
+
+    mtl->setTextureInterface("otherTexture", second);
+    EXPECT_TRUE(mtl->isChanged()) << "a new entry";
+    EXPECT_EQ(mtl->textures().size(), 2u);
+    mtl = nullptr;
+    shared = nullptr;
+    first->Release();
+    second->Release();
+}
+
 TEST_F(MaterialBinding, ASemanticOfTheWrongShapeIsAnError)
 {
     JPtr<JMaterial2> mtl = material("badsemantic.fx");

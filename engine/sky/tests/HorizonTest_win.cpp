@@ -6,6 +6,7 @@
 
 #include <d3d9.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -30,8 +31,10 @@
 #include "engine/scene/ViewState.h"
 #include "engine/scenefile/SceneCache_win.h"
 #include "engine/scenefile/SceneKindsTexture_win.h"
+#include "engine/sky/CloudCap.h"
 #include "engine/sky/Horizon_win.h"
 #include "engine/sky/SkyImages_win.h"
+#include "engine/sky/SunLight_win.h"
 #include "engine/text/StructuredDataText.h"
 #include "engine/texture/ModelTextureMap_win.h"
 #include "engine/texture/TextureGenerators_win.h"
@@ -172,6 +175,83 @@ TEST_F(SkyDevice, DaySunsetAndNightMatchTheSkyColour)
     drawBackground(*sky);
     const uint32_t moon = centrePixel();
     EXPECT_GT((moon >> 16) & 0xFF, 150u) << "the moon: " << hex(moon);
+}
+
+// The sun light on the real sky: at noon straight down with the day's sun and sky light, on the
+// horizon along +x with the sunset's; each new angle reaches the device light through the values.
+TEST_F(SkyDevice, TheSunLightFollowsTheSunAngle)
+{
+    JPtr<JHorizon> sky = gameSky();
+    JPtr<JSunLight> sun = makeJ<JSunLight>(*sky);
+    ASSERT_NE(sun->getTransformValue(), nullptr);
+    JCamera::applyViewProjection(nullptr);
+    viewState().view = CMatrix();
+    const struct {
+        float angle;
+        CVector3f direction;
+    } cases[] = {{0.0f, {0, -1, 0}}, {kSkyHalfPi, {1, 0, 0}}, {0.0f, {0, -1, 0}}};
+    auto expectColour = [](const D3DCOLORVALUE& c, const CVector3f& expected, const char* what) {
+        EXPECT_NEAR(c.r, expected.x, 1e-5f) << what;
+        EXPECT_NEAR(c.g, expected.y, 1e-5f) << what;
+        EXPECT_NEAR(c.b, expected.z, 1e-5f) << what;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.angle);
+        sky->setSunAngle(c.angle);
+        advanceRenderFrame();
+        sun->updateDeviceLight();
+        ASSERT_TRUE(sun->hasDeviceIndex());
+        D3DLIGHT9 l{};
+        ASSERT_EQ(dev.get()->GetLight(sun->getDeviceIndex(), &l), D3D_OK);
+        const CSkyState expected = deriveSkyState(sky->weather(), c.angle);
+        EXPECT_EQ(l.Type, D3DLIGHT_DIRECTIONAL);
+        EXPECT_NEAR(l.Direction.x, c.direction.x, 1e-5f);
+        EXPECT_NEAR(l.Direction.y, c.direction.y, 1e-5f);
+        EXPECT_NEAR(l.Direction.z, c.direction.z, 1e-5f);
+        expectColour(l.Diffuse, expected.sunLight, "sun light");
+        expectColour(l.Specular, expected.sunLight, "specular, built at noon");
+        expectColour(l.Ambient, expected.ambientLight, "sky light");
+    }
+    // The day's and the sunset's lights differ, so the values really followed the angle.
+    EXPECT_NE(deriveSkyState(sky->weather(), 0.0f).sunLight, deriveSkyState(sky->weather(), kSkyHalfPi).sunLight);
+    EXPECT_FALSE(sky->sunLightDependency().dependants().empty());
+}
+
+// The flat cloud layer's cap in the dome buffer after the band, tinted with the clouds colour of
+// the derived state; its indices after the band's, pointing at it.
+TEST_F(SkyDevice, TheCloudCapLiesInTheDomeBuffer)
+{
+    JPtr<JHorizon> sky = gameSky("overcast");
+    sky->updateSkyState();
+    ASSERT_NE(sky->domeBuffer(), nullptr);
+    std::vector<CSkyVertex> cap(kCloudCapVertexCount);
+    writeCloudCapVertices(cap.data(), sky->weather().metaballRadius[1]);
+    const CVector3f clouds = sky->skyState().clouds;
+    const uint32_t tint = colourBytes(clouds.x, clouds.y, clouds.z, 0.0f) & 0x00FFFFFFu;
+    {
+        CBufferLock lock(sky->domeBuffer(), 0, 0, D3DLOCK_READONLY);
+        const CSkyVertex* v = lock.as<CSkyVertex>();
+        ASSERT_NE(v, nullptr);
+        for (uint32_t i = 0; i < kCloudCapVertexCount; ++i) {
+            const CSkyVertex& got = v[kSkyCloudCapVertex + i];
+            ASSERT_EQ(got.x, cap[i].x) << i;
+            ASSERT_EQ(got.y, cap[i].y) << i;
+            ASSERT_EQ(got.z, cap[i].z) << i;
+            ASSERT_EQ(got.u, cap[i].u) << i;
+            ASSERT_EQ(got.v, cap[i].v) << i;
+            ASSERT_EQ(got.diffuse, (cap[i].diffuse & 0xFF000000u) | tint) << i;
+        }
+        EXPECT_EQ(v[kSkyCloudCapVertex].diffuse >> 24, 255u) << "the apex is opaque";
+        EXPECT_EQ(v[kSkyCloudCapVertex + kCloudCapVertexCount - 1].diffuse >> 24, 0u) << "the rim is clear";
+        EXPECT_EQ(v[kSkyCloudCapVertex + kCloudCapVertexCount - 1].y, 0.0f) << "the rim is at height 0";
+    }
+    std::vector<uint16_t> indices(kCloudCapIndexCount);
+    writeCloudCapIndices(indices.data(), uint16_t(kSkyCloudCapVertex));
+    CIndexBufferLock lock(sky->indexBuffer(), 0, 0, D3DLOCK_READONLY);
+    const uint16_t* got = lock.as<uint16_t>();
+    ASSERT_NE(got, nullptr);
+    EXPECT_TRUE(std::equal(indices.begin(), indices.end(), got + kSkyBandIndexCount));
+    EXPECT_EQ(got[kSkyBandIndexCount], kSkyCloudCapVertex) << "the first triangle starts at the apex";
 }
 
 TEST_F(SkyDevice, FogStatesFollowTheHorizon)
