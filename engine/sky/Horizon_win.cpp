@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/buffers/BufferLock_win.h"
+#include "engine/buffers/DynamicBuffers_win.h"
 #include "engine/core/Clock.h"
 #include "engine/core/ColourBytes.h"
 #include "engine/core/RenderStats.h"
@@ -15,6 +16,7 @@
 #include "engine/scene/SceneQueries.h"
 #include "engine/scene/ViewState.h"
 #include "engine/sky/CloudCap.h"
+#include "engine/sky/RainDrops.h"
 #include "engine/sky/SkyImages_win.h"
 #include "engine/texture/ModelTextureMap_win.h"
 
@@ -24,6 +26,9 @@ namespace {
 
 constexpr DWORD kSkyFvf = D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1;
 constexpr DWORD kStarFvf = D3DFVF_XYZ | D3DFVF_DIFFUSE;
+constexpr DWORD kRainFvf = D3DFVF_XYZ | D3DFVF_TEX1;
+// The cap's draw: the vertices it spans (the apex up to the dome buffer's end) from its apex.
+constexpr uint32_t kCloudCapSpan = kSkyDomeVertexCount - kSkyCloudCapVertex;
 constexpr uint32_t kMoonRgb = 0xFFE5B2; // red 255, green 229, blue 178
 // Blend modes of effect materials: the plain alpha blend (left as the engine sets it) and the
 // additive blend (source alpha, one).
@@ -61,6 +66,34 @@ CMatrix cameraProjection()
 {
     JCamera* camera = activeCamera();
     return camera ? camera->getProjectionMatrix() : CMatrix();
+}
+
+// The texture of a weather texture (a texture value), or null.
+IDirect3DBaseTexture9* weatherTextureInterface(const CWeatherTexture& texture)
+{
+    auto* value = dynamic_cast<JTextureValue*>(texture.get());
+    if (!value)
+        return nullptr;
+    value->validateIfChanged();
+    return value->getInterface();
+}
+
+JPtr<JMaterial2> cloudMaterial(const char* effectName)
+{
+    JPtr<JMaterial2> material(new JMaterial2(loadEffectValue(effectName, "sky").get()));
+    material->invalidate();
+    material->settings.cullMode = rs::CullNone;
+    material->settings.blendMode = kBlendAlpha;
+    material->setMaterialValue(nullptr);
+    material->setVector4("ambientAndDiffuse", CVector4f(0, 0, 0, 0));
+    return material;
+}
+
+void writeEffectMatrix(JMaterial2& material, const JMaterial2::JExternalSemantic* parameter, const CMatrix& m)
+{
+    ID3DXEffect* fx = material.getEffect() ? material.getEffect()->getInterface() : nullptr;
+    if (fx && parameter && parameter->handle())
+        fx->SetMatrix(parameter->handle(), reinterpret_cast<const D3DXMATRIX*>(&m));
 }
 
 // Draws one primitive per pass of a begun material and counts it.
@@ -133,7 +166,7 @@ void JHorizon::validate()
     m_materials[Nadir]->setTextureMap("mainMap", linearMap(new JNadirImage(this)).get());
     m_materials[Sun]->setTextureMap("mainMap", linearMap(new JSunImage(this)).get());
     m_materials[Moon]->setTextureMap("mainMap", linearMap(m_moonTexture.get()).get());
-    // The flat cloud layer's material and its external parameters are made here by the clouds.
+    validateClouds();
 
     JNode::validate();
 
@@ -141,7 +174,7 @@ void JHorizon::validate()
     m_subscribed = &sunAngleDependency();
     CDependentObject::addDependant(*m_subscribed, &m_derived);
 
-    // The particle clouds and the rain are made here by their own code.
+    validateRain();
 
     m_registered = true;
     registerDeviceNotify(this, DeviceGroupResources);
@@ -157,8 +190,50 @@ void JHorizon::onInvalidate()
     JNode::onInvalidate();
     // A new weather shows at once: the derived state is made again from it.
     m_derived.invalidate();
+    m_drops.clear();
+    m_rain = nullptr;
+    m_particles.clear();
+    m_particleClouds = nullptr;
+    m_cloudTextureXForm = nullptr;
+    m_cloudToCamera = nullptr;
+    m_cloudFade = nullptr;
+    m_flatClouds = nullptr;
     for (int part = kPartCount - 1; part >= 0; --part)
         m_materials[part] = nullptr;
+}
+
+void JHorizon::validateClouds()
+{
+    const CWeather& w = m_weather.current();
+    if (w.flatTexture) {
+        m_flatClouds = cloudMaterial("cldFlat.fx");
+        // The draw gives the texture of each layer.
+        m_flatClouds->setTextureInterface("mainTex", nullptr);
+        // Written by the draw itself; they win over the material's own transforms.
+        m_cloudFade = m_flatClouds->getExternalSemantic("verticalFadeFactor");
+        m_cloudToCamera = m_flatClouds->getExternalSemantic("xformToCamera");
+        m_cloudTextureXForm = m_flatClouds->getExternalSemantic("textureXForm0");
+    }
+    if (weatherHasCloudParticles(w)) {
+        m_particleClouds = cloudMaterial("cldPart.fx");
+        m_cloudLayout = cloudFieldLayout(w);
+        m_particles = buildCloudField(w);
+        JPtr<JModelTextureMap> map(new JModelTextureMap(dynamic_cast<JTextureValue*>(w.metaballTexture.get())));
+        map->setFilters(D3DTEXF_LINEAR, D3DTEXF_LINEAR, D3DTEXF_POINT);
+        m_particleClouds->setTextureMap("mainMap", map.get());
+    }
+}
+
+void JHorizon::validateRain()
+{
+    const CWeather& w = m_weather.current();
+    if (!weatherHasRain(w))
+        return;
+    m_drops = makeRainDrops(kRainDropCount);
+    m_rain = new JMaterial2(loadEffectValue("raindrop.fx", "sky").get());
+    m_rain->invalidate();
+    m_rain->setTexture("tex", dynamic_cast<JTextureValue*>(w.rainTexture.get()));
+    m_rain->setVector4("color", w.rainColor);
 }
 
 // ---- device events ------------------------------------------------------------------------------
@@ -229,8 +304,12 @@ void JHorizon::updateSkyState()
         return;
     validateIfChanged();
     m_state = deriveSkyState(m_weather.current(), m_sunAngle.get());
-    // The flat and particle cloud materials take the clouds colour here.
     writeSunAndClouds();
+    const CVector4f clouds(m_state.clouds.x, m_state.clouds.y, m_state.clouds.z, 1.0f);
+    if (m_flatClouds)
+        m_flatClouds->setVector4("ambientAndDiffuse", clouds);
+    if (m_particleClouds)
+        m_particleClouds->setVector4("ambientAndDiffuse", clouds);
     selectVisibleStars(m_stars, m_weather.current(), m_state, m_moonAngle, m_visible);
     writeStars();
     writeMoon();
@@ -323,14 +402,152 @@ void JHorizon::render(bool, IRenderContext* context)
         drawBackground();
         return;
     }
+    validateIfChanged();
     CLightScope scope(this);
     context->add(CVector3f(0.0f, 0.0f, kCloudBatchDepth), this);
-    // The rain batch joins here, at the camera (0, 0, 0), while it rains.
+    if (m_rain)
+        context->add(CVector3f(0.0f, 0.0f, 0.0f), &m_rainBatch);
 }
 
-void JHorizon::draw()
+bool JHorizon::cameraInSky(CVector3f& camera, CMatrix* fromCamera, CMatrix* toCamera)
 {
-    // The cloud layer and the particle clouds draw here.
+    JNode* frame = getFrameNode();
+    const CMatrix* from = getFromCameraMatrix(frame);
+    if (!from) {
+        camera = CVector3f(0, 0, 0);
+        *toCamera = CMatrix();
+        return false;
+    }
+    camera = CVector3f(from->_41, from->_42, from->_43);
+    if (fromCamera)
+        *fromCamera = *from;
+    const CMatrix* to = getToCameraMatrix(frame);
+    *toCamera = to ? *to : CMatrix();
+    return true;
+}
+
+void JHorizon::drawClouds()
+{
+    m_cloudStats.layers = 0;
+    m_cloudStats.particleQuads = 0;
+    updateSkyState();
+    IDirect3DDevice9* d = getDevice();
+    if (!d || !m_dome || !m_indices)
+        return;
+    CVector3f camera;
+    CMatrix toCamera;
+    const bool hasCamera = cameraInSky(camera, nullptr, &toCamera);
+    const CWeather& w = m_weather.current();
+    const float r1 = w.metaballRadius[1];
+
+    d->SetStreamSource(0, m_dome.get(), 0, sizeof(CSkyVertex));
+    d->SetIndices(m_indices.get());
+    d->SetFVF(kSkyFvf);
+
+    if (m_flatClouds) {
+        const CMatrix texture = cloudTextureMatrix(hasCamera ? camera : CVector3f(),
+                                                   hasCamera ? getCloudDrift() : CVector3f(), w.flatScale);
+        d->SetTransform(D3DTS_TEXTURE0, reinterpret_cast<const D3DMATRIX*>(&texture));
+        if (m_cloudTextureXForm) {
+            m_flatClouds->bindParameters();
+            writeEffectMatrix(*m_flatClouds, m_cloudTextureXForm.get(), texture);
+        }
+        const CCloudLayers layers = cloudLayers(camera.y, r1);
+        IDirect3DBaseTexture9* below = weatherTextureInterface(w.flatTexture);
+        if (layers.upper > 0.0f) {
+            drawCloudLayer(below, layers.upper, cloudCapFrame(camera, r1, true) * toCamera);
+            m_cloudStats.layers |= 1u;
+        }
+        if (layers.lower > 0.0f) {
+            IDirect3DBaseTexture9* above = w.flatTextureAbove ? weatherTextureInterface(w.flatTextureAbove) : below;
+            if (w.flatTextureAbove)
+                d->SetTexture(0, above);
+            drawCloudLayer(above, layers.lower, cloudCapFrame(camera, r1, false) * toCamera);
+            m_cloudStats.layers |= 2u;
+        }
+    }
+
+    const float fade = cloudAltitudeFade(camera.y, r1);
+    if (m_particleClouds && fade > 0.0f && !m_particles.empty())
+        drawCloudParticles(camera, fade);
+}
+
+void JHorizon::drawCloudLayer(IDirect3DBaseTexture9* texture, float fade, const CMatrix& toCamera)
+{
+    IDirect3DDevice9* d = getDevice();
+    JMaterial2& material = *m_flatClouds;
+    material.setTextureInterface("mainTex", texture);
+    material.bindParameters();
+    ID3DXEffect* fx = material.getEffect() ? material.getEffect()->getInterface() : nullptr;
+    if (fx && m_cloudFade && m_cloudFade->handle())
+        fx->SetFloat(m_cloudFade->handle(), fade);
+    writeEffectMatrix(material, m_cloudToCamera.get(), toCamera);
+    CEffectDraw scope(material, this, 0);
+    drawPasses(material, kCloudCapTriangles, kCloudCapSpan, [&] {
+        d->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, kSkyCloudCapVertex, kCloudCapSpan, kSkyBandIndexCount,
+                                kCloudCapTriangles);
+    });
+}
+
+void JHorizon::drawCloudParticles(const CVector3f& camera, float fade)
+{
+    IDirect3DDevice9* d = getDevice();
+    placeCloudField(m_particles.data(), m_particles.size(), m_cloudLayout, camera);
+    JCamera* active = activeCamera();
+    const float farLimit = cloudFarLimit(m_cloudLayout, active ? active->getFarPlane() : JCamera::kDefaultFarPlane);
+    // A field larger than the shared buffer holds keeps its nearest particles (the farthest are
+    // the faintest, and they come first).
+    constexpr std::size_t kMostQuads = kDynamicVertexBufferBytes / (4 * sizeof(CSkyVertex));
+    const std::size_t count = std::min(m_particles.size(), kMostQuads);
+    const CCloudParticle* nearest = m_particles.data() + (m_particles.size() - count);
+
+    ++m_cloudStats.particleLocks;
+    auto* v = static_cast<CSkyVertex*>(lockDynamicVB(uint32_t(4 * count), sizeof(CSkyVertex)));
+    if (!v)
+        return;
+    const std::size_t quads = writeCloudQuads(nearest, count, m_cloudLayout, farLimit, fade, rgbBytes(m_state.clouds),
+                                              v);
+    const int32_t base = unlockDynamicVB();
+    if (quads == 0 || base < 0)
+        return;
+    m_cloudStats.particleQuads = quads;
+    const uint32_t q = uint32_t(quads);
+    d->SetFVF(kSkyFvf);
+    setDynamicVB(0, sizeof(CSkyVertex));
+    setQuadIndices(q);
+    JMaterial2& material = *m_particleClouds;
+    CEffectDraw scope(material, this, 0);
+    drawPasses(material, 2 * q, 4 * q, [&] { d->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, base, 0, 4 * q, 0, 2 * q); });
+}
+
+void JHorizon::drawRain()
+{
+    IDirect3DDevice9* d = getDevice();
+    if (!d || !m_rain || m_drops.empty())
+        return;
+    const CWeather& w = m_weather.current();
+    CVector3f camera;
+    CMatrix fromCamera, toCamera;
+    CVector3f velocity = getVelocity();
+    if (cameraInSky(camera, &fromCamera, &toCamera))
+        velocity = fromCamera.transformNormal(velocity);
+    const float seconds = float(frameClock().time) * 0.001f;
+    const CRainFrame frame = rainFrame(w, m_drops.size(), camera, velocity, seconds);
+    m_rain->setVector4("color", CVector4f(w.rainColor.x, w.rainColor.y, w.rainColor.z, frame.alpha));
+
+    const uint32_t n = uint32_t(m_drops.size());
+    auto* v = static_cast<CRainVertex*>(lockDynamicVB(4 * n, sizeof(CRainVertex)));
+    if (!v)
+        return;
+    writeRainQuads(m_drops.data(), n, frame, w.rainDropSize, v);
+    const int32_t base = unlockDynamicVB();
+    if (base < 0)
+        return;
+    d->SetFVF(kRainFvf);
+    setDynamicVB(0, sizeof(CRainVertex));
+    setQuadIndices(n);
+    CEffectDraw scope(*m_rain, this, 0);
+    drawPasses(*m_rain, 2 * n, 4 * n, [&] { d->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, base, 0, 4 * n, 0, 2 * n); });
 }
 
 void JHorizon::drawBackground()

@@ -6,9 +6,8 @@
 // The node draws in two ways, chosen by the render context it is given:
 // - without one it draws the background at once (zenith cap, nadir, dome band, sun, moon, stars)
 //   and then sets the fog states;
-// - with one it adds its cloud batch to it (the cloud layer and the particle clouds, and the rain
-//   batch when it rains, are drawn by the clouds' and rain's code; until they exist the batch
-//   draws nothing).
+// - with one it adds its cloud batch to it (the flat cloud layers and the particle clouds, at
+//   camera depth kCloudBatchDepth), and its rain batch at the camera when the weather rains.
 // A scene that wants both renders the node both ways in a frame: the game hangs it under a plain
 // group (the background) and a model group (the clouds).
 //
@@ -31,8 +30,10 @@
 #include "engine/core/ComPtr.h"
 #include "engine/core/DependentObject.h"
 #include "engine/device/DeviceNotify.h"
+#include "engine/effectmaterial/Material2_win.h"
 #include "engine/render/RenderContext.h"
 #include "engine/scene/Node.h"
+#include "engine/sky/CloudField.h"
 #include "engine/sky/SkyGeometry.h"
 #include "engine/sky/SkyState.h"
 #include "engine/sky/SkyWeather_win.h"
@@ -42,7 +43,6 @@
 namespace Tk3D {
 
 class CStructuredDataText;
-class JMaterial2;
 
 class JHorizon : public JNode, public ID3DDeviceNotify, public IRenderContext::COrderedBatch, public ISunLightSky {
 public:
@@ -69,8 +69,24 @@ public:
     void render(bool soundFlag, IRenderContext* context) override;
     // The sky is never hit; only its third mask is brought up to date.
     void pick(const CVector3f& from, const CVector3f& to, bool enabled) override;
-    // The cloud batch (the cloud layer's drawing).
-    void draw() override;
+    // The cloud batch: drawClouds.
+    void draw() override { drawClouds(); }
+    // The flat cloud layers (the upper one from below, the lower one from above, each faded by
+    // the camera's height) and the particle clouds around the camera, faded by distance and by
+    // the camera's altitude; with no camera the camera stands at the origin.
+    void drawClouds();
+    // The rain streaks around the camera.
+    void drawRain();
+
+    // The rain's ordered batch, added at the camera while the weather rains.
+    class CRainBatch : public IRenderContext::COrderedBatch {
+    public:
+        explicit CRainBatch(JHorizon* sky) : m_sky(sky) {}
+        void draw() override { m_sky->drawRain(); }
+
+    private:
+        JHorizon* m_sky; // not counted: the batch is a member of its sky
+    };
 
     // Device events: buffers are made on create and dropped on destroy; the star buffer goes with
     // a lost device.
@@ -121,6 +137,21 @@ public:
     const std::vector<CStar>& stars() const { return m_stars; }
     const std::vector<CStar>& visibleStars() const { return m_visible; }
     JMaterial2* material(Part part) const { return m_materials[part].get(); }
+    JMaterial2* flatCloudMaterial() const { return m_flatClouds.get(); }
+    JMaterial2* particleCloudMaterial() const { return m_particleClouds.get(); }
+    JMaterial2* rainMaterial() const { return m_rain.get(); }
+    const std::vector<CCloudParticle>& cloudParticles() const { return m_particles; }
+    const CCloudFieldLayout& cloudLayout() const { return m_cloudLayout; }
+    const std::vector<CVector3f>& rainDrops() const { return m_drops; }
+    CRainBatch& rainBatch() { return m_rainBatch; }
+    // What the last drawClouds did: the flat layers drawn (bit 0 the upper, bit 1 the lower), the
+    // particle quads drawn; and how often the particle pass locked the dynamic buffer.
+    struct CCloudDrawStats {
+        uint32_t layers = 0;
+        std::size_t particleQuads = 0;
+        uint32_t particleLocks = 0;
+    };
+    const CCloudDrawStats& cloudDrawStats() const { return m_cloudStats; }
     IDirect3DVertexBuffer9* domeBuffer() const { return m_dome.get(); }
     IDirect3DVertexBuffer9* moonBuffer() const { return m_moon.get(); }
     IDirect3DVertexBuffer9* starBuffer() const { return m_starBuffer.get(); }
@@ -133,6 +164,12 @@ private:
     void writeMoon();
     void leaveSunAngle();
     void drawParts(const CMatrix& domeTurn);
+    void validateClouds();
+    void validateRain();
+    void drawCloudLayer(IDirect3DBaseTexture9* texture, float fade, const CMatrix& toCamera);
+    void drawCloudParticles(const CVector3f& camera, float fade);
+    // The camera in the sky's space, and the sky's to-camera matrix (identity without a camera).
+    bool cameraInSky(CVector3f& camera, CMatrix* fromCamera, CMatrix* toCamera);
 
     ComPtr<IDirect3DVertexBuffer9> m_dome;
     ComPtr<IDirect3DVertexBuffer9> m_starBuffer;
@@ -150,6 +187,16 @@ private:
     CValueProperty<CVector3f> m_cloudDrift{CVector3f()};
     // Declared after the sun angle: the materials' images leave its dependants before it goes.
     JPtr<JMaterial2> m_materials[kPartCount];
+    // The clouds and the rain, made by validate from the weather.
+    JPtr<JMaterial2> m_flatClouds;
+    JPtr<JMaterial2> m_particleClouds;
+    JPtr<JMaterial2> m_rain;
+    JPtr<JMaterial2::JExternalSemantic> m_cloudFade, m_cloudToCamera, m_cloudTextureXForm;
+    std::vector<CCloudParticle> m_particles;
+    CCloudFieldLayout m_cloudLayout;
+    std::vector<CVector3f> m_drops;
+    CRainBatch m_rainBatch{this};
+    CCloudDrawStats m_cloudStats;
     CDependentObject* m_subscribed = nullptr;
     bool m_registered = false;
 };

@@ -7,6 +7,7 @@
 #include <d3d9.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -33,6 +34,7 @@
 #include "engine/scenefile/SceneKindsTexture_win.h"
 #include "engine/sky/CloudCap.h"
 #include "engine/sky/Horizon_win.h"
+#include "engine/sky/RainDrops.h"
 #include "engine/sky/SkyImages_win.h"
 #include "engine/sky/SunLight_win.h"
 #include "engine/text/StructuredDataText.h"
@@ -123,12 +125,28 @@ protected:
         return counted;
     }
 
+    // One render with a context (the clouds' and the rain's batches) with the statistics it counted.
+    RenderStats drawWithContext(JHorizon& sky, D3DCOLOR clear = 0xFF00FF00)
+    {
+        dev.get()->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, clear, 1.0f, 0);
+        renderStats().reset();
+        COrderSorter sorter;
+        beginScene();
+        sky.render(false, &sorter);
+        sorter.flush();
+        const RenderStats counted = renderStats();
+        endScene();
+        advanceRenderFrame();
+        return counted;
+    }
+
     uint32_t centrePixel() { return dev.readBackBufferPixel(kCentre, kCentre); }
 
     JPtr<JCamera> m_camera;
 };
 
 const CMatrix kLookUp = CMatrix::rotationX(-kSkyHalfPi);
+const CMatrix kLookDown = CMatrix::rotationX(kSkyHalfPi);
 
 } // namespace
 
@@ -285,20 +303,96 @@ TEST_F(SkyDevice, FogStatesFollowTheHorizon)
     }
 }
 
-TEST_F(SkyDevice, ARenderWithAContextDrawsNoDome)
+// With a context the sky adds its batches and draws no dome: from the ground only the upper cloud
+// layer (the particle clouds are too far above), which lies over the camera, not below it.
+TEST_F(SkyDevice, ARenderWithAContextDrawsTheCloudsButNoDome)
 {
     JPtr<JHorizon> sky = gameSky();
-    lookWith(CMatrix());
-    dev.get()->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF00FF00, 1.0f, 0);
-    renderStats().reset();
-    COrderSorter sorter;
-    beginScene();
-    sky->render(false, &sorter);
-    sorter.flush();
-    endScene();
-    advanceRenderFrame();
-    EXPECT_EQ(renderStats().drawCalls, 0);
-    EXPECT_EQ(centrePixel(), 0x00FF00u) << "nothing was drawn over the clear colour";
+    lookWith(kLookDown);
+    const RenderStats counted = drawWithContext(*sky);
+    EXPECT_EQ(counted.drawCalls, 1);
+    EXPECT_EQ(counted.primitives, 496);
+    EXPECT_EQ(counted.vertices, 273);
+    EXPECT_EQ(sky->cloudDrawStats().layers, 1u);
+    EXPECT_EQ(sky->cloudDrawStats().particleLocks, 0u);
+    EXPECT_EQ(centrePixel(), 0x00FF00u) << "nothing was drawn below the horizon";
+}
+
+// The flat layers and the particle clouds by the camera's height (the clear weather: R1 = 30, the
+// layers' apexes at 2726 and 2777): from the ground the upper layer, at cloud height both layers
+// and the particles, just above the upper apex the lower layer seen from above with particles,
+// high above the lower layer alone and no particle pass at all (no lock of the shared buffer).
+TEST_F(SkyDevice, CloudLayersAndParticlesByTheCameraHeight)
+{
+    JPtr<JHorizon> sky = gameSky();
+    sky->updateSkyState();
+    ASSERT_NE(sky->flatCloudMaterial(), nullptr);
+    ASSERT_NE(sky->particleCloudMaterial(), nullptr);
+    ASSERT_FALSE(sky->cloudParticles().empty());
+    EXPECT_EQ(sky->rainMaterial(), nullptr) << "the clear weather does not rain";
+    const struct {
+        const char* name;
+        float height;
+        CMatrix turn;
+        uint32_t layers;
+        bool particles;
+    } cases[] = {{"clouds_ground", 0.0f, kLookUp, 1, false},
+                 {"clouds_between", 2750.0f, CMatrix::rotationX(-0.2f), 3, true},
+                 {"clouds_above", 2800.0f, CMatrix::rotationX(0.3f), 2, true},
+                 {"clouds_high", 4000.0f, kLookDown, 2, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        lookWith(c.turn * CMatrix::translation(0.0f, c.height, 0.0f), 1.6f);
+        const uint32_t locks = sky->cloudDrawStats().particleLocks;
+        const RenderStats counted = drawWithContext(*sky, 0xFF000040);
+        EXPECT_EQ(sky->cloudDrawStats().layers, c.layers);
+        EXPECT_EQ(sky->cloudDrawStats().particleLocks - locks, c.particles ? 1u : 0u);
+        const std::size_t quads = sky->cloudDrawStats().particleQuads;
+        EXPECT_EQ(quads > 0, c.particles);
+        const int32_t layers = int32_t(std::popcount(c.layers));
+        EXPECT_EQ(counted.drawCalls, layers + (quads > 0 ? 1 : 0));
+        EXPECT_EQ(counted.primitives, layers * 496 + int32_t(2 * quads));
+        saveShot(c.name);
+        if (c.height == 0.0f || c.height == 4000.0f) {
+            // Straight up at the layer's apex, or straight down on it: a cloud over the dark blue.
+            const uint32_t pixel = centrePixel();
+            EXPECT_GT((pixel >> 16) & 0xFF, 0x30u) << hex(pixel);
+            EXPECT_GT((pixel >> 8) & 0xFF, 0x30u) << hex(pixel);
+        }
+    }
+}
+
+// The rain of the example: speed (0, -10, 0), blur time 50 ms, drop size 0.1, 6 drops per cubic
+// unit: a cube of edge 10, streaks 0.6 long drawn with the colour's alpha over 6, 6000 quads in one
+// draw, after the clouds.
+TEST_F(SkyDevice, RainStreaksAroundTheCamera)
+{
+    JPtr<JHorizon> sky = gameSky();
+    const std::string presets = "\"example rain\" { basedOn \"clear\" "
+                                "rain { blurTimeMS 50 density 6 dropSize 0.1 colorI 255 255 255 240 "
+                                "speed 0 -10 0 texture \"drop.tga\" } }";
+    CStructuredDataText text;
+    text.open(presets.data(), presets.size());
+    sky->readWeather(text, "sky");
+    sky->setWeather("example rain");
+    lookWith(CMatrix::rotationX(0.3f));
+    const RenderStats counted = drawWithContext(*sky, 0xFF202020);
+    ASSERT_NE(sky->rainMaterial(), nullptr);
+    EXPECT_EQ(sky->rainDrops().size(), kRainDropCount);
+    EXPECT_EQ(counted.drawCalls, 2) << "the upper cloud layer and the rain";
+    EXPECT_EQ(counted.primitives, 496 + int32_t(2 * kRainDropCount));
+    EXPECT_EQ(counted.vertices, 273 + int32_t(4 * kRainDropCount));
+    const auto& colours = sky->rainMaterial()->vector4Parameters();
+    auto colour = colours.find("color");
+    ASSERT_NE(colour, colours.end());
+    EXPECT_NEAR(colour->second.value->getValue().w, (240.0f / 255.0f) / 6.0f, 1e-5f);
+    saveShot("rain_streaks");
+    // Streaks lighten the dark background somewhere in the view.
+    int lit = 0;
+    for (UINT y = 4; y < kSide; y += 8)
+        for (UINT x = 4; x < kSide; x += 8)
+            lit += (dev.readBackBufferPixel(x, y) & 0xFF) > 0x24 ? 1 : 0;
+    EXPECT_GT(lit, 0);
 }
 
 TEST_F(SkyDevice, BackgroundStatistics)
