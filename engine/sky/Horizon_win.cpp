@@ -37,6 +37,7 @@ constexpr uint32_t kBlendAdditive = 2;
 
 static_assert(kSkyCloudCapVertex + kCloudCapVertexCount <= kSkyDomeVertexCount, "the cap fits the dome buffer");
 static_assert(kSkyBandIndexCount + kCloudCapIndexCount == kSkyIndexCount, "the cap's indices follow the band's");
+static_assert(4 * kRainDropCount * sizeof(CRainVertex) <= kDynamicVertexBufferBytes, "the rain fits one block");
 
 uint32_t rgbBytes(const CVector3f& c)
 {

@@ -393,6 +393,13 @@ TEST_F(SkyDevice, RainStreaksAroundTheCamera)
         for (UINT x = 4; x < kSide; x += 8)
             lit += (dev.readBackBufferPixel(x, y) & 0xFF) > 0x24 ? 1 : 0;
     EXPECT_GT(lit, 0);
+
+    // The game's own rain under its overcast clouds.
+    sky->setWeather("rain");
+    const RenderStats game = drawWithContext(*sky, 0xFF202020);
+    ASSERT_NE(sky->rainMaterial(), nullptr);
+    EXPECT_EQ(game.drawCalls, 2);
+    saveShot("rain_game");
 }
 
 TEST_F(SkyDevice, BackgroundStatistics)
