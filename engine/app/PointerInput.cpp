@@ -11,6 +11,17 @@ PointerInput& pointerInput()
     return input;
 }
 
+ScreenSize& screenSize()
+{
+    static ScreenSize size;
+    return size;
+}
+
+PointerPixels toPixels(const PointerState& state, const ScreenSize& size)
+{
+    return {float(size.width) * (state.x + 1) * 0.5f, float(size.height) * (1 - state.y) * 0.5f};
+}
+
 void CPointerSampler::buttonDown(MouseButton button)
 {
     m_sticky[static_cast<int>(button)] = true;

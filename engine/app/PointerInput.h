@@ -23,6 +23,23 @@ struct PointerInput {
 // The one pointer input state that the user interface and the game read.
 PointerInput& pointerInput();
 
+// The screen size in pixels of the video settings, which UI scenes are laid out in.
+struct ScreenSize {
+    uint32_t width = 1024;
+    uint32_t height = 768;
+};
+ScreenSize& screenSize();
+
+// A pointer position (-1..1, y up) in screen pixels (x right, y down from the top-left corner).
+struct PointerPixels {
+    float x = 0, y = 0;
+};
+PointerPixels toPixels(const PointerState& state, const ScreenSize& size);
+inline PointerPixels pointerPixels()
+{
+    return toPixels(pointerInput().current, screenSize());
+}
+
 enum class MouseButton { Left = 0, Right = 1, Middle = 2 };
 
 // Mouse events of the window between two frames: button presses that must count as held for one

@@ -19,11 +19,13 @@
 
 namespace Tk3D::UI::Testing {
 
-// A pickable rectangle of the -1..1 screen that reports itself hit, as a PSD path does.
+// A pickable rectangle of the -1..1 screen that reports itself hit, as a PSD path does. The point
+// is taken into the area's own space first, so that moved copies hit where they stand. Its bounds
+// are the rectangle, or the pixel box it was made from.
 class CHitArea : public JNode {
 public:
     CHitArea(float left, float bottom, float right, float top)
-        : m_left(left), m_bottom(bottom), m_right(right), m_top(top)
+        : m_left(left), m_bottom(bottom), m_right(right), m_top(top), m_bounds({left, bottom, 0}, {right, top, 0})
     {
         setMask(2, 1, 0, 1);
         setVisible(false);
@@ -31,29 +33,42 @@ public:
     }
     CHitArea(const CHitArea& source, CloneMap* map)
         : JNode(source, map), m_left(source.m_left), m_bottom(source.m_bottom), m_right(source.m_right),
-          m_top(source.m_top)
+          m_top(source.m_top), m_bounds(source.m_bounds)
     {
         setHandler(static_cast<Handler>(&CHitArea::hitTest));
     }
     TK3D_SCENE_CLONE(CHitArea)
 
+    // An area given in screen pixels of screenSize() (x right, y down), with that pixel box as bounds.
+    static JPtr<CHitArea> fromPixels(float x0, float y0, float x1, float y1)
+    {
+        const ScreenSize& size = screenSize();
+        const float w = float(size.width), h = float(size.height);
+        JPtr<CHitArea> area = makeJ<CHitArea>(2 * x0 / w - 1, 1 - 2 * y1 / h, 2 * x1 / w - 1, 1 - 2 * y0 / h);
+        area->m_bounds = {{x0, y0, 0}, {x1, y1, 0}};
+        return area;
+    }
+
     int hitTest()
     {
         CSceneQueries& q = sceneQueries();
-        const float x = q.eventFrom.x, y = q.eventFrom.y;
-        if (x < m_left || x > m_right || y < m_bottom || y > m_top)
+        const CVector3f p = getInverseWorldMatrix().transformCoord(q.eventFrom);
+        if (p.x < m_left || p.x > m_right || p.y < m_bottom || p.y > m_top)
             return 0;
         q.eventHit = this;
         return 1;
     }
+    void computeBounds(CBoundingBoxf& box) override { box.merge(m_bounds); }
 
 private:
     float m_left, m_bottom, m_right, m_top;
+    CBoundingBoxf m_bounds;
 };
 
 struct CTestArea {
     std::string name;
     float left, bottom, right, top;
+    bool pixels = false; // left, bottom, right, top are x0, y0, x1, y1 in screen pixels
 };
 
 // Hit areas first (pickable), then layers (not pickable), each registered under its plain name
@@ -63,7 +78,8 @@ inline JPtr<JScene> testScene(const std::vector<CTestArea>& areas, const std::ve
     JPtr<JScene> scene = makeJ<JScene>();
     scene->setMask(2, 1, 0, 1);
     for (const CTestArea& a : areas) {
-        JPtr<JNode> area = makeJ<CHitArea>(a.left, a.bottom, a.right, a.top);
+        JPtr<JNode> area = a.pixels ? CHitArea::fromPixels(a.left, a.bottom, a.right, a.top)
+                                    : makeJ<CHitArea>(a.left, a.bottom, a.right, a.top);
         area->setName(a.name);
         scene->addChild(area.get());
         scene->namedNodes[a.name] = area;
@@ -101,6 +117,7 @@ protected:
         quits().clear();
         uiState().postQuit = [](int code) { quits().push_back(code); };
         pointerInput() = {};
+        screenSize() = {};
         typedCharacters().clear();
         CStructuredDataText empty;
         empty.open("", 0);
@@ -136,13 +153,14 @@ protected:
 
     // One frame: the mouse at (x, y) with the left button held or not, the typed characters,
     // then the current root's update as the engine runs it (through the root alone).
-    void frame(float x, float y, bool left = false, const std::string& typed = "")
+    void frame(float x, float y, bool left = false, const std::string& typed = "", int32_t wheel = 0)
     {
         PointerInput& p = pointerInput();
         p.current = {};
         p.current.x = x;
         p.current.y = y;
         p.current.left = left;
+        p.current.wheel = wheel;
         typedCharacters() = typed;
         if (JUIRoot* current = uiState().root.get())
             current->update();
@@ -150,6 +168,16 @@ protected:
         p.previous = p.current;
         advanceRenderFrame();
     }
+
+    // The same at a pixel position of screenSize().
+    void framePx(float px, float py, bool left = false, int32_t wheel = 0)
+    {
+        const ScreenSize& size = screenSize();
+        frame(2 * px / float(size.width) - 1, 1 - 2 * py / float(size.height), left, "", wheel);
+    }
+
+    // A reader over `text`, which must outlive it.
+    static void openText(CStructuredDataText& in, const std::string& text) { in.open(text.data(), text.size()); }
 
     static std::vector<int>& quits()
     {
