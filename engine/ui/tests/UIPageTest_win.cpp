@@ -23,6 +23,9 @@
 #include "engine/ui/Actions.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Localize_win.h"
+#include "engine/ui/PrevNextLine_win.h"
+#include "engine/ui/RadioGroup.h"
+#include "engine/ui/ScrollBar.h"
 #include "engine/ui/UIRoot.h"
 
 namespace Tk3D::UI {
@@ -77,6 +80,44 @@ std::vector<uint8_t> dialogFile()
     file.paths.push_back({"ok", polygonPath({{150, 30}, {240, 30}, {240, 90}, {150, 90}}, kWidth, kHeight)});
     file.layers.push_back(
         solidLayer("panel", 140, 20, 110, 80, {255, uint8_t(kPanel >> 16), uint8_t(kPanel >> 8), uint8_t(kPanel)}));
+    return file.write();
+}
+
+// The controls page: the scroll bar "vol" (its base button at 10..30, values 30 pixels apart, a
+// light under the value), the chooser "lang" (previous and next buttons around its text line) and
+// the radio group of "small" and "large" with their markers.
+constexpr uint32_t kLight = 0x30E030, kMarker = 0xE0E030;
+std::vector<uint8_t> controlsFile()
+{
+    CPSDTestFile file(kWidth, kHeight);
+    auto square = [](float x, float y, float size) {
+        return polygonPath({{x, y}, {x + size, y}, {x + size, y + size}, {x, y + size}}, kWidth, kHeight);
+    };
+    auto argb = [](uint32_t rgb) {
+        return std::array<uint8_t, 4>{255, uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb)};
+    };
+    file.paths.push_back({"vol", square(10, 10, 20)});
+    file.paths.push_back({"lang_prev", square(10, 70, 20)});
+    file.paths.push_back({"lang_next", square(220, 70, 20)});
+    file.paths.push_back({"small", square(160, 10, 20)});
+    file.paths.push_back({"large", square(190, 10, 20)});
+    file.layers.push_back(solidLayer("back", 0, 0, kWidth, kHeight, argb(kBack)));
+    file.layers.push_back(solidLayer("vol", 10, 10, 20, 20, argb(kNormal)));
+    file.layers.push_back(solidLayer("vol_light", 10, 34, 20, 6, argb(kLight)));
+    file.layers.push_back(solidLayer("lang_prev", 10, 70, 20, 20, argb(kNormal)));
+    file.layers.push_back(solidLayer("lang_next", 220, 70, 20, 20, argb(kNormal)));
+    file.layers.push_back(solidLayer("small", 160, 10, 20, 20, argb(kNormal)));
+    file.layers.push_back(solidLayer("large", 190, 10, 20, 20, argb(kNormal)));
+    file.layers.push_back(solidLayer("small_select", 160, 34, 20, 6, argb(kMarker)));
+    file.layers.push_back(solidLayer("large_select", 200, 34, 20, 6, argb(kMarker)));
+    CTySTestText text;
+    text.transform = {1, 0, 0, 1, 60, 88};
+    text.styles = {CTySTestStyle(0, 0, 16)};
+    text.lines = textLines("lang");
+    text.components = {65535, 65535, 65535, 0};
+    CPSDTestLayer textLayer = solidLayer("lang", 60, 70, 140, 24, {0, 0, 0, 0});
+    textLayer.blocks = {{"tySh", oldTextBlock(text)}};
+    file.layers.push_back(textLayer);
     return file.write();
 }
 
@@ -143,6 +184,13 @@ protected:
         p.previous = p.current;
         pixels = dev.readBackBuffer();
         ASSERT_FALSE(pixels.empty());
+    }
+
+    // A click: pressed in one frame, released in the next.
+    void click(int px, int py)
+    {
+        frame(px, py, true);
+        frame(px, py, false);
     }
 
     TempTree m_files;
@@ -225,6 +273,97 @@ TEST_F(UIPageTest, AMenuOnTheDevice)
     MSG msg{};
     ASSERT_TRUE(PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
     EXPECT_EQ(msg.wParam, 0u);
+}
+
+TEST_F(UIPageTest, ScrollBarChooserAndRadioGroupDrivenByTheMouse)
+{
+    CStructuredDataText none;
+    none.open("", 0);
+    JPtr<JUIRoot> root = JUIRoot::create(none);
+    JPtr<JUIObject> page = addPsdPage(root.get(), "controls", "controls.psd", controlsFile());
+
+    JPtr<JScrollBar> bar = makeJ<JScrollBar>();
+    bar->setName("vol");
+    const std::string barKeys = "barStep 30 0 valueSize 5";
+    CStructuredDataText barText;
+    barText.open(barKeys.data(), barKeys.size());
+    bar->read(barText, *page);
+    page->addChild(bar.get());
+    CClickCounter barChanges;
+    bar->onChangeValue.hook(&barChanges, &CClickCounter::click);
+
+    JPtr<JPrevNextLine> chooser = makeJ<JPrevNextLine>("lang", *page);
+    chooser->items = {"English", "Deutsch", "Francais"};
+    page->addChild(chooser.get());
+    CClickCounter chooserChanges;
+    chooser->onChangeSelected.hook(&chooserChanges, &CClickCounter::click);
+
+    JPtr<JRadioGroup> group = makeJ<JRadioGroup>();
+    const std::string names = "{ small large }";
+    CStructuredDataText groupText;
+    groupText.open(names.data(), names.size());
+    groupText.beginSection();
+    group->read(groupText, *page);
+    page->addChild(group.get());
+    group->setSelected(0, false);
+
+    setRootScene(root.get());
+    root = nullptr;
+
+    // The scroll bar: pressed on its base button and dragged across the row, then released
+    // outside it; the light follows the value.
+    frame(128, 120, false);
+    expectColour(at(20, 37), kLight, 3, "light at 0");
+    std::vector<int> values;
+    for (int x : {20, 50, 80, 110, 140}) {
+        frame(x, 20, true);
+        values.push_back(readIntValue(*bar->value));
+    }
+    EXPECT_EQ(values, (std::vector<int>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(barChanges.count, 4);
+    frame(110, 110, true); // off the row, still held
+    frame(110, 110, false);
+    EXPECT_EQ(readIntValue(*bar->value), 4);
+    saveShot("ui_controls_scrollbar");
+    expectColour(at(140, 37), kLight, 3, "light at 4");
+    expectColour(at(20, 37), kBack, 3, "light gone from 0");
+    expectColour(at(20, 20), kNormal, 3, "the base button's picture stays");
+
+    // The chooser: next, next, next (disabled at the end), previous.
+    EXPECT_EQ(chooser->textLine->textImage()->text, "English");
+    EXPECT_FALSE(chooser->previousButton->isEnabled());
+    click(230, 80);
+    EXPECT_EQ(chooser->selected, 1);
+    EXPECT_EQ(chooser->textLine->textImage()->text, "Deutsch");
+    click(230, 80);
+    EXPECT_EQ(chooser->selected, 2);
+    EXPECT_FALSE(chooser->nextButton->isEnabled());
+    click(230, 80);
+    EXPECT_EQ(chooser->selected, 2);
+    EXPECT_EQ(chooserChanges.count, 2);
+    saveShot("ui_controls_chooser");
+    click(20, 80);
+    EXPECT_EQ(chooser->selected, 1);
+    EXPECT_TRUE(chooser->nextButton->isEnabled());
+    EXPECT_EQ(chooserChanges.count, 3);
+
+    // The radio group: the marker follows the click.
+    frame(128, 120, false);
+    expectColour(at(170, 37), kMarker, 3, "small selected");
+    expectColour(at(200, 37), kBack, 3, "large not selected");
+    click(200, 20);
+    EXPECT_EQ(group->selected, 1);
+    frame(128, 120, false);
+    saveShot("ui_controls_radio");
+    expectColour(at(170, 37), kBack, 3, "small no longer selected");
+    expectColour(at(200, 37), kMarker, 3, "large selected");
+    expectColour(at(170, 20), kNormal, 3, "small button");
+
+    // An empty chooser hides its line and stands at -1.
+    chooser->items.clear();
+    frame(128, 120, false);
+    EXPECT_EQ(chooser->selected, -1);
+    EXPECT_FALSE(chooser->textLine->isVisible());
 }
 
 } // namespace
