@@ -1,0 +1,17 @@
+// The text measurer of the device: GDI extents in a temporary memory device context with the
+// text's font, made for each measuring and released after it.
+#pragma once
+
+#include "engine/ui/TextFit.h"
+
+namespace Tk3D::UI {
+
+class CGdiTextMeasurer : public ITextMeasurer {
+public:
+    std::vector<int32_t> characterWidths(const CTextContent& font, const std::string& text) override;
+};
+
+// The one GDI measurer that tables use unless given another.
+ITextMeasurer& gdiTextMeasurer();
+
+} // namespace Tk3D::UI
