@@ -34,7 +34,7 @@ TEST(TextFitTest, KeepsThePrefixThatStaysWithinTheWidth)
     } cases[] = {
         {std::string(30, 'W'), 100, std::string(14, 'W')}, // 14 * 7 = 98
         {std::string(30, 'W'), 98, std::string(14, 'W')},  // exactly the width
-        {"WWWii", 16, "WWi"},                              // 7 + 7 + 2
+        {"WWiiW", 16, "WWi"},                              // 7 + 7 + 2
         {"WiWiW", 1, ""},
         {"Wide text", 0, "Wide text"}, // no width: no cut
         {"Wide text", -5, "Wide text"},
