@@ -185,6 +185,31 @@ void buildButtons(JUIObject* page, JScene* scene, JNode* node)
     page->controls[name] = button.get();
 }
 
+JPtr<JButton> attachMovedCopy(JButton* base, const CMatrix& shift, JGroup* owner)
+{
+    JPtr<JButton> copy(static_cast<JButton*>(base->clone().get()));
+    JPtr<JNode> region = base->getRegion();
+    if (auto* regionParent = region ? dynamic_cast<JGroup*>(region->getParent()) : nullptr) {
+        JPtr<JNode> regionCopy(static_cast<JNode*>(region->clone().get()));
+        regionParent->addChild(regionCopy.get());
+        regionCopy->setTransform(region->getTransform() * shift);
+        copy->setRegion(regionCopy.get());
+    }
+    copy->setTransform(base->getTransform() * shift);
+    owner->attachChild(copy.get());
+    return copy;
+}
+
+void detachMovedCopy(JButton* copy, JGroup* owner)
+{
+    // Left behind, the copy's hit area would take the mouse from whatever lies under it.
+    if (JPtr<JNode> region = copy->getRegion())
+        if (auto* parent = dynamic_cast<JGroup*>(region->getParent()))
+            parent->removeChild(region.get());
+    if (copy->getParent() == owner)
+        owner->detachChild(copy);
+}
+
 JNode* showLayerChildren(JNode* node)
 {
     if (auto* group = dynamic_cast<JGroup*>(node))

@@ -114,6 +114,12 @@ void addSceneToPage(JUIObject* page, JScene* scene);
 // pictures "Layers\<name>", "_over", "_press" and "_disabled" (each preferring its "_r" form,
 // which replaces the normal picture), and enters the button in the page's controls.
 void buildButtons(JUIObject* page, JScene* scene, JNode* node);
+// An invisible copy of `base` moved by `shift`: a copy of its hit area, moved too, joins the hit
+// area's parent; the copy is attached to `owner` (its parent, though not among its children), which
+// updates it itself. Lists of rows and value rows are made of such copies.
+JPtr<JButton> attachMovedCopy(JButton* base, const CMatrix& shift, JGroup* owner);
+// Undoes attachMovedCopy: the copy's hit area leaves its parent and the copy its owner.
+void detachMovedCopy(JButton* copy, JGroup* owner);
 // Makes every direct child of a group visible; returns the node.
 JNode* showLayerChildren(JNode* node);
 // Moves a picture into a button: a clone becomes the button's child, the source is hidden,

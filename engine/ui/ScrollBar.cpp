@@ -57,24 +57,12 @@ void JScrollBar::validate()
     if (!baseButton || !stepButtons.empty())
         return;
     stepButtons.resize(std::size_t(lastIndex) + 1);
-    JPtr<JNode> region = baseButton->getRegion();
-    auto* regionParent = region ? dynamic_cast<JGroup*>(region->getParent()) : nullptr;
     for (int32_t i = 0; i <= lastIndex; ++i) {
-        if (i == baseIndex) {
-            stepButtons[std::size_t(i)] = baseButton;
-            continue;
-        }
-        const CMatrix shift = CMatrix::translation(float(i - baseIndex) * step[0], float(i - baseIndex) * step[1], 0);
-        JPtr<JButton> button = dynamic_cast<JButton*>(baseButton->clone().get());
-        if (region && regionParent) {
-            JPtr<JNode> regionCopy = dynamic_cast<JNode*>(region->clone().get());
-            regionParent->addChild(regionCopy.get());
-            regionCopy->setTransform(region->getTransform() * shift);
-            button->setRegion(regionCopy.get());
-        }
-        button->setTransform(baseButton->getTransform() * shift);
-        attachChild(button.get()); // its parent, though not among the children: updated below
-        stepButtons[std::size_t(i)] = button;
+        const float steps = float(i - baseIndex);
+        stepButtons[std::size_t(i)] =
+            i == baseIndex
+                ? baseButton
+                : attachMovedCopy(baseButton.get(), CMatrix::translation(steps * step[0], steps * step[1], 0), this);
     }
 }
 
@@ -86,16 +74,9 @@ void JScrollBar::onInvalidate()
 
 void JScrollBar::dropStepButtons()
 {
-    for (const JPtr<JButton>& button : stepButtons) {
-        if (!button || button == baseButton)
-            continue;
-        // The copy's hit area goes with it: left behind, it would take the mouse from the row.
-        if (JPtr<JNode> region = button->getRegion())
-            if (auto* parent = dynamic_cast<JGroup*>(region->getParent()))
-                parent->removeChild(region.get());
-        if (button->getParent() == this)
-            detachChild(button.get());
-    }
+    for (const JPtr<JButton>& button : stepButtons)
+        if (button && button != baseButton)
+            detachMovedCopy(button.get(), this);
     stepButtons.clear();
 }
 
