@@ -22,11 +22,14 @@
 #include "engine/text/StructuredDataText.h"
 #include "engine/ui/Actions.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/GdiTextMeasurer_win.h"
 #include "engine/ui/Localize_win.h"
 #include "engine/ui/PrevNextLine_win.h"
 #include "engine/ui/RadioGroup.h"
 #include "engine/ui/ScrollBar.h"
+#include "engine/ui/ScrollTable_win.h"
 #include "engine/ui/UIRoot.h"
+#include "engine/ui/VScroller.h"
 
 namespace Tk3D::UI {
 namespace {
@@ -121,6 +124,34 @@ std::vector<uint8_t> controlsFile()
     return file.write();
 }
 
+// The table "t": two text columns (names cut at 100 pixels, scores) in rows 10 pixels apart, the
+// row-0 line button, the up and down buttons and the scroller's thumb on its track.
+constexpr int kRowStep = 10, kRowTop = 10;
+std::vector<uint8_t> tableFile()
+{
+    CPSDTestFile file(kWidth, kHeight);
+    auto rect = [](float x, float y, float w, float h) {
+        return polygonPath({{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}}, kWidth, kHeight);
+    };
+    file.paths.push_back({"t_line_0", rect(4, kRowTop, 200, kRowStep)});
+    file.paths.push_back({"t_up", rect(210, 10, 14, 14)});
+    file.paths.push_back({"t_down", rect(210, 96, 14, 14)});
+    file.paths.push_back({"t_scroll_line", rect(236, 10, 14, 100)});
+    file.paths.push_back({"t_scroll", rect(236, 10, 14, 20)});
+    file.layers.push_back(solidLayer("back", 0, 0, kWidth, kHeight, {255, 0x20, 0x20, 0x20}));
+    for (const auto& [name, x] : {std::pair<const char*, int>{"t_name", 6}, {"t_score", 150}}) {
+        CTySTestText text;
+        text.transform = {1, 0, 0, 1, double(x), double(kRowTop + 8)};
+        text.styles = {CTySTestStyle(0, 0, 10)};
+        text.lines = textLines(name);
+        text.components = {65535, 65535, 65535, 0};
+        CPSDTestLayer layer = solidLayer(name, x, kRowTop, 100, kRowStep, {0, 0, 0, 0});
+        layer.blocks = {{"tySh", oldTextBlock(text)}};
+        file.layers.push_back(layer);
+    }
+    return file.write();
+}
+
 struct CClickCounter {
     void click(JNode* arg)
     {
@@ -169,13 +200,14 @@ protected:
 
     // One application frame with the mouse on pixel (px, py): the engine's update and render, then
     // the back buffer read back.
-    void frame(int px, int py, bool left, const std::string& typed = "")
+    void frame(int px, int py, bool left, const std::string& typed = "", int32_t wheel = 0)
     {
         PointerInput& p = pointerInput();
         p.current = {};
         p.current.x = (float(px) + 0.5f) * 2.0f / float(kWidth) - 1.0f;
         p.current.y = 1.0f - (float(py) + 0.5f) * 2.0f / float(kHeight);
         p.current.left = left;
+        p.current.wheel = wheel;
         typedCharacters() = typed;
         engineFrameMove(16);
         typedCharacters().clear();
@@ -364,6 +396,177 @@ TEST_F(UIPageTest, ScrollBarChooserAndRadioGroupDrivenByTheMouse)
     frame(128, 120, false);
     EXPECT_EQ(chooser->selected, -1);
     EXPECT_FALSE(chooser->textLine->isVisible());
+}
+
+// A table set up as the UI description sets one up: 25 rows, 10 visible.
+TEST_F(UIPageTest, ScrollTableScrollsSelectsAndDrawsItsVisibleRows)
+{
+    CStructuredDataText none;
+    none.open("", 0);
+    JPtr<JUIRoot> root = JUIRoot::create(none);
+    JPtr<JUIObject> page = addPsdPage(root.get(), "scores", "table.psd", tableFile());
+
+    JPtr<JScrollTable> table = makeJ<JScrollTable>();
+    table->setName("t");
+    table->columns = 2;
+    table->visibleRows = 10;
+    table->rowStep[0] = 0;
+    table->rowStep[1] = float(kRowStep);
+    table->columnWidths = {100, 0};
+    table->colouredColumns = {true, false};
+    table->normalColours = {0xFFFFFFFF, 0xFFFFFFFF};
+    table->selectedColours = {0xFFFF2020, 0xFFFFFFFF};
+    page->getNamedControl("t_up", table->upButton);
+    page->getNamedControl("t_down", table->downButton);
+    // The rows container takes the first row's cells' place in the scene, which draws them.
+    JPtr<JGroup> rows = makeJ<JGroup>();
+    for (const char* name : {"layers\\t_name", "layers\\t_score"}) {
+        JPtr<JTextSheet> cell;
+        page->getNamedControl(name, cell);
+        auto* parent = dynamic_cast<JGroup*>(cell->getParent());
+        ASSERT_TRUE(parent);
+        parent->removeChild(cell.get());
+        if (!rows->getParent())
+            parent->addChild(rows.get());
+        rows->addChild(cell.get());
+        table->cells.push_back(cell.get());
+    }
+    table->rowsContainer = rows.get();
+    JPtr<JButton> line0;
+    page->getNamedControl("t_line_0", line0);
+    table->lineButtons.push_back(line0);
+    for (int r = 1; r < 10; ++r)
+        table->lineButtons.push_back(
+            attachMovedCopy(line0.get(), CMatrix::translation(0, float(r * kRowStep), 0), table.get()));
+    table->scroller = makeJ<JVScroller>();
+    screenSize() = {kWidth, kHeight};
+    ASSERT_TRUE(table->scroller->init(*page, "t"));
+    table->clear();
+    page->addChild(table.get());
+    CClickCounter changes, reclicks;
+    table->onChangeSelected.hook(&changes, &CClickCounter::click);
+    table->onClickSelected.hook(&reclicks, &CClickCounter::click);
+
+    // The cut with GDI: a long name shows only what fits in 100 pixels; the text stays whole.
+    const std::string longName(30, 'W');
+    for (int r = 0; r < 25; ++r) {
+        ASSERT_TRUE(table->setCellText(r, 0, r == 3 ? longName : "Player " + std::to_string(r)));
+        ASSERT_TRUE(table->setCellText(r, 1, std::to_string(100 - r)));
+    }
+    EXPECT_EQ(table->cellText(3, 0), longName);
+    const std::string shown = table->cell(3, 0)->textImage()->text;
+    EXPECT_LT(shown.size(), longName.size());
+    EXPECT_GT(shown.size(), 3u);
+    std::vector<int32_t> widths = gdiTextMeasurer().characterWidths(*table->cell(3, 0)->textImage(), longName);
+    int32_t sum = 0;
+    for (std::size_t i = 0; i < shown.size(); ++i)
+        sum += widths[i];
+    EXPECT_LE(sum, 100);
+    EXPECT_GT(sum + widths[shown.size()], 100);
+
+    // Refused writes leave the table as it was.
+    const std::vector<std::string> before = table->texts;
+    EXPECT_FALSE(table->setCellText(-1, 0, "x"));
+    EXPECT_FALSE(table->setCellText(0, 2, "x"));
+    EXPECT_FALSE(table->setCellText(0, -1, "x"));
+    EXPECT_FALSE(table->setRowActive(-3, true));
+    EXPECT_EQ(table->texts, before);
+    EXPECT_EQ(table->rowActive.size(), 25u);
+
+    setRootScene(root.get());
+    root = nullptr;
+    auto rowY = [](int visibleRow) { return kRowTop + visibleRow * kRowStep + kRowStep / 2; };
+
+    frame(128, 120, false);
+    EXPECT_FALSE(table->upButton->isEnabled());
+    EXPECT_TRUE(table->downButton->isEnabled());
+    // Arrows: down twice, up once.
+    click(217, 103);
+    click(217, 103);
+    click(217, 17);
+    EXPECT_EQ(table->firstRow, 1);
+    // The wheel over the rows: two notches towards the user.
+    frame(50, rowY(2), false); // the copies of the row button learn the hover in their update
+    frame(50, rowY(2), false, "", -2);
+    EXPECT_EQ(table->firstRow, 3);
+    // Paging on the track below the thumb, then the thumb dragged to the end.
+    click(243, 105);
+    EXPECT_EQ(table->firstRow, 13);
+    click(243, 105);
+    EXPECT_EQ(table->firstRow, 15);
+    EXPECT_FALSE(table->downButton->isEnabled());
+    click(243, 12);
+    EXPECT_EQ(table->firstRow, 5);
+    const int thumbTop = 10 + int(std::lround(5 * 80.0 / 15));
+    frame(243, thumbTop + 2, false);
+    frame(243, thumbTop + 2, true);
+    frame(243, 10 + 2, true);
+    frame(243, 10 + 2, false);
+    EXPECT_EQ(table->firstRow, 0);
+
+    // Selecting by clicks: the row under the mouse, then the same row again.
+    changes = {};
+    click(50, rowY(4));
+    EXPECT_EQ(table->selectedRow, 4);
+    EXPECT_EQ(changes.count, 1);
+    click(50, rowY(4));
+    click(50, rowY(4));
+    EXPECT_EQ(changes.count, 1);
+    EXPECT_EQ(reclicks.count, 2);
+    frame(128, 120, false);
+    saveShot("ui_table_selected");
+    int red = 0, white = 0;
+    for (int y = kRowTop; y < kRowTop + 10 * kRowStep; ++y)
+        for (int x = 6; x < 106; ++x) {
+            const uint32_t c = at(x, y);
+            const bool isRed = redOf(c) > 180 && greenOf(c) < 90 && blueOf(c) < 90;
+            const bool isWhite = redOf(c) > 180 && greenOf(c) > 180 && blueOf(c) > 180;
+            const bool inSelected = y >= kRowTop + 4 * kRowStep && y < kRowTop + 5 * kRowStep;
+            red += isRed && inSelected;
+            white += isWhite;
+            EXPECT_FALSE(isRed && !inSelected) << x << "," << y;
+        }
+    EXPECT_GT(red, 10);
+    EXPECT_GT(white, 100);
+    // Rows past the window are not drawn.
+    EXPECT_FALSE(table->cell(10, 0)->isVisible());
+    EXPECT_TRUE(table->cell(9, 0)->isVisible());
+
+    // A click released in a frame that also scrolls with the wheel is ignored.
+    frame(50, rowY(7), true);
+    frame(50, rowY(7), false, "", -1);
+    EXPECT_EQ(table->firstRow, 1);
+    EXPECT_EQ(table->selectedRow, 4);
+    EXPECT_EQ(reclicks.count, 2);
+    frame(50, rowY(7), false, "", 1);
+    EXPECT_EQ(table->firstRow, 0);
+
+    // An inactive row cannot be selected and shows the inactive colour.
+    ASSERT_TRUE(table->setRowActive(6, false));
+    table->refresh();
+    EXPECT_EQ(table->cell(6, 0)->textImage()->color, JScrollTable::kInactiveColour);
+    click(50, rowY(6));
+    EXPECT_EQ(table->selectedRow, 4);
+
+    // Rows removed by the game: the window moves back; clear reports -1 once.
+    table->setSelectedRow(-1);
+    frame(128, 120, false);
+    changes = {};
+    table->clear();
+    for (int r = 0; r < 25; ++r)
+        table->setCellText(r, 0, "Row");
+    table->firstRow = 20;
+    table->refresh();
+    EXPECT_EQ(table->firstRow, 15);
+    table->setSelectedRow(16);
+    frame(128, 120, false);
+    EXPECT_EQ(changes.count, 1);
+    table->clear();
+    frame(128, 120, false);
+    frame(128, 120, false);
+    EXPECT_EQ(changes.count, 2);
+    EXPECT_EQ(table->selectedRow, -1);
+    EXPECT_FALSE(table->cell(0, 0)->isVisible());
 }
 
 } // namespace
