@@ -39,6 +39,21 @@ using namespace Tk3D::Testing;
 constexpr uint32_t kWidth = 256, kHeight = 128;
 constexpr uint32_t kBack = 0x202020, kNormal = 0x2040C0, kOver = 0x20C040, kPress = 0xC02020, kPanel = 0xC0C0C0;
 
+// A white text layer in one style of `size` pixels, its baseline starting at (x, baseline), over
+// the box (x, top, w, h).
+CPSDTestLayer whiteTextLayer(const std::string& name, const std::string& text, int32_t x, int32_t baseline, float size,
+                             int32_t top, int32_t w, int32_t h)
+{
+    CTySTestText t;
+    t.transform = {1, 0, 0, 1, double(x), double(baseline)};
+    t.styles = {CTySTestStyle(0, 0, size)};
+    t.lines = textLines(text);
+    t.components = {65535, 65535, 65535, 0};
+    CPSDTestLayer layer = solidLayer(name, x, top, w, h, {0, 0, 0, 0});
+    layer.blocks = {{"tySh", oldTextBlock(t)}};
+    return layer;
+}
+
 // The menu: a background, the button "play" (a path with normal, over and press pictures) and a
 // caption whose text is a key of the localised texts.
 std::vector<uint8_t> menuFile()
@@ -52,14 +67,7 @@ std::vector<uint8_t> menuFile()
     file.layers.push_back(solidLayer("play", 20, 20, 80, 40, argb(kNormal)));
     file.layers.push_back(solidLayer("play_over", 20, 20, 80, 40, argb(kOver)));
     file.layers.push_back(solidLayer("play_press", 20, 20, 80, 40, argb(kPress)));
-    CTySTestText caption;
-    caption.transform = {1, 0, 0, 1, 20, 100};
-    caption.styles = {CTySTestStyle(0, 0, 20)};
-    caption.lines = textLines("menu_caption");
-    caption.components = {65535, 65535, 65535, 0};
-    CPSDTestLayer captionLayer = solidLayer("caption", 20, 80, 100, 24, {0, 0, 0, 0});
-    captionLayer.blocks = {{"tySh", oldTextBlock(caption)}};
-    file.layers.push_back(captionLayer);
+    file.layers.push_back(whiteTextLayer("caption", "menu_caption", 20, 100, 20, 80, 100, 24));
     // A text in two styles: its text holds a style switch between "menu_" and "hint".
     CTySTestText hint;
     hint.transform = {1, 0, 0, 1, 150, 100};
@@ -113,14 +121,7 @@ std::vector<uint8_t> controlsFile()
     file.layers.push_back(solidLayer("large", 190, 10, 20, 20, argb(kNormal)));
     file.layers.push_back(solidLayer("small_select", 160, 34, 20, 6, argb(kMarker)));
     file.layers.push_back(solidLayer("large_select", 200, 34, 20, 6, argb(kMarker)));
-    CTySTestText text;
-    text.transform = {1, 0, 0, 1, 60, 88};
-    text.styles = {CTySTestStyle(0, 0, 16)};
-    text.lines = textLines("lang");
-    text.components = {65535, 65535, 65535, 0};
-    CPSDTestLayer textLayer = solidLayer("lang", 60, 70, 140, 24, {0, 0, 0, 0});
-    textLayer.blocks = {{"tySh", oldTextBlock(text)}};
-    file.layers.push_back(textLayer);
+    file.layers.push_back(whiteTextLayer("lang", "lang", 60, 88, 16, 70, 140, 24));
     return file.write();
 }
 
@@ -139,16 +140,8 @@ std::vector<uint8_t> tableFile()
     file.paths.push_back({"t_scroll_line", rect(236, 10, 14, 100)});
     file.paths.push_back({"t_scroll", rect(236, 10, 14, 20)});
     file.layers.push_back(solidLayer("back", 0, 0, kWidth, kHeight, {255, 0x20, 0x20, 0x20}));
-    for (const auto& [name, x] : {std::pair<const char*, int>{"t_name", 6}, {"t_score", 150}}) {
-        CTySTestText text;
-        text.transform = {1, 0, 0, 1, double(x), double(kRowTop + 8)};
-        text.styles = {CTySTestStyle(0, 0, 10)};
-        text.lines = textLines(name);
-        text.components = {65535, 65535, 65535, 0};
-        CPSDTestLayer layer = solidLayer(name, x, kRowTop, 100, kRowStep, {0, 0, 0, 0});
-        layer.blocks = {{"tySh", oldTextBlock(text)}};
-        file.layers.push_back(layer);
-    }
+    file.layers.push_back(whiteTextLayer("t_name", "t_name", 6, kRowTop + 8, 10, kRowTop, 100, kRowStep));
+    file.layers.push_back(whiteTextLayer("t_score", "t_score", 150, kRowTop + 8, 10, kRowTop, 100, kRowStep));
     return file.write();
 }
 
