@@ -247,6 +247,7 @@ void CApplication::sampleInput()
     s.right = (GetAsyncKeyState(VK_RBUTTON) & 0x8000) != 0;
     s.middle = (GetAsyncKeyState(VK_MBUTTON) & 0x8000) != 0;
     pointerInput().current = m_pointer.take(s);
+    screenSize() = {m_backBuffer.Width, m_backBuffer.Height}; // what UI scenes are laid out in
 }
 
 HRESULT CApplication::render3DEnvironment()
