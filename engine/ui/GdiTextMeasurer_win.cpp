@@ -4,6 +4,9 @@
 
 #include <cmath>
 
+#include "engine/sheets/GdiGlyphSource_win.h"
+#include "engine/sheets/TextLayout.h"
+
 namespace Tk3D::UI {
 
 std::vector<int32_t> CGdiTextMeasurer::characterWidths(const CTextContent& font, const std::string& text)
@@ -31,6 +34,14 @@ std::vector<int32_t> CGdiTextMeasurer::characterWidths(const CTextContent& font,
         DeleteObject(handle);
     DeleteDC(dc);
     return widths;
+}
+
+int32_t CGdiTextMeasurer::lineHeight(const CTextContent& font)
+{
+    if (font.styles.empty())
+        return 0;
+    CGdiGlyphSource glyphs(font);
+    return styleLineHeight(font.styles.front(), glyphs.selectFont(0).value_or(0));
 }
 
 ITextMeasurer& gdiTextMeasurer()

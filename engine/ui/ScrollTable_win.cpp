@@ -33,7 +33,7 @@ const std::string& JScrollTable::cellText(int32_t row, int32_t column) const
 JTextSheet* JScrollTable::cell(int32_t row, int32_t column) const
 {
     const std::size_t index = std::size_t(row) * std::size_t(columns) + std::size_t(column);
-    return validCell(row, column) && index < cells.size() ? cells[index] : nullptr;
+    return validCell(row, column) && index < cells.size() ? dynamic_cast<JTextSheet*>(cells[index]) : nullptr;
 }
 
 int32_t JScrollTable::ensureCell(int32_t row, int32_t column)
@@ -50,14 +50,15 @@ int32_t JScrollTable::ensureCell(int32_t row, int32_t column)
         const std::size_t newRow = cells.size() / width;
         const CMatrix shift = CMatrix::translation(float(newRow) * rowStep[0], float(newRow) * rowStep[1], 0);
         for (std::size_t c = 0; c < width; ++c) {
-            JTextSheet* source = cells[c];
+            JPictureSheet* source = cells[c];
             auto* parent = source ? dynamic_cast<JGroup*>(source->getParent()) : nullptr;
             if (!parent) {
                 cells.push_back(nullptr);
                 continue;
             }
-            JPtr<JTextSheet> copy(static_cast<JTextSheet*>(source->clone().get()));
-            JTextSheet::setText(copy.get(), "", false); // an image of its own
+            JPtr<JPictureSheet> copy(static_cast<JPictureSheet*>(source->clone().get()));
+            if (auto* text = dynamic_cast<JTextSheet*>(copy.get()))
+                JTextSheet::setText(text, "", false); // an image of its own
             parent->addChild(copy.get());
             copy->setTransform(source->getTransform() * shift);
             cells.push_back(copy.get());
@@ -133,11 +134,12 @@ void JScrollTable::refresh()
         const bool shown = r >= firstRow && r < end;
         const bool active = std::size_t(r) < rowActive.size() && rowActive[std::size_t(r)];
         for (int32_t c = 0; c < columns; ++c) {
-            JTextSheet* sheet = cells[std::size_t(r * columns + c)];
-            if (!sheet)
+            JPictureSheet* picture = cells[std::size_t(r * columns + c)];
+            if (!picture)
                 continue;
-            sheet->setVisible(shown);
-            if (!shown || std::size_t(c) >= colouredColumns.size() || !colouredColumns[std::size_t(c)])
+            picture->setVisible(shown);
+            auto* sheet = dynamic_cast<JTextSheet*>(picture);
+            if (!sheet || !shown || std::size_t(c) >= colouredColumns.size() || !colouredColumns[std::size_t(c)])
                 continue;
             uint32_t colour = inactiveColour;
             if (active) {

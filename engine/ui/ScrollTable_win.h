@@ -7,8 +7,10 @@
 //   table->onChangeSelected.hook(&menu, &CMenu::saveChosen);   // at the next update
 //   table->onClickSelected.hook(&menu, &CMenu::loadSave);      // a click on the selected row
 //
-// The reader of the UI description fills the fields that describe the table (buttons, the row-0
-// cells, row step, colours, widths) and ends with clear().
+// read() builds the table from its description and the page's PSD parts: the row-0 buttons (one
+// "<name>_line_0" per row, or "<name>_cell_0_<c>" per cell) copied for every visible row, the text
+// layers "Layers\<name>_<r>_<c>" of rows 0 and 1 (copied for later rows, and for the columns of
+// column groups), the colours of the sample row, the arrows and the scroller; it ends with clear().
 #pragma once
 
 #include <cstdint>
@@ -19,19 +21,30 @@
 #include "engine/ui/HandlerList.h"
 
 namespace Tk3D {
+class CStructuredDataText;
+class JPictureSheet;
 class JTextSheet;
-}
+} // namespace Tk3D
 
 namespace Tk3D::UI {
 
 class ITextMeasurer;
 class JButton;
+class JUIObject;
 class JVScroller;
 
 class JScrollTable : public JGroup {
 public:
     // The text colour of coloured columns in inactive rows (ARGB): a mid grey.
     static constexpr uint32_t kInactiveColour = 0xFF808080;
+
+    // Reads "columns", "column" i "width" w (repeatable), a section of column groups
+    // (ColumnGroups.h), "rowOffset" (one float: (0, f); or two in a section) and "visibleRows",
+    // in this order, and builds the rows from `page`. A description breaking the table's limits
+    // (no rows or columns, a column outside the table, groups of more columns than "columns", a
+    // row-0 cell button missing where rows are copied, a sample text cell whose row-0 cell is no
+    // text) fails with the reader's position.
+    void read(CStructuredDataText& in, const JUIObject& page);
 
     // Shows `text` in a cell, cut to the column's width, and keeps the whole text. A negative row
     // or a column outside the table is refused (false) and changes nothing.
@@ -52,6 +65,7 @@ public:
 
     int32_t rowCount() const { return columns > 0 ? int32_t(texts.size()) / columns : 0; }
     const std::string& cellText(int32_t row, int32_t column) const;
+    // The text sheet of a cell; null for a picture cell or a cell outside the table.
     JTextSheet* cell(int32_t row, int32_t column) const;
 
     JPtr<JButton> upButton;
@@ -62,8 +76,8 @@ public:
     uint32_t inactiveColour = kInactiveColour;
     std::vector<uint32_t> normalColours;
     std::vector<bool> colouredColumns;
-    std::vector<JTextSheet*> cells; // row-major; owned by the rows container
-    std::vector<std::string> texts; // row-major
+    std::vector<JPictureSheet*> cells; // row-major; owned by the rows container
+    std::vector<std::string> texts;    // row-major
     std::vector<bool> rowActive;
     std::vector<int32_t> columnWidths;
     int32_t lastNotifiedRow = -1;
