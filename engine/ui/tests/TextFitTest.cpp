@@ -65,9 +65,14 @@ TEST(TextFitTest, BreaksTextsIntoLinesOfTheWidth)
         {"ab abcdefgh", 20, {"ab", "abcd", "efgh"}},
         {"WWW", 5, {"W", "W", "W"}}, // one character a line at least
         {"first\rsecond\r\nthird\nfourth", 100, {"first", "second", "third", "fourth"}},
-        {"a\r\rb", 100, {"a", "", "b"}},                 // an empty paragraph stays
-        {"long words here", 0, {"long words here"}},     // no width: no break
-        {"ab\x0e\x02" "cd ef", 20, {"ab\x0e\x02" "cd", "ef"}}, // a style escape measures nothing
+        {"a\r\rb", 100, {"a", "", "b"}},             // an empty paragraph stays
+        {"long words here", 0, {"long words here"}}, // no width: no break
+        {"ab\x0e\x02"
+         "cd ef",
+         20,
+         {"ab\x0e\x02"
+          "cd",
+          "ef"}}, // a style escape measures nothing
         {"  lead", 100, {"  lead"}},
     };
     for (const Case& c : cases)

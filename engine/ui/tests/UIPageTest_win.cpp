@@ -30,29 +30,12 @@
 #include "engine/ui/ScrollTable_win.h"
 #include "engine/ui/UIRoot.h"
 #include "engine/ui/VScroller.h"
+#include "engine/ui/tests/UIPageFixture_win.h"
 
 namespace Tk3D::UI {
 namespace {
 
-using namespace Tk3D::Testing;
-
-constexpr uint32_t kWidth = 256, kHeight = 128;
-constexpr uint32_t kBack = 0x202020, kNormal = 0x2040C0, kOver = 0x20C040, kPress = 0xC02020, kPanel = 0xC0C0C0;
-
-// A white text layer in one style of `size` pixels, its baseline starting at (x, baseline), over
-// the box (x, top, w, h).
-CPSDTestLayer whiteTextLayer(const std::string& name, const std::string& text, int32_t x, int32_t baseline, float size,
-                             int32_t top, int32_t w, int32_t h)
-{
-    CTySTestText t;
-    t.transform = {1, 0, 0, 1, double(x), double(baseline)};
-    t.styles = {CTySTestStyle(0, 0, size)};
-    t.lines = textLines(text);
-    t.components = {65535, 65535, 65535, 0};
-    CPSDTestLayer layer = solidLayer(name, x, top, w, h, {0, 0, 0, 0});
-    layer.blocks = {{"tySh", oldTextBlock(t)}};
-    return layer;
-}
+using namespace Tk3D::UI::Testing;
 
 // The menu: a background, the button "play" (a path with normal, over and press pictures) and a
 // caption whose text is a key of the localised texts.
@@ -144,82 +127,6 @@ std::vector<uint8_t> tableFile()
     file.layers.push_back(whiteTextLayer("t_score", "t_score", 150, kRowTop + 8, 10, kRowTop, 100, kRowStep));
     return file.write();
 }
-
-struct CClickCounter {
-    void click(JNode* arg)
-    {
-        ++count;
-        last = arg;
-    }
-    int count = 0;
-    JNode* last = nullptr;
-};
-
-class UIPageTest : public SheetDeviceTest {
-protected:
-    UIPageTest() : SheetDeviceTest(kWidth, kHeight) {}
-    void SetUp() override
-    {
-        SheetDeviceTest::SetUp();
-        ASSERT_EQ(mountResources(m_files.path().c_str()), 1);
-        installPSDSceneLoader();
-        typedCharacters().clear();
-        pointerInput() = {};
-    }
-    void TearDown() override
-    {
-        setRootScene(nullptr);
-        JUIRoot::reset(true);
-        uiState().postQuit = nullptr;
-        setLayeredImageSceneLoader(nullptr);
-        clearResourceCaches();
-        SheetDeviceTest::TearDown();
-    }
-
-    // A page named `name` under the root holding a copy of the PSD scene (cached scenes are shared).
-    JPtr<JUIObject> addPsdPage(JUIRoot* root, const std::string& name, const std::string& file,
-                               const std::vector<uint8_t>& bytes)
-    {
-        m_files.write(file, bytes);
-        JPtr<JScene> cached = openScene(file.c_str());
-        JPtr<JScene> scene(static_cast<JScene*>(cached->clone().get()));
-        JPtr<JUIObject> page = makeJ<JUIObject>();
-        page->setName(name);
-        root->addChild(page.get());
-        registerControl(root, page.get());
-        addSceneToPage(page.get(), scene.get());
-        return page;
-    }
-
-    // One application frame with the mouse on pixel (px, py): the engine's update and render, then
-    // the back buffer read back.
-    void frame(int px, int py, bool left, const std::string& typed = "", int32_t wheel = 0)
-    {
-        PointerInput& p = pointerInput();
-        p.current = {};
-        p.current.x = (float(px) + 0.5f) * 2.0f / float(kWidth) - 1.0f;
-        p.current.y = 1.0f - (float(py) + 0.5f) * 2.0f / float(kHeight);
-        p.current.left = left;
-        p.current.wheel = wheel;
-        typedCharacters() = typed;
-        engineFrameMove(16);
-        typedCharacters().clear();
-        dev.get()->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, D3DCOLOR(0xFF000000), 1.0f, 0);
-        engineRender();
-        p.previous = p.current;
-        pixels = dev.readBackBuffer();
-        ASSERT_FALSE(pixels.empty());
-    }
-
-    // A click: pressed in one frame, released in the next.
-    void click(int px, int py)
-    {
-        frame(px, py, true);
-        frame(px, py, false);
-    }
-
-    TempTree m_files;
-};
 
 TEST_F(UIPageTest, AMenuOnTheDevice)
 {
