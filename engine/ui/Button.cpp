@@ -137,6 +137,14 @@ void JOwnerVis::render(bool soundFlag, IRenderContext* context)
         JGroup::render(soundFlag, context);
 }
 
+void JOwnerVis::setChanged(bool changed)
+{
+    if (changed)
+        JGroup::setChanged(true);
+    else
+        JNode::setChanged(false);
+}
+
 // --- building buttons from a scene -----------------------------------------------------------------
 
 void addSceneToPage(JUIObject* page, JScene* scene)

@@ -99,10 +99,16 @@ private:
     Look m_look = Look::Idle;
 };
 
-// A group that draws its children only while its owner is visible.
+// A group that draws its children only while its owner is visible. The pictures it draws belong
+// to the owning button (their parent), which alone validates them.
 class JOwnerVis : public JGroup {
 public:
     void render(bool soundFlag, IRenderContext* context) override;
+    // A change still reaches the pictures; a validation does not. Validated from here, a picture
+    // could be validated while its button is itself half-way through its validation (the button
+    // validates its parent first, and the parent passes validation on to this group), and would
+    // keep the button's frame as it was before: no place on the screen, so it never showed.
+    void setChanged(bool changed) override;
 
     JPtr<JNode> owner;
 };

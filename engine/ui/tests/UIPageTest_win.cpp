@@ -290,6 +290,7 @@ TEST_F(UIPageTest, ScrollBarChooserAndRadioGroupDrivenByTheMouse)
     expectColour(at(170, 37), kBack, 3, "small no longer selected");
     expectColour(at(200, 37), kMarker, 3, "large selected");
     expectColour(at(170, 20), kNormal, 3, "small button");
+    expectColour(at(200, 20), kNormal, 3, "large button");
 
     // An empty chooser hides its line and stands at -1.
     chooser->items.clear();
