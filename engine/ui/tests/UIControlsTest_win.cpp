@@ -45,10 +45,12 @@ std::vector<uint8_t> formFile()
     file.paths.push_back({"box_up", rectPath(140, 40, 14, 14)});
     file.paths.push_back({"box_down", rectPath(140, 90, 14, 14)});
     file.paths.push_back({"box_area", rectPath(10, 40, 120.4f, 60)});
+    file.paths.push_back({"tiny_area", rectPath(160, 106, 40, 20)});
     file.layers.push_back(solidLayer("back", 0, 0, kWidth, kHeight, opaque(kBack)));
     file.layers.push_back(whiteTextLayer("name", "name", 10, 18, 14, 2, 120, 20));
     file.layers.push_back(whiteTextLayer("box", "box", 10, 54, 16, 40, 120, 20));
     file.layers.push_back(whiteTextLayer("bare", "bare", 10, 120, 16, 106, 120, 20));
+    file.layers.push_back(whiteTextLayer("tiny", "tiny", 160, 120, 0.3f, 106, 40, 20)); // lines 0 pixels apart
     return file.write();
 }
 
@@ -239,6 +241,7 @@ TEST_F(UIControlsTest, TextScrollBoxRepeatsHeldButtonsScrollsByWheelAndShowsItsW
         return ink;
     };
     EXPECT_GT(inkInArea(), 20);
+    saveShot("ui_text_box");
 
     // Held down: one line at once, then one more each time more than 300 ms have passed.
     frame(147, 97, true);
@@ -292,6 +295,10 @@ TEST_F(UIControlsTest, TextScrollBoxSizeFromTheDescriptionOrNone)
               "Can't determine size of text area for  \"bare\" textscrollbox control");
     EXPECT_NE(readError<JTextScrollBox>(*page, "none", "size 1 1").find("No such control - \"none\""),
               std::string::npos);
+    // An area cannot be measured in lines that are less than a pixel apart.
+    const std::string tiny = readError<JTextScrollBox>(*page, "tiny", "");
+    EXPECT_NE(tiny.find("line 1, column 1 - The lines of \"tiny\" are less than a pixel apart"), std::string::npos)
+        << tiny;
 }
 
 TEST_F(UIControlsTest, ScrollTableIsBuiltFromItsDescriptionAndSelectsRows)
@@ -359,6 +366,7 @@ TEST_F(UIControlsTest, ScrollTableIsBuiltFromItsDescriptionAndSelectsRows)
     frame(0, 127, false);
     EXPECT_EQ(table->selectedRow, 1);
     EXPECT_EQ(changes.count, 1);
+    saveShot("ui_table_read");
     EXPECT_EQ(shownText(table->cell(1, 0)), "Player 1");
     EXPECT_EQ(table->cell(1, 0)->textImage()->color, red);
 }
