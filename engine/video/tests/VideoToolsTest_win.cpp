@@ -160,13 +160,14 @@ TEST_F(VideoTools, NullDeviceRaisesComError)
     EXPECT_THROW(player.playVideo("intro.avi"), _com_error);
 }
 
-// A short uncompressed AVI made here (two red frames, then eight green above and blue below),
-// played through the platform's filter graph to its end. The graph splits the file with
+// A short uncompressed AVI made here (two red frames, then 28 green above and blue below),
+// played through the platform's filter graph to its end. The second picture lasts long enough
+// that a loaded machine, whose first read-back may take most of a second, still shows it. The graph splits the file with
 // GStreamer's AVI demuxer ("good" plugins, see scripts/install-deps.sh).
 TEST_F(VideoTools, MadeAviPlaysToTheEnd)
 {
     std::vector<std::vector<uint8_t>> frames(2, bottomUpFrame(kRed, kRed));
-    frames.resize(10, bottomUpFrame(kGreen, kBlue));
+    frames.resize(30, bottomUpFrame(kGreen, kBlue));
     wchar_t folder[MAX_PATH] = {};
     GetTempPathW(MAX_PATH, folder);
     const std::wstring path = std::wstring(folder) + L"tk_video_test_" + std::to_wstring(GetCurrentProcessId()) +
