@@ -336,7 +336,7 @@ void JGame::refreshScoreTable()
 {
     if (!isRealPlay())
         return;
-    IScoreTable* table = JWorld::instance().effects().scoreTable();
+    IScoreTable* table = JWorld::instance().effects().statsTable();
     if (!table)
         return;
     const int count = int(JPlayer::getPlayers().size());

@@ -129,7 +129,7 @@ public:
     // physics world, stepping stops at once (false). A call from within the drain does nothing.
     bool stepSimulation(int32_t milliseconds);
     // One frame of real play while the shot runs: stepSimulation; at the end the judging computer
-    // sends the game state and judges (endShot), and the world's state becomes kShotEnded.
+    // sends the game state and judges (endShot), and the world's state becomes kStateAiming.
     void stepShot(int32_t frameMilliseconds);
     // A complete trial shot of `hit` from the balls' real places, touching no node, ball list,
     // sound or message: run in 50 ms slices until rest or `limitMilliseconds` (none for 0 or

@@ -87,13 +87,13 @@ float aiMinStrength(float pathLength, float ballMass, float cueMass)
     return std::min(v, ShotSearch::kMaxStrength);
 }
 
-void JWorld::resetHitParams(CHitParams& record) const
+void JWorld::checkPlayerBallState(CHitParams& record) const
 {
     const JGame* game = getCurrentGame();
     record.cueBall = game && !game->cueBalls.empty() ? *game->cueBalls.begin() : nullptr;
     record.targetClass = game && !game->targetClasses.empty() ? *game->targetClasses.begin() : nullptr;
     record.targetPocket = game && !game->targetPockets.empty() ? *game->targetPockets.begin() : nullptr;
-    record.yaw = aimingYaw + float(nextRandom() - 16383) * kYawJitter;
+    record.yaw = cameraYaw + float(nextRandom() - 16383) * kYawJitter;
     record.pitch = kOneDegree;
     record.spinX = 0;
     record.spinY = 0;
@@ -317,6 +317,7 @@ void JWorld::think(bool reset)
     CSearchProgress& progress = search;
     if (reset) {
         progress.step = CSearchProgress::kStart;
+        searchDone = false;
         return;
     }
     JGame* game = getCurrentGame();
@@ -327,7 +328,7 @@ void JWorld::think(bool reset)
         bestValue = ShotSearch::kNoValue;
         // Nothing is kept until a trial is: a search without a candidate leaves no shot to strike.
         bestShot = CHitParams{};
-        resetHitParams(candidate);
+        checkPlayerBallState(candidate);
         progress.candidates.clear();
         progress.next = progress.candidates.end();
         progress.cueBalls.clear();

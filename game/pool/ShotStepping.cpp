@@ -93,7 +93,7 @@ bool JGame::stepSimulation(int32_t milliseconds)
             // the physics world (a strike); either way the bodies of this loop are gone.
             const int32_t build = world.physicsBuildCount;
             world.drainNetwork();
-            if (world.state != JWorld::kShotRunning || world.physicsBuildCount != build || !world.newtonWorld) {
+            if (world.state != kStateShotRunning || world.physicsBuildCount != build || !world.newtonWorld) {
                 stepAccumulator = 0;
                 return false;
             }
@@ -166,7 +166,7 @@ void JGame::stepShot(int32_t frameMilliseconds)
         world.effects().sendGameState();
         endShot();
     }
-    world.state = JWorld::kShotEnded;
+    world.setState(kStateAiming);
 }
 
 int32_t JGame::simulateShot(const CHitParams& hit, CHitParams& result, int32_t limitMilliseconds)

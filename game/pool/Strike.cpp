@@ -133,7 +133,7 @@ bool JWorld::strike()
     }
     strikerIndex = JPlayer::getCurrentIndex();
     strikeAllowed = false;
-    state = kShotRunning;
+    setState(kStateShotRunning);
     return true;
 }
 

@@ -1,8 +1,11 @@
 #include "game/pool/World.h"
 
+#include <new>
 #include <stdexcept>
 
 #include "engine/core/NameCompare.h"
+#include "engine/scene/Camera.h"
+#include "game/pool/Game.h"
 #include "game/pool/Player.h"
 
 namespace Tk3D {
@@ -25,6 +28,22 @@ IWorldEffects& noEffects()
 }
 
 } // namespace
+
+std::vector<JPtr<JGame>>& gameTypes()
+{
+    static std::vector<JPtr<JGame>> types;
+    return types;
+}
+
+void* JWorld::operator new(std::size_t size)
+{
+    return ::operator new(size, std::align_val_t(16));
+}
+
+void JWorld::operator delete(void* p)
+{
+    ::operator delete(p, std::align_val_t(16));
+}
 
 JWorld& JWorld::instance()
 {

@@ -5,6 +5,10 @@
 //
 // Where the operations live:
 //   game/pool/World.cpp           the singleton, getMarkPosition, the commentary
+//   game/pool/WorldState.cpp      setState with the turn-start actions, setPaused,
+//                                 updateInputCapture, setCueBall, setCueTipTexture
+//   game/world/World_win.cpp      the device half: initialise, release, startWorld,
+//                                 shutdownWorld, loadCueModel (game/world/WorldDevice_win.h)
 //   game/world/Settings.cpp       reading and writing the settings file
 //   game/pool/WorldTable.cpp      setTableScene (pockets, boxes), findFreeBallPosition
 //   game/pool/WorldPhysics.cpp    the physics world: initPhysics, destroyPhysics, setBallShape,
@@ -12,13 +16,14 @@
 //   game/pool/ContactEffects.cpp  createContactEffects and the contact state switches
 //   game/pool/Strike.cpp          computeStrike, strike, strikeAndSend
 //   game/pool/ShotSearch.cpp      the computer player's search: think, evaluateCandidate,
-//                                 resetHitParams, the cushion lines
+//                                 checkPlayerBallState, the cushion lines
 //   game/pool/CuePlacement.cpp    where the computer player puts the cue ball in hand
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,6 +44,30 @@ namespace Tk3D {
 // Physics units per scene unit: the physics world works in centimetres, the scene in metres.
 constexpr float kToPhysics = 100.0f;
 
+class JCamera;
+class JGame;
+struct CWorldDevice;
+
+// The world's states (the `state` field; only JWorld::setState writes it).
+enum WorldState : int32_t {
+    kStateStartMenus = 1,      // no match in progress: the start menus are up
+    kStateAiming = 2,          // a player at this machine aims
+    kStatePickingTargets = 3,  // that player picks targets with the mouse while Shift is held
+    kStateShotRunning = 4,     // the struck balls are simulated
+    kStateWaiting = 5,         // network play: waiting while the striking peer resolves the turn
+    kStateAIThinking = 6,      // a computer player's shot search runs in time slices
+    kStateAICue = 7,           // the computer player's cue animation before its strike
+    kStateRemoteTurn = 8,      // the player in turn is on the other machine
+    kStateNotInitialised = 9,  // constructed, not yet initialised
+};
+
+// The registered game types (JWorld::initialise fills it, JWorld::release empties it).
+std::vector<JPtr<JGame>>& gameTypes();
+// Engine time (milliseconds) of the last change of the world state; the marker pulse counts from it.
+extern int32_t pulseStartTime;
+// The balls that JWorld::setState collected when the last turn started.
+std::vector<JPtr<JBall>>& turnStartBalls();
+
 // The table's three collision parts, in the order of their material groups.
 enum TablePart { kCloth = 0, kCushions = 1, kWood = 2, kTablePartCount = 3 };
 // The names of the table's nodes of each part: "sukno", "rezina", "derevo".
@@ -46,7 +75,7 @@ extern const char* const kTablePartNames[kTablePartCount];
 
 class JWorld : public JGroup {
 public:
-    // The one world: created on first use.
+    // The one world: created on first use (16-byte aligned: the world holds matrices).
     static JWorld& instance();
     // Drops the singleton's reference (shutdown and tests); the next instance() makes a new world.
     static void releaseInstance();
@@ -54,6 +83,51 @@ public:
     // A new world registers itself as the singleton; a world registered before loses that place.
     JWorld();
     ~JWorld() override;
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p);
+
+    void validate() override { JGroup::validate(); }
+    void onInvalidate() override { JGroup::onInvalidate(); }
+
+    // ---- World state ------------------------------------------------------------------------
+    // Changes the state and runs the new state's entry actions: a turn starts with 2 (not when
+    // coming back from 3): the shot is reset on the striking peer, then the computer player's
+    // search starts (6), a remote player's turn waits (8) or a local player aims (the camera turns
+    // toward a single ball in play); the Turn_Start sound, the cue tip spot, the score table and,
+    // after 4 or 1, the sync message follow. 4 clears the commentary and the balls' shot marks;
+    // any other state hides the cue. The same state again does nothing.
+    void setState(int32_t newState);
+    // 0 shows the in-game page, 1 the in-game menu and 2 the in-game help (both pause the game).
+    // The same pausedness again does nothing.
+    void setPaused(int32_t page);
+    // Captures the input for the game unless `forState` is 1 or 3 or the game is paused; the
+    // cursor is shown exactly when the game does not capture.
+    void updateInputCapture(int32_t forState);
+    // Makes `ball` (or none) the ball the cue addresses; in states 2 and 3 the camera then looks
+    // at a ball in play.
+    void setCueBall(JBall* ball);
+    // Puts the cue tip's aim spot on the cue ball in states 2, 3, 7 and 8, and takes it off every
+    // other ball.
+    void setCueTipTexture();
+
+    // ---- Device half (game/world; empty on the host) -----------------------------------------
+    // Builds the world's scene, sky, cameras, materials, cue, menus and aiming aids, and enters
+    // state 1; a resource it cannot open raises the resource system's error.
+    void initialise();
+    // Tears the world down (game, sounds, scene, menus, network session) and unregisters it;
+    // then empties the resource caches and releases the input devices.
+    void release();
+    // Replaces the cue by the scene `name` of folder "Models".
+    void loadCueModel(const std::string& name);
+
+    // ---- Room, table and sky loading ----------------------------------------------------------
+    // Loads room item `roomIndex` ("room_<n+1>.scn" with its description) with its sky.
+    void loadRoom(int32_t roomIndex);
+    // Sets the sky up from the room's description: preset, sun, lens flare, particles, water.
+    void loadSky();
+    // Loads the table scene of the current game type and measures it (cloth, pockets, boxes).
+    void loadTableModels();
+    // -------------------------------------------------------------------------------------------
 
     // ---- Outward effects --------------------------------------------------------------------
     // The installed interface (not owned), or one that does nothing.
@@ -137,7 +211,7 @@ public:
     // Prepares a hit record for a new turn: the first of the current game's cue balls, target
     // classes and target pockets (none for an empty set or without a game), the aiming yaw with a
     // small random offset (one draw), a pitch of one degree, no spin, strength 0.15.
-    void resetHitParams(CHitParams& record) const;
+    void checkPlayerBallState(CHitParams& record) const;
     // Measures the four cushion lines of the table (ray casts against the cushion collision from
     // the "front" mark at ball height); a direction without a hit gives no line.
     void computeCushionLines();
@@ -175,8 +249,6 @@ public:
     int32_t bestValue = 0;
     std::vector<CTableLine> cushionLines;
     CSearchProgress search;
-    // The yaw the player aims with (radians); new turns start from it.
-    float aimingYaw = 0;
 
     // ---- Network between sub-steps ----------------------------------------------------------
     // Applies the messages that arrived from the other computer; the shot's stepping calls it
@@ -225,13 +297,59 @@ public:
     bool newRackFlag = false;
     // The index of the player who made the current shot.
     int32_t strikerIndex = 0;
-    // The world's state: kShotRunning from the strike until every ball rests, then kShotEnded.
-    static constexpr int32_t kShotEnded = 2;
-    static constexpr int32_t kShotRunning = 4;
-    int32_t state = 0;
+    // The world's state (WorldState).
+    int32_t state = kStateNotInitialised;
+    // True while the in-game menu or help page is shown.
+    bool paused = false;
     // Cue length and cue mass (the strike parameter) of the game type.
     float cueLength = 1.55f;
     float cueMass = 0.5f;
+
+    // ---- Scene ------------------------------------------------------------------------------
+    // The main camera and the group that holds it and the sky camera.
+    JPtr<JCamera> camera;
+    JPtr<JGroup> cameraGroup;
+    // The current room and its canopy node "naves"; aiming aids, cameras, cue and table hang
+    // under aidsGroup.
+    JPtr<JScene> room;
+    JPtr<JGroup> aidsGroup;
+    JPtr<JNode> canopy;
+    CBoundingBoxf canopyWorldBox{{-1, -1, -1}, {1, 1, 1}};
+    CBoundingBoxf canopyBox{{-1, -1, -1}, {1, 1, 1}};
+    // The cue model and the four aiming aids.
+    JPtr<JScene> cue;
+    JPtr<JNode> ballMover;
+    JPtr<JNode> centerPointer;
+    JPtr<JNode> goalArrow;
+    JPtr<JNode> goalArrow2;
+    // Engine frame number at which the update reloads the room; -1 for none.
+    int32_t pendingRoomLoad = -1;
+    // The game type chosen on the game settings page.
+    JPtr<JGame> pendingGame;
+    // The saved games by slot: name and date text.
+    struct CSavedGameEntry {
+        std::string name;
+        std::string date;
+    };
+    std::map<int32_t, CSavedGameEntry> savedGames;
+
+    // ---- Camera -----------------------------------------------------------------------------
+    // 0 behind the cue, 1 top view, 2 free look; a local turn turns 2 into 0.
+    int32_t cameraMode = 0;
+    CMatrix cameraOrientation = CMatrix::identity();
+    float zoom = 1.0f;
+    CVector3f cameraTarget;
+    // The yaw the camera looks along (radians); new turns aim from it.
+    float cameraYaw = 0;
+    float cameraPitch = 0;
+    float lookYaw = 0;
+    float lookPitch = 0;
+    float savedZoom = 1.0f;
+    // The computer player's cue animation.
+    float aiPullBack = 0;
+    int32_t aiAimDelay = 0x3FFFFFFF;
+    // Aim traces shown (key T).
+    bool aimTraces = false;
 
     // ---- Settings (the Game section of the settings file) ------------------------------------
     bool debugStats = false;
@@ -241,6 +359,9 @@ public:
     float sensitivity = 0.5f; // 0..1
     // -1..1; negative: the player never chose one (the output device's volume is taken).
     float volume = -1.0f;
+    // The sound output's volume (hundredths of a decibel) found when the sound events loaded;
+    // release puts it back.
+    int32_t savedOutputVolume = 0;
 
     // ---- Network ----------------------------------------------------------------------------
     // This machine's network player id (-1 without a session).
@@ -280,6 +401,20 @@ public:
     std::vector<CContactPair> contactPairs;
     bool contactsMuted = false;
     int32_t contactCount = 0;
+
+    // ---- Device half -------------------------------------------------------------------------
+    // The members of device types (viewport, sky, sun, environment map, Fresnel texture, scene
+    // group, materials, cue tip map, font, network session objects), made by initialise in the
+    // game/world library; none on the host. Its owner sets the deleter.
+    struct CDeviceDelete {
+        void (*destroy)(CWorldDevice*) = nullptr;
+        void operator()(CWorldDevice* device) const
+        {
+            if (destroy)
+                destroy(device);
+        }
+    };
+    std::unique_ptr<CWorldDevice, CDeviceDelete> device;
 
 private:
     IWorldEffects* m_effects = nullptr;

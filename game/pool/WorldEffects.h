@@ -46,8 +46,23 @@ public:
     virtual std::string getText(const std::string& key) { return key; }
     // A line for the game's log: something refused that a player does not need to see.
     virtual void writeLog(const std::string& line) {}
-    // The in-game score table, or null when none is shown.
-    virtual IScoreTable* scoreTable() { return nullptr; }
+    // The in-game statistics table, or null when none is shown.
+    virtual IScoreTable* statsTable() { return nullptr; }
+    // Clears the on-screen commentary lines.
+    virtual void clearMessages() {}
+
+    // ---- The world's presentation -------------------------------------------------------------
+    // Shows or hides the cue model.
+    virtual void setCueVisible(bool visible) {}
+    // Binds the cue tip's aim spot ("cueTipMap") on the ball's material, or takes it off.
+    virtual void setCueTipMap(JBall& ball, bool shown) {}
+    // Shows a page of the user interface ("page_ingame", "page_ingame_menu", ...).
+    virtual void showPage(const std::string& name) {}
+    // Enables or disables the in-game "savegame" button.
+    virtual void setSaveGameEnabled(bool enabled) {}
+    // Takes the mouse and keyboard for the game (action-map mode) or gives them back to the
+    // system; the system cursor is shown exactly when the game does not capture.
+    virtual void captureInput(bool captured) {}
 
     // Messages to the other computer; each does nothing without a network session.
     virtual void sendBallPocketEvent(const JBall& ball, const JPocket* pocket) {}
@@ -60,6 +75,11 @@ public:
     virtual void sendStrike(const CHitParams& hit) {}
     // The game state after a shot judged here (the other computer then ends its shot).
     virtual void sendGameState() {}
+    // The balls, the shot and the turn (the other computer makes the same player current; with
+    // endOfShot it judges the shot, else it only starts the turn).
+    virtual void sendSync(bool endOfShot) {}
+    // Whether a network session is open (a peer exists).
+    virtual bool hasNetworkSession() { return false; }
 };
 
 } // namespace Tk3D

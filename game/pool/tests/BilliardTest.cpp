@@ -411,9 +411,9 @@ TEST_F(Billiard, TwoComputerPlayersPlayAFewShots)
         EXPECT_GE(world().bestValue, -1);
         world().shot = world().bestShot;
         ASSERT_TRUE(world().strike());
-        for (int frame = 0; frame < 3000 && world().state == JWorld::kShotRunning; ++frame)
+        for (int frame = 0; frame < 3000 && world().state == kStateShotRunning; ++frame)
             game->stepShot(20);
-        ASSERT_EQ(world().state, JWorld::kShotEnded);
+        ASSERT_EQ(world().state, kStateAiming);
         EXPECT_EQ(game->opening, 0);
         // Every ball on the table, none inside another.
         for (int32_t a = 0; a < 3; ++a) {

@@ -59,6 +59,26 @@ void CEffectsRecorder::sendGameState()
     log.push_back("send state");
 }
 
+void CEffectsRecorder::sendSync(bool endOfShot)
+{
+    log.push_back(std::string("send sync ") + (endOfShot ? "1" : "0"));
+}
+
+void CEffectsRecorder::setCueVisible(bool visible)
+{
+    cueVisible = visible;
+    if (!visible)
+        log.push_back("hide cue");
+}
+
+void CEffectsRecorder::setCueTipMap(JBall& ball, bool shown)
+{
+    if (shown)
+        cueTipBalls.insert(&ball);
+    else
+        cueTipBalls.erase(&ball);
+}
+
 void CEffectsRecorder::setCellText(int row, int column, const std::string& text)
 {
     cells[{row, column}] = text;

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,13 +27,21 @@ public:
     void showMessage(const std::string& key, const std::vector<std::string>& arguments) override;
     std::string getText(const std::string& key) override;
     void writeLog(const std::string& line) override { log.push_back("log " + line); }
-    IScoreTable* scoreTable() override { return hasScoreTable ? this : nullptr; }
+    IScoreTable* statsTable() override { return hasScoreTable ? this : nullptr; }
     void sendBallPocketEvent(const JBall& ball, const JPocket* pocket) override;
     void sendBallLineEvent(const JBallClass& ballClass, BallLine kind) override;
     void sendBallTouchEvent(const JBallClass& a, const JBallClass& b) override;
     void sendSpecialAction(const std::string& name) override;
     void sendStrike(const CHitParams& hit) override;
     void sendGameState() override;
+    void sendSync(bool endOfShot) override;
+    bool hasNetworkSession() override { return networkSession; }
+    void clearMessages() override { log.push_back("clear messages"); }
+    void setCueVisible(bool visible) override;
+    void setCueTipMap(JBall& ball, bool shown) override;
+    void showPage(const std::string& name) override { log.push_back("page " + name); }
+    void setSaveGameEnabled(bool enabled) override { saveGameEnabled = enabled; }
+    void captureInput(bool captured) override { inputCaptured = captured; }
 
     // IScoreTable
     void setCellText(int row, int column, const std::string& text) override;
@@ -42,13 +51,22 @@ public:
 
     // Every effect as a line: "sound NAME", "message KEY ARG...", "send pocket BALL POCKET",
     // "send centerline CLASS", "send rail CLASS", "send touch A B", "send action NAME",
-    // "send strike", "send state", "cell ROW COLUMN TEXT", "select ROW", "log LINE".
+    // "send strike", "send state", "send sync END", "clear messages", "hide cue", "page NAME",
+    // "cell ROW COLUMN TEXT", "select ROW", "log LINE".
     std::vector<std::string> log;
     std::vector<CSound> sounds;
     // Score table cells by (row, column) and the selected row (-2 until one is selected).
     bool hasScoreTable = false;
     std::map<std::pair<int, int>, std::string> cells;
     int selectedRow = -2;
+    // The world's presentation as the last calls left it: the cue shown, the balls carrying the
+    // cue tip spot, the "savegame" button, the input captured (the cursor hidden).
+    bool cueVisible = true;
+    std::set<const JBall*> cueTipBalls;
+    bool saveGameEnabled = false;
+    bool inputCaptured = false;
+    // Whether hasNetworkSession answers true.
+    bool networkSession = false;
     // Called with every sound as it is recorded (tests read the state that made it).
     std::function<void(const CSound&)> onSound;
     // Localised texts; keys without an entry are their own text.

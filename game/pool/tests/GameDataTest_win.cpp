@@ -215,9 +215,9 @@ TEST_F(GameData, TwoComputerPlayersPlayBilliardOnTheCaromTable)
         const int32_t pointsBefore = game->getPoints()[size_t(striker)];
         world().shot = world().bestShot;
         ASSERT_TRUE(world().strike());
-        for (int frame = 0; frame < 3000 && world().state == JWorld::kShotRunning; ++frame)
+        for (int frame = 0; frame < 3000 && world().state == kStateShotRunning; ++frame)
             game->stepShot(20);
-        ASSERT_EQ(world().state, JWorld::kShotEnded);
+        ASSERT_EQ(world().state, kStateAiming);
         // The shot as played scores what its trial promised, give or take the table's chaos.
         const int32_t gained = game->getPoints()[size_t(striker)] - pointsBefore;
         EXPECT_GE(gained, -1);

@@ -548,11 +548,11 @@ TEST_F(NineBall, AMatchOnTheTableStruckAndSteppedFrameByFrame)
         EXPECT_TRUE(world().strikeAndSend());
         EXPECT_FALSE(world().strikeAllowed) << "cleared by the strike";
         int frames = 0;
-        while (world().state == JWorld::kShotRunning && frames < 60 * 60) {
+        while (world().state == kStateShotRunning && frames < 60 * 60) {
             nine.stepShot(16);
             ++frames;
         }
-        EXPECT_EQ(world().state, JWorld::kShotEnded);
+        EXPECT_EQ(world().state, kStateAiming);
         EXPECT_EQ(recorder.log.front(), "send strike");
         EXPECT_EQ(logLines("send state").size(), 1u);
         return frames;

@@ -303,7 +303,7 @@ TEST_F(ShotSearchFixture, ALevelZeroPlayerMissesByAtMostOneDegreeAndFiveHundredt
     for (int i = 0; i < 12; ++i) {
         world().bestValue = ShotSearch::kNoValue;
         world().searchDeadline = frameClock().time + 100000;
-        world().resetHitParams(world().candidate);
+        world().checkPlayerBallState(world().candidate);
         world().candidate.yaw = 0.1f * float(i);
         world().candidate.strength = i % 2 ? 0.49f : 0.02f;
         world().evaluateCandidate();
@@ -332,7 +332,7 @@ TEST_F(ShotSearchFixture, ATrialThatWinsTheRackEndsTheSearchHalfASecondLater)
     world().bestValue = ShotSearch::kNoValue;
     const uint32_t now = frameClock().time;
     world().searchDeadline = now + ShotSearch::kTimeBudget;
-    world().resetHitParams(world().candidate);
+    world().checkPlayerBallState(world().candidate);
     world().candidate.yaw = std::atan2(toPocket.x, toPocket.z);
     world().candidate.strength = 0.2f;
     world().candidate.spinX = world().candidate.spinY = 0;
@@ -366,9 +366,9 @@ TEST_F(ShotSearchFixture, ALevelFourPlayerFindsAndPlaysThePot)
 
     world().shot = world().bestShot;
     ASSERT_TRUE(world().strike());
-    for (int frame = 0; frame < 2000 && world().state == JWorld::kShotRunning; ++frame)
+    for (int frame = 0; frame < 2000 && world().state == kStateShotRunning; ++frame)
         nineBall->stepShot(20);
-    EXPECT_EQ(world().state, JWorld::kShotEnded);
+    EXPECT_EQ(world().state, kStateAiming);
     // Ball 9 pocketed without a foul: the rack is won (and the balls racked again).
     const int32_t striker = world().strikerIndex;
     EXPECT_EQ(nineBall->getScores()[size_t(striker)].wins, 1);
@@ -497,10 +497,10 @@ TEST_F(ShotSearchFixture, AnEmptyCueBallSetEndsTheSearchWithNoShotAndTheStrikeRe
 TEST_F(ShotSearchFixture, TheTurnsRecordStartsFromTheGamesSets)
 {
     JGame_9Ball& game = oneObjectBall({0, 0, -0.6f}, {0, 0, 0.6f});
-    world().aimingYaw = 1.0f;
+    world().cameraYaw = 1.0f;
     CHitParams record;
     const uint64_t draws = randomDrawCount();
-    world().resetHitParams(record);
+    world().checkPlayerBallState(record);
     EXPECT_EQ(randomDrawCount(), draws + 1);
     EXPECT_EQ(record.cueBall, findBall(0));
     EXPECT_EQ(record.targetClass, findBallClass(9));
@@ -512,7 +512,7 @@ TEST_F(ShotSearchFixture, TheTurnsRecordStartsFromTheGamesSets)
     EXPECT_FLOAT_EQ(record.strength, 0.15f);
     game.cueBalls.clear();
     game.targetClasses.clear();
-    world().resetHitParams(record);
+    world().checkPlayerBallState(record);
     EXPECT_FALSE(record.cueBall);
     EXPECT_FALSE(record.targetClass);
 }

@@ -46,7 +46,7 @@ protected:
     void startRealShot()
     {
         world().initPhysics(false, false);
-        world().state = JWorld::kShotRunning;
+        world().state = kStateShotRunning;
     }
 
     std::vector<std::string> centreLineEvents() const
@@ -189,7 +189,7 @@ TEST_F(Shot, TheStrikeStartsTheShot)
         world().shot = hit(c.strength);
         ASSERT_TRUE(world().strike());
         EXPECT_EQ(recorder.log, c.sound ? std::vector<std::string>{c.sound} : std::vector<std::string>{});
-        EXPECT_EQ(world().state, JWorld::kShotRunning);
+        EXPECT_EQ(world().state, kStateShotRunning);
         EXPECT_EQ(world().strikerIndex, 1);
         EXPECT_FALSE(world().strikeAllowed);
         EXPECT_EQ(getCurrentGame()->hitParams.strength, c.strength);
@@ -289,7 +289,7 @@ TEST_F(Shot, TheNetworkDrainBetweenSubSteps)
         ++drains;
         EXPECT_FALSE(game->stepSimulation(16)) << "no stepping from within the drain";
         game->endShot();
-        world().state = JWorld::kShotEnded;
+        world().state = kStateAiming;
     };
     startRealShot();
     drive(mover, {0, 0, 1.0f});
@@ -314,7 +314,7 @@ TEST_F(Shot, TheNetworkDrainBetweenSubSteps)
     EXPECT_EQ(drains, 1);
     EXPECT_EQ(world().physicsBuildCount, builds + 1) << "rebuilt by the strike";
     EXPECT_EQ(stepAccumulator, 0);
-    EXPECT_EQ(world().state, JWorld::kShotRunning) << "the new shot runs";
+    EXPECT_EQ(world().state, kStateShotRunning) << "the new shot runs";
 
     // Trials never drain.
     world().networkDrain = [&] { ++drains; };
@@ -330,14 +330,14 @@ TEST_F(Shot, StepShotJudgesAtRest)
     startRealShot();
     const int32_t shot = shotNumber;
     game->stepShot(16);
-    EXPECT_EQ(world().state, JWorld::kShotEnded);
+    EXPECT_EQ(world().state, kStateAiming);
     EXPECT_EQ(shotNumber, shot + 1);
     // The other computer only ends its shot.
     world().striker = false;
     startRealShot();
-    world().networkDrain = [&] { world().state = JWorld::kShotEnded; };
+    world().networkDrain = [&] { world().state = kStateAiming; };
     game->stepShot(16);
-    EXPECT_EQ(world().state, JWorld::kShotEnded);
+    EXPECT_EQ(world().state, kStateAiming);
     EXPECT_EQ(shotNumber, shot + 1);
 }
 

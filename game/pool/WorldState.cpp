@@ -1,0 +1,131 @@
+#include <cmath>
+
+#include "engine/core/Clock.h"
+#include "engine/core/Random.h"
+#include "game/pool/Game.h"
+#include "game/pool/Player.h"
+#include "game/pool/World.h"
+
+namespace Tk3D {
+
+int32_t pulseStartTime = 0;
+
+std::vector<JPtr<JBall>>& turnStartBalls()
+{
+    static std::vector<JPtr<JBall>> balls;
+    return balls;
+}
+
+namespace {
+
+constexpr float kPi = 3.14159265358979f;
+
+// The balls in play of the classes the current game lets the player aim at, into turnStartBalls().
+void collectBallsInPlay()
+{
+    std::vector<JPtr<JBall>>& found = turnStartBalls();
+    found.clear();
+    const JGame* game = getCurrentGame();
+    if (!game)
+        return;
+    for (const JPtr<JBallClass>& ballClass : game->targetClasses) {
+        for (JBall* ball : ballClass->getBalls()) {
+            if (isBallInPlay(*ball))
+                found.emplace_back(ball);
+        }
+    }
+}
+
+// The actions of a new turn (state 2 entered from any state but 3).
+void startTurn(JWorld& world, int32_t previous)
+{
+    if (world.striker)
+        world.checkPlayerBallState(world.shot);
+    JPtr<JPlayer> player = JPlayer::getPlayers().empty() ? nullptr : JPlayer::getCurrent();
+    if (player && dynamic_cast<JAIPlayer*>(player.get())) {
+        world.thinkingPlayer = player;
+        world.searchDone = true;
+        world.state = kStateAIThinking;
+        world.effects().showMessage("thinking", {player->getName()});
+        world.think(true);
+    } else if (player && player->isRemote()) {
+        world.state = kStateRemoteTurn;
+    } else {
+        if (world.cameraMode == 2)
+            world.cameraMode = 0;
+        collectBallsInPlay();
+        const std::vector<JPtr<JBall>>& inPlay = turnStartBalls();
+        // Without a cue ball (a received shot can leave none) the camera keeps its yaw.
+        if (inPlay.size() == 1 && world.shot.cueBall && isBallInPlay(*world.shot.cueBall)) {
+            const CVector3f from = world.shot.cueBall->getPosition();
+            const CVector3f to = inPlay.front()->getPosition();
+            world.cameraYaw = std::atan2(to.x - from.x, to.z - from.z) +
+                              float(nextRandom() - 16383) * kPi / (180.0f * float(kRandomMax));
+        }
+    }
+    world.effects().playSound("Turn_Start", CMatrix::identity(), 1.5f);
+    world.setCueTipTexture();
+    if (JGame* game = getCurrentGame())
+        game->refreshScoreTable();
+    if (previous == kStateShotRunning || previous == kStateStartMenus)
+        world.effects().sendSync(false);
+}
+
+} // namespace
+
+void JWorld::setState(int32_t newState)
+{
+    if (newState == state)
+        return;
+    const int32_t previous = state;
+    state = newState;
+    pulseStartTime = int32_t(frameClock().time) - (nextRandom() % 64) * 3000;
+    if (newState == kStateAiming) {
+        if (previous != kStatePickingTargets)
+            startTurn(*this, previous);
+    } else if (newState == kStateShotRunning) {
+        effects().clearMessages();
+        for (const JPtr<JBall>& ball : balls)
+            ball->side = 0;
+    } else {
+        effects().setCueVisible(false);
+    }
+    updateInputCapture(state);
+    effects().setSaveGameEnabled(!effects().hasNetworkSession() && state == kStateAiming);
+}
+
+void JWorld::setPaused(int32_t page)
+{
+    const bool p = page != 0;
+    if (p == paused)
+        return;
+    paused = p;
+    effects().showPage(page == 2 ? "page_ingame_help" : page != 0 ? "page_ingame_menu" : "page_ingame");
+    updateInputCapture(state);
+}
+
+void JWorld::updateInputCapture(int32_t forState)
+{
+    effects().captureInput(forState != kStateStartMenus && forState != kStatePickingTargets && !paused);
+}
+
+void JWorld::setCueBall(JBall* ball)
+{
+    if (ball == shot.cueBall.get())
+        return;
+    shot.cueBall = ball;
+    setCueTipTexture();
+    if (ball && isBallInPlay(*ball) && (state == kStateAiming || state == kStatePickingTargets))
+        cameraTarget = ball->getPosition();
+}
+
+void JWorld::setCueTipTexture()
+{
+    const bool aiming =
+        state == kStateAiming || state == kStatePickingTargets || state == kStateAICue || state == kStateRemoteTurn;
+    const JBall* target = aiming ? shot.cueBall.get() : nullptr;
+    for (const JPtr<JBall>& ball : balls)
+        effects().setCueTipMap(*ball, ball.get() == target);
+}
+
+} // namespace Tk3D
