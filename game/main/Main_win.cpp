@@ -26,7 +26,6 @@
 #include "engine/text/TextSheetCharset.h"
 #include "engine/text/TextTable.h"
 #include "engine/texture/TextureGenerators_win.h"
-#include "engine/viewport/Viewport_win.h"
 #include "game/main/GuardedRun_win.h"
 #include "game/main/PoolResources.h"
 #include "game/main/ProgramFolder_win.h"
@@ -36,6 +35,7 @@
 #include "game/main/Storage_win.h"
 #include "game/pool/World.h"
 #include "game/world/Settings_win.h"
+#include "game/world/WorldDevice_win.h"
 
 namespace Tk3D {
 
@@ -90,17 +90,9 @@ int playGame(HINSTANCE instance)
     if (HICON icon = LoadIconA(instance, MAKEINTRESOURCEA(TK_POOL_ICON)))
         SetClassLongPtrA(app.mainWindow(), GCLP_HICON, reinterpret_cast<LONG_PTR>(icon));
 
-    // Until the world draws itself, the scene root is an empty viewport that clears every frame.
-    // A frame must draw into the back buffer: each present discards it, and the platform shows
-    // nothing of a back buffer that nothing drew into since, so the frames of an empty group
-    // never replaced the loading screen in the window.
-    JPtr<JViewport> root = makeJ<JViewport>();
-    root->setClearColour({0.0f, 0.0f, 0.0f, 1.0f});
-    root->setClearDepth(1.0f);
-    setRootScene(root.get());
+    startWorld();
     const int code = app.run();
-    setRootScene(nullptr);
-    JWorld::releaseInstance();
+    shutdownWorld();
     CoUninitialize();
     return code;
 }

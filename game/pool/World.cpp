@@ -1,6 +1,5 @@
 #include "game/pool/World.h"
 
-#include <new>
 #include <stdexcept>
 
 #include "engine/core/NameCompare.h"
@@ -33,16 +32,6 @@ std::vector<JPtr<JGame>>& gameTypes()
 {
     static std::vector<JPtr<JGame>> types;
     return types;
-}
-
-void* JWorld::operator new(std::size_t size)
-{
-    return ::operator new(size, std::align_val_t(16));
-}
-
-void JWorld::operator delete(void* p)
-{
-    ::operator delete(p, std::align_val_t(16));
 }
 
 JWorld& JWorld::instance()

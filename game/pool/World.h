@@ -48,6 +48,16 @@ class JCamera;
 class JGame;
 struct CWorldDevice;
 
+// Deletes the world's device members through the function their maker installed.
+struct CWorldDeviceDelete {
+    void (*destroy)(CWorldDevice*) = nullptr;
+    void operator()(CWorldDevice* device) const
+    {
+        if (destroy)
+            destroy(device);
+    }
+};
+
 // The world's states (the `state` field; only JWorld::setState writes it).
 enum WorldState : int32_t {
     kStateStartMenus = 1,      // no match in progress: the start menus are up
@@ -75,6 +85,8 @@ extern const char* const kTablePartNames[kTablePartCount];
 
 class JWorld : public JGroup {
 public:
+    TK3D_ALIGNED_NEW
+
     // The one world: created on first use (16-byte aligned: the world holds matrices).
     static JWorld& instance();
     // Drops the singleton's reference (shutdown and tests); the next instance() makes a new world.
@@ -83,8 +95,6 @@ public:
     // A new world registers itself as the singleton; a world registered before loses that place.
     JWorld();
     ~JWorld() override;
-    static void* operator new(std::size_t size);
-    static void operator delete(void* p);
 
     void validate() override { JGroup::validate(); }
     void onInvalidate() override { JGroup::onInvalidate(); }
@@ -119,6 +129,11 @@ public:
     void release();
     // Replaces the cue by the scene `name` of folder "Models".
     void loadCueModel(const std::string& name);
+
+    // The menus: loads the user interface, hangs its root under the world and loads the first room.
+    void setupMenus();
+    // The camera's default view (behind the cue).
+    void applyDefaultCamera();
 
     // ---- Room, table and sky loading ----------------------------------------------------------
     // Loads room item `roomIndex` ("room_<n+1>.scn" with its description) with its sky.
@@ -406,15 +421,7 @@ public:
     // The members of device types (viewport, sky, sun, environment map, Fresnel texture, scene
     // group, materials, cue tip map, font, network session objects), made by initialise in the
     // game/world library; none on the host. Its owner sets the deleter.
-    struct CDeviceDelete {
-        void (*destroy)(CWorldDevice*) = nullptr;
-        void operator()(CWorldDevice* device) const
-        {
-            if (destroy)
-                destroy(device);
-        }
-    };
-    std::unique_ptr<CWorldDevice, CDeviceDelete> device;
+    std::unique_ptr<CWorldDevice, CWorldDeviceDelete> device;
 
 private:
     IWorldEffects* m_effects = nullptr;

@@ -1,0 +1,60 @@
+// The world's members of device types. JWorld (game/pool/World.h) stays portable and holds them
+// through JWorld::device, which JWorld::initialise fills and the world's destruction releases
+// (members in reverse order of declaration, after the world's own).
+//
+//   CWorldDevice& d = worldDevice(JWorld::instance());   // throws before initialise
+//   d.viewport->setBloomRequested(true);
+#pragma once
+
+#include "engine/core/ComPtr.h"
+#include "engine/effectmaterial/Material2_win.h"
+#include "engine/envmap/EnvMapGen_win.h"
+#include "engine/envmap/FresnelReflectionTex_win.h"
+#include "engine/modelgroup/ModelGroup_win.h"
+#include "engine/scene/Value.h"
+#include "engine/sky/Horizon_win.h"
+#include "engine/sky/SunLight_win.h"
+#include "engine/texture/FontValue_win.h"
+#include "engine/texture/ModelTextureMap_win.h"
+#include "engine/viewport/Viewport_win.h"
+#include "game/pool/World.h"
+#include <dplay8.h>
+
+namespace Tk3D {
+
+struct CWorldDevice {
+    // Font of the world's on-screen texts.
+    JPtr<JAbstractValue<ID3DXFont>> font;
+    // Main viewport (the world's second child): the sky viewport, then the scene viewport.
+    JPtr<JViewport> viewport;
+    // The 3D scene: aiming aids, table overlays, the one-shot sounds and the room.
+    JPtr<JModelGroup> sceneGroup;
+    // Sky node and its sun.
+    JPtr<JHorizon> horizon;
+    JPtr<JSunLight> sun;
+    // Cube environment map of sky and scene (the world's first child), and the Fresnel lookup over it.
+    JPtr<JEnvMapGen> envMapGen;
+    JPtr<JFresnelReflectionTex> fresnelTexture;
+    // The cue tip's aim spot, bound as "cueTipMap" on the cue ball, and its texture matrix.
+    JPtr<JModelTextureMap> cueTipAimMap;
+    JPtr<JValue<CMatrix>> cueTipAimMatrix;
+    // Ball shadows and aim traces.
+    JPtr<JMaterial2> ballShadowMaterial;
+    JPtr<JMaterial2> tracesMaterial;
+    // The group of the one-shot sounds (handed to the sound module), held by sceneGroup.
+    JPtr<JGroup> oneShotSounds;
+    // Network session: the device address and the peer (null without a session).
+    ComPtr<IDirectPlay8Address> deviceAddress;
+    ComPtr<IDirectPlay8Peer> peer;
+};
+
+// The world's device members; std::logic_error before JWorld::initialise made them.
+CWorldDevice& worldDevice(JWorld& world);
+
+// Start-up after the device exists: JWorld::initialise on the one world, which then becomes the
+// engine's root scene.
+void startWorld();
+// Shutdown after the main loop: JWorld::release on the one world.
+void shutdownWorld();
+
+} // namespace Tk3D

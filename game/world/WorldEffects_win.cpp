@@ -1,0 +1,77 @@
+#include "game/world/WorldEffects_win.h"
+
+#include "engine/app/Application_win.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/UIRoot.h"
+#include "game/input/ActionMap_win.h"
+#include "game/pool/Ball.h"
+#include "game/world/WorldDevice_win.h"
+
+namespace Tk3D {
+
+namespace {
+
+constexpr const char* kCueTipMapName = "cueTipMap";
+
+} // namespace
+
+CDeviceWorldEffects& deviceWorldEffects()
+{
+    static CDeviceWorldEffects effects;
+    return effects;
+}
+
+void CDeviceWorldEffects::setCueVisible(bool visible)
+{
+    if (JScene* cue = JWorld::instance().cue.get())
+        cue->setVisible(visible);
+}
+
+void CDeviceWorldEffects::setCueTipMap(JBall& ball, bool shown)
+{
+    JWorld& world = JWorld::instance();
+    auto* material = dynamic_cast<JMaterial2*>(ball.getMaterial());
+    if (!material || !world.device)
+        return;
+    const bool bound = material->getTextureMap(kCueTipMapName) != nullptr;
+    if (shown && !bound) {
+        material->setTextureMap(kCueTipMapName, world.device->cueTipAimMap.get());
+    } else if (!shown && bound) {
+        material->invalidate();
+        material->setTextureMap(kCueTipMapName, nullptr);
+    }
+}
+
+void CDeviceWorldEffects::showPage(const std::string& name)
+{
+    if (UI::JUIRoot::getRoot())
+        UI::JUIObject::goMenu(name);
+}
+
+void CDeviceWorldEffects::setSaveGameEnabled(bool enabled)
+{
+    const auto& pages = UI::getControlMap();
+    auto it = pages.find("page_ingame");
+    if (it == pages.end() || !it->second)
+        return;
+    JPtr<UI::JUIObject> page(it->second);
+    JPtr<UI::JButton> button;
+    if (page->findNamedControl("savegame", button))
+        button->setEnabled(enabled);
+}
+
+void CDeviceWorldEffects::captureInput(bool captured)
+{
+    if (captured && !isInputCaptured())
+        setUpInputDevices(true);
+    setInputCaptured(captured);
+    application().showCursor(!captured);
+}
+
+bool CDeviceWorldEffects::hasNetworkSession()
+{
+    JWorld& world = JWorld::instance();
+    return world.device && world.device->peer;
+}
+
+} // namespace Tk3D

@@ -1,0 +1,23 @@
+// The world's outward effects on the device: the cue, the cue tip's aim spot on the balls, the
+// pages and the "savegame" button of the user interface, and the input capture with the cursor.
+// startWorld installs it on the world.
+#pragma once
+
+#include "game/pool/WorldEffects.h"
+
+namespace Tk3D {
+
+class CDeviceWorldEffects : public IWorldEffects {
+public:
+    void setCueVisible(bool visible) override;
+    void setCueTipMap(JBall& ball, bool shown) override;
+    void showPage(const std::string& name) override;
+    void setSaveGameEnabled(bool enabled) override;
+    void captureInput(bool captured) override;
+    bool hasNetworkSession() override;
+};
+
+// The one instance the world uses.
+CDeviceWorldEffects& deviceWorldEffects();
+
+} // namespace Tk3D
