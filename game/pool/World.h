@@ -7,7 +7,7 @@
 //   game/pool/World.cpp           the singleton, getMarkPosition, the commentary
 //   game/pool/WorldState.cpp      setState with the turn-start actions, setPaused,
 //                                 updateInputCapture, setCueBall, setCueTipTexture
-//   game/world/World_win.cpp      the device half: initialise, release, startWorld,
+//   game/world/World_win.cpp      the device half: initialise, tearDown, startWorld,
 //                                 shutdownWorld, loadCueModel (game/world/WorldDevice_win.h)
 //   game/world/Settings.cpp       reading and writing the settings file
 //   game/pool/WorldTable.cpp      setTableScene (pockets, boxes), findFreeBallPosition
@@ -60,18 +60,18 @@ struct CWorldDeviceDelete {
 
 // The world's states (the `state` field; only JWorld::setState writes it).
 enum WorldState : int32_t {
-    kStateStartMenus = 1,      // no match in progress: the start menus are up
-    kStateAiming = 2,          // a player at this machine aims
-    kStatePickingTargets = 3,  // that player picks targets with the mouse while Shift is held
-    kStateShotRunning = 4,     // the struck balls are simulated
-    kStateWaiting = 5,         // network play: waiting while the striking peer resolves the turn
-    kStateAIThinking = 6,      // a computer player's shot search runs in time slices
-    kStateAICue = 7,           // the computer player's cue animation before its strike
-    kStateRemoteTurn = 8,      // the player in turn is on the other machine
-    kStateNotInitialised = 9,  // constructed, not yet initialised
+    kStateStartMenus = 1,     // no match in progress: the start menus are up
+    kStateAiming = 2,         // a player at this machine aims
+    kStatePickingTargets = 3, // that player picks targets with the mouse while Shift is held
+    kStateShotRunning = 4,    // the struck balls are simulated
+    kStateWaiting = 5,        // network play: waiting while the striking peer resolves the turn
+    kStateAIThinking = 6,     // a computer player's shot search runs in time slices
+    kStateAICue = 7,          // the computer player's cue animation before its strike
+    kStateRemoteTurn = 8,     // the player in turn is on the other machine
+    kStateNotInitialised = 9, // constructed, not yet initialised
 };
 
-// The registered game types (JWorld::initialise fills it, JWorld::release empties it).
+// The registered game types (JWorld::initialise fills it, JWorld::tearDown empties it).
 std::vector<JPtr<JGame>>& gameTypes();
 // Engine time (milliseconds) of the last change of the world state; the marker pulse counts from it.
 extern int32_t pulseStartTime;
@@ -125,8 +125,9 @@ public:
     // state 1; a resource it cannot open raises the resource system's error.
     void initialise();
     // Tears the world down (game, sounds, scene, menus, network session) and unregisters it;
-    // then empties the resource caches and releases the input devices.
-    void release();
+    // then empties the resource caches and releases the input devices. (Not named release: that
+    // is the reference count's.)
+    void tearDown();
     // Replaces the cue by the scene `name` of folder "Models".
     void loadCueModel(const std::string& name);
 

@@ -121,8 +121,8 @@ void JWorld::setCueBall(JBall* ball)
 
 void JWorld::setCueTipTexture()
 {
-    const bool aiming =
-        state == kStateAiming || state == kStatePickingTargets || state == kStateAICue || state == kStateRemoteTurn;
+    const bool aiming = state == kStateAiming || state == kStatePickingTargets || state == kStateAICue ||
+                        state == kStateRemoteTurn;
     const JBall* target = aiming ? shot.cueBall.get() : nullptr;
     for (const JPtr<JBall>& ball : balls)
         effects().setCueTipMap(*ball, ball.get() == target);

@@ -10,10 +10,7 @@ class JTableOverlays : public JNode {
 public:
     JTableOverlays() = default;
     JTableOverlays(const JTableOverlays& source, CloneMap* map) : JNode(source, map) {}
-    void clone(JPtr<JSceneGraphObject>& result, CloneMap* map) override
-    {
-        result = new JTableOverlays(*this, map);
-    }
+    void clone(JPtr<JSceneGraphObject>& result, CloneMap* map) override { result = new JTableOverlays(*this, map); }
 };
 
 } // namespace Tk3D

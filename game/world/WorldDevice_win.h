@@ -6,6 +6,7 @@
 //   d.viewport->setBloomRequested(true);
 #pragma once
 
+#include <dplay8.h>
 #include "engine/core/ComPtr.h"
 #include "engine/effectmaterial/Material2_win.h"
 #include "engine/envmap/EnvMapGen_win.h"
@@ -18,7 +19,6 @@
 #include "engine/texture/ModelTextureMap_win.h"
 #include "engine/viewport/Viewport_win.h"
 #include "game/pool/World.h"
-#include <dplay8.h>
 
 namespace Tk3D {
 

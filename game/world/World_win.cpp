@@ -12,6 +12,7 @@
 #include "engine/ui/UIRoot.h"
 #include "game/input/ActionMap_win.h"
 #include "game/pool/Billiard.h"
+#include "game/pool/GameResources_win.h"
 #include "game/pool/NineBall.h"
 #include "game/pool/Pocket.h"
 #include "game/world/TableOverlays_win.h"
@@ -62,7 +63,8 @@ CWorldDevice& worldDevice(JWorld& world)
 
 void JWorld::initialise()
 {
-    device = std::unique_ptr<CWorldDevice, CWorldDeviceDelete>(new CWorldDevice, CWorldDeviceDelete{&destroyWorldDevice});
+    device = std::unique_ptr<CWorldDevice, CWorldDeviceDelete>(new CWorldDevice,
+                                                               CWorldDeviceDelete{&destroyWorldDevice});
     CWorldDevice& d = *device;
 
     createInput(application().mainWindow());
@@ -186,7 +188,7 @@ void JWorld::loadCueModel(const std::string& name)
     aidsGroup->addChild(cue.get());
 }
 
-void JWorld::release()
+void JWorld::tearDown()
 {
     invalidate();
     destroyPhysics();
@@ -239,6 +241,7 @@ void JWorld::release()
 
 void startWorld()
 {
+    installEngineGameResources();
     JWorld& world = JWorld::instance();
     world.setEffects(&deviceWorldEffects());
     world.initialise();
@@ -247,7 +250,7 @@ void startWorld()
 
 void shutdownWorld()
 {
-    JWorld::instance().release();
+    JWorld::instance().tearDown();
 }
 
 } // namespace Tk3D

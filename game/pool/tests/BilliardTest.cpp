@@ -413,7 +413,7 @@ TEST_F(Billiard, TwoComputerPlayersPlayAFewShots)
         ASSERT_TRUE(world().strike());
         for (int frame = 0; frame < 3000 && world().state == kStateShotRunning; ++frame)
             game->stepShot(20);
-        ASSERT_EQ(world().state, kStateAiming);
+        ASSERT_EQ(world().state, kStateAIThinking) << "the next computer player's turn starts";
         EXPECT_EQ(game->opening, 0);
         // Every ball on the table, none inside another.
         for (int32_t a = 0; a < 3; ++a) {

@@ -217,7 +217,7 @@ TEST_F(GameData, TwoComputerPlayersPlayBilliardOnTheCaromTable)
         ASSERT_TRUE(world().strike());
         for (int frame = 0; frame < 3000 && world().state == kStateShotRunning; ++frame)
             game->stepShot(20);
-        ASSERT_EQ(world().state, kStateAiming);
+        ASSERT_EQ(world().state, kStateAIThinking) << "the next computer player's turn starts";
         // The shot as played scores what its trial promised, give or take the table's chaos.
         const int32_t gained = game->getPoints()[size_t(striker)] - pointsBefore;
         EXPECT_GE(gained, -1);

@@ -488,7 +488,7 @@ TEST_F(ShotSearchFixture, AnEmptyCueBallSetEndsTheSearchWithNoShotAndTheStrikeRe
     world().shot = world().bestShot;
     EXPECT_FALSE(world().strike());
     EXPECT_FALSE(world().strikeAndSend());
-    EXPECT_EQ(world().state, 0);
+    EXPECT_EQ(world().state, kStateNotInitialised);
     EXPECT_EQ(recorder.log, (std::vector<std::string>{"log Strike refused: the hit record names no cue ball",
                                                       "log Strike refused: the hit record names no cue ball"}));
     EXPECT_NEAR(findBall(0)->getPosition().z, -0.6f, 1e-6f);

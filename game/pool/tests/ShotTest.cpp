@@ -166,7 +166,7 @@ TEST_F(Shot, AHitRecordWithANonFiniteValueIsRefused)
             EXPECT_EQ(randomDrawCount(), draws) << "nothing drawn";
         }
     }
-    EXPECT_EQ(world().state, 0);
+    EXPECT_EQ(world().state, kStateNotInitialised);
     // No sound and nothing sent: only the refusals logged, one per strike.
     EXPECT_EQ(recorder.log, std::vector<std::string>(2 * 5 * 3, "log Strike refused: the hit record holds a value that "
                                                                 "is not a finite number"));
@@ -186,9 +186,14 @@ TEST_F(Shot, TheStrikeStartsTheShot)
     };
     for (const CCase& c : {CCase{0.02f, nullptr}, CCase{0.3f, "sound Cue_Ball"}}) {
         recorder.clear();
+        world().state = kStateAiming;
         world().shot = hit(c.strength);
         ASSERT_TRUE(world().strike());
-        EXPECT_EQ(recorder.log, c.sound ? std::vector<std::string>{c.sound} : std::vector<std::string>{});
+        std::vector<std::string> expected;
+        if (c.sound)
+            expected.push_back(c.sound);
+        expected.push_back("clear messages"); // the shot starts
+        EXPECT_EQ(recorder.log, expected);
         EXPECT_EQ(world().state, kStateShotRunning);
         EXPECT_EQ(world().strikerIndex, 1);
         EXPECT_FALSE(world().strikeAllowed);

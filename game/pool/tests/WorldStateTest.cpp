@@ -51,8 +51,8 @@ TEST_F(WorldStateTest, TurnStartsByPlayerInTurn)
         bool sync;
     };
     const CCase cases[] = {
-        {0, kStateStartMenus, kStateAiming, true},     {0, kStateShotRunning, kStateAiming, true},
-        {0, kStateWaiting, kStateAiming, false},       {1, kStateShotRunning, kStateAIThinking, true},
+        {0, kStateStartMenus, kStateAiming, true},      {0, kStateShotRunning, kStateAiming, true},
+        {0, kStateWaiting, kStateAiming, false},        {1, kStateShotRunning, kStateAIThinking, true},
         {2, kStateShotRunning, kStateRemoteTurn, true}, {2, kStateWaiting, kStateRemoteTurn, false},
     };
     for (const CCase& c : cases) {
@@ -170,7 +170,8 @@ TEST_F(WorldStateTest, PausingShowsPagesAndReleasesInput)
     EXPECT_FALSE(world().paused);
     EXPECT_TRUE(recorder.inputCaptured);
     world().setPaused(2);
-    EXPECT_EQ(recorder.log, (std::vector<std::string>{"page page_ingame_menu", "page page_ingame", "page page_ingame_help"}));
+    EXPECT_EQ(recorder.log,
+              (std::vector<std::string>{"page page_ingame_menu", "page page_ingame", "page page_ingame_help"}));
 }
 
 TEST_F(WorldStateTest, SetCueBallMovesCameraTargetWhileAiming)

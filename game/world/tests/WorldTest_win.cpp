@@ -40,7 +40,7 @@ TEST(WorldReleaseTest, LeavesEngineThenEmptiesCachesWithoutWorld)
     CLoggingWorld* raw = world.get();
     world.reset(); // the singleton and the root hold it now
 
-    raw->release();
+    raw->tearDown();
 
     setResourceCacheDropper(ResourceCache::Scenes, nullptr);
     EXPECT_EQ(releaseLog(), (std::vector<std::string>{"destroyed after leaving the root", "caches emptied"}));
@@ -55,7 +55,7 @@ TEST(WorldReleaseTest, WorldHeldByParentLeavesIt)
     JPtr<JGroup> parent = makeJ<JGroup>();
     JPtr<JWorld> world = makeJ<JWorld>();
     parent->addChild(world.get());
-    world->release();
+    world->tearDown();
     EXPECT_EQ(parent->getNumChildren(), 0u);
     EXPECT_EQ(world->addRef(), 2u) << "only this test held it";
     world->release();

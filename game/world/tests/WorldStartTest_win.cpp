@@ -1,0 +1,179 @@
+// The world started on the device with a small data set: its tree after initialise (attached and
+// listed children told apart), the one-shot sound group, and its release.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+
+#include "engine/core/ClassName.h"
+#include "engine/device/tests/DeviceFixture_win.h"
+#include "engine/effect/EffectValue_win.h"
+#include "engine/frame/EngineFrame.h"
+#include "engine/resource/tests/HostPath_win.h"
+#include "engine/scene/Camera.h"
+#include "engine/sound/Sound3D_win.h"
+#include "engine/texture/tests/ImageFiles.h"
+#include "game/pool/tests/EnginePoolFixture_win.h"
+#include "game/pool/tests/TestScenes.h"
+#include "game/world/WorldDevice_win.h"
+
+namespace Tk3D::Testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<uint8_t> bytesOf(const std::string& text)
+{
+    return {text.begin(), text.end()};
+}
+
+std::vector<uint8_t> sourceMediaFile(const std::string& path)
+{
+    std::ifstream in(hostPathForWine(TK_SOURCE_MEDIA_DIR) + "/" + path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+class WorldStartTest : public CEnginePoolFixture {
+protected:
+    void SetUp() override
+    {
+        m_device.setUp();
+        if (HasFatalFailure())
+            return;
+        CEnginePoolFixture::SetUp();
+    }
+    void TearDown() override
+    {
+        JWorld::releaseInstance();
+        CEnginePoolFixture::TearDown();
+        m_device.tearDown();
+        clearEffectCache();
+    }
+    void addMediaFiles() override
+    {
+        writeMediaFile("Models/kiy.scn", writeBallScene());
+        for (const char* aid : {"center_pointer.scn", "goal_arrow.scn", "ball_mover.scn"})
+            writeMediaFile(std::string("models/") + aid, writeBallScene());
+        const std::string plain = "technique Plain { pass P0 { Lighting = FALSE; } }\n";
+        writeMediaFile("shaders/ball_Shadow.fx", bytesOf("texture texShadow;\n" + plain));
+        writeMediaFile("shaders/traces.fx", bytesOf(plain));
+        writeMediaFile("textures/ballshadow.dds", ImageFiles::dds(ImageFiles::DdsKind::Argb8, 4, 4));
+        writeMediaFile("textures/cue_tip_aim.dds", ImageFiles::dds(ImageFiles::DdsKind::Argb8, 4, 4));
+        for (const char* sky : {"Zvezdy.dat", "moon.tga", "weather.txt", "clouds.tga", "clouds_above.tga", "puffs.tga",
+                                "drop.tga", "cldFlat.fx", "cldPart.fx", "raindrop.fx", "sky.fx"})
+            writeMediaFile(std::string("Sky/") + sky, sourceMediaFile(std::string("sky/") + sky));
+    }
+
+    // The subtree of `node`, one line per node indented by depth: its label (or class name), and
+    // "(listed)" when it is a child whose parent is not the group listing it. A node met before is
+    // named again but not entered.
+    std::string dump(JNode* node, const std::map<JNode*, std::string>& labels)
+    {
+        std::string out;
+        std::set<JNode*> seen;
+        dumpNode(node, nullptr, 0, labels, seen, out);
+        return out;
+    }
+
+    EngineTestDevice m_device;
+
+private:
+    void dumpNode(JNode* node, JGroup* lister, int depth, const std::map<JNode*, std::string>& labels,
+                  std::set<JNode*>& seen, std::string& out)
+    {
+        auto label = labels.find(node);
+        out += std::string(size_t(depth) * 2, ' ') + (label != labels.end() ? label->second : classNameOf(*node));
+        if (lister && node->getParent() != lister)
+            out += " (listed)";
+        out += "\n";
+        if (!seen.insert(node).second || label != labels.end() && label->second.front() == '=')
+            return;
+        if (auto* group = dynamic_cast<JGroup*>(node))
+            for (size_t i = 0; i < group->getNumChildren(); ++i)
+                dumpNode(group->getChild(i), group, depth + 1, labels, seen, out);
+    }
+};
+
+TEST_F(WorldStartTest, StartMakesWorldTheRootWithItsSceneInOrder)
+{
+    startWorld();
+    JWorld& w = world();
+    ASSERT_EQ(getRootScene().get(), &w);
+    EXPECT_EQ(w.state, kStateStartMenus);
+    EXPECT_FALSE(w.isChanged());
+    EXPECT_EQ(gameTypes().size(), 2u);
+    CWorldDevice& d = worldDevice(w);
+    EXPECT_EQ(getOneShotSoundGroup(), d.oneShotSounds.get());
+    EXPECT_FALSE(w.cue->isVisible()) << "the start menus hide the cue";
+    EXPECT_FALSE(w.goalArrow->isVisible());
+    EXPECT_NE(w.goalArrow.get(), w.goalArrow2.get());
+    EXPECT_TRUE(d.sun->isLitNode(d.horizon.get()));
+    EXPECT_EQ(w.camera->getFarPlane(), 2000.0f);
+
+    const std::map<JNode*, std::string> labels = {
+        {&w, "world"},
+        {d.envMapGen.get(), "envMapGen"},
+        {d.horizon.get(), "horizon"},
+        {d.sun.get(), "sun"},
+        {d.viewport.get(), "viewport"},
+        {d.sceneGroup.get(), "sceneGroup"},
+        {w.aidsGroup.get(), "aidsGroup"},
+        {w.cameraGroup.get(), "cameraGroup"},
+        {w.camera.get(), "camera"},
+        {d.oneShotSounds.get(), "oneShotSounds"},
+        {w.cue.get(), "=cue"},
+        {w.centerPointer.get(), "=centerPointer"},
+        {w.goalArrow.get(), "=goalArrow"},
+        {w.goalArrow2.get(), "=goalArrow2"},
+        {w.ballMover.get(), "=ballMover"},
+    };
+    EXPECT_EQ(dump(&w, labels), "world\n"
+                                "  envMapGen\n"
+                                "    horizon (listed)\n"
+                                "    JModelGroup (listed)\n"
+                                "      horizon (listed)\n"
+                                "    sceneGroup (listed)\n"
+                                "      aidsGroup\n"
+                                "        cameraGroup\n"
+                                "          camera\n"
+                                "          JCamera\n"
+                                "        =cue\n"
+                                "        =centerPointer\n"
+                                "        =goalArrow\n"
+                                "        =goalArrow2\n"
+                                "        =ballMover\n"
+                                "      JTableOverlays\n"
+                                "      oneShotSounds\n"
+                                "  viewport\n"
+                                "    JViewport\n"
+                                "      JGroup\n"
+                                "        horizon (listed)\n"
+                                "        JModelGroup\n"
+                                "          horizon\n"
+                                "          sun\n"
+                                "    JViewport\n"
+                                "      sceneGroup\n");
+
+    shutdownWorld();
+    EXPECT_FALSE(getRootScene());
+    EXPECT_EQ(getOneShotSoundGroup(), nullptr);
+    EXPECT_TRUE(gameTypes().empty());
+}
+
+TEST_F(WorldStartTest, MissingResourceRaisesResourceError)
+{
+    fs::remove(fs::path(mediaRoot) / "shaders" / "traces.fx");
+    clearResourceCaches();
+    try {
+        world().initialise();
+        FAIL() << "initialise went on without traces.fx";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("traces.fx"), std::string::npos) << e.what();
+    }
+}
+
+} // namespace
+} // namespace Tk3D::Testing
