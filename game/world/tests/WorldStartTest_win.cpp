@@ -85,11 +85,14 @@ private:
                   std::set<JNode*>& seen, std::string& out)
     {
         auto label = labels.find(node);
-        out += std::string(size_t(depth) * 2, ' ') + (label != labels.end() ? label->second : classNameOf(*node));
+        std::string name = label != labels.end() ? label->second : classNameOf(*node);
+        if (name.starts_with("Tk3D::"))
+            name.erase(0, 6);
+        out += std::string(size_t(depth) * 2, ' ') + name;
         if (lister && node->getParent() != lister)
             out += " (listed)";
         out += "\n";
-        if (!seen.insert(node).second || label != labels.end() && label->second.front() == '=')
+        if (!seen.insert(node).second || (label != labels.end() && label->second.front() == '='))
             return;
         if (auto* group = dynamic_cast<JGroup*>(node))
             for (size_t i = 0; i < group->getNumChildren(); ++i)
