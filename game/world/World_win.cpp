@@ -225,7 +225,7 @@ void JWorld::tearDown()
     UI::JUIRoot::reset(true);
     JNMsg::closeSession();
     gameTypes().clear();
-    if (IDirectSoundBuffer* output = getPrimarySoundBuffer())
+    if (ComPtr<IDirectSoundBuffer> output = ComPtr<IDirectSoundBuffer>::attach(getPrimarySoundBuffer()))
         output->SetVolume(savedOutputVolume);
 
     // The world leaves the engine; it is destroyed here when nothing else holds it.

@@ -14,7 +14,9 @@
 #include "engine/frame/EngineFrame.h"
 #include "engine/resource/tests/HostPath_win.h"
 #include "engine/scene/Camera.h"
+#include "engine/scenefile/SceneCache_win.h"
 #include "engine/sound/Sound3D_win.h"
+#include "engine/sound/tests/SoundTestSupport_win.h"
 #include "engine/texture/tests/ImageFiles.h"
 #include "game/pool/tests/EnginePoolFixture_win.h"
 #include "game/pool/tests/TestScenes.h"
@@ -55,8 +57,9 @@ protected:
     void addMediaFiles() override
     {
         writeMediaFile("Models/kiy.scn", writeBallScene());
-        for (const char* aid : {"center_pointer.scn", "goal_arrow.scn", "ball_mover.scn"})
-            writeMediaFile(std::string("models/") + aid, writeBallScene());
+        writeMediaFile("models/center_pointer.scn", writeBallScene());
+        writeMediaFile("models/goal_arrow.scn", writeBallScene({.withBallMaterial = false}));
+        writeMediaFile("models/ball_mover.scn", writeBallScene());
         const std::string plain = "technique Plain { pass P0 { Lighting = FALSE; } }\n";
         writeMediaFile("shaders/ball_Shadow.fx", bytesOf("texture texShadow;\n" + plain));
         writeMediaFile("shaders/traces.fx", bytesOf(plain));
@@ -164,6 +167,59 @@ TEST_F(WorldStartTest, StartMakesWorldTheRootWithItsSceneInOrder)
     EXPECT_FALSE(getRootScene());
     EXPECT_EQ(getOneShotSoundGroup(), nullptr);
     EXPECT_TRUE(gameTypes().empty());
+}
+
+TEST_F(WorldStartTest, TearDownPutsOutputVolumeBack)
+{
+    ComPtr<IDirectSound8> sound = createTestDevice();
+    ASSERT_TRUE(sound) << "no sound output";
+    initSoundSystem(sound.get(), testWindow(), 0, 2, 22050, 16);
+    ComPtr<IDirectSoundBuffer> output = ComPtr<IDirectSoundBuffer>::attach(getPrimarySoundBuffer());
+    ASSERT_TRUE(output);
+    startWorld();
+    world().savedOutputVolume = -1200;
+    output->SetVolume(-300);
+    shutdownWorld();
+    LONG volume = 0;
+    EXPECT_EQ(output->GetVolume(&volume), DS_OK);
+    EXPECT_EQ(volume, -1200);
+    initSoundSystem(nullptr, testWindow(), 0, 2, 22050, 16);
+}
+
+TEST_F(WorldStartTest, CueTipSpotOnTheCueBallMaterialWhileAiming)
+{
+    startWorld();
+    startGame("9ball");
+    JBall& cueBall = placeBall(0, 0, -0.5f);
+    JBall& other = placeBall(1, 0, 0.5f);
+    world().balls = {JPtr<JBall>(&cueBall), JPtr<JBall>(&other)};
+    world().shot.cueBall = &cueBall;
+    auto tipMap = [](JBall& ball) { return dynamic_cast<JMaterial2&>(*ball.getMaterial()).getTextureMap("cueTipMap"); };
+    world().state = kStateAiming;
+    world().setCueTipTexture();
+    EXPECT_EQ(tipMap(cueBall), worldDevice(world()).cueTipAimMap.get());
+    EXPECT_EQ(tipMap(other), nullptr);
+    world().setCueBall(&other);
+    EXPECT_EQ(tipMap(cueBall), nullptr);
+    EXPECT_EQ(tipMap(other), worldDevice(world()).cueTipAimMap.get());
+    world().setState(kStateShotRunning);
+    world().setCueTipTexture();
+    EXPECT_EQ(tipMap(other), nullptr);
+    shutdownWorld();
+}
+
+TEST_F(WorldStartTest, EachGoalArrowHasItsOwnMaterial)
+{
+    startWorld();
+    auto material = [](JNode* arrow) {
+        return dynamic_cast<JScene&>(*arrow).getNamedMaterial<JSceneGraphObject>("Mtl");
+    };
+    JSceneGraphObject* first = material(world().goalArrow.get());
+    JSceneGraphObject* second = material(world().goalArrow2.get());
+    ASSERT_NE(first, nullptr);
+    EXPECT_NE(first, second);
+    EXPECT_NE(first, openScene("goal_arrow.scn", "models")->getNamedMaterial<JSceneGraphObject>("Mtl"));
+    shutdownWorld();
 }
 
 TEST_F(WorldStartTest, MissingResourceRaisesResourceError)
