@@ -137,12 +137,12 @@ public:
     void applyDefaultCamera();
 
     // ---- Room, table and sky loading ----------------------------------------------------------
-    // Loads room item `roomIndex` ("room_<n+1>.scn" with its description) with its sky.
-    void loadRoom(int32_t roomIndex);
-    // Sets the sky up from the room's description: preset, sun, lens flare, particles, water.
-    void loadSky();
-    // Loads the table scene of the current game type and measures it (cloth, pockets, boxes).
-    void loadTableModels();
+    // Loads room and table for the current selections of "room_type" and "table_type".
+    void loadRoom();
+    // Loads the room scene `roomScene` with its sky, particles, water and canopy.
+    void loadSky(const std::string& roomScene);
+    // Loads the table scene `tableScene` with its cloth and pockets.
+    void loadTableModels(const std::string& tableScene);
     // -------------------------------------------------------------------------------------------
 
     // ---- Outward effects --------------------------------------------------------------------

@@ -1,12 +1,12 @@
-// Room, table and sky loading come with the game's data set; until then the world has no room.
+// Stand-ins of room, table and sky loading, until they are built: the world has no room.
 #include "game/pool/World.h"
 
 namespace Tk3D {
 
-void JWorld::loadRoom(int32_t) {}
+void JWorld::loadRoom() {}
 
-void JWorld::loadSky() {}
+void JWorld::loadSky(const std::string&) {}
 
-void JWorld::loadTableModels() {}
+void JWorld::loadTableModels(const std::string&) {}
 
 } // namespace Tk3D

@@ -31,7 +31,7 @@ void JWorld::applyDefaultCamera()
 // The first room; the user interface is not loaded yet.
 void JWorld::setupMenus()
 {
-    loadRoom(0);
+    loadRoom();
 }
 
 } // namespace Tk3D
