@@ -12,6 +12,7 @@
 
 #include "engine/core/Math.h"
 #include "engine/terrain/PatchGeometry.h"
+#include "engine/terrain/TerrainDecals.h"
 
 namespace Tk3D::Terrain {
 
@@ -42,6 +43,7 @@ public:
 
 struct CMetaTriangle {
     CPatchGeometry geometry;
+    std::vector<CMetaTrianglePolyDecal> decals; // after the surface meshes in the buffers
     std::unique_ptr<IPatchDeviceData> device;
     CMatrix world; // translation to the apex
     CMetaTriangleCacheKey key;

@@ -19,6 +19,7 @@
 #include "engine/scene/SceneQueries.h"
 #include "engine/scene/ViewState.h"
 #include "engine/terrain/PagingThread_win.h"
+#include "engine/terrain/PatchBuffers_win.h"
 #include "engine/terrain/TerrainDebug.h"
 #include "engine/text/CheckedFormat.h"
 
@@ -30,13 +31,6 @@ namespace {
 
 // Depth bias of the ground overlays (splat ring, fake shadows).
 constexpr float kOverlayDepthBias = -6.103609e-05f;
-
-// The patch's buffers on the device.
-class CPatchBuffers : public IPatchDeviceData {
-public:
-    ComPtr<IDirect3DVertexBuffer9> vertices;
-    ComPtr<IDirect3DIndexBuffer9> indices;
-};
 
 } // namespace
 
@@ -83,8 +77,8 @@ JTerra::JTerra(const JTerra& source, CloneMap* map)
     : JGroup(source, map), m_reflectionSource(source.m_reflectionSource), m_smokeTexture(source.m_smokeTexture),
       m_paged(source.m_paged), m_rect(source.m_rect), m_surfaceFormat(source.m_surfaceFormat),
       m_heightFormat(source.m_heightFormat), m_sun(source.m_sun), m_shadowMaterial(source.m_shadowMaterial),
-      m_bases(source.m_bases), m_layers(source.m_layers), m_uploader(std::make_unique<CPatchUploader>()),
-      m_paging(&windowsPagingPlatform())
+      m_bases(source.m_bases), m_layers(source.m_layers), m_decals(source.m_decals),
+      m_uploader(std::make_unique<CPatchUploader>()), m_paging(&windowsPagingPlatform())
 {
     m_position.cloneFrom(source.m_position, map);
     m_lod.setUploader(m_uploader.get());
@@ -255,6 +249,7 @@ void JTerra::validate()
                     static_cast<const JMappedMemory&>(*block).getData();
         m_heightBlocks = std::move(heights);
         m_surfaceBlocks = std::move(surfaces);
+        makeDecalRecords();
         if (!m_deviceRegistered) {
             registerDeviceNotify(this, DeviceGroupResources);
             m_deviceRegistered = true;
@@ -276,6 +271,9 @@ void JTerra::onInvalidate()
         list.clear();
     m_heightBlocks.clear();
     m_surfaceBlocks.clear();
+    m_decalRecords.clear();
+    for (auto& layer : m_decalLayers)
+        layer.clear();
     if (m_deviceRegistered) {
         m_deviceRegistered = false;
         unregisterDeviceNotify(this, DeviceGroupResources);
@@ -293,6 +291,8 @@ void JTerra::setChanged(bool changed)
     for (const CSurfaceLayer& layer : m_layers)
         if (layer.material)
             layer.material->setChanged(changed);
+    for (const CPolyDecal& decal : m_decals)
+        decal.material->setChanged(changed);
 }
 
 void JTerra::update()
@@ -306,6 +306,9 @@ void JTerra::onDestroyDevice()
 {
     // Patches hold device buffers: the whole cache goes with the device.
     m_lod.clear();
+    for (auto& layer : m_decalLayers)
+        layer.clear();
+    releaseSplatBuffers();
 }
 
 std::vector<CSurfaceTypeInfo> JTerra::surfaceTypes() const
@@ -395,7 +398,7 @@ void JTerra::render(bool soundFlag, IRenderContext* context)
     depth.m[0][2] = -a.x, depth.m[1][2] = -a.y, depth.m[2][2] = -a.z, depth.m[3][2] = camera.dot(a);
     depth.m[0][3] = 0, depth.m[1][3] = 0, depth.m[2][3] = 0, depth.m[3][3] = 1;
     m_viewDepth = fromCamera ? *fromCamera * depth : depth;
-    // (The decal layers draw here.)
+    drawDecalLayers(frame);
 
     // 8. Ground overlays under a depth bias (the splat ring and fake shadows draw here).
     const bool bias = (getDeviceCaps().RasterCaps & D3DPRASTERCAPS_DEPTHBIAS) != 0;
@@ -404,8 +407,11 @@ void JTerra::render(bool soundFlag, IRenderContext* context)
         DWORD bits;
         std::memcpy(&bits, &value, sizeof bits);
         d->SetRenderState(D3DRS_DEPTHBIAS, bits);
-        d->SetRenderState(D3DRS_DEPTHBIAS, 0);
     }
+    drawSplats(frame);
+    drawFakeShadows();
+    if (bias)
+        d->SetRenderState(D3DRS_DEPTHBIAS, 0);
 
     // 9. Children and objects, then the transparent batches in order.
     d->SetRenderState(D3DRS_DIFFUSEMATERIALSOURCE, D3DMCS_MATERIAL);
@@ -438,6 +444,7 @@ void JTerra::drawGround(JNode* frame)
     for (const CMetaTriangle* patch : m_lod.shown()) {
         if (!patch->device || (view && !view->testBox(patch->geometry.box, ~0u)))
             continue;
+        collectDecalParts(*patch);
         const auto& meshes = patch->geometry.surfaces;
         for (size_t i = 0; i < meshes.size(); ++i) {
             const CMetaTriangleSurfaceMesh& mesh = meshes[i];

@@ -17,6 +17,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/device/DeviceNotify.h"
@@ -24,13 +25,17 @@
 #include "engine/resource/MappedMemory_win.h"
 #include "engine/scene/Group.h"
 #include "engine/terrain/PagingWorker.h"
+#include "engine/terrain/SplatRing.h"
+#include "engine/terrain/TerrainDecals.h"
 #include "engine/terrain/TerrainLod.h"
 #include "engine/terrain/TerrainTables.h"
 #include "engine/texture/TextureValue_win.h"
 
 namespace Tk3D {
 
+class CStructuredDataText;
 class JLight;
+class JModelTextureMap;
 
 class JTerra : public JGroup, public ID3DDeviceNotify {
 public:
@@ -47,6 +52,28 @@ public:
         uint32_t colour = 0xFFFFFFFF;
         JPtr<JMaterial2> material;
         bool namedByFile = false;
+    };
+
+    // A decal of the base list: layer 0 (base outlines) or 1 (roads), the material that draws it,
+    // and its polygon in terrain space (clockwise seen from above, see TerrainDecals.h).
+    struct CPolyDecal {
+        int layer = 0;
+        JPtr<JMaterial2> material;
+        std::vector<Terrain::CDecalPoint> polygon;
+    };
+    // A decal's record (edge planes and centroid), made by validation.
+    using CPolyDecal2 = Terrain::CDecalRecord;
+    // The part of one decal inside one patch (in the patch's buffers, after its surface meshes).
+    using CMetaTrianglePolyDecal = Terrain::CMetaTrianglePolyDecal;
+    // The patch decal parts one material draws this frame.
+    struct CPolyDecalLayer {
+        std::vector<std::pair<const CMetaTriangle*, const CMetaTrianglePolyDecal*>> parts;
+    };
+    // The footprint of a shadow-casting node: a texture map over the parallelogram
+    // centre ± u ± v, all in the node's space.
+    struct CFakeShadow {
+        JPtr<JModelTextureMap> map;
+        CVector3f u, v, centre;
     };
 
     JTerra();
@@ -93,6 +120,46 @@ public:
     const std::vector<CSurfaceLayer>& getSurfaceLayers() const { return m_layers; }
     void setSurfaceLayers(std::vector<CSurfaceLayer> layers);
 
+    // Decals (invalidate the terrain: the next validation makes their records and the patches are
+    // cut again). A decal without a material, of a layer other than 0 and 1, or with fewer than
+    // three points throws std::invalid_argument.
+    void addDecal(CPolyDecal decal);
+    void clearDecals();
+    const std::vector<CPolyDecal>& getDecals() const { return m_decals; }
+    const std::vector<CPolyDecal2>& decalRecords() const { return m_decalRecords; }
+
+    // Lays a square mark of half size s centred on (x, z) on the ground (terrain space), drawn with
+    // the shadow material; the oldest marks make room. Refused, with the ring untouched, when the
+    // mark could never fit (std::invalid_argument, see SplatRing.h). Makes the terrain current.
+    void addSplat(float x, float z, float s);
+    const Terrain::CSplatRing& splats() const { return m_splats; }
+
+    // Shadow casters: `node` gets (or replaces) its footprint, drawn under it every frame until it
+    // is removed. A shadow without a texture map throws std::invalid_argument.
+    void addShadowCaster(JNode* node, const CFakeShadow& shadow);
+    // False when the node casts no shadow here.
+    bool removeShadowCaster(JNode* node);
+    size_t shadowCasterCount() const { return m_fakeShadows.size(); }
+    // Draws every caster's footprint (the render calls it); answers how many were drawn.
+    int drawFakeShadows();
+
+    // Places the base scenes of `bases` (their anchors, smoke and outlines as decals of layer 0)
+    // and lays the roads of `roads` (decals of layer 1). `nearDistance` and `farDistance` fade the
+    // bases' smoke; `worldCoordinates` chooses terrain coordinates over block coordinates for
+    // placements and road points; `smoothRoads` smooths the road polylines. Errors are
+    // std::runtime_error with the message; what was added before an error stays.
+    void loadBases(CStructuredDataText& bases, CStructuredDataText& roads, float nearDistance, float farDistance,
+                   bool worldCoordinates, bool smoothRoads);
+    // Smooths a road polyline (`anchored[k]`: point k stays): corners sharper than the roads
+    // allow become Bezier curves.
+    static std::vector<CVector3f> smoothPolyline(const std::vector<CVector3f>& points,
+                                                 const std::vector<bool>& anchored);
+    // Smoke groups (loaded with the surfaces): whether one is named so, and clones of its sources
+    // put at the matching children of `group`, added to `target` (or in their place when the
+    // target is the group), faded by `fadeTransform`.
+    bool hasSmokeGroup(const std::string& name) const;
+    void attachSmoke(const std::string& smokeGroup, JGroup* group, JGroup* target, const CMatrix& fadeTransform);
+
     // Installs this terrain's tables as the module-wide ones (validating it first when changed).
     void makeCurrent();
     // Sampling and queries (terrain space; they make the terrain current).
@@ -116,6 +183,12 @@ private:
     void openBlockFiles(std::vector<JPtr<JMappedMemory>>& heights, std::vector<JPtr<JMappedMemory>>& surfaces) const;
     void drawGround(JNode* frame);
     void drawSurface(size_t surface, JNode* frame);
+    void makeDecalRecords();
+    void collectDecalParts(const CMetaTriangle& patch);
+    void drawDecalLayers(JNode* frame);
+    void drawSplats(JNode* frame);
+    void uploadSplats(bool whole);
+    void releaseSplatBuffers();
     std::vector<Terrain::CSurfaceTypeInfo> surfaceTypes() const;
 
     // Properties.
@@ -130,6 +203,7 @@ private:
     JPtr<JMaterial2> m_shadowMaterial;
     std::vector<JPtr<JNode>> m_bases;
     std::vector<CSurfaceLayer> m_layers;
+    std::vector<CPolyDecal> m_decals;
 
     // Made by validation.
     std::vector<JPtr<JMappedMemory>> m_heightBlocks;
@@ -142,6 +216,14 @@ private:
     std::array<std::vector<std::pair<const CMetaTriangle*, size_t>>, Terrain::kMaxSurfaceTypes> m_drawLists;
     CMatrix m_viewDepth;
     Terrain::CPagingRecord m_paging;
+
+    // Decals, splats, fake shadows.
+    std::vector<CPolyDecal2> m_decalRecords;
+    std::array<std::unordered_map<JMaterial2*, CPolyDecalLayer>, 2> m_decalLayers;
+    Terrain::CSplatRing m_splats;
+    ComPtr<IDirect3DVertexBuffer9> m_splatVertices;
+    ComPtr<IDirect3DIndexBuffer9> m_splatIndices;
+    std::vector<std::pair<JPtr<JNode>, CFakeShadow>> m_fakeShadows;
 };
 
 } // namespace Tk3D

@@ -75,8 +75,12 @@ bool CTerrainLod::getMetaTriangle(CBintreeNode* node, int level, const CVector3f
         --m_budget;
         CPatchGeometry geometry;
         buildPatchGeometry(m_indexList, level, h0, h1, a, geometry);
+        std::vector<CMetaTrianglePolyDecal> decals;
+        if (m_decals)
+            appendPatchDecals(*m_decals, m_indexList, level, h0, h1, a, geometry, decals);
         patch = &m_cache.insert(key);
         patch->geometry = std::move(geometry);
+        patch->decals = std::move(decals);
         patch->world = CMatrix::translation(a.x, a.y, a.z);
         ++m_builtLastFrame;
         char line[64];

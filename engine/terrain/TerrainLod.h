@@ -32,6 +32,9 @@ public:
     void clear();
 
     void setUploader(IPatchUploader* uploader) { m_uploader = uploader; }
+    // The decal records cut into every patch built from now on (null or empty: none). The records
+    // must outlive the patches' building; changing them calls for clear().
+    void setDecalRecords(const std::vector<CDecalRecord>* records) { m_decals = records; }
     const std::vector<int32_t>& indexList() const { return m_indexList; }
     const std::vector<CMetaTriangle*>& shown() const { return m_shown; }
     CMetaTriangleCache& cache() { return m_cache; }
@@ -52,6 +55,7 @@ private:
     std::vector<CMetaTriangle*> m_shown;
     std::vector<CMetaTriangle*> m_collected;
     IPatchUploader* m_uploader = nullptr;
+    const std::vector<CDecalRecord>* m_decals = nullptr;
     bool m_unlimited = true;
     int m_budget = 0;
     int m_builtLastFrame = 0;

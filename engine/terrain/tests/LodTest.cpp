@@ -223,6 +223,32 @@ TEST_F(Bintree, FirstFrameBuildsAllThenOnePatchPerFrame)
     setDebugOutput(nullptr);
 }
 
+TEST_F(Bintree, PatchesBuiltWithDecalRecordsCarryTheirParts)
+{
+    // A clockwise square decal (seen from above) around the camera's ground.
+    const std::vector<CDecalPoint> square = {{60000, 60000, 0, 0},
+                                             {60000, 70000, 0, 1},
+                                             {70000, 70000, 1, 1},
+                                             {70000, 60000, 1, 0}};
+    std::vector<CDecalRecord> records(1);
+    ASSERT_TRUE(makeDecalRecord(0, square, records[0]));
+    CTerrainLod lod;
+    lod.setDecalRecords(&records);
+    const CVector3f camera{65536, 3000, 65536};
+    ASSERT_TRUE(lod.tessellate(rootCellFor(camera, 60000), camera));
+    int withParts = 0;
+    for (const CMetaTriangle* patch : lod.shown()) {
+        for (const CMetaTrianglePolyDecal& part : patch->decals) {
+            EXPECT_EQ(part.decal, 0);
+            EXPECT_GT(part.triangleCount, 0);
+            EXPECT_EQ(size_t(part.firstVertex + part.vertexCount), patch->geometry.vertices.size());
+        }
+        withParts += patch->decals.empty() ? 0 : 1;
+    }
+    EXPECT_GT(withParts, 0);
+    EXPECT_LT(withParts, int(lod.shown().size()));
+}
+
 TEST_F(Bintree, PatchesSplitBySurfaceWithFadingBoundaries)
 {
     CPatchGeometry g;
