@@ -127,13 +127,14 @@ protected:
     }
 
     // loadBases over two texts; the error's message, or "".
-    std::string loadBases(const std::string& bases, const std::string& roads)
+    std::string loadBases(const std::string& bases, const std::string& roads, bool worldCoordinates = true,
+                          bool smoothRoads = false)
     {
         try {
             CStructuredDataText baseText, roadText;
             baseText.open(bases.data(), bases.size());
             roadText.open(roads.data(), roads.size());
-            terra->loadBases(baseText, roadText, 0, 0, true, false);
+            terra->loadBases(baseText, roadText, 0, 0, worldCoordinates, smoothRoads);
         } catch (const std::exception& e) {
             return e.what();
         }
@@ -211,6 +212,39 @@ TEST_F(TerraOverlays, BaseOutlineAndRoadLieOnTheGroundAfterResetAndRecreation)
         EXPECT_GT(pixelsLike(kGrass) + pixelsLike(kSand), 2000) << stage;
         saveShot(stage);
     }
+}
+
+TEST_F(TerraOverlays, BlockCoordinatesAndSmoothedRoads)
+{
+    writeBaseScene("camp", squareBase());
+    // Block (0, 0), samples (195.25, 312.5) local, turned by 90 degrees; a road that turns a right
+    // angle at its middle point, and ends at the camp's gate.
+    const std::string bases = "camp { \"terra/camp.scn\" 0 0 195.25 312.5 90 }";
+    const std::string roads =
+        "setTexture \"terra/road.tga\" { width 300 setQuadrant 0 0 205.25 312.5 205.25 302.5 anchor camp gate }";
+    ASSERT_EQ(loadBases(bases, roads, false, true), "");
+    float x = 0, z = 0;
+    blockToTerrain(terra->getSampleRect(), {0, 0, 195.25f, 312.5f}, x, z);
+    // The placement turns the mesh's corner (-600, -600) about y by 90 degrees to (-600, 600).
+    const std::vector<CDecalPoint>& outline = terra->getDecals().at(0).polygon;
+    ASSERT_EQ(outline.size(), 8u);
+    EXPECT_NEAR(outline[0].x, x - 600, 0.05f);
+    EXPECT_NEAR(outline[0].z, z + 600, 0.05f);
+    // The gate, 600 east of the centre, turned: 600 south.
+    const std::vector<CDecalPoint>& last = terra->getDecals().back().polygon;
+    EXPECT_NEAR((last[1].x + last[2].x) / 2, x, 0.05f);
+    EXPECT_NEAR((last[1].z + last[2].z) / 2, z - 600, 0.05f);
+    // The corner became a curve: one segment per step of the smoothed polyline, more than the two
+    // of the polyline as read.
+    const std::vector<CVector3f> asRead = {{x + 2560, 0, z}, {x + 2560, 0, z + 2560}, {x, 0, z - 600}};
+    const std::vector<CVector3f> smoothed = JTerra::smoothPolyline(asRead, {false, false, true});
+    EXPECT_GT(smoothed.size(), asRead.size());
+    EXPECT_EQ(terra->getDecals().size() - 1, smoothed.size() - 1);
+    lookAtCentre();
+    drawSettled();
+    EXPECT_GT(pixelsLike(kRoad), 500);
+    EXPECT_GT(pixelsLike(kOutline), 500);
+    saveShot("terra_block_coordinates_smoothed_road");
 }
 
 TEST_F(TerraOverlays, DecalsMissOrCoverWholePatches)
