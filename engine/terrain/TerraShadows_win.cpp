@@ -164,7 +164,10 @@ int JTerra::drawFakeShadows()
         const CVector3f u = normals.transformNormal(shadow.u), v = normals.transformNormal(shadow.v);
         if (!Terrain::makeShadowFootprint(c, u, v, vertices, indices))
             continue;
-        if (vertices.size() > 0xFFFF || indices.empty())
+        // A footprint larger than the engine's dynamic buffers cannot be drawn; it is left out
+        // rather than failing the frame.
+        if (indices.empty() || vertices.size() * sizeof(Terrain::CShadowVertex) > kDynamicVertexBufferBytes ||
+            indices.size() * sizeof(uint16_t) > kDynamicIndexBufferBytes)
             continue;
         auto* vertexTarget = static_cast<Terrain::CShadowVertex*>(
             lockDynamicVB(uint32_t(vertices.size()), sizeof(Terrain::CShadowVertex)));

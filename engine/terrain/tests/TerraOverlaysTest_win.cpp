@@ -367,6 +367,14 @@ TEST_F(TerraOverlays, RegisteredCastersDrawTheirFootprints)
     drawFrame();
     EXPECT_EQ(pixelsLike(kShadow), 0);
 
+    // A footprint larger than the engine's dynamic buffers is left out; the frame draws on.
+    shadow.u = {30000, 0, 0};
+    shadow.v = {0, 0, 30000};
+    terra->addShadowCaster(caster.get(), shadow);
+    EXPECT_NO_THROW(drawFrame());
+    EXPECT_EQ(pixelsLike(kShadow), 0);
+    EXPECT_GT(pixelsLike(kGrass) + pixelsLike(kSand), 10000);
+
     EXPECT_TRUE(terra->removeShadowCaster(caster.get()));
     EXPECT_FALSE(terra->removeShadowCaster(caster.get()));
     EXPECT_THROW(terra->addShadowCaster(caster.get(), {nullptr, {1, 0, 0}, {0, 0, 1}, {}}), std::invalid_argument);
