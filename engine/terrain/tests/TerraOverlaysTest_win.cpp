@@ -172,6 +172,17 @@ protected:
         ASSERT_EQ(dev.reset(), D3D_OK);
         setDeviceRestored(true);
     }
+    // More than `least` pixels of `colour` after a device reset, and again after a re-creation.
+    void expectAfterResetAndRecreation(uint32_t colour, int least, const char* shot)
+    {
+        resetDevice();
+        drawSettled();
+        EXPECT_GT(pixelsLike(colour), least) << "after a reset";
+        recreateDevice();
+        drawSettled();
+        EXPECT_GT(pixelsLike(colour), least) << "after a re-creation";
+        saveShot(shot);
+    }
     void recreateDevice()
     {
         setDeviceRestored(false);
@@ -325,13 +336,7 @@ TEST_F(TerraOverlays, SplatsInARowWrapTheRingAndDraw)
     }
 
     // The ring outlives the device's buffers.
-    resetDevice();
-    drawSettled();
-    EXPECT_GT(pixelsLike(kSplat), splatPixels / 2);
-    recreateDevice();
-    drawSettled();
-    EXPECT_GT(pixelsLike(kSplat), splatPixels / 2);
-    saveShot("terra_splats_after_recreation");
+    expectAfterResetAndRecreation(kSplat, splatPixels / 2, "terra_splats_after_recreation");
 }
 
 TEST_F(TerraOverlays, RegisteredCastersDrawTheirFootprints)
@@ -347,12 +352,7 @@ TEST_F(TerraOverlays, RegisteredCastersDrawTheirFootprints)
     EXPECT_GT(footprint, 1000);
     saveShot("terra_fake_shadow");
 
-    resetDevice();
-    drawSettled();
-    EXPECT_GT(pixelsLike(kShadow), footprint / 2);
-    recreateDevice();
-    drawSettled();
-    EXPECT_GT(pixelsLike(kShadow), footprint / 2);
+    expectAfterResetAndRecreation(kShadow, footprint / 2, "terra_fake_shadow_after_recreation");
 
     // An axis too short after the sine scaling draws nothing; registering again replaces.
     shadow.u = {0.05f, 0, 0};
