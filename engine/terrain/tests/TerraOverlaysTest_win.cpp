@@ -38,17 +38,20 @@ constexpr uint32_t kRoad = 0xFFE02020, kOutline = 0xFF2040E0, kSplat = 0xFFE0E02
 constexpr float kCentreX = 51200, kCentreZ = 51200;
 
 // A base mesh in its own space: `indices` over a grid of 3 x 3 vertices 600 units apart around
-// the origin, vertex format position | normal | colour | two coordinate sets.
-std::vector<uint8_t> baseMeshBlock(const std::vector<uint16_t>& indices)
+// the origin, vertex format position | normal | colour | two coordinate sets (or, with `plain`,
+// positions only).
+std::vector<uint8_t> baseMeshBlock(const std::vector<uint16_t>& indices, bool plain)
 {
     Tk3D::Testing::TestBlock block;
     block.meshes.resize(1);
     Tk3D::Testing::TestMesh& mesh = block.meshes[0];
-    mesh.fvf = 0x252;
+    mesh.fvf = plain ? 0x002 : 0x252;
     CByteWriter vertices;
     for (int j = 0; j < 3; ++j)
         for (int i = 0; i < 3; ++i) {
             vertices.f32(-600.0f + 600.0f * float(i)).f32(0).f32(-600.0f + 600.0f * float(j));
+            if (plain)
+                continue;
             vertices.f32(0).f32(1).f32(0);
             vertices.u32(0xFFFFFFFF);
             vertices.f32(0.5f * float(i)).f32(0.5f * float(j));
@@ -102,7 +105,7 @@ protected:
 
     // The scene "terra/<name>.scn": the model group "base" of the mesh, drawn with the outline
     // texture, and the named node "gate" 600 units east of its centre.
-    void writeBaseScene(const std::string& name, const std::vector<uint16_t>& indices)
+    void writeBaseScene(const std::string& name, const std::vector<uint16_t>& indices, bool plain = false)
     {
         JPtr<JScene> scene = makeJ<JScene>();
         JPtr<JMappedShader> effect = makeJ<JMappedShader>(makeJ<JMemoryBlock>(std::vector<uint8_t>()).get());
@@ -110,7 +113,7 @@ protected:
         JPtr<JModelTextureMap> mainMap = makeJ<JModelTextureMap>(image.get());
         JPtr<JMaterial2> material = makeJ<JMaterial2>(effect.get());
         material->setTextureMap("mainMap", mainMap.get());
-        JPtr<JMappedMemory> block(makeJ<JMemoryBlock>(baseMeshBlock(indices)).get());
+        JPtr<JMappedMemory> block(makeJ<JMemoryBlock>(baseMeshBlock(indices, plain)).get());
         JPtr<JModelGroup> base = makeJ<JModelGroup>(block, JModelGroup::MaterialVector{material});
         base->setName("base");
         scene->addChild(base.get());
@@ -281,6 +284,12 @@ TEST_F(TerraOverlays, DecalsMissOrCoverWholePatches)
     EXPECT_GT(pixelsLike(kRoad), 30000);
     EXPECT_EQ(pixelsLike(kOutline), 0);
     saveShot("terra_decal_over_the_view");
+    // In wireframe the parts are drawn again as lines over themselves.
+    terraSettings().debugWireframe = true;
+    drawFrame();
+    EXPECT_GT(pixelsLike(kRoad), 20000);
+    saveShot("terra_decal_over_the_view_wireframe");
+    terraSettings().debugWireframe = false;
     std::printf("[ terrain ] %d shown patches covered whole by the decal, %d cut\n", covered, cut);
 
     // Decals without a material, of a third layer or with two points are refused.
@@ -389,6 +398,7 @@ TEST_F(TerraOverlays, DamagedBasesAndRoadsAreRefusedBeforeAnythingDraws)
     writeBaseScene("loop", {0, 4, 1, 2, 1, 0, 2, 1, 4, 4, 0, 1});
     // Two triangles meeting at vertex 0 only.
     writeBaseScene("fork", {0, 1, 4, 0, 3, 5});
+    writeBaseScene("plain", squareBase(), true);
     const std::string camp = "camp { \"terra/camp.scn\" 50000 51200 0 }";
     // What was loaded before the error stays (the camp's outline); no road is laid.
     struct Case {
@@ -410,6 +420,10 @@ TEST_F(TerraOverlays, DamagedBasesAndRoadsAreRefusedBeforeAnythingDraws)
          "Non-closed edge in base \"base\", scene \"terra/loop.scn\"", 0},
         {"a forked outline", "{ \"terra/fork.scn\" 50000 51200 0 }", "",
          "Forked edge in base \"base\", scene \"terra/fork.scn\"", 0},
+        {"a base mesh without texture coordinates", "{ \"terra/plain.scn\" 50000 51200 0 }", "",
+         "Base \"base\", scene \"terra/plain.scn\": the base model must hold one mesh of version 11 or 12 with "
+         "vertex format 0x252 or 0x352",
+         0},
     };
     for (const Case& c : cases) {
         makeTerra(1);
