@@ -9,6 +9,7 @@ packages=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   cmake ninja-build g++ googletest libbenchmark-dev clang
   x11-apps netpbm
+  xdotool # X key presses and mouse movement for the tests of the real input devices
   fonts-dejavu-core # outline fonts for Wine's GDI, which text sheets draw with (DejaVu Sans stands in for Arial)
 )
 if [ "${1:-}" = "--fuzz" ]; then

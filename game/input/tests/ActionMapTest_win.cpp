@@ -4,10 +4,15 @@
 
 #include <comdef.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/text/StructuredDataText.h"
 #include "game/input/ActionMap_win.h"
+#include "game/input/DirectInputSource_win.h"
+#include "game/input/FrameInput.h"
+#include "game/update/FrameClock_win.h"
 
 namespace Tk3D {
 namespace {
@@ -154,6 +159,136 @@ TEST_F(ActionMapTest, WithoutDirectInputSetUpIsACOMError)
 {
     releaseInput();
     EXPECT_THROW(setUpInputDevices(true), _com_error);
+}
+
+// The real keyboard and mouse of the display: X events sent with the host's xdotool (a Unix
+// program, which Wine starts directly) reach the game's window and arrive through DirectInput's
+// buffers as items of the action map.
+class RealInputTest : public ActionMapTest, public IKeyCaptureSink {
+protected:
+    void SetUp() override
+    {
+        ActionMapTest::SetUp();
+        SetWindowLongPtrA(window, GWL_STYLE, WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+        SetWindowPos(window, HWND_TOP, 40, 40, 320, 240, SWP_SHOWWINDOW | SWP_FRAMECHANGED);
+        focus();
+        createInput(window);
+        setInputCaptured(true);
+    }
+    void TearDown() override
+    {
+        setInputCaptured(false);
+        ActionMapTest::TearDown();
+    }
+
+    void clearKeyCell(int32_t row) override { captureCalls.push_back("clearKeyCell " + std::to_string(row)); }
+    void onKeyCaptured() override
+    {
+        captureCalls.push_back("onKeyCaptured");
+        setInputCaptured(false);
+    }
+
+    void pumpMessages()
+    {
+        MSG message;
+        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageA(&message);
+        }
+    }
+    void focus()
+    {
+        SetForegroundWindow(window);
+        SetActiveWindow(window);
+        SetFocus(window);
+        for (int i = 0; i < 5; ++i) {
+            pumpMessages();
+            systemFrameClock().sleep(10);
+        }
+    }
+    // Starts xdotool with `arguments`; the events follow asynchronously.
+    void xdotool(const std::string& arguments)
+    {
+        focus();
+        std::string commandLine = "/usr/bin/xdotool " + arguments;
+        STARTUPINFOA startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION process{};
+        ASSERT_TRUE(CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                                   &process))
+            << commandLine << ": error " << GetLastError() << " (is xdotool installed?)";
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    }
+    // Reads frames, as the world does, until `done` holds for what they gathered (at most 5 s).
+    bool readFramesUntil(const std::function<bool()>& done)
+    {
+        CDirectInputSource source;
+        const uint32_t start = systemFrameClock().milliseconds();
+        while (systemFrameClock().milliseconds() - start < 5000) {
+            pumpMessages();
+            const CFrameInput f = readInput(source, held, context, *this);
+            sumX += f.sumX;
+            sumY += f.sumY;
+            menuRequests.push_back(f.menuRequest);
+            strikes += f.strikePressed ? 1 : 0;
+            if (done())
+                return true;
+            systemFrameClock().sleep(20);
+        }
+        return false;
+    }
+
+    CHeldInput held;
+    CInputContext context{2, true, false, -1};
+    int32_t sumX = 0;
+    int32_t sumY = 0;
+    int strikes = 0;
+    std::vector<int32_t> menuRequests;
+    std::vector<std::string> captureCalls;
+};
+
+TEST_F(RealInputTest, KeysAndMouseSentAsXEventsArriveAsActionItems)
+{
+    ASSERT_GE(deviceOfType(DI8DEVTYPE_KEYBOARD), 0);
+    ASSERT_GE(deviceOfType(DI8DEVTYPE_MOUSE), 0);
+    ASSERT_EQ(GetForegroundWindow(), window);
+
+    xdotool("keydown s");
+    EXPECT_TRUE(readFramesUntil([&] { return held.heldAction == 0x4; })) << "S was not seen";
+    // B goes down and up while S is held; Escape after it shows that its items were read.
+    xdotool("keydown b keyup b key Escape");
+    EXPECT_TRUE(readFramesUntil([&] { return menuRequests.back() == 1; })) << "Escape was not seen";
+    EXPECT_EQ(held.heldAction, 0x4u); // the first hold stays
+    xdotool("keyup s");
+    EXPECT_TRUE(readFramesUntil([&] { return held.heldAction == 0; })) << "S's release was not seen";
+    EXPECT_EQ(held.previousHeldAction, 0x4u);
+
+    xdotool("mousemove_relative -- 7 5");
+    EXPECT_TRUE(readFramesUntil([&] { return sumX == 7 && sumY == 5; })) << "moved " << sumX << ", " << sumY;
+    CFrameInput moved;
+    moved.sumX = sumX;
+    moved.sumY = sumY;
+    applyMouseDeltas(moved, true, 1.0f, held);
+    EXPECT_FLOAT_EQ(held.mouseDeltaX, 28.0f);
+    EXPECT_FLOAT_EQ(held.mouseDeltaY, -20.0f);
+
+    xdotool("click 1");
+    EXPECT_TRUE(readFramesUntil([&] { return strikes == 1 && held.heldAction == 0; })) << "the click was not seen";
+}
+
+TEST_F(RealInputTest, AKeyPressedInCaptureModeRebindsTheSelectedAction)
+{
+    setUpInputDevices(false);
+    const int keyboard = deviceOfType(DI8DEVTYPE_KEYBOARD);
+    ASSERT_GE(keyboard, 0);
+    context.selectedRow = 7;
+    xdotool("key d");
+    EXPECT_TRUE(readFramesUntil([&] { return !captureCalls.empty(); })) << "D was not seen";
+    EXPECT_EQ(captureCalls, std::vector<std::string>{"onKeyCaptured"});
+    EXPECT_EQ(actionMapState().actions[7].objectId, keyId(DIK_D));
+    EXPECT_EQ(actionMapState().actions[7].flags, kActionAppMapped);
+    EXPECT_EQ(actionMapState().deviceOf[7], keyboard);
 }
 
 } // namespace
