@@ -101,6 +101,50 @@ void keepUserBindings(JActionMap& map, const CActionMapState& state, const GUID&
     }
 }
 
+// Wine (8.0) gives a mouse's buttons to the button actions of the format in the order the format
+// lists them, whatever object each action names (its keyboard matches keys by object): with the
+// table's order the left button would deliver the right button's action. So a mouse is given a
+// copy of the format that lists its actions by object instance, with an action of no code for
+// each button no action names, which makes the n-th button listed the n-th button of the mouse.
+// Where buttons are matched by object, the order and the extra actions change nothing.
+constexpr UINT_PTR kNoActionCode = 0xFFFFFFFF;
+
+BOOL CALLBACK collectButtonObject(const DIDEVICEOBJECTINSTANCEA* object, void* context)
+{
+    static_cast<std::vector<DWORD>*>(context)->push_back(object->dwType);
+    return DIENUM_CONTINUE;
+}
+
+HRESULT setMouseActionMap(IDirectInputDevice8A* device, const JActionMap& map, const GUID& instance)
+{
+    std::vector<DIACTIONA> actions(std::begin(map.actions), std::end(map.actions));
+    std::vector<DWORD> buttons;
+    device->EnumObjects(collectButtonObject, &buttons, DIDFT_BUTTON);
+    for (DWORD button : buttons) {
+        const bool named = std::any_of(actions.begin(), actions.end(), [&](const DIACTIONA& a) {
+            return IsEqualGUID(a.guidInstance, instance) && DIDFT_GETINSTANCE(a.dwObjID) == DIDFT_GETINSTANCE(button);
+        });
+        if (named)
+            continue;
+        DIACTIONA filler{};
+        filler.uAppData = kNoActionCode;
+        filler.guidInstance = instance;
+        filler.dwObjID = button;
+        filler.dwHow = DIAH_APPREQUESTED;
+        actions.push_back(filler);
+    }
+    const auto order = [&](const DIACTIONA& a) {
+        return IsEqualGUID(a.guidInstance, instance) ? DIDFT_GETINSTANCE(a.dwObjID) : 0x10000u;
+    };
+    std::stable_sort(actions.begin(), actions.end(),
+                     [&](const DIACTIONA& a, const DIACTIONA& b) { return order(a) < order(b); });
+    DIACTIONFORMATA format = map.format;
+    format.dwNumActions = static_cast<DWORD>(actions.size());
+    format.dwDataSize = format.dwNumActions * sizeof(DWORD);
+    format.rgoAction = actions.data();
+    return device->SetActionMap(&format, nullptr, DIDSAM_DEFAULT);
+}
+
 } // namespace
 
 JActionMap::JActionMap()
@@ -179,7 +223,9 @@ BOOL CALLBACK enumInputDevice(const DIDEVICEINSTANCEA* instance, IDirectInputDev
         if (FAILED(device->BuildActionMap(&s.map.format, nullptr, flags)))
             return DIENUM_CONTINUE;
         keepUserBindings(s.map, actionMapState(), instance->guidInstance);
-        if (FAILED(device->SetActionMap(&s.map.format, nullptr, DIDSAM_DEFAULT)))
+        const HRESULT set = keyboard ? device->SetActionMap(&s.map.format, nullptr, DIDSAM_DEFAULT)
+                                     : setMouseActionMap(device, s.map, instance->guidInstance);
+        if (FAILED(set))
             return DIENUM_CONTINUE;
         const int32_t index = static_cast<int32_t>(s.devices.size());
         for (int i = 0; i < kActionCount; ++i)

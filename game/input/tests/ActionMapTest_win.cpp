@@ -5,6 +5,7 @@
 #include <comdef.h>
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -174,6 +175,7 @@ protected:
         focus();
         createInput(window);
         setInputCaptured(true);
+        acquire();
     }
     void TearDown() override
     {
@@ -206,6 +208,12 @@ protected:
             systemFrameClock().sleep(10);
         }
     }
+    // Reads one frame, which acquires the devices: events before that are not buffered.
+    void acquire()
+    {
+        CDirectInputSource source;
+        readInput(source, held, context, *this);
+    }
     // Starts xdotool with `arguments`; the events follow asynchronously.
     void xdotool(const std::string& arguments)
     {
@@ -232,6 +240,7 @@ protected:
             sumY += f.sumY;
             menuRequests.push_back(f.menuRequest);
             strikes += f.strikePressed ? 1 : 0;
+            heldSeen.insert(held.heldAction);
             if (done())
                 return true;
             systemFrameClock().sleep(20);
@@ -245,6 +254,7 @@ protected:
     int32_t sumY = 0;
     int strikes = 0;
     std::vector<int32_t> menuRequests;
+    std::set<uint32_t> heldSeen;
     std::vector<std::string> captureCalls;
 };
 
@@ -277,11 +287,42 @@ TEST_F(RealInputTest, KeysAndMouseSentAsXEventsArriveAsActionItems)
     EXPECT_TRUE(readFramesUntil([&] { return strikes == 1 && held.heldAction == 0; })) << "the click was not seen";
 }
 
+TEST_F(RealInputTest, EachMouseButtonDeliversItsOwnAction)
+{
+    struct Case {
+        const char* button; // X's button number
+        uint32_t action;
+    };
+    for (const Case& c : {Case{"3", 0x1}, Case{"2", 0x2}, Case{"1", 0x3}}) {
+        xdotool(std::string("mousedown ") + c.button);
+        EXPECT_TRUE(readFramesUntil([&] { return held.heldAction == c.action; }))
+            << "button " << c.button << " gave " << held.heldAction;
+        xdotool(std::string("mouseup ") + c.button);
+        EXPECT_TRUE(readFramesUntil([&] { return held.heldAction == 0; })) << "button " << c.button;
+    }
+    EXPECT_EQ(heldSeen, (std::set<uint32_t>{0, 0x1, 0x2, 0x3}));
+}
+
+TEST_F(RealInputTest, AnUnboundMouseButtonDeliversNoAction)
+{
+    // The right button's action unbound, as by a Controls line with the null device.
+    actionMapState().actions[0].flags = kActionAppNoWant;
+    setUpInputDevices(true);
+    acquire();
+    EXPECT_EQ(actionMapState().deviceOf[0], -1);
+    xdotool("click 3 mousedown 2");
+    EXPECT_TRUE(readFramesUntil([&] { return held.heldAction == 0x2; })) << "the middle button was not seen";
+    xdotool("mouseup 2");
+    EXPECT_TRUE(readFramesUntil([&] { return held.heldAction == 0; }));
+    EXPECT_EQ(heldSeen, (std::set<uint32_t>{0, 0x2}));
+}
+
 TEST_F(RealInputTest, AKeyPressedInCaptureModeRebindsTheSelectedAction)
 {
     setUpInputDevices(false);
     const int keyboard = deviceOfType(DI8DEVTYPE_KEYBOARD);
     ASSERT_GE(keyboard, 0);
+    acquire();
     context.selectedRow = 7;
     xdotool("key d");
     EXPECT_TRUE(readFramesUntil([&] { return !captureCalls.empty(); })) << "D was not seen";

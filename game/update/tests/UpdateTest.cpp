@@ -29,7 +29,7 @@ TEST(MarkerPulse, RisesAndFallsInTheFirstHalfOfEachPeriodFromTheSignedRemainder)
         {2250, 0, 0.0f}, // the second half stays dark
         {2999, 0, 0.0f},
         {3750, 0, 1.0f},            // the next period
-        {101750, 100000, 1.0f},     // only the difference counts
+        {100750, 100000, 1.0f},     // only the difference counts
         {1750, -188000, 1.0f},      // a start before time 0: 189750 ms ago
         {0, -2250, 0.0f},           // 2250 ms ago
         {1000, 1375, 0.5f},         // a start ahead: -375 ms, half way up the second wave
