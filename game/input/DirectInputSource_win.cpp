@@ -14,6 +14,11 @@ bool CDirectInputSource::isActionMapMode() const
     return Tk3D::isActionMapMode();
 }
 
+bool CDirectInputSource::isShiftDown() const
+{
+    return GetKeyState(VK_SHIFT) < 0;
+}
+
 int CDirectInputSource::deviceCount() const
 {
     return static_cast<int>(inputDevices().size());

@@ -116,6 +116,16 @@ CFrameInput readInput(IInputSource& source, CHeldInput& held, const CInputContex
     return frame;
 }
 
+int32_t shiftSwitch(int32_t frameState, const IInputSource& source)
+{
+    constexpr int32_t kPickingState = 3;
+    if (frameState == kAimingState && source.isCaptured() && source.isShiftDown())
+        return kPickingState;
+    if (frameState == kPickingState && !source.isShiftDown())
+        return kAimingState;
+    return 0;
+}
+
 void applyMouseDeltas(const CFrameInput& frame, bool invertY, float sensitivity, CHeldInput& held)
 {
     const float scale = std::pow(2.0f, (sensitivity - 0.5f) * 4.0f);

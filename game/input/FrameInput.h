@@ -63,6 +63,11 @@ public:
 // an action that lost its control, then sink.onKeyCaptured) and the device's other items are left.
 CFrameInput readInput(IInputSource& source, CHeldInput& held, const CInputContext& context, IKeyCaptureSink& sink);
 
+// The Shift switch between aiming (2) and picking targets (3): the state to change to, or 0 for
+// none. Aiming switches while the input is captured and Shift is down; picking switches back as
+// soon as Shift is up.
+int32_t shiftSwitch(int32_t frameState, const IInputSource& source);
+
 // One item in action-map mode.
 void applyActionItem(const CInputItem& item, CHeldInput& held, const CInputContext& context, CFrameInput& frame);
 

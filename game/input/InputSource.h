@@ -34,6 +34,9 @@ public:
     virtual bool isCaptured() const = 0;
     // Action-map mode (play) or capture mode (a control is being rebound).
     virtual bool isActionMapMode() const = 0;
+    // Whether a Shift key is down now (not a buffered item: the aiming state switches to target
+    // picking while it is held).
+    virtual bool isShiftDown() const = 0;
     virtual int deviceCount() const = 0;
     // Acquires and polls device `device`, then reads its buffered items, at most
     // kInputItemsPerRead, into `items` (emptied first). False when the read failed: the frame then

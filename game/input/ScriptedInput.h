@@ -24,6 +24,7 @@ public:
 
     void setCaptured(bool captured) { m_captured = captured; }
     void setActionMapMode(bool actionMapMode) { m_actionMapMode = actionMapMode; }
+    void setShiftDown(bool down) { m_shiftDown = down; }
 
     // Action-map mode items: a control of action `code` goes down or up; the mouse moves.
     void press(int device, uint32_t code);
@@ -41,6 +42,7 @@ public:
 
     bool isCaptured() const override { return m_captured; }
     bool isActionMapMode() const override { return m_actionMapMode; }
+    bool isShiftDown() const override { return m_shiftDown; }
     int deviceCount() const override { return static_cast<int>(m_devices.size()); }
     bool read(int device, std::vector<CInputItem>& items) override;
     CCaptureResult capture(int device, int selected, std::span<const CCaptureItem> items) override;
@@ -60,6 +62,7 @@ private:
     std::vector<CDevice> m_devices;
     bool m_captured = true;
     bool m_actionMapMode = true;
+    bool m_shiftDown = false;
 };
 
 // The offsets of the mouse's objects in the extended joystick format: the X and Y axes, and the

@@ -285,6 +285,16 @@ TEST_F(RealInputTest, KeysAndMouseSentAsXEventsArriveAsActionItems)
 
     xdotool("click 1");
     EXPECT_TRUE(readFramesUntil([&] { return strikes == 1 && held.heldAction == 0; })) << "the click was not seen";
+
+    // Shift is the thread's key state, seen once its messages are read.
+    const CDirectInputSource source;
+    EXPECT_FALSE(source.isShiftDown());
+    xdotool("keydown shift");
+    EXPECT_TRUE(readFramesUntil([&] { return source.isShiftDown(); })) << "Shift was not seen";
+    EXPECT_EQ(shiftSwitch(2, source), 3);
+    xdotool("keyup shift");
+    EXPECT_TRUE(readFramesUntil([&] { return !source.isShiftDown(); })) << "Shift's release was not seen";
+    EXPECT_EQ(shiftSwitch(3, source), 2);
 }
 
 TEST_F(RealInputTest, EachMouseButtonDeliversItsOwnAction)

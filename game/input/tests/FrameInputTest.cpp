@@ -205,6 +205,26 @@ TEST_F(FrameInputTest, WithoutTheInputNothingIsReadButTheHeldActionMovesOn)
     EXPECT_EQ(held.previousHeldAction, kHoldS);
 }
 
+TEST_F(FrameInputTest, ShiftSwitchesBetweenAimingAndPickingTargets)
+{
+    struct Case {
+        int32_t state;
+        bool captured;
+        bool shift;
+        int32_t next;
+    };
+    const Case cases[] = {
+        {2, true, true, 3},   {2, false, true, 0}, {2, true, false, 0}, {3, true, false, 2},
+        {3, false, false, 2}, {3, true, true, 0},  {6, true, true, 0},  {4, true, false, 0},
+    };
+    for (const Case& c : cases) {
+        source.setCaptured(c.captured);
+        source.setShiftDown(c.shift);
+        EXPECT_EQ(shiftSwitch(c.state, source), c.next)
+            << "state " << c.state << " captured " << c.captured << " shift " << c.shift;
+    }
+}
+
 class CaptureTest : public FrameInputTest {
 protected:
     void SetUp() override
