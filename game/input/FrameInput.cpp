@@ -16,10 +16,10 @@ constexpr uint32_t kPressTab = 0x20000003;
 constexpr uint32_t kPressEnter = 0x20000004;
 constexpr uint32_t kPressHelp = 0x20000005; // F1
 constexpr uint32_t kPressMenu = 0x20000006; // Escape
-constexpr uint32_t kHoldStrike = 0x3;       // left mouse button
+constexpr uint32_t kLeftButton = 0x3;       // a hold action that also strikes
 constexpr int32_t kAimingState = 2;
 
-// Capture mode: the device's items rebind the selected action; true when the capture ended.
+// Capture mode: the device's items rebind the selected action; the sink hears of a capture that ended.
 void captureFromDevice(IInputSource& source, int device, const std::vector<CInputItem>& items,
                        const CInputContext& context, IKeyCaptureSink& sink)
 {
@@ -81,7 +81,7 @@ void applyActionItem(const CInputItem& item, CHeldInput& held, const CInputConte
     case kPressTab:
         ++frame.tabCount;
         break;
-    case kHoldStrike:
+    case kLeftButton:
         if (context.strikeAllowed)
             frame.strikePressed = true;
         break;
