@@ -198,14 +198,18 @@ protected:
             DispatchMessageA(&message);
         }
     }
+    // Brings the window to the front, where the display's key and mouse events go (other test
+    // programs may open windows on the same display meanwhile).
     void focus()
     {
-        SetForegroundWindow(window);
-        SetActiveWindow(window);
-        SetFocus(window);
-        for (int i = 0; i < 5; ++i) {
+        for (int i = 0; i < 50; ++i) {
+            SetForegroundWindow(window);
+            SetActiveWindow(window);
+            SetFocus(window);
             pumpMessages();
             systemFrameClock().sleep(10);
+            if (i >= 4 && GetForegroundWindow() == window)
+                return;
         }
     }
     // Reads one frame, which acquires the devices: events before that are not buffered.
