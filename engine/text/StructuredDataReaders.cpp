@@ -97,6 +97,8 @@ void CStructuredDataText::beginSection()
 {
     if (m_state != kSection)
         fail("Section is expected");
+    if (m_depth >= kMaxDepth)
+        fail("Sections are nested too deeply");
     ++m_depth;
     nextToken();
 }

@@ -71,6 +71,10 @@ public:
     float readFloat();
     bool readBool();
 
+    // Sections nested deeper are refused by beginSection ("Sections are nested too deeply"), so
+    // that readers that recurse into sections cannot exhaust the stack.
+    static constexpr int kMaxDepth = 64;
+
     // Keys and sections.
     void expectKey(const char* key);
     void readString(const char* key, std::string& out);

@@ -6,13 +6,6 @@
 
 namespace Tk3D {
 
-namespace {
-
-// Deeper nesting is refused before it can exhaust the stack.
-constexpr int kMaxTextTableDepth = 64;
-
-} // namespace
-
 JTextTable::Entries::const_iterator JTextTable::find(const Entries& texts, std::string_view key)
 {
     return texts.find(key);
@@ -32,9 +25,7 @@ void loadTextTable(JTextTable& table, CStructuredDataText& r)
         // getToken refuses a section here ("Opening section while data is expected").
         const std::string key = r.getToken();
         if (r.state() == CStructuredDataText::kSection) {
-            if (r.depth() >= kMaxTextTableDepth)
-                throw CStructuredDataText::exception(r, "Sections are nested too deeply");
-            r.beginSection();
+            r.beginSection(); // refuses sections nested too deeply
             // try_emplace keeps the first spelling of a section name, as of a key.
             loadTextTable(table.sections.try_emplace(key).first->second, r);
             r.endSection();

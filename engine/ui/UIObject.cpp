@@ -57,8 +57,6 @@ JUIObject::~JUIObject()
     std::erase(ui.modalStack, static_cast<JNode*>(this));
 }
 
-void JUIObject::readBody(CStructuredDataText&) {}
-
 void JUIObject::throwControlError(const char* format, const std::string& name, const std::type_info* type)
 {
     throw JUIObject::exception(lookupMessage(format, name, type));
@@ -279,16 +277,6 @@ void JUIRoot::reset(bool notify)
     ui.controlRegistry.clear();
     ui.modalStack.clear();
     ui.hoveredNode = nullptr;
-}
-
-JPtr<JUIRoot> JUIRoot::create(CStructuredDataText& description)
-{
-    reset(true);
-    JPtr<JUIRoot> root = makeJ<JUIRoot>();
-    uiState().root = root;
-    root->readBody(description);
-    uiState().controlRegistry[""] = root.get();
-    return root;
 }
 
 // --- state, registry and the modal stack -----------------------------------------------------------

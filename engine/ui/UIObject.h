@@ -58,8 +58,10 @@ public:
     // Drops the child's entries from this page's controls and from the page registry when they
     // name this very child, then detaches it as a group does.
     void detachChild(JNode* child) override;
-    // Reads the page's attributes and children from a UI description. A plain page has none.
-    virtual void readBody(CStructuredDataText& in);
+    // Reads the page's body from a UI description (UIDescription.h): entries up to the end of the
+    // current section or of the text. A page without name then lends its controls to `parent`
+    // (where their names are free).
+    virtual void readBody(JUIObject* parent, CStructuredDataText& in);
 
     // The named control, converted to T. Throws JUIObject::exception when the name is absent, its
     // entry null, or the control is no T.

@@ -42,8 +42,14 @@ public:
     // modal stack, and releases the root, after marking its whole tree changed when `notify` is
     // set. A root whose update is running stays alive until that update returns.
     static void reset(bool notify);
-    // A new UI: reset, a new root made current, its body read, registered under "".
-    static JPtr<JUIRoot> create(CStructuredDataText& description);
+    // A new UI: reset, a new root made current, the whole description read as its body, the root
+    // registered under "". `source` is the description's resolved resource name: the file names
+    // in it are taken from its folder (none: the resource root). A failed read throws; the UI
+    // read so far stays.
+    static JPtr<JUIRoot> create(CStructuredDataText& description, const std::string& source = std::string());
+    // Opens the description file `name` from `folder` (the device half, UIDescription_win.cpp) and
+    // creates the UI from it. A missing file raises the resource error.
+    static JPtr<JUIRoot> load(const std::string& name, const char* folder);
 };
 
 // The state of the loaded UI (one instance, owned by the module).
