@@ -17,10 +17,8 @@ namespace Tk3D::UI {
 
 namespace {
 
-using Text = CStructuredDataText;
-
 template <class Page>
-JPtr<JNode> readPageEntry(const std::string& name, Text& body, JUIObject& parent)
+JPtr<JNode> readPageEntry(const std::string& name, CStructuredDataText& body, JUIObject& parent)
 {
     JPtr<Page> page = makeJ<Page>();
     page->setName(name);
@@ -28,71 +26,63 @@ JPtr<JNode> readPageEntry(const std::string& name, Text& body, JUIObject& parent
     return page;
 }
 
-template <class Control>
-JPtr<JNode> readControlEntry(const std::string& name, Text& body, JUIObject& page)
-{
-    JPtr<Control> control = makeJ<Control>();
-    control->setName(name);
-    control->read(body, page);
-    return control;
-}
-
 // Runs a control's reader over an empty body. Its errors name the entry's place in the
 // description rather than the empty text's.
-JPtr<JNode> readWithoutBody(UIControlReader reader, const std::string& name, Text& in, JUIObject& page)
+JPtr<JNode> readControlWithoutBody(UIControlReader reader, const std::string& name, CStructuredDataText& in,
+                                   JUIObject& page)
 {
-    Text empty;
+    CStructuredDataText empty;
     empty.open("", 0);
     try {
         return reader(name, empty, page);
-    } catch (const Text::exception& e) {
-        const std::string emptyPlace = Text::exception(empty, "").what();
+    } catch (const CStructuredDataText::exception& e) {
+        const std::string emptyPlace = CStructuredDataText::exception(empty, "").what();
         const std::string message = e.what();
         if (message.compare(0, emptyPlace.size(), emptyPlace) != 0)
             throw;
-        throw Text::exception(in, message.substr(emptyPlace.size()));
+        throw CStructuredDataText::exception(in, message.substr(emptyPlace.size()));
     }
 }
 
 // A control keyword: [name] [body]. The body is read before the control is attached, so that its
 // reader finds its parts in the page it belongs to.
-void readControl(JUIObject& current, Text& in, UIControlReader reader)
+void readControlEntry(JUIObject& current, CStructuredDataText& in, UIControlReader reader)
 {
     std::string name;
-    if (in.state() == Text::kElement)
+    if (in.state() == CStructuredDataText::kElement)
         name = in.getToken();
     JPtr<JNode> control;
-    if (in.state() == Text::kSection) {
+    if (in.state() == CStructuredDataText::kSection) {
         in.beginSection();
         control = reader(name, in, current);
         in.endSection();
     } else {
-        control = readWithoutBody(reader, name, in, current);
+        control = readControlWithoutBody(reader, name, in, current);
     }
     current.addChild(control.get());
     registerControl(&current, control.get());
 }
 
-void readHidden(JUIObject& current)
+void readHiddenEntry(JUIObject& current)
 {
     current.setVisible(false);
     current.setActive(false);
     current.setMask(2, 0, 0, 1);
 }
 
-void readVisLink(JUIObject& current, Text& in)
+void readVisLinkEntry(JUIObject& current, CStructuredDataText& in)
 {
-    if (in.state() != Text::kSection) {
+    if (in.state() != CStructuredDataText::kSection) {
         current.linkNames.push_back(in.getToken());
         return;
     }
     in.beginSection();
-    while (in.state() != Text::kNone)
+    while (in.state() != CStructuredDataText::kNone)
         current.linkNames.push_back(in.getToken());
     in.endSection();
 }
 
-void readImage(JUIObject& current, Text& in)
+void readPsdEntry(JUIObject& current, CStructuredDataText& in)
 {
     const std::string resolved = descriptionFilePath(in.getToken());
     const CUIDescriptionFiles& files = uiDescriptionState().files;
@@ -106,7 +96,7 @@ void readImage(JUIObject& current, Text& in)
     addSceneToPage(&current, scene.get());
 }
 
-void readShortcut(JUIObject& current, Text& in)
+void readShortcutEntry(JUIObject& current, CStructuredDataText& in)
 {
     const std::string buttonName = in.getToken();
     JPtr<JButton> button;
@@ -125,10 +115,11 @@ void readShortcut(JUIObject& current, Text& in)
     current.shortcuts[static_cast<int8_t>(character)] = button.get();
 }
 
-enum class ActionEvent { Click, Show };
+enum class UIActionEvent { Click, Show };
 
 template <class Action>
-void hookAction(JUIObject& current, CHandlerList<JNode*>& event, JPtr<Action> action, void (Action::*member)(JNode*))
+void hookActionObject(JUIObject& current, CHandlerList<JNode*>& event, JPtr<Action> action,
+                      void (Action::*member)(JNode*))
 {
     current.actions.push_back(action);
     event.hook(action.get(), member);
@@ -136,41 +127,41 @@ void hookAction(JUIObject& current, CHandlerList<JNode*>& event, JPtr<Action> ac
 
 // One action. A key that is no action (and "switchModal" on a show) is dropped alone, so its
 // operand, if any, is read as the next action key.
-void readAction(JUIObject& current, Text& in, CHandlerList<JNode*>& event, ActionEvent kind)
+void readActionKey(JUIObject& current, CStructuredDataText& in, CHandlerList<JNode*>& event, UIActionEvent kind)
 {
     const std::string key = in.getToken();
     if (equalsIgnoringCase(key, "goMenu"))
-        hookAction(current, event, makeJ<JUIObjectAction>(in.getToken()), &JUIObjectAction::goMenu);
+        hookActionObject(current, event, makeJ<JUIObjectAction>(in.getToken()), &JUIObjectAction::goMenu);
     else if (equalsIgnoringCase(key, "showModal"))
-        hookAction(current, event, makeJ<JUIObjectAction>(in.getToken()), &JUIObjectAction::showModal);
-    else if (equalsIgnoringCase(key, "switchModal") && kind == ActionEvent::Click)
-        hookAction(current, event, makeJ<JUIObjectAction>(in.getToken()), &JUIObjectAction::switchModal);
+        hookActionObject(current, event, makeJ<JUIObjectAction>(in.getToken()), &JUIObjectAction::showModal);
+    else if (equalsIgnoringCase(key, "switchModal") && kind == UIActionEvent::Click)
+        hookActionObject(current, event, makeJ<JUIObjectAction>(in.getToken()), &JUIObjectAction::switchModal);
     else if (equalsIgnoringCase(key, "modalReturn"))
-        hookAction(current, event, makeJ<JSimpleAction>(), &JSimpleAction::modalReturn);
+        hookActionObject(current, event, makeJ<JSimpleAction>(), &JSimpleAction::modalReturn);
 }
 
 // One action, or a section of them. Hooking puts the newest first: they run last first.
-void readActions(JUIObject& current, Text& in, CHandlerList<JNode*>& event, ActionEvent kind)
+void readActionEntries(JUIObject& current, CStructuredDataText& in, CHandlerList<JNode*>& event, UIActionEvent kind)
 {
-    if (in.state() != Text::kSection) {
-        readAction(current, in, event, kind);
+    if (in.state() != CStructuredDataText::kSection) {
+        readActionKey(current, in, event, kind);
         return;
     }
     in.beginSection();
-    while (in.state() != Text::kNone)
-        readAction(current, in, event, kind);
+    while (in.state() != CStructuredDataText::kNone)
+        readActionKey(current, in, event, kind);
     in.endSection();
 }
 
-void readOnClick(JUIObject& current, Text& in)
+void readOnClickEntry(JUIObject& current, CStructuredDataText& in)
 {
     const std::string buttonName = in.getToken();
     JPtr<JButton> button;
     current.getNamedControl(buttonName, button);
-    readActions(current, in, button->onClick, ActionEvent::Click);
+    readActionEntries(current, in, button->onClick, UIActionEvent::Click);
 }
 
-void readLoadLocalize(Text& in)
+void readLoadLocalizeEntry(CStructuredDataText& in)
 {
     const std::string resolved = descriptionFilePath(in.getToken());
     localizationTable().clear();
@@ -179,9 +170,9 @@ void readLoadLocalize(Text& in)
 }
 
 // Any other key: its value, if one, then a required section, skipped whole.
-void skipEntry(Text& in)
+void skipUnknownEntry(CStructuredDataText& in)
 {
-    if (in.state() == Text::kElement)
+    if (in.state() == CStructuredDataText::kElement)
         in.nextToken();
     in.beginSection();
     in.skipSection();
@@ -189,7 +180,7 @@ void skipEntry(Text& in)
 }
 
 // Every level of a text table, flattened into paths.
-void addLocalizedTexts(const JTextTable& texts, const std::string& prefix)
+void addLocalizedSection(const JTextTable& texts, const std::string& prefix)
 {
     if (!texts.entries.empty()) {
         JTextTable::Entries& entries = localizationTable()[prefix];
@@ -197,16 +188,16 @@ void addLocalizedTexts(const JTextTable& texts, const std::string& prefix)
             entries[source] = localized;
     }
     for (const auto& [name, section] : texts.sections)
-        addLocalizedTexts(section, prefix.empty() ? name : prefix + "/" + name);
+        addLocalizedSection(section, prefix.empty() ? name : prefix + "/" + name);
 }
 
 CUIDescriptionState makeDescriptionState()
 {
     CUIDescriptionState state;
     state.controlReaders = {
-        {"uiobject", &readPageEntry<JUIObject>},        {"submenu", &readPageEntry<JSubMenu>},
-        {"scrollbar", &readControlEntry<JScrollBar>},   {"circlebar", &readControlEntry<JCircleBar>},
-        {"radioGroup", &readControlEntry<JRadioGroup>},
+        {"uiobject", &readPageEntry<JUIObject>},     {"submenu", &readPageEntry<JSubMenu>},
+        {"scrollbar", &readUIControl<JScrollBar>},   {"circlebar", &readUIControl<JCircleBar>},
+        {"radioGroup", &readUIControl<JRadioGroup>},
     };
     return state;
 }
@@ -233,48 +224,48 @@ std::string descriptionFilePath(const std::string& name)
     return makeResourcePath(name, source->substr(0, slash).c_str());
 }
 
-void readUIEntry(JUIObject& current, Text& in)
+void readUIEntry(JUIObject& current, CStructuredDataText& in)
 {
     const std::string key = in.getToken(); // a section here: "Opening section while data is expected"
     const auto& readers = uiDescriptionState().controlReaders;
     if (const auto reader = readers.find(key); reader != readers.end())
-        readControl(current, in, reader->second);
+        readControlEntry(current, in, reader->second);
     else if (equalsIgnoringCase(key, "hidden"))
-        readHidden(current);
+        readHiddenEntry(current);
     else if (equalsIgnoringCase(key, "visLink"))
-        readVisLink(current, in);
+        readVisLinkEntry(current, in);
     else if (equalsIgnoringCase(key, "psd"))
-        readImage(current, in);
+        readPsdEntry(current, in);
     else if (equalsIgnoringCase(key, "shortcut"))
-        readShortcut(current, in);
+        readShortcutEntry(current, in);
     else if (equalsIgnoringCase(key, "onClick"))
-        readOnClick(current, in);
+        readOnClickEntry(current, in);
     else if (equalsIgnoringCase(key, "onShow"))
-        readActions(current, in, current.onShow, ActionEvent::Show);
+        readActionEntries(current, in, current.onShow, UIActionEvent::Show);
     else if (equalsIgnoringCase(key, "loadLocalize"))
-        readLoadLocalize(in);
+        readLoadLocalizeEntry(in);
     else
-        skipEntry(in);
+        skipUnknownEntry(in);
 }
 
-void readLocalizationSection(Text& in, const std::string& prefix)
+void readLocalizationSection(CStructuredDataText& in, const std::string& prefix)
 {
     JTextTable texts;
     loadTextTable(texts, in);
-    addLocalizedTexts(texts, prefix);
+    addLocalizedSection(texts, prefix);
 }
 
-void JUIObject::readBody(JUIObject* parent, Text& in)
+void JUIObject::readBody(JUIObject* parent, CStructuredDataText& in)
 {
     invalidate();
-    while (in.state() != Text::kNone)
+    while (in.state() != CStructuredDataText::kNone)
         readUIEntry(*this, in);
     if (parent && name().empty())
         for (const auto& [controlName, control] : controls)
             parent->controls.try_emplace(controlName, control);
 }
 
-JPtr<JUIRoot> JUIRoot::create(Text& description, const std::string& source)
+JPtr<JUIRoot> JUIRoot::create(CStructuredDataText& description, const std::string& source)
 {
     reset(true);
     CUIDescriptionState& state = uiDescriptionState();

@@ -76,6 +76,17 @@ inline CLocalizationTable& localizationTable()
 // Adds or replaces the reader of a control keyword.
 void setUIControlReader(const std::string& keyword, UIControlReader reader);
 
+// The reader of a control class with `void read(CStructuredDataText&, const JUIObject& page)`:
+// a new control, named, then its read.
+template <class Control>
+JPtr<JNode> readUIControl(const std::string& name, CStructuredDataText& body, JUIObject& page)
+{
+    JPtr<Control> control = makeJ<Control>();
+    control->setName(name);
+    control->read(body, page);
+    return control;
+}
+
 // Reads one entry of `current`'s body.
 void readUIEntry(JUIObject& current, CStructuredDataText& in);
 

@@ -1,0 +1,215 @@
+// A menu read from its UI description ("menus/demo.ui" in the test data, with its localisation
+// file): pages made from PSD images, a submenu of two pages, a modal dialog, shortcuts, click and
+// show actions, run by the engine's frames on the device and read back as pixels.
+#include <windows.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "engine/resource/tests/HostPath_win.h"
+#include "engine/sheets/TextSheet_win.h"
+#include "engine/ui/UIDescription.h"
+#include "engine/ui/tests/UIPageFixture_win.h"
+#include "tests/support/ErrorText.h"
+
+// In the namespace of the page fixture, whose names come first here: other sources of the
+// program may have their own of the same names.
+namespace Tk3D::UI::Testing {
+namespace {
+
+constexpr uint32_t kSetupBack = 0x203040, kSetupButton = 0x806020, kOk = 0x30A030, kCancel = 0xA03030;
+
+std::array<uint8_t, 4> demoColour(uint32_t rgb)
+{
+    return {255, uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb)};
+}
+
+// A button of a PSD image: its path and its normal, hovered and pressed pictures.
+void addDemoButton(CPSDTestFile& file, const std::string& name, int32_t x, int32_t y, int32_t w, int32_t h,
+                   uint32_t rgb)
+{
+    const auto fx = float(x), fy = float(y), fw = float(w), fh = float(h);
+    file.paths.push_back(
+        {name, polygonPath({{fx, fy}, {fx + fw, fy}, {fx + fw, fy + fh}, {fx, fy + fh}}, kWidth, kHeight)});
+    file.layers.push_back(solidLayer(name, x, y, w, h, demoColour(rgb)));
+    file.layers.push_back(solidLayer(name + "_over", x, y, w, h, demoColour(kOver)));
+    file.layers.push_back(solidLayer(name + "_press", x, y, w, h, demoColour(kPress)));
+}
+
+// The start page: "play", "setup" and a caption whose text the localisation file replaces.
+std::vector<uint8_t> demoStartImage()
+{
+    CPSDTestFile file(kWidth, kHeight);
+    file.layers.push_back(solidLayer("back", 0, 0, kWidth, kHeight, demoColour(kBack)));
+    addDemoButton(file, "play", 20, 20, 80, 40, kNormal);
+    addDemoButton(file, "setup", 140, 20, 80, 40, kSetupButton);
+    file.layers.push_back(whiteTextLayer("caption", "menu_caption", 20, 100, 20, 80, 200, 24));
+    return file.write();
+}
+
+// The setup page: its own background and the button "leave" in the lower right corner.
+std::vector<uint8_t> demoSetupImage()
+{
+    CPSDTestFile file(kWidth, kHeight);
+    file.layers.push_back(solidLayer("back_picture", 0, 0, kWidth, kHeight, demoColour(kSetupBack)));
+    addDemoButton(file, "leave", 230, 100, 22, 22, kNormal);
+    return file.write();
+}
+
+// The name dialog: a panel with the text line "player" and the buttons "ok" and "cancel".
+std::vector<uint8_t> demoNameImage()
+{
+    CPSDTestFile file(kWidth, kHeight);
+    file.layers.push_back(solidLayer("panel", 30, 14, 196, 100, demoColour(kPanel)));
+    file.layers.push_back(textLayer("player", "player", 40, 50, 16, 34, 170, 20, 0x000000));
+    addDemoButton(file, "ok", 40, 70, 70, 30, kOk);
+    addDemoButton(file, "cancel", 146, 70, 70, 30, kCancel);
+    return file.write();
+}
+
+class UIDemoTest : public UIPageTest {
+protected:
+    void SetUp() override
+    {
+        UIPageTest::SetUp();
+        m_files.write("menus/start.psd", demoStartImage());
+        m_files.write("menus/setup.psd", demoSetupImage());
+        m_files.write("menus/name.psd", demoNameImage());
+        ASSERT_EQ(mountResources(hostPathForWine(TK_TEST_DATA_DIR).c_str()), 1);
+    }
+    void TearDown() override
+    {
+        localizationTable().clear();
+        UIPageTest::TearDown();
+    }
+
+    static JUIObject* page(const std::string& name)
+    {
+        JPtr<JUIObject> p;
+        getUIObject(name, p);
+        return p.get();
+    }
+    // Whether the page and every page above it are shown.
+    static bool shown(const JUIObject* p)
+    {
+        for (const JNode* n = p; n; n = n->getParent())
+            if (!n->isVisible())
+                return false;
+        return true;
+    }
+    int whiteInk(int x0, int y0, int x1, int y1) const
+    {
+        int ink = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                ink += redOf(at(x, y)) > 200 && greenOf(at(x, y)) > 200 && blueOf(at(x, y)) > 200;
+        return ink;
+    }
+};
+
+TEST_F(UIDemoTest, AMenuReadFromItsDescriptionIsDrivenThroughItsPages)
+{
+    JPtr<JUIRoot> root = JUIRoot::load("demo.ui", "menus");
+    EXPECT_EQ(JUIRoot::getRoot(), root);
+    EXPECT_EQ(page(""), root.get());
+    auto* menu = dynamic_cast<JSubMenu*>(page("menu"));
+    ASSERT_TRUE(menu);
+    ASSERT_EQ(menu->getNumChildren(), 2u);
+    EXPECT_EQ(menu->getChild(0), page("start"));
+    EXPECT_EQ(menu->getChild(1), page("setup"));
+    JUIObject* dialog = page("name");
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(root->getNumChildren(), 2u); // the skipped "music" section made nothing
+    // The caption of the start image is localised; the cached image keeps its text.
+    JPtr<JTextSheet> caption;
+    page("start")->getNamedControl("caption", caption);
+    EXPECT_EQ(caption->textImage()->text, "Neues Spiel");
+    JPtr<JTextSheet> cachedCaption;
+    openScene("menus/start.psd")->getNamedNodeAs("Layers\\caption", cachedCaption);
+    ASSERT_TRUE(cachedCaption);
+    EXPECT_EQ(cachedCaption->textImage()->text, "menu_caption");
+
+    // The game's own handler on the dialog's "ok" runs with the description's actions.
+    JPtr<JButton> ok;
+    dialog->getNamedControl("ok", ok);
+    CClickCounter oks;
+    ok->onClick.hook(&oks, &CClickCounter::click);
+
+    setRootScene(root.get());
+    root = nullptr; // the engine's root and the UI own it now
+
+    frame(128, 125, false);
+    saveShot("ui_demo_start");
+    expectColour(at(60, 40), kNormal, 3, "play");
+    expectColour(at(180, 40), kSetupButton, 3, "setup");
+    expectColour(at(120, 70), kBack, 3, "start background");
+    EXPECT_GT(whiteInk(20, 80, 220, 104), 40) << "the localised caption";
+
+    // "setup" by its shortcut, back by its button "leave".
+    JPtr<JButton> leave;
+    page("setup")->getNamedControl("leave", leave);
+    frame(128, 125, false, "s");
+    frame(128, 125, false);
+    saveShot("ui_demo_setup");
+    expectColour(at(120, 70), kSetupBack, 3, "setup background");
+    EXPECT_TRUE(shown(page("setup")));
+    EXPECT_FALSE(shown(page("start")));
+    frame(240, 110, false);
+    EXPECT_EQ(leave->look(), JButton::Look::Over);
+    click(240, 110);
+    frame(128, 125, false);
+    expectColour(at(120, 70), kBack, 3, "start again");
+
+    // "play" opens the dialog; its show turns the menu behind it to the setup page.
+    click(60, 40);
+    frame(128, 125, false);
+    saveShot("ui_demo_dialog");
+    ASSERT_EQ(uiState().modalStack.size(), 1u);
+    EXPECT_EQ(uiState().modalStack.back(), dialog);
+    expectColour(at(35, 20), kPanel, 3, "dialog panel");
+    expectColour(at(75, 85), kOk, 3, "ok");
+    expectColour(at(5, 5), kSetupBack, 3, "setup behind the dialog");
+    // The page behind takes no input: its "leave" stays idle and does nothing.
+    click(240, 110);
+    frame(240, 110, false);
+    EXPECT_EQ(leave->look(), JButton::Look::Idle);
+    EXPECT_TRUE(shown(page("setup")));
+
+    // "cancel": the return, then back to the start page (the entry's actions run last first).
+    click(180, 85);
+    frame(128, 125, false);
+    EXPECT_TRUE(uiState().modalStack.empty());
+    EXPECT_FALSE(dialog->isVisible());
+    expectColour(at(120, 70), kBack, 3, "start after cancel");
+    expectColour(at(215, 110), kBack, 3, "dialog gone");
+    EXPECT_EQ(oks.count, 0);
+
+    // "p" opens the dialog again; "ok" closes it over the setup page.
+    frame(128, 125, false, "p");
+    frame(128, 125, false);
+    EXPECT_TRUE(dialog->isVisible());
+    click(75, 85);
+    frame(128, 125, false);
+    EXPECT_EQ(oks.count, 1);
+    EXPECT_FALSE(dialog->isVisible());
+    saveShot("ui_demo_after_ok");
+    expectColour(at(120, 70), kSetupBack, 3, "setup after ok");
+}
+
+TEST_F(UIDemoTest, DescriptionErrorsNameTheirFile)
+{
+    m_files.write("menus/broken.ui", std::string("uiobject p {\n  psd nothing.psd\n}"));
+    m_files.write("menus/bad.ui", std::string("uiobject p {\n  { }\n}"));
+    EXPECT_EQ(errorOf<std::runtime_error>([] { JUIRoot::load("absent.ui", "menus"); }),
+              "Can not open resource file \"menus/absent.ui\"");
+    EXPECT_EQ(errorOf<std::runtime_error>([] { JUIRoot::load("broken.ui", "menus"); }),
+              "Can not open resource file \"menus/nothing.psd\"");
+    const std::string error = errorOf<CStructuredDataText::exception>([] { JUIRoot::load("bad.ui", "menus"); });
+    EXPECT_NE(error.find("bad.ui\", line 2, column 4 - Opening section while data is expected"), std::string::npos)
+        << error;
+    EXPECT_FALSE(uiDescriptionState().descriptionSource);
+}
+
+} // namespace
+} // namespace Tk3D::UI::Testing
