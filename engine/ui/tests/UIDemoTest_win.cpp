@@ -48,12 +48,33 @@ std::vector<uint8_t> demoStartImage()
     return file.write();
 }
 
-// The setup page: its own background and the button "leave" in the lower right corner.
+// The setup page: its own background, the button "leave" in the lower right corner, the score
+// table "scores" (rows 12 pixels apart from y 10: a name column and a group of two point columns
+// 40 pixels apart, row 1 in the selected rows' colour) and the text box "notes" below it.
+constexpr int32_t kTableTop = 10, kRowStep = 12, kNotesTop = 70;
+constexpr uint32_t kSelectedText = 0xFF4040;
 std::vector<uint8_t> demoSetupImage()
 {
     CPSDTestFile file(kWidth, kHeight);
     file.layers.push_back(solidLayer("back_picture", 0, 0, kWidth, kHeight, demoColour(kSetupBack)));
     addDemoButton(file, "leave", 230, 100, 22, 22, kNormal);
+    const auto rowPath = [](const std::string& name, float x, float y, float w, float h) {
+        return CPSDTestPath(name, polygonPath({{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}}, kWidth, kHeight));
+    };
+    file.paths.push_back(rowPath("scores_line_0", 10, kTableTop, 180, kRowStep));
+    for (int32_t row = 0; row < 2; ++row) {
+        const int32_t top = kTableTop + row * kRowStep;
+        const uint32_t colour = row == 0 ? 0xFFFFFF : kSelectedText;
+        const std::string prefix = "scores_" + std::to_string(row) + "_";
+        file.layers.push_back(textLayer(prefix + "0", prefix + "0", 12, top + 10, 10, top, 90, kRowStep, colour));
+        file.layers.push_back(textLayer(prefix + "1", prefix + "1", 110, top + 10, 10, top, 36, kRowStep, colour));
+    }
+    addDemoButton(file, "scores_up", 200, 10, 14, 14, kNormal);
+    addDemoButton(file, "scores_down", 200, 44, 14, 14, kNormal);
+    file.paths.push_back(rowPath("notes_area", 10, kNotesTop, 180, 40));
+    file.layers.push_back(textLayer("notes", "notes", 12, kNotesTop + 10, 10, kNotesTop, 176, 12));
+    addDemoButton(file, "notes_up", 200, kNotesTop, 14, 14, kNormal);
+    addDemoButton(file, "notes_down", 200, kNotesTop + 26, 14, 14, kNormal);
     return file.write();
 }
 
