@@ -3,8 +3,11 @@
 #include "engine/resource/ResourceSearch_win.h"
 #include "engine/scenefile/SceneCache_win.h"
 #include "engine/text/StructuredDataText.h"
+#include "engine/ui/InputLine_win.h"
 #include "engine/ui/Localize_win.h"
 #include "engine/ui/PrevNextLine_win.h"
+#include "engine/ui/ScrollTable_win.h"
+#include "engine/ui/TextScrollBox_win.h"
 #include "engine/ui/UIDescription.h"
 #include "engine/ui/UIRoot.h"
 
@@ -42,6 +45,9 @@ void installUIDescriptionDevice()
     files.openImage = &openImageCopy;
     files.localizeTexts = &localizeTexts;
     setUIControlReader("prevNextLine", &readPrevNextLine);
+    setUIControlReader("scrollTable", &readUIControl<JScrollTable>);
+    setUIControlReader("textScrollBox", &readUIControl<JTextScrollBox>);
+    setUIControlReader("inputLine", &readUIControl<JInputLine>);
 }
 
 JPtr<JUIRoot> JUIRoot::load(const std::string& name, const char* folder)

@@ -5,7 +5,8 @@
 namespace Tk3D::UI {
 
 // Installs the file access of CUIDescriptionFiles and the readers of the controls of this half
-// ("prevNextLine"). JUIRoot::load calls it; it may be called any number of times.
+// ("prevNextLine", "scrollTable", "textScrollBox", "inputLine"). JUIRoot::load calls it; it may be called any number of
+// times.
 void installUIDescriptionDevice();
 
 } // namespace Tk3D::UI

@@ -1,6 +1,7 @@
 // A menu read from its UI description ("menus/demo.ui" in the test data, with its localisation
-// file): pages made from PSD images, a submenu of two pages, a modal dialog, shortcuts, click and
-// show actions, run by the engine's frames on the device and read back as pixels.
+// file): pages made from PSD images, a submenu of two pages, a modal dialog with an input line,
+// shortcuts, click and show actions, a score table with column groups and a text box, run by the
+// engine's frames on the device and read back as pixels.
 #include <windows.h>
 
 #include <array>
@@ -9,6 +10,9 @@
 
 #include "engine/resource/tests/HostPath_win.h"
 #include "engine/sheets/TextSheet_win.h"
+#include "engine/ui/InputLine_win.h"
+#include "engine/ui/ScrollTable_win.h"
+#include "engine/ui/TextScrollBox_win.h"
 #include "engine/ui/UIDescription.h"
 #include "engine/ui/tests/UIPageFixture_win.h"
 #include "tests/support/ErrorText.h"
@@ -127,6 +131,14 @@ protected:
                 ink += redOf(at(x, y)) > 200 && greenOf(at(x, y)) > 200 && blueOf(at(x, y)) > 200;
         return ink;
     }
+    int blackInk(int x0, int y0, int x1, int y1) const
+    {
+        int ink = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                ink += redOf(at(x, y)) < 60 && greenOf(at(x, y)) < 60 && blueOf(at(x, y)) < 60;
+        return ink;
+    }
 };
 
 TEST_F(UIDemoTest, AMenuReadFromItsDescriptionIsDrivenThroughItsPages)
@@ -168,8 +180,6 @@ TEST_F(UIDemoTest, AMenuReadFromItsDescriptionIsDrivenThroughItsPages)
     EXPECT_GT(whiteInk(20, 80, 220, 104), 40) << "the localised caption";
 
     // "setup" by its shortcut, back by its button "leave".
-    JPtr<JButton> leave;
-    page("setup")->getNamedControl("leave", leave);
     frame(128, 125, false, "s");
     frame(128, 125, false);
     saveShot("ui_demo_setup");
@@ -177,7 +187,7 @@ TEST_F(UIDemoTest, AMenuReadFromItsDescriptionIsDrivenThroughItsPages)
     EXPECT_TRUE(shown(page("setup")));
     EXPECT_FALSE(shown(page("start")));
     frame(240, 110, false);
-    EXPECT_EQ(leave->look(), JButton::Look::Over);
+    expectColour(at(240, 110), kOver, 3, "leave hovered");
     click(240, 110);
     frame(128, 125, false);
     expectColour(at(120, 70), kBack, 3, "start again");
@@ -194,7 +204,7 @@ TEST_F(UIDemoTest, AMenuReadFromItsDescriptionIsDrivenThroughItsPages)
     // The page behind takes no input: its "leave" stays idle and does nothing.
     click(240, 110);
     frame(240, 110, false);
-    EXPECT_EQ(leave->look(), JButton::Look::Idle);
+    expectColour(at(240, 110), kNormal, 3, "leave behind the dialog");
     EXPECT_TRUE(shown(page("setup")));
 
     // "cancel": the return, then back to the start page (the entry's actions run last first).
@@ -206,16 +216,91 @@ TEST_F(UIDemoTest, AMenuReadFromItsDescriptionIsDrivenThroughItsPages)
     expectColour(at(215, 110), kBack, 3, "dialog gone");
     EXPECT_EQ(oks.count, 0);
 
-    // "p" opens the dialog again; "ok" closes it over the setup page.
+    // "p" opens the dialog again, and the field takes the "p" too: every input line that is
+    // updated takes the frame's characters. Backspace, a name, and Enter clicks "ok".
+    JPtr<JInputLine> player;
+    dialog->getNamedControl("player", player);
     frame(128, 125, false, "p");
-    frame(128, 125, false);
     EXPECT_TRUE(dialog->isVisible());
-    click(75, 85);
-    frame(128, 125, false);
+    EXPECT_EQ(player->text->getValue(), "p");
+    frame(128, 125, false, "\b");
+    EXPECT_EQ(player->text->getValue(), "");
+    EXPECT_FALSE(ok->isEnabled());
+    frame(128, 125, false, "\r"); // nothing to confirm yet
+    EXPECT_TRUE(dialog->isVisible());
+    frame(128, 125, false, "Al");
+    EXPECT_TRUE(ok->isEnabled());
+    saveShot("ui_demo_name");
+    EXPECT_GT(blackInk(40, 34, 210, 54), 20) << "the typed name";
+    frame(128, 125, false, "\r");
     EXPECT_EQ(oks.count, 1);
+    EXPECT_EQ(oks.last, player.get());
+    EXPECT_EQ(player->text->getValue(), "Al");
+    frame(128, 125, false);
     EXPECT_FALSE(dialog->isVisible());
-    saveShot("ui_demo_after_ok");
-    expectColour(at(120, 70), kSetupBack, 3, "setup after ok");
+    EXPECT_TRUE(uiState().modalStack.empty());
+    expectColour(at(120, 65), kSetupBack, 3, "setup after ok");
+    expectColour(at(240, 110), kNormal, 3, "leave");
+
+    // The score table: the game fills six rows, four are shown; a click selects a row, whose
+    // texts take the selected colour of the image's second row.
+    JPtr<JScrollTable> scores;
+    page("setup")->getNamedControl("scores", scores);
+    ASSERT_EQ(scores->columns, 3);
+    ASSERT_EQ(scores->visibleRows, 4);
+    EXPECT_EQ(scores->columnWidths, (std::vector<int32_t>{90, 180, 180})); // the line button's width
+    CClickCounter selections;
+    scores->onChangeSelected.hook(&selections, &CClickCounter::click);
+    const char* names[] = {"Al", "Bo", "Cy", "Di", "Ed", "Fay"};
+    for (int32_t row = 0; row < 6; ++row) {
+        scores->setCellText(row, 0, names[row]);
+        scores->setCellText(row, 1, std::to_string(10 * row));
+        scores->setCellText(row, 2, std::to_string(row));
+    }
+    frame(128, 125, false);
+    EXPECT_TRUE(scores->downButton->isEnabled());
+    click(50, kTableTop + kRowStep + 6);
+    frame(128, 125, false);
+    saveShot("ui_demo_scores");
+    EXPECT_EQ(scores->selectedRow, 1);
+    EXPECT_EQ(selections.count, 1);
+    auto selectedInk = [&](int32_t row) {
+        int ink = 0;
+        for (int y = kTableTop + row * kRowStep; y < kTableTop + (row + 1) * kRowStep; ++y)
+            for (int x = 10; x < 190; ++x)
+                ink += redOf(at(x, y)) > 180 && greenOf(at(x, y)) < 110 && blueOf(at(x, y)) < 110;
+        return ink;
+    };
+    EXPECT_GT(selectedInk(1), 10) << "the selected row";
+    EXPECT_EQ(selectedInk(0), 0) << "a row not selected";
+    EXPECT_GT(whiteInk(10, kTableTop, 190, kTableTop + kRowStep), 10) << "the first row";
+    EXPECT_GT(whiteInk(10, kTableTop + 3 * kRowStep, 190, kTableTop + 4 * kRowStep), 10) << "the fourth row";
+    EXPECT_EQ(whiteInk(10, kTableTop + 4 * kRowStep, 190, kNotesTop), 0) << "no fifth row";
+    // The down arrow moves the window by a row.
+    click(207, 51);
+    EXPECT_EQ(scores->firstRow, 1);
+
+    // The text box: a text longer than the box, broken into lines; the wheel over the box and
+    // its down button scroll it.
+    JPtr<JTextScrollBox> notes;
+    page("setup")->getNamedControl("notes", notes);
+    EXPECT_EQ(notes->width, 180);
+    ASSERT_GT(notes->visibleLines, 0);
+    notes->setText("Pocket the balls in order, lowest first. The nine wins the game, whenever it drops. "
+                   "A foul gives the other player the cue ball in hand anywhere on the table. Three fouls "
+                   "in a row lose the rack. Push out after the break if the shot looks too hard.");
+    const auto lineCount = int32_t(notes->lines.size());
+    ASSERT_GT(lineCount, notes->visibleLines);
+    frame(100, kNotesTop + 20, false);
+    EXPECT_EQ(notes->firstLine, 0);
+    EXPECT_GT(whiteInk(10, kNotesTop, 190, kNotesTop + 40), 20) << "the first lines";
+    frame(100, kNotesTop + 20, false, "", -1);
+    EXPECT_EQ(notes->firstLine, 1);
+    frame(100, kNotesTop + 20, false, "", 1);
+    EXPECT_EQ(notes->firstLine, 0);
+    click(207, kNotesTop + 33);
+    EXPECT_EQ(notes->firstLine, 1);
+    saveShot("ui_demo_notes");
 }
 
 TEST_F(UIDemoTest, DescriptionErrorsNameTheirFile)
@@ -230,6 +315,14 @@ TEST_F(UIDemoTest, DescriptionErrorsNameTheirFile)
     EXPECT_NE(error.find("bad.ui\", line 2, column 4 - Opening section while data is expected"), std::string::npos)
         << error;
     EXPECT_FALSE(uiDescriptionState().descriptionSource);
+
+    // The controls' own readers report with the description's file and position.
+    m_files.write("menus/table.ui", std::string("psd setup.psd\nscrollTable scores { columns 0 visibleRows 1 }"));
+    m_files.write("menus/blink.ui", std::string("psd name.psd\ninputLine player { cursorBlinkPeriod 0 maxLength 3 }"));
+    for (const char* file : {"table.ui", "blink.ui"}) {
+        const std::string text = errorOf<CStructuredDataText::exception>([&] { JUIRoot::load(file, "menus"); });
+        EXPECT_NE(text.find(std::string(file) + "\", line 2, column "), std::string::npos) << text;
+    }
 }
 
 } // namespace
