@@ -4,10 +4,12 @@
 
 #include <functional>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "engine/text/StructuredDataText.h"
+#include "engine/ui/Actions.h"
 #include "engine/ui/RadioGroup.h"
 #include "engine/ui/ScrollBar.h"
 #include "engine/ui/UIDescription.h"
