@@ -1,4 +1,4 @@
-// PoolData: writes the game's own ball model, ball images and pool table into a Media folder.
+// PoolData: writes the game's own models and images into a Media folder.
 //
 //   PoolData.exe <scripts' Media folder> <output Media folder>
 //
@@ -10,6 +10,10 @@
 //                          "mark_front", "mark_center", "mark_back", drawn with "table.fx"
 //   Models/<carom>.scn     the carom table: the same without pockets
 //   pool_tex/ball_0.tga .. ball_15.tga and the carom balls' images
+//   Models/room_1.scn      the room (RoomModel.h): "naves", "WaterMtl", two particle placeholders,
+//                          two lights, a description asking for the clear sky
+//   Models/kiy.scn, center_pointer.scn, goal_arrow.scn, ball_mover.scn: the cue and aiming aids
+//   sky/sunflare1.tga, textures/waterNMap.dds (a volume), cue_tip_aim.dds, ballshadow.dds
 // Files are replaced whole (a failed write leaves the old file). Errors are printed and end the
 // program with exit code 1.
 #include <windows.h>
@@ -23,21 +27,13 @@
 #include <string>
 
 #include "data/generator/BallImages.h"
-#include "data/generator/BallModel.h"
-#include "data/generator/ModelBlocks.h"
+#include "data/generator/EffectImages.h"
+#include "data/generator/MediaScenes_win.h"
 #include "data/generator/TableModel.h"
 #include "engine/core/FileReplace.h"
-#include "engine/effect/EffectValue_win.h"
-#include "engine/effectmaterial/Material2_win.h"
-#include "engine/modelgroup/ModelGroup_win.h"
-#include "engine/resource/MemoryBlock_win.h"
-#include "engine/scenefile/SceneFileSave.h"
-#include "engine/scenefile/SceneFormat.h"
 #include "engine/scenefile/SceneKindsRender_win.h"
 #include "engine/scenefile/SceneKindsTexture_win.h"
 #include "engine/text/StructuredDataText.h"
-#include "engine/texture/ModelTextureMap_win.h"
-#include "engine/texture/TextureValue_win.h"
 #include "engine/texture/tests/ImageFiles.h"
 #include "game/pool/GameScript.h"
 
@@ -84,95 +80,31 @@ CGameScript readGameScript(const fs::path& media, const std::string& gameType)
     return script;
 }
 
-// Stand-ins for what the files refer to by name: the reader finds them in the game's folders.
-JPtr<JMappedShader> namedEffect()
-{
-    return makeJ<JMappedShader>(makeJ<JMemoryBlock>(std::vector<uint8_t>()).get());
-}
-
-JPtr<JMappedMemory> blockOf(std::vector<uint8_t> bytes)
-{
-    return JPtr<JMappedMemory>(makeJ<JMemoryBlock>(std::move(bytes)).get());
-}
-
-void writeBallModel(const fs::path& out, const std::string& modelName, const std::string& textureName)
-{
-    JPtr<JScene> scene = makeJ<JScene>();
-    JPtr<JMappedShader> effect = namedEffect();
-    JPtr<JValue<IDirect3DBaseTexture9>> image = makeJ<JValue<IDirect3DBaseTexture9>>(nullptr);
-    JPtr<JModelTextureMap> mainMap = makeJ<JModelTextureMap>(image.get());
-    mainMap->setFilters(D3DTEXF_LINEAR, D3DTEXF_LINEAR, D3DTEXF_LINEAR);
-    mainMap->setCoordTransformValue(nullptr);
-    JPtr<JMaterial2> material = makeJ<JMaterial2>(effect.get());
-    material->setTextureMap("mainMap", mainMap.get());
-    JPtr<JModelGroup> ball = makeJ<JModelGroup>(blockOf(modelGroupBlock(buildBallSphere(), kPositionNormalTexture, 1)),
-                                                JModelGroup::MaterialVector{material});
-    ball->setName("ball");
-    scene->addChild(ball.get());
-    scene->namedNodes["ball"] = ball;
-    scene->namedMaterials["BallMtl"] = material;
-
-    CSceneExternals names;
-    names.add(effect.get(), "ball.fx");
-    names.add(image.get(), textureName);
-    writeFile(out / "Models" / modelName, sceneFileBytes(*scene, names));
-}
-
-D3DMATERIAL9 colourMaterial(float r, float g, float b)
-{
-    D3DMATERIAL9 m{};
-    m.Diffuse = {r, g, b, 1};
-    m.Ambient = {r, g, b, 1};
-    return m;
-}
-
-void writeTable(const fs::path& out, const std::string& tableName, const CTableModel& model)
-{
-    JPtr<JMappedShader> effect = namedEffect();
-    JModelGroup::MaterialVector materials(kTableMaterialCount);
-    const D3DMATERIAL9 colours[kTableMaterialCount] = {
-        colourMaterial(0.05f, 0.45f, 0.17f), // cloth: green baize
-        colourMaterial(0.04f, 0.38f, 0.14f), // cushions, covered in the same cloth
-        colourMaterial(0.34f, 0.15f, 0.06f), // wood: mahogany
-        colourMaterial(0.93f, 0.91f, 0.84f), // sights: mother of pearl
-        colourMaterial(0.03f, 0.03f, 0.03f), // pockets
-    };
-    for (uint32_t i = 0; i < kTableMaterialCount; ++i) {
-        materials[i] = makeJ<JMaterial2>(effect.get());
-        materials[i]->setMaterial(colours[i]);
-    }
-
-    JPtr<JScene> scene = makeJ<JScene>();
-    const auto add = [&](const std::string& name, JNode* node) {
-        node->setName(name);
-        scene->addChild(node);
-        scene->namedNodes[name] = JPtr<JNode>(node);
-    };
-    const auto part = [&](const std::string& name, const CMesh& mesh) {
-        add(name,
-            makeJ<JModelGroup>(blockOf(modelGroupBlock(mesh, kPositionNormal, kTableMaterialCount)), materials).get());
-    };
-    part("sukno", model.cloth);
-    part("rezina", model.cushions);
-    part("derevo", model.wood);
-    for (size_t i = 0; i < model.pockets.size(); ++i)
-        part("luza_" + std::to_string(i + 1), model.pockets[i]);
-    const char* markNames[3] = {"mark_front", "mark_center", "mark_back"};
-    for (size_t i = 0; i < 3; ++i) {
-        JPtr<JNode> mark = makeJ<JNode>();
-        mark->setTransform(CMatrix::translation(model.marks[i].x, model.marks[i].y, model.marks[i].z));
-        add(markNames[i], mark.get());
-    }
-
-    CSceneExternals names;
-    names.add(effect.get(), "table.fx");
-    writeFile(out / "Models" / (tableName + ".scn"), sceneFileBytes(*scene, names));
-}
-
 std::vector<uint8_t> tgaOf(const CImage& image)
 {
     return Testing::ImageFiles::tga(uint16_t(image.width), uint16_t(image.height), 24,
                                     [&](uint32_t x, uint32_t y, uint32_t) { return image.at(x, y); });
+}
+
+// The images the world's effects and sky use.
+void writeImages(const fs::path& out)
+{
+    using Testing::ImageFiles::DdsKind;
+    writeFile(out / "sky" / "sunflare1.tga", Testing::ImageFiles::tga(64, 64, 32, [](uint32_t x, uint32_t y, uint32_t) {
+                  return sunFlareTexel(x, y, 64);
+              }));
+    writeFile(out / "textures" / "waterNMap.dds",
+              Testing::ImageFiles::dds(DdsKind::VolumeArgb8, 32, 32, 1, 8, [](uint32_t x, uint32_t y, uint32_t z) {
+                  return waterNormalTexel(x, y, z, 32, 8);
+              }));
+    writeFile(out / "textures" / "cue_tip_aim.dds",
+              Testing::ImageFiles::dds(DdsKind::Argb8, 64, 64, 1, 1, [](uint32_t x, uint32_t y, uint32_t) {
+                  return aimSpotTexel(x, y, 64);
+              }));
+    writeFile(out / "textures" / "ballshadow.dds",
+              Testing::ImageFiles::dds(DdsKind::Argb8, 64, 64, 1, 1, [](uint32_t x, uint32_t y, uint32_t) {
+                  return ballShadowTexel(x, y, 64);
+              }));
 }
 
 void run(const fs::path& media, const fs::path& out)
@@ -199,9 +131,16 @@ void run(const fs::path& media, const fs::path& out)
             throw std::runtime_error("The nine-ball script names an image that is not made here, " + entry.texture);
     }
     // The model's own image is the cue ball's.
-    writeBallModel(out, modelName, "pool_tex\\ball_0.tga");
-    writeTable(out, nineBall.header.table, buildPoolTable(nineBall.rack.radius));
-    writeTable(out, billiard.header.table, buildCaromTable(billiard.rack.radius));
+    saveScene(out / "Models" / modelName, ballScene("pool_tex\\ball_0.tga"));
+    saveScene(out / "Models" / (nineBall.header.table + ".scn"), tableScene(buildPoolTable(nineBall.rack.radius)));
+    saveScene(out / "Models" / (billiard.header.table + ".scn"), tableScene(buildCaromTable(billiard.rack.radius)));
+
+    saveScene(out / "Models" / "room_1.scn", roomScene({}));
+    saveScene(out / "Models" / "kiy.scn", cueScene());
+    saveScene(out / "Models" / "center_pointer.scn", centerPointerScene());
+    saveScene(out / "Models" / "goal_arrow.scn", goalArrowScene());
+    saveScene(out / "Models" / "ball_mover.scn", ballMoverScene());
+    writeImages(out);
 }
 
 } // namespace

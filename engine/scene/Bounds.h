@@ -91,6 +91,15 @@ inline void extendByTransformedBox(CBoundingBoxf& box, const CBoundingBoxf& othe
 {
     box.extendByTransformedBox(other, m);
 }
+// The box transformed by a matrix: the axis-aligned box around the eight corners of `box`, each
+// transformed by `m` as a point. An empty box stays empty.
+inline CBoundingBoxf transformedBox(const CBoundingBoxf& box, const CMatrix& m)
+{
+    CBoundingBoxf result;
+    if (box.isNonEmpty())
+        result.extendByTransformedBox(box, m);
+    return result;
+}
 
 class JCamera;
 

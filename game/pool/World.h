@@ -10,7 +10,10 @@
 //   game/world/World_win.cpp      the device half: initialise, tearDown, startWorld,
 //                                 shutdownWorld, loadCueModel (game/world/WorldDevice_win.h)
 //   game/world/Settings.cpp       reading and writing the settings file
-//   game/pool/WorldTable.cpp      setTableScene (pockets, boxes), findFreeBallPosition
+//   game/pool/WorldTable.cpp      setTableScene (pockets, boxes), findFreeBallPosition,
+//                                 tableSceneName
+//   game/world/WorldRoom_win.cpp  the device half of room, table and sky loading: loadRoom,
+//                                 loadSky, loadTableModels
 //   game/pool/WorldPhysics.cpp    the physics world: initPhysics, destroyPhysics, setBallShape,
 //                                 createBallBody, rebuildBallBody, buildTableCollision
 //   game/pool/ContactEffects.cpp  createContactEffects and the contact state switches
@@ -136,13 +139,25 @@ public:
     // The camera's default view (behind the cue).
     void applyDefaultCamera();
 
-    // ---- Room, table and sky loading ----------------------------------------------------------
-    // Loads room and table for the current selections of "room_type" and "table_type".
+    // ---- Room, table and sky loading (game/world/WorldRoom_win.cpp) ---------------------------
+    // Loads the room of the "room_type" selection (item i: "room_<i+1>.scn" of folder "Models")
+    // and then the table of the "table_type" selection (the chosen game type's table, or
+    // "stol_pool", with the style "_gotik", "" or "_sovr"); a group without a selection keeps what
+    // is loaded. Hides the wait indicator and clears pendingRoomLoad.
     void loadRoom();
-    // Loads the room scene `roomScene` with its sky, particles, water and canopy.
+    // Replaces the room by a copy of the scene `roomScene` (folder "Models"), dressed as its
+    // description asks: the sky's weather, sun angle, sky turn and sun flare, the particle systems
+    // of its "ps <file>" placeholders, the water effect on "WaterMtl"; measures its canopy "naves"
+    // and moves its lights onto the scene group. A scene that cannot be opened raises the resource
+    // search's error with the current room left in place.
     void loadSky(const std::string& roomScene);
-    // Loads the table scene `tableScene` with its cloth and pockets.
+    // Replaces the table by the scene `tableScene` (folder "Models"; the cached scene itself) and
+    // measures it (setTableScene); the room is lifted to the table's lower bound, and the canopy's
+    // world box with it. A scene that cannot be opened raises with the current table left in place.
     void loadTableModels(const std::string& tableScene);
+    // The table scene's name for a game type's table (or "stol_pool" without a game type) and a
+    // "table_type" item (0 "_gotik", 1 none, 2 "_sovr"); empty for another item.
+    static std::string tableSceneName(const JGame* game, int32_t style);
     // -------------------------------------------------------------------------------------------
 
     // ---- Outward effects --------------------------------------------------------------------

@@ -16,11 +16,10 @@ constexpr int kMaxPockets = 16;
 // The box of a node in world coordinates (empty for a node without bounds).
 CBoundingBoxf worldBoxOf(JNode& node)
 {
-    CBoundingBoxf own, world;
+    CBoundingBoxf own;
     node.computeBounds(own);
-    if (own.isNonEmpty())
-        world.extendByTransformedBox(own, node.getWorldMatrix());
-    return world;
+    node.validateIfChanged();
+    return transformedBox(own, node.getWorldMatrix());
 }
 
 } // namespace
@@ -46,6 +45,14 @@ void JWorld::setTableScene(JScene* newTable)
     // The balls lie in the table's frame.
     if (table->hasTransform())
         ballGroup->setTransformValue(table->getTransformValue());
+}
+
+std::string JWorld::tableSceneName(const JGame* game, int32_t style)
+{
+    static const char* const styles[] = {"_gotik", "", "_sovr"};
+    if (style < 0 || style > 2)
+        return {};
+    return (game ? game->getTableName() : std::string("stol_pool")) + styles[style] + ".scn";
 }
 
 bool JWorld::findFreeBallPosition(const CVector3f& point)

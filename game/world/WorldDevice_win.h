@@ -17,6 +17,7 @@
 #include "engine/sky/SunLight_win.h"
 #include "engine/texture/FontValue_win.h"
 #include "engine/texture/ModelTextureMap_win.h"
+#include "engine/ui/RadioGroup.h"
 #include "engine/viewport/Viewport_win.h"
 #include "game/pool/World.h"
 
@@ -46,6 +47,11 @@ struct CWorldDevice {
     // Network session: the device address and the peer (null without a session).
     ComPtr<IDirectPlay8Address> deviceAddress;
     ComPtr<IDirectPlay8Peer> peer;
+    // The game settings page's selections and the start menu's wait indicator (any may be null),
+    // read by the room load.
+    JPtr<UI::JRadioGroup> roomTypeGroup;
+    JPtr<UI::JRadioGroup> tableTypeGroup;
+    JPtr<JNode> waitNode;
 };
 
 // The world's device members; std::logic_error before JWorld::initialise made them.

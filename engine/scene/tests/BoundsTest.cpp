@@ -37,6 +37,19 @@ TEST(BoundingBox, ExtendByTransformedBox)
     EXPECT_EQ(box, CBoundingBoxf({-1, 0, 5}, {1, 1, 6}));
 }
 
+// A turned box grows to hold its corners; an empty box stays empty under any matrix.
+TEST(BoundingBox, TransformedBox)
+{
+    const CBoundingBoxf turned = transformedBox(kUnit, CMatrix::rotationY(0.78539816f));
+    EXPECT_NEAR(turned.min.x, 0.0f, 1e-6f);
+    EXPECT_NEAR(turned.max.x, 1.41421356f, 1e-6f);
+    EXPECT_NEAR(turned.min.z, -0.70710678f, 1e-6f);
+    EXPECT_NEAR(turned.max.z, 0.70710678f, 1e-6f);
+    EXPECT_EQ(turned.min.y, 0.0f);
+    EXPECT_EQ(turned.max.y, 1.0f);
+    EXPECT_EQ(transformedBox(CBoundingBoxf::empty(), CMatrix::translation(0, 3, 0)), CBoundingBoxf::empty());
+}
+
 TEST(BoundingBox, SegmentTable)
 {
     struct Case {

@@ -39,10 +39,15 @@ end_leftovers() {
 trap 'end_leftovers; rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-layout() { # folder: the program beside its data, with a fresh Storage
+# The models and images the build generates (data/generator, target pool_media).
+generated="$TK_BUILD_DIR/Media"
+[ -f "$generated/Models/room_1.scn" ] || fail "no generated media in $generated (build the target pool_media)"
+
+layout() { # folder: the program beside its data and the generated media, with a fresh Storage
   mkdir -p "$1"
   cp "$exe" "$1/Pool.exe"
   cp -r "$data/Media" "$1/Media"
+  cp -r "$generated/." "$1/Media/"
   cp -r "$data/Storage" "$1/Storage"
 }
 
@@ -111,6 +116,31 @@ pixel() { # bitmap x y
     | tr -s ' ' | sed 's/^ //'
 }
 
+# What the world's frame shows on the fixture data: the sky (blue over red and green), the table's
+# cloth (green well over red and blue), the room's sandstone and walls (light, red over blue) and
+# the cue's light wood (red over green over blue, bright). Prints the pixel count of each class
+# and fails when one has fewer than 50 pixels.
+expect_world_frame() { # bitmap
+  local counts
+  counts=$(bmptopnm "$1" 2>/dev/null | pnmtoplainpnm | tail -n +4 | tr -s ' \n' '\n\n' | grep -v '^$' | awk '
+    { v[n % 3] = $1; n++
+      if (n % 3 == 0) {
+        r = v[0]; g = v[1]; b = v[2]
+        if (b > r + 30 && b > g) sky++
+        else if (g > r + 40 && g > b + 20) cloth++
+        else if (r > 90 && r > b + 25 && g > b + 10 && r - g < 40) room++
+        if (r > 150 && r > g + 15 && g > b + 25) cue++
+      } }
+    END { printf "%d %d %d %d\n", sky, cloth, room, cue }')
+  local sky cloth room cue
+  read -r sky cloth room cue <<<"$counts"
+  echo "world frame: sky $sky, cloth $cloth, room $room, cue $cue pixels"
+  [ "$sky" -ge 50 ] || fail "the frame shows no sky"
+  [ "$cloth" -ge 50 ] || fail "the frame shows no table cloth"
+  [ "$room" -ge 50 ] || fail "the frame shows no room"
+  [ "$cue" -ge 50 ] || fail "the frame shows no cue"
+}
+
 has_line() { # file line
   tr -d '\r' <"$1" | grep -qxF -- "$2" || { cat "$1"; fail "$1 lacks the line: $2"; }
 }
@@ -169,6 +199,10 @@ case_window() {
   cmp -s "$work/window.ppm" "$work/loading.ppm" && fail "the window still shows the loading screen"
   cmp -s "$work/window.ppm" "$work/frame.ppm" || fail "the window does not show the presented frame"
   echo "the window shows the presented frame"
+  # Set once the world is the program's root scene (start-up's startWorld).
+  if [ "${POOL_SMOKE_EXPECT_WORLD:-0}" = 1 ]; then
+    expect_world_frame "$shots/frame.bmp"
+  fi
 }
 
 case_errors() {

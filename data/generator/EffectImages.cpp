@@ -1,0 +1,61 @@
+#include "data/generator/EffectImages.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "data/generator/MeshData.h"
+
+namespace Tk3D::PoolData {
+
+namespace {
+
+// The distance of a texel's centre from the image's centre, in half sizes (0 centre, 1 edge).
+float radiusOf(uint32_t x, uint32_t y, uint32_t size)
+{
+    const float half = float(size) / 2;
+    const float dx = (float(x) + 0.5f - half) / half, dy = (float(y) + 0.5f - half) / half;
+    return std::sqrt(dx * dx + dy * dy);
+}
+
+uint32_t byteOf(float v)
+{
+    return uint32_t(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
+}
+
+uint32_t argb(float a, float r, float g, float b)
+{
+    return (byteOf(a) << 24) | (byteOf(r) << 16) | (byteOf(g) << 8) | byteOf(b);
+}
+
+} // namespace
+
+uint32_t sunFlareTexel(uint32_t x, uint32_t y, uint32_t size)
+{
+    const float glow = std::pow(std::max(0.0f, 1.0f - radiusOf(x, y, size)), 2.0f);
+    return argb(glow, glow, glow, glow);
+}
+
+uint32_t waterNormalTexel(uint32_t x, uint32_t y, uint32_t z, uint32_t size, uint32_t depth)
+{
+    const float u = 2 * kPi * float(x) / float(size), v = 2 * kPi * float(y) / float(size);
+    const float w = 2 * kPi * float(z) / float(depth);
+    const float nx = 0.25f * std::cos(u + w), ny = 0.25f * std::cos(v - w);
+    const float length = std::sqrt(nx * nx + ny * ny + 1.0f);
+    return argb(1, 0.5f + 0.5f * nx / length, 0.5f + 0.5f * ny / length, 0.5f + 0.5f / length);
+}
+
+uint32_t aimSpotTexel(uint32_t x, uint32_t y, uint32_t size)
+{
+    const float r = radiusOf(x, y, size);
+    const float ring = std::max(0.0f, 1.0f - std::fabs(r - 0.6f) / 0.15f);
+    return argb(ring, 1, 0.1f, 0.1f);
+}
+
+uint32_t ballShadowTexel(uint32_t x, uint32_t y, uint32_t size)
+{
+    const float r = radiusOf(x, y, size);
+    const float shade = r < 0.6f ? 0.8f : std::max(0.0f, 0.8f * (1.0f - (r - 0.6f) / 0.4f));
+    return argb(shade, 0, 0, 0);
+}
+
+} // namespace Tk3D::PoolData

@@ -1,0 +1,198 @@
+#include "data/generator/MediaScenes_win.h"
+
+#include <d3d9.h>
+
+#include "data/generator/BallModel.h"
+#include "data/generator/ModelBlocks.h"
+#include "data/generator/RoomModel.h"
+#include "engine/core/FileReplace.h"
+#include "engine/effect/EffectValue_win.h"
+#include "engine/effectmaterial/Material2_win.h"
+#include "engine/light/Light_win.h"
+#include "engine/modelgroup/ModelGroup_win.h"
+#include "engine/resource/MemoryBlock_win.h"
+#include "engine/texture/ModelTextureMap_win.h"
+#include "engine/texture/TextureValue_win.h"
+
+namespace Tk3D::PoolData {
+
+namespace {
+
+// Stand-ins for what the files refer to by name: the reader finds them in the game's folders.
+JPtr<JMappedShader> namedEffect()
+{
+    return makeJ<JMappedShader>(makeJ<JMemoryBlock>(std::vector<uint8_t>()).get());
+}
+
+JPtr<JMappedMemory> blockOf(std::vector<uint8_t> bytes)
+{
+    return JPtr<JMappedMemory>(makeJ<JMemoryBlock>(std::move(bytes)).get());
+}
+
+D3DMATERIAL9 colourMaterial(float r, float g, float b)
+{
+    D3DMATERIAL9 m{};
+    m.Diffuse = {r, g, b, 1};
+    m.Ambient = {r, g, b, 1};
+    return m;
+}
+
+// Materials on one effect, one per colour.
+JModelGroup::MaterialVector coloured(JMappedShader* effect, std::initializer_list<D3DMATERIAL9> colours)
+{
+    JModelGroup::MaterialVector materials;
+    for (const D3DMATERIAL9& colour : colours) {
+        materials.push_back(makeJ<JMaterial2>(effect));
+        materials.back()->setMaterial(colour);
+    }
+    return materials;
+}
+
+JPtr<JModelGroup> modelOf(const CMesh& mesh, const JModelGroup::MaterialVector& materials)
+{
+    return makeJ<JModelGroup>(blockOf(modelGroupBlock(mesh, kPositionNormal, uint32_t(materials.size()))), materials);
+}
+
+// Adds a named child to the scene.
+void addNamed(JScene& scene, const std::string& name, JNode* node)
+{
+    node->setName(name);
+    scene.addChild(node);
+    scene.namedNodes[name] = JPtr<JNode>(node);
+}
+
+// A scene of one model drawn with "table.fx".
+CBuiltScene singleModel(const std::string& name, const CMesh& mesh, std::initializer_list<D3DMATERIAL9> colours,
+                        const char* materialName = nullptr)
+{
+    CBuiltScene built;
+    built.scene = makeJ<JScene>();
+    JPtr<JMappedShader> effect = namedEffect();
+    const JModelGroup::MaterialVector materials = coloured(effect.get(), colours);
+    addNamed(*built.scene, name, modelOf(mesh, materials).get());
+    if (materialName)
+        built.scene->namedMaterials[materialName] = materials.front();
+    built.names.add(effect.get(), "table.fx");
+    return built;
+}
+
+} // namespace
+
+CBuiltScene ballScene(const std::string& textureName)
+{
+    CBuiltScene built;
+    built.scene = makeJ<JScene>();
+    JPtr<JMappedShader> effect = namedEffect();
+    JPtr<JValue<IDirect3DBaseTexture9>> image = makeJ<JValue<IDirect3DBaseTexture9>>(nullptr);
+    JPtr<JModelTextureMap> mainMap = makeJ<JModelTextureMap>(image.get());
+    mainMap->setFilters(D3DTEXF_LINEAR, D3DTEXF_LINEAR, D3DTEXF_LINEAR);
+    mainMap->setCoordTransformValue(nullptr);
+    JPtr<JMaterial2> material = makeJ<JMaterial2>(effect.get());
+    material->setTextureMap("mainMap", mainMap.get());
+    JPtr<JModelGroup> ball = makeJ<JModelGroup>(blockOf(modelGroupBlock(buildBallSphere(), kPositionNormalTexture, 1)),
+                                                JModelGroup::MaterialVector{material});
+    addNamed(*built.scene, "ball", ball.get());
+    built.scene->namedMaterials["BallMtl"] = material;
+    built.names.add(effect.get(), "ball.fx");
+    built.names.add(image.get(), textureName);
+    return built;
+}
+
+CBuiltScene tableScene(const CTableModel& model)
+{
+    CBuiltScene built;
+    built.scene = makeJ<JScene>();
+    JPtr<JMappedShader> effect = namedEffect();
+    const JModelGroup::MaterialVector materials = coloured(effect.get(), {
+                                                                             colourMaterial(0.05f, 0.45f, 0.17f), // cloth
+                                                                             colourMaterial(0.04f, 0.38f, 0.14f), // cushions
+                                                                             colourMaterial(0.34f, 0.15f, 0.06f), // wood
+                                                                             colourMaterial(0.93f, 0.91f, 0.84f), // sights
+                                                                             colourMaterial(0.03f, 0.03f, 0.03f), // pockets
+                                                                         });
+    JScene& scene = *built.scene;
+    addNamed(scene, "sukno", modelOf(model.cloth, materials).get());
+    addNamed(scene, "rezina", modelOf(model.cushions, materials).get());
+    addNamed(scene, "derevo", modelOf(model.wood, materials).get());
+    for (size_t i = 0; i < model.pockets.size(); ++i)
+        addNamed(scene, "luza_" + std::to_string(i + 1), modelOf(model.pockets[i], materials).get());
+    const char* markNames[3] = {"mark_front", "mark_center", "mark_back"};
+    for (size_t i = 0; i < 3; ++i) {
+        JPtr<JNode> mark = makeJ<JNode>();
+        mark->setTransform(CMatrix::translation(model.marks[i].x, model.marks[i].y, model.marks[i].z));
+        addNamed(scene, markNames[i], mark.get());
+    }
+    built.names.add(effect.get(), "table.fx");
+    return built;
+}
+
+CBuiltScene roomScene(const CRoomOptions& options)
+{
+    const CRoomModel model = buildRoom();
+    CBuiltScene built;
+    built.scene = makeJ<JScene>();
+    JScene& scene = *built.scene;
+    JPtr<JMappedShader> effect = namedEffect();
+    const JModelGroup::MaterialVector materials = coloured(effect.get(), {
+                                                                             colourMaterial(0.55f, 0.5f, 0.42f),  // floor: sandstone
+                                                                             colourMaterial(0.7f, 0.66f, 0.6f),   // walls
+                                                                             colourMaterial(0.12f, 0.2f, 0.14f),  // canopy
+                                                                         });
+    addNamed(scene, "terrace", modelOf(model.structure, materials).get());
+    if (options.canopy)
+        addNamed(scene, "naves", modelOf(model.canopy, materials).get());
+    if (options.water) {
+        const JModelGroup::MaterialVector water = coloured(effect.get(), {colourMaterial(0.1f, 0.3f, 0.55f)});
+        addNamed(scene, "pool", modelOf(model.water, water).get());
+        scene.namedMaterials["WaterMtl"] = water.front();
+    }
+    for (size_t i = 0; i < options.particles.size(); ++i) {
+        JPtr<JNode> placeholder = makeJ<JNode>();
+        placeholder->setTransform(CMatrix::translation(-4.0f + 2.0f * float(i), 0.3f, 5.5f));
+        addNamed(scene, "ps " + options.particles[i], placeholder.get());
+    }
+
+    // Daylight from above and a warm lamp under the canopy.
+    JPtr<JDirectionalLight> daylight =
+        makeJ<JDirectionalLight>(CVector3f(0.3f, 0.3f, 0.3f), CVector3f(0.8f, 0.78f, 0.72f), CVector3f(0.5f, 0.5f, 0.5f));
+    daylight->setTransform(CMatrix::rotationX(1.0471976f) * CMatrix::rotationY(0.5f));
+    JPtr<JPointLight> lamp = makeJ<JPointLight>(CVector3f(0, 0, 0), CVector3f(1.0f, 0.9f, 0.7f), CVector3f(0, 0, 0),
+                                               CVector3f(0, 1.8f, 0), CVector3f(1, 0.2f, 0));
+    addNamed(scene, "daylight", daylight.get());
+    addNamed(scene, "lamp", lamp.get());
+    daylight->addLitNode(&scene);
+    lamp->addLitNode(&scene);
+
+    scene.text = options.description;
+    built.names.add(effect.get(), "table.fx");
+    return built;
+}
+
+CBuiltScene cueScene()
+{
+    return singleModel("kiy", buildCue(), {colourMaterial(0.85f, 0.72f, 0.5f), colourMaterial(0.12f, 0.06f, 0.04f)});
+}
+
+CBuiltScene centerPointerScene()
+{
+    return singleModel("center_pointer", buildCenterPointer(), {colourMaterial(1.0f, 1.0f, 1.0f)});
+}
+
+CBuiltScene goalArrowScene()
+{
+    return singleModel("goal_arrow", buildGoalArrow(), {colourMaterial(1.0f, 0.85f, 0.1f)}, "Mtl");
+}
+
+CBuiltScene ballMoverScene()
+{
+    return singleModel("ball_mover", buildBallMover(), {colourMaterial(0.2f, 0.6f, 1.0f)});
+}
+
+void saveScene(const std::filesystem::path& file, const CBuiltScene& built)
+{
+    const std::vector<uint8_t> bytes = sceneFileBytes(*built.scene, built.names);
+    std::filesystem::create_directories(file.parent_path());
+    writeFileReplacing(file.string(), {reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+}
+
+} // namespace Tk3D::PoolData

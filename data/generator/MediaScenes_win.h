@@ -1,0 +1,61 @@
+// The game's fixture scenes as engine objects, ready for the scene writer: the ball, the tables,
+// the room, the cue and the aiming aids. The data generator saves them into the Media folder; tests
+// take them, change what a case needs, and save them where they mount their resources.
+//
+//   CBuiltScene room = roomScene({});            // the game's room
+//   room.scene->namedNodes.erase("naves");       // a case's variant
+//   saveScene(folder / "Models" / "room_2.scn", room);
+//
+// Effects and images are stored by name (CSceneExternals): the game finds "table.fx" and "ball.fx"
+// in "shaders", and the ball image in its own folder.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "data/generator/TableModel.h"
+#include "engine/scene/Scene.h"
+#include "engine/scenefile/SceneFileSave.h"
+
+namespace Tk3D::PoolData {
+
+struct CBuiltScene {
+    JPtr<JScene> scene;
+    CSceneExternals names;
+};
+
+// The ball: material "BallMtl" on "ball.fx" with the texture map "mainMap" showing `textureName`.
+CBuiltScene ballScene(const std::string& textureName);
+
+// A table: "sukno", "rezina", "derevo", "luza_1" .. "luza_<n>", "mark_front", "mark_center",
+// "mark_back", drawn with "table.fx".
+CBuiltScene tableScene(const CTableModel& model);
+
+struct CRoomOptions {
+    // The description text: the sky's preset, sun angle and turn.
+    std::string description = "Sky \"clear\"\r\nSunAngle 30\r\nSkyAngleH 90\r\n";
+    // The canopy "naves" over the table.
+    bool canopy = true;
+    // The water surface on material "WaterMtl" (drawn with "table.fx" until the game dresses it).
+    bool water = true;
+    // Particle placeholders: one node "ps <file>" per entry, spread along the far wall.
+    std::vector<std::string> particles = {"smoke.txt", "dust.txt"};
+};
+// The room: structure, canopy and water (all drawn with "table.fx"), a directional and a point
+// light lighting the room, the placeholders and the description.
+CBuiltScene roomScene(const CRoomOptions& options);
+
+// The cue (drawn with "table.fx", see RoomModel.h for its frame).
+CBuiltScene cueScene();
+// The aiming aids, drawn with "table.fx": "center_pointer", "goal_arrow" (its material is named
+// "Mtl") and "ball_mover".
+CBuiltScene centerPointerScene();
+CBuiltScene goalArrowScene();
+CBuiltScene ballMoverScene();
+
+// Writes the scene file, replacing one there (a failed write leaves the old file); the folders
+// are made.
+void saveScene(const std::filesystem::path& file, const CBuiltScene& built);
+
+} // namespace Tk3D::PoolData

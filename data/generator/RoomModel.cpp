@@ -1,0 +1,102 @@
+#include "data/generator/RoomModel.h"
+
+#include <cmath>
+
+namespace Tk3D::PoolData {
+
+namespace {
+
+constexpr float kHalfFloor = 6.0f;
+constexpr float kWallHeight = 1.1f;
+constexpr float kWallThickness = 0.2f;
+
+// A flat quad of the plane y = 0 from (x0, z0) to (x1, z1), facing up.
+void flatUp(CMesh& mesh, float x0, float z0, float x1, float z1, uint32_t material)
+{
+    mesh.quad({x0, 0, z0}, {x1, 0, z0}, {x1, 0, z1}, {x0, 0, z1}, {0, 1, 0}, material);
+}
+
+} // namespace
+
+CRoomModel buildRoom()
+{
+    CRoomModel room;
+    flatUp(room.structure, -kHalfFloor, -kHalfFloor, kHalfFloor, kHalfFloor, kFloor);
+    const float in = kHalfFloor, out = kHalfFloor + kWallThickness;
+    room.structure.box({-out, 0, -out}, {out, kWallHeight, -in}, kWall, false);
+    room.structure.box({-out, 0, in}, {out, kWallHeight, out}, kWall, false);
+    room.structure.box({-out, 0, -in}, {-in, kWallHeight, in}, kWall, false);
+    room.structure.box({in, 0, -in}, {out, kWallHeight, in}, kWall, false);
+
+    // A lamp shade over the table (the table's cloth stands about 0.76 above the floor).
+    room.canopyBottom = 1.9f;
+    room.canopyTop = 2.0f;
+    room.canopy.box({-0.7f, room.canopyBottom, -1.4f}, {0.7f, room.canopyTop, 1.4f}, kCanopy);
+
+    // The water: a pool in the far corner, its surface a little above the floor.
+    room.water.quad({3.5f, 0.02f, 3.5f}, {5.5f, 0.02f, 3.5f}, {5.5f, 0.02f, 5.5f}, {3.5f, 0.02f, 5.5f}, {0, 1, 0}, 0);
+    return room;
+}
+
+CMesh buildCue()
+{
+    // Eight-sided, its radius growing from 4 mm at the tip to 9.5 mm at the butt (before the
+    // game scales it by the cue length); the last quarter
+    // is the butt.
+    constexpr int kSides = 8;
+    constexpr float kTip = 0.004f, kButt = 0.0095f;
+    CMesh cue;
+    const auto radiusAt = [&](float t) { return kTip + (kButt - kTip) * t; };
+    const float sections[3] = {0.0f, 0.75f, 1.0f};
+    for (int s = 0; s < 2; ++s) {
+        const float t0 = sections[s], t1 = sections[s + 1];
+        for (int i = 0; i < kSides; ++i) {
+            const float a0 = 2 * kPi * i / kSides, a1 = 2 * kPi * (i + 1) / kSides;
+            const auto at = [&](float t, float a) {
+                return CVector3f(radiusAt(t) * std::cos(a), radiusAt(t) * std::sin(a), -t);
+            };
+            const float mid = (a0 + a1) / 2;
+            cue.quad(at(t0, a0), at(t0, a1), at(t1, a1), at(t1, a0), {std::cos(mid), std::sin(mid), 0}, uint32_t(s));
+        }
+    }
+    std::vector<CVector3f> tip, butt;
+    for (int i = 0; i < kSides; ++i) {
+        const float a = 2 * kPi * i / kSides;
+        tip.push_back({radiusAt(0) * std::cos(a), radiusAt(0) * std::sin(a), 0});
+        butt.push_back({radiusAt(1) * std::cos(a), radiusAt(1) * std::sin(a), -1});
+    }
+    cue.flatPolygon(tip, {0, 0, 1}, 0);
+    cue.flatPolygon(butt, {0, 0, -1}, 1);
+    return cue;
+}
+
+CMesh buildCenterPointer()
+{
+    CMesh mesh;
+    flatUp(mesh, -0.04f, -0.004f, 0.04f, 0.004f, 0);
+    flatUp(mesh, -0.004f, -0.04f, 0.004f, 0.04f, 0);
+    return mesh;
+}
+
+CMesh buildGoalArrow()
+{
+    CMesh mesh;
+    flatUp(mesh, -0.006f, 0.0f, 0.006f, 0.12f, 0);
+    mesh.flatPolygon({{-0.02f, 0, 0.12f}, {0.02f, 0, 0.12f}, {0, 0, 0.16f}}, {0, 1, 0}, 0);
+    return mesh;
+}
+
+CMesh buildBallMover()
+{
+    constexpr int kSegments = 8;
+    constexpr float kInner = 0.032f, kOuter = 0.04f;
+    CMesh mesh;
+    for (int i = 0; i < kSegments; ++i) {
+        const float a0 = 2 * kPi * i / kSegments, a1 = 2 * kPi * (i + 1) / kSegments;
+        const auto at = [](float r, float a) { return CVector3f(r * std::cos(a), 0, r * std::sin(a)); };
+        mesh.quad(at(kInner, a0), at(kOuter, a0), at(kOuter, a1), at(kInner, a1), {0, 1, 0}, 0);
+    }
+    return mesh;
+}
+
+} // namespace Tk3D::PoolData

@@ -1,0 +1,398 @@
+// Room, table and sky loading on a real device with the game's fixture data (the generator's
+// scenes, the sky, effects and particle descriptions of the Media folders), and variants of its
+// room and table saved by each case: the room and table chosen by the menu selections, the room's
+// description steering the sky, particle placeholders, water, canopy, the table's cloth and
+// pockets, the room lifted to the table, and missing files.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "data/generator/MediaScenes_win.h"
+#include "data/generator/TableModel.h"
+#include "engine/device/tests/DeviceFixture_win.h"
+#include "engine/effect/EffectValue_win.h"
+#include "engine/effectmaterial/Material2_win.h"
+#include "engine/light/Light_win.h"
+#include "engine/particles/ParticleSystem2_win.h"
+#include "engine/resource/ResourceSearch_win.h"
+#include "engine/resource/tests/HostPath_win.h"
+#include "engine/resource/tests/TempTree_win.h"
+#include "engine/scenefile/SceneCache_win.h"
+#include "engine/scenefile/SceneKindsRender_win.h"
+#include "engine/scenefile/SceneKindsTexture_win.h"
+#include "engine/text/StructuredDataText.h"
+#include "engine/texture/TextureGenerators_win.h"
+#include "game/pool/NineBall.h"
+#include "game/pool/Pocket.h"
+#include "game/world/WorldDevice_win.h"
+
+using namespace Tk3D;
+using namespace Tk3D::PoolData;
+
+namespace {
+
+constexpr float kDegree = 0.0174533f;
+constexpr float kBallRadius = 0.028575f;
+
+class WorldRoom : public Testing::DeviceTest {
+protected:
+    void SetUp() override
+    {
+        DeviceTest::SetUp();
+        installTextureGenerators();
+        installTextureSceneKinds();
+        installRenderSceneKinds();
+        resetResourceSearch();
+        // The case's variants first, then the game's data and what the build generated.
+        ASSERT_EQ(mountResources(m_tree.path().c_str()), 1);
+        ASSERT_EQ(mountResources(Testing::hostPathForWine(TK_MEDIA_DIR).c_str()), 1);
+        ASSERT_EQ(mountResources(Testing::hostPathForWine(TK_GENERATED_MEDIA_DIR).c_str()), 1);
+        makeWorld();
+    }
+    void TearDown() override
+    {
+        world = nullptr;
+        JWorld::releaseInstance();
+        JIDClass<JPocket>::registry().clear();
+        clearResourceCaches();
+        clearEffectCache();
+        resetResourceSearch();
+        DeviceTest::TearDown();
+    }
+
+    // The parts of the world the loads use, put together as the world's initialisation does.
+    void makeWorld()
+    {
+        JWorld::releaseInstance();
+        world = &JWorld::instance();
+        world->device = {new CWorldDevice, {[](CWorldDevice* d) { delete d; }}};
+        CWorldDevice& dev = *world->device;
+        dev.sceneGroup = makeJ<JModelGroup>();
+        JPtr<JClass> moon = loadTextureValue("moon.tga", "Sky");
+        CStructuredDataText stars(openResource("Zvezdy.dat", "Sky"), true);
+        dev.horizon = makeJ<JHorizon>(dynamic_cast<JTextureValue*>(moon.get()), stars);
+        skyGroup = makeJ<JGroup>();
+        JPtr<JModelGroup> skyModels = makeJ<JModelGroup>();
+        skyModels->addChild(dev.horizon.get());
+        dev.sun = makeJ<JSunLight>(*dev.horizon);
+        skyModels->addChild(dev.sun.get());
+        dev.sun->addLitNode(dev.horizon.get());
+        skyGroup->addChild(skyModels.get());
+        dev.envMapGen = makeJ<JEnvMapGen>(16, JEnvMapGen::Cube);
+        dev.envMapGen->setRenderMode(JEnvMapGen::Idle);
+        dev.fresnelTexture = makeJ<JFresnelReflectionTex>(3, 32, dev.envMapGen->getEnvMap().get());
+        world->aidsGroup = makeJ<JGroup>();
+        dev.sceneGroup->addChild(world->aidsGroup.get());
+        dev.roomTypeGroup = makeJ<UI::JRadioGroup>();
+        dev.tableTypeGroup = makeJ<UI::JRadioGroup>();
+        dev.waitNode = makeJ<JNode>();
+    }
+
+    CWorldDevice& dev() { return *world->device; }
+
+    // Saves a scene among the case's variants, in "Models".
+    void save(const std::string& name, const CBuiltScene& built)
+    {
+        saveScene(std::filesystem::path(m_tree.path()) / "Models" / name, built);
+    }
+    // A room variant with this description.
+    void saveRoom(const std::string& name, const std::string& description)
+    {
+        CRoomOptions options;
+        options.description = description;
+        save(name, roomScene(options));
+    }
+
+    JMaterial2* water() const { return world->room->getNamedMaterial<JMaterial2>("WaterMtl"); }
+
+    Testing::TempTree m_tree;
+    JWorld* world = nullptr;
+    JPtr<JGroup> skyGroup;
+};
+
+std::vector<int32_t> pocketIds()
+{
+    std::vector<int32_t> ids;
+    for (const auto& [id, pocket] : JIDClass<JPocket>::registry())
+        ids.push_back(id);
+    return ids;
+}
+
+bool nearMatrix(const CMatrix& a, const CMatrix& b)
+{
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            if (std::fabs(a.m[r][c] - b.m[r][c]) > 1e-5f)
+                return false;
+    return true;
+}
+
+} // namespace
+
+// The selections pick the files: room item i is "room_<i+1>.scn", table item s the style of the
+// chosen game type's table (or "stol_pool"); a group without selection keeps what is loaded.
+TEST_F(WorldRoom, TheSelectionsNameTheRoomAndTableFiles)
+{
+    saveRoom("room_1.scn", "Sky \"clear\" // the first room\r\n");
+    saveRoom("room_2.scn", "");
+    save("T.scn", tableScene(buildPoolTable(kBallRadius)));
+    save("stol_pool_sovr.scn", tableScene(buildCaromTable(kBallRadius)));
+
+    dev().roomTypeGroup->selected = 0;
+    dev().tableTypeGroup->selected = 1;
+    dev().waitNode->setVisible(true);
+    world->pendingRoomLoad = 12;
+    world->loadRoom();
+    ASSERT_NE(world->room, nullptr);
+    EXPECT_EQ(world->room->text, "Sky \"clear\" // the first room\r\n") << "item 0 is room_1.scn";
+    EXPECT_NE(world->room.get(), openScene("room_1.scn", "Models").get()) << "the room is a copy";
+    EXPECT_EQ(world->table.get(), openScene("stol_pool.scn", "Models").get()) << "the table is the cached scene";
+    EXPECT_FALSE(dev().waitNode->isVisible());
+    EXPECT_EQ(world->pendingRoomLoad, -1);
+
+    // A game type whose table is "T"; style 2 without a game type.
+    JPtr<JGame> game = makeJ<JGame_9Ball>();
+    game->tableName = "T";
+    world->pendingGame = game;
+    dev().roomTypeGroup->selected = -1;
+    JScene* firstRoom = world->room.get();
+    world->loadRoom();
+    EXPECT_EQ(world->room.get(), firstRoom) << "no room selection keeps the room";
+    EXPECT_EQ(world->table.get(), openScene("T.scn", "Models").get());
+    world->pendingGame = nullptr;
+    dev().roomTypeGroup->selected = 1;
+    dev().tableTypeGroup->selected = 2;
+    world->loadRoom();
+    EXPECT_EQ(world->room->text, "");
+    EXPECT_EQ(world->table.get(), openScene("stol_pool_sovr.scn", "Models").get());
+    EXPECT_EQ(world->aidsGroup->indexOfChild(world->table.get()), 1) << "the table replaced the one before";
+    EXPECT_EQ(world->aidsGroup->getNumChildren(), 2u);
+
+    struct Case {
+        const char* table;
+        int32_t style;
+        const char* name;
+    };
+    const Case names[] = {{nullptr, 0, "stol_pool_gotik.scn"}, {nullptr, 1, "stol_pool.scn"},
+                          {nullptr, 2, "stol_pool_sovr.scn"},  {"T", 1, "T.scn"},
+                          {"T", 0, "T_gotik.scn"},             {nullptr, 3, ""}};
+    for (const Case& c : names) {
+        game->tableName = c.table ? c.table : "";
+        EXPECT_EQ(JWorld::tableSceneName(c.table ? game.get() : nullptr, c.style), c.name) << c.style;
+    }
+}
+
+// The description's keys in order steer the sky: the preset, one sun flare unless the preset is
+// overcast, the sun angle only right after "Sky", the sky's turn; anything else hides the sky.
+TEST_F(WorldRoom, TheDescriptionSteersTheSky)
+{
+    struct Case {
+        const char* description;
+        bool shown;
+        float fogDensity; // of the preset made current
+        size_t flares;
+        float sunDegrees;  // NAN: as it was
+        float turnDegrees; // NAN: as it was
+    };
+    const float kept = NAN;
+    const Case cases[] = {
+        {"Sky \"clear\"\r\nSunAngle 30\r\nSkyAngleH 90\r\n", true, 0.0004f, 1, 30, 90},
+        {"Sky \"clear\" SkyAngleH 90 SunAngle 30", true, 0.0004f, 1, kept, 90},
+        {"Sky \"overcast\" SunAngle 50", true, 0.0015f, 0, 50, kept},
+        {"SunAngle 30 Sky \"clear\"", false, 0, 0, kept, kept},
+        {"", false, 0, 0, kept, kept},
+    };
+    int number = 10;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.description);
+        const std::string name = "room_" + std::to_string(++number) + ".scn";
+        saveRoom(name, c.description);
+        dev().horizon->setVisible(!c.shown);
+        dev().horizon->setActive(!c.shown);
+        dev().horizon->setSunAngle(0.25f);
+        dev().sun->clearFlareEntries();
+        dev().envMapGen->setRenderMode(JEnvMapGen::Idle);
+        skyGroup->setTransform(CMatrix::identity());
+
+        world->loadSky(name);
+        EXPECT_EQ(dev().horizon->isVisible(), c.shown);
+        EXPECT_EQ(dev().horizon->isActive(), c.shown);
+        EXPECT_EQ(dev().envMapGen->renderMode(), c.shown ? JEnvMapGen::Once : JEnvMapGen::Idle);
+        if (c.shown)
+            EXPECT_FLOAT_EQ(dev().horizon->weather().fogDensity, c.fogDensity);
+        ASSERT_EQ(dev().sun->flareEntries().size(), c.flares);
+        if (c.flares) {
+            const CFlareEntry& flare = dev().sun->flareEntries()[0];
+            EXPECT_NE(flare.texture, nullptr);
+            EXPECT_FLOAT_EQ(flare.angularSize, 1.0471976f);
+            ASSERT_NE(flare.colour, nullptr);
+            EXPECT_EQ(flare.colour->get(), CVector3f(0.2f, 0.2f, 0.2f));
+        }
+        EXPECT_NEAR(dev().horizon->getSunAngle(), std::isnan(c.sunDegrees) ? 0.25f : c.sunDegrees * kDegree, 1e-5f);
+        const CMatrix turn = std::isnan(c.turnDegrees) ? CMatrix::identity() : CMatrix::rotationY(c.turnDegrees * kDegree);
+        EXPECT_TRUE(nearMatrix(skyGroup->getTransform(), turn));
+    }
+
+    // A preset the weather file lacks is the sky's error.
+    saveRoom("room_20.scn", "Sky \"fog\"");
+    try {
+        world->loadSky("room_20.scn");
+        ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "No such weather - \"fog\" to set");
+    }
+}
+
+// The fixture room: its two placeholders become particle systems in place, its water gets the
+// water effect once, its canopy is measured and its lights move to the scene group.
+TEST_F(WorldRoom, TheRoomIsDressedAndLit)
+{
+    world->loadSky("room_1.scn");
+    JScene& room = *world->room;
+    EXPECT_EQ(dev().sceneGroup->indexOfChild(&room), 1) << "after the aids group";
+
+    // Particles at the placeholders' places; the placeholders left the room.
+    std::vector<JParticleSystem2*> systems;
+    for (size_t i = 0; i < room.getNumChildren(); ++i)
+        if (auto* ps = dynamic_cast<JParticleSystem2*>(room.getChild(i)))
+            systems.push_back(ps);
+    ASSERT_EQ(systems.size(), 2u);
+    for (const char* name : {"ps smoke.txt", "ps dust.txt"}) {
+        JNode* placeholder = room.getNamedNode(name);
+        ASSERT_NE(placeholder, nullptr) << name;
+        EXPECT_EQ(room.indexOfChild(placeholder), -1) << name;
+        bool placed = false;
+        for (JParticleSystem2* ps : systems)
+            placed = placed || (nearMatrix(ps->getTransform(), placeholder->getTransform()) &&
+                                ps->getTransformValue() == placeholder->getTransformValue());
+        EXPECT_TRUE(placed) << name;
+    }
+
+    // Water: the water effect, the Fresnel texture in place of the environment map, and the bump
+    // map where the device filters volumes linearly.
+    JMaterial2* material = water();
+    ASSERT_NE(material, nullptr);
+    EXPECT_EQ(material->getEffect(), loadEffectValue("water.fx", "shaders").get());
+    EXPECT_EQ(material->getTextureMap("reflectionMap"), nullptr);
+    const auto& textures = material->textures();
+    auto reflection = textures.find("reflectionTex2");
+    ASSERT_NE(reflection, textures.end());
+    const DWORD caps = getDeviceCaps().VolumeTextureFilterCaps;
+    const bool linear = (caps & D3DPTFILTERCAPS_MAGFLINEAR) && (caps & D3DPTFILTERCAPS_MINFLINEAR) &&
+                        (caps & (D3DPTFILTERCAPS_MIPFPOINT | D3DPTFILTERCAPS_MIPFLINEAR));
+    JTextureMapInput* bump = material->getTextureMap("bumpMap");
+    EXPECT_EQ(bump != nullptr, linear);
+    if (auto* map = dynamic_cast<JModelTextureMap*>(bump)) {
+        EXPECT_EQ(map->settings().coordSource, 0x11020000u);
+        EXPECT_EQ(map->settings().coordTransformFlags, 3u);
+        EXPECT_EQ(map->settings().mipFilter, 1u);
+    }
+    material->validateIfChanged();
+
+    // Canopy in room coordinates (the generator's lamp shade from 1.9 to 2.0).
+    ASSERT_EQ(world->canopy.get(), room.getNamedNode("naves"));
+    EXPECT_NEAR(world->canopyBox.min.y, 1.9f, 1e-5f);
+    EXPECT_NEAR(world->canopyBox.max.y, 2.0f, 1e-5f);
+
+    // The room's two lights light the scene group, not the room.
+    std::vector<JLight*> lights;
+    for (const JPtr<JNode>& node : dev().sceneGroup->lights())
+        lights.push_back(dynamic_cast<JLight*>(node.get()));
+    ASSERT_EQ(lights.size(), 2u);
+    for (JLight* light : lights) {
+        ASSERT_NE(light, nullptr);
+        EXPECT_FALSE(light->isLitNode(&room));
+    }
+
+    // Loading the room again: a new copy, whose water (shared with the cached scene) is left as
+    // it is; the first room's lights let go of the scene group.
+    world->loadSky("room_1.scn");
+    EXPECT_NE(world->room.get(), &room);
+    EXPECT_EQ(dev().sceneGroup->indexOfChild(&room), -1);
+    EXPECT_EQ(water(), material);
+    EXPECT_FALSE(material->isChanged()) << "nothing of the water is done again";
+    EXPECT_EQ(material->getTextureMap("bumpMap"), bump);
+    EXPECT_EQ(dev().sceneGroup->lights().size(), 2u);
+    for (JLight* light : lights)
+        EXPECT_FALSE(light->isLitNode(dev().sceneGroup.get()));
+}
+
+// The table: cloth, pockets 1 to 16 as ids 0 to 15, the room at the table's lower bound with the
+// canopy's world box moved alike; a room without canopy keeps the box measured before.
+TEST_F(WorldRoom, TheTableIsMeasuredAndLiftsTheRoom)
+{
+    CBuiltScene seventeen = tableScene(buildPoolTable(kBallRadius));
+    JPtr<JNode> extra = makeJ<JNode>();
+    extra->setName("luza_17");
+    seventeen.scene->addChild(extra.get());
+    seventeen.scene->namedNodes["luza_17"] = extra;
+    save("pockets17.scn", seventeen);
+    CBuiltScene bare = tableScene(buildPoolTable(kBallRadius));
+    for (const char* name : {"sukno", "luza_1", "luza_2", "luza_3", "luza_4", "luza_5", "luza_6"})
+        bare.scene->namedNodes.erase(name);
+    save("bare.scn", bare);
+    CRoomOptions roofless;
+    roofless.canopy = false;
+    save("room_2.scn", roomScene(roofless));
+
+    world->loadSky("room_1.scn");
+    const CBoundingBoxf canopy = world->canopyBox;
+    world->loadTableModels("pockets17.scn");
+    EXPECT_EQ(pocketIds(), (std::vector<int32_t>{0, 1, 2, 3, 4, 5})) << "luza_17 is never looked for";
+    EXPECT_EQ(JIDClass<JPocket>::find(0)->getNode(), world->table->getNamedNode("luza_1"));
+    EXPECT_TRUE(world->clothBox.isNonEmpty());
+    EXPECT_NEAR(world->clothBox.max.y, 0.0f, 1e-4f) << "the cloth lies at y = 0";
+    const float lift = world->tableBox.min.y;
+    EXPECT_NEAR(lift, -0.76f, 1e-4f) << "the table's feet";
+    EXPECT_TRUE(nearMatrix(world->room->getTransform(), CMatrix::translation(0, lift, 0)));
+    EXPECT_FLOAT_EQ(world->canopyWorldBox.min.y, canopy.min.y + lift);
+    EXPECT_FLOAT_EQ(world->canopyWorldBox.max.y, canopy.max.y + lift);
+    EXPECT_EQ(world->canopyWorldBox.min.x, canopy.min.x);
+    EXPECT_EQ(world->aidsGroup->indexOfChild(world->table.get()), 0);
+
+    // No canopy: canopy empty, its box kept; the next table still moves the world box from it.
+    world->loadSky("room_2.scn");
+    EXPECT_EQ(world->canopy, nullptr);
+    EXPECT_EQ(world->canopyBox, canopy);
+    world->canopyWorldBox = CBoundingBoxf::empty();
+    world->loadTableModels("bare.scn");
+    EXPECT_FLOAT_EQ(world->canopyWorldBox.min.y, canopy.min.y + lift);
+    EXPECT_FALSE(world->clothBox.isNonEmpty()) << "no cloth, no cloth box";
+    EXPECT_TRUE(pocketIds().empty());
+    EXPECT_EQ(world->aidsGroup->getNumChildren(), 1u) << "the table before was removed";
+}
+
+// Missing files raise the resource search's error; what is loaded stays.
+TEST_F(WorldRoom, AMissingFileRaisesTheResourceError)
+{
+    world->loadSky("room_1.scn");
+    world->loadTableModels("stol_pool.scn");
+    JScene* room = world->room.get();
+    JScene* table = world->table.get();
+    for (const char* name : {"room_9.scn", "stol_none.scn"}) {
+        try {
+            if (name[0] == 'r')
+                world->loadSky(name);
+            else
+                world->loadTableModels(name);
+            ADD_FAILURE() << name << " loaded";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find(name), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_EQ(world->room.get(), room);
+    EXPECT_EQ(dev().sceneGroup->indexOfChild(room), 1);
+    EXPECT_EQ(dev().sceneGroup->lights().size(), 2u);
+    EXPECT_EQ(world->table.get(), table);
+    EXPECT_EQ(pocketIds().size(), 6u);
+
+    // A particle description that cannot be opened is the resource search's error too.
+    CRoomOptions options;
+    options.particles = {"nothing.txt"};
+    save("room_3.scn", roomScene(options));
+    EXPECT_THROW(world->loadSky("room_3.scn"), std::runtime_error);
+}
