@@ -8,6 +8,8 @@
 
 #include "data/generator/BallImages.h"
 #include "data/generator/BallModel.h"
+#include "data/generator/EffectImages.h"
+#include "data/generator/RoomModel.h"
 #include "data/generator/TableModel.h"
 
 using namespace Tk3D;
@@ -179,4 +181,70 @@ TEST(BallImages, ColoursBandsAndNumberedDiscs)
         EXPECT_EQ(ink[0], ink[1]);
     }
     EXPECT_THROW(paintPoolBall(16), std::out_of_range);
+}
+
+namespace {
+
+// The box around a mesh's vertices.
+void extentOf(const CMesh& mesh, CVector3f& lo, CVector3f& hi)
+{
+    lo = hi = mesh.vertices.at(0).position;
+    for (const CMeshVertex& v : mesh.vertices) {
+        lo = {std::min(lo.x, v.position.x), std::min(lo.y, v.position.y), std::min(lo.z, v.position.z)};
+        hi = {std::max(hi.x, v.position.x), std::max(hi.y, v.position.y), std::max(hi.z, v.position.z)};
+    }
+}
+
+} // namespace
+
+// The room stands on y = 0 with its canopy at lamp height; the cue runs one unit along -z from its
+// tip at the origin; the aids lie flat.
+TEST(RoomModel, RoomCueAndAidsStandWhereTheGamePutsThem)
+{
+    CVector3f lo, hi;
+    const CRoomModel room = buildRoom();
+    extentOf(room.structure, lo, hi);
+    EXPECT_EQ(lo.y, 0.0f);
+    EXPECT_GT(hi.y, 0.5f);
+    EXPECT_LT(hi.y, room.canopyBottom) << "the walls are low enough to show the sky";
+    extentOf(room.canopy, lo, hi);
+    EXPECT_EQ(lo.y, room.canopyBottom);
+    EXPECT_EQ(hi.y, room.canopyTop);
+    float downward = 0;
+    EXPECT_GT(areaUp(room.water, downward), 1.0f);
+    EXPECT_EQ(downward, 0.0f);
+
+    const CMesh cue = buildCue();
+    extentOf(cue, lo, hi);
+    EXPECT_NEAR(hi.z, 0.0f, 1e-6f);
+    EXPECT_NEAR(lo.z, -1.0f, 1e-6f);
+    EXPECT_LT(hi.x, 0.01f);
+    for (const CMesh& aid : {buildCenterPointer(), buildGoalArrow(), buildBallMover()}) {
+        extentOf(aid, lo, hi);
+        EXPECT_EQ(lo.y, 0.0f);
+        EXPECT_EQ(hi.y, 0.0f);
+        EXPECT_EQ(areaUp(aid, downward) > 0, true);
+        EXPECT_EQ(downward, 0.0f);
+    }
+}
+
+// The effect images: the flare and the shadow fade from the centre, the aim spot is a ring, the
+// water's normals are unit length and lean at most a quarter.
+TEST(EffectImages, GlowRingShadowAndNormals)
+{
+    const auto alpha = [](uint32_t argb) { return argb >> 24; };
+    EXPECT_GT(alpha(sunFlareTexel(32, 32, 64)), 200u);
+    EXPECT_EQ(alpha(sunFlareTexel(0, 0, 64)), 0u);
+    EXPECT_GT(alpha(ballShadowTexel(32, 32, 64)), 200u);
+    EXPECT_LT(alpha(ballShadowTexel(0, 32, 64)), 16u);
+    EXPECT_EQ(alpha(aimSpotTexel(32, 32, 64)), 0u) << "the ring's centre is clear";
+    EXPECT_GT(alpha(aimSpotTexel(32 + 19, 32, 64)), 200u);
+    for (uint32_t z = 0; z < 8; ++z)
+        for (uint32_t x = 0; x < 32; x += 5) {
+            const uint32_t t = waterNormalTexel(x, 2 * x % 32, z, 32, 8);
+            const float nx = ((t >> 16) & 0xFF) / 127.5f - 1, ny = ((t >> 8) & 0xFF) / 127.5f - 1,
+                        nz = (t & 0xFF) / 127.5f - 1;
+            EXPECT_NEAR(nx * nx + ny * ny + nz * nz, 1.0f, 0.03f);
+            EXPECT_GT(nz, 0.9f);
+        }
 }

@@ -101,8 +101,12 @@ void writeLight(CSceneWriter& w, const JNode& node)
     }
     const std::vector<JNode*> lit = light.litNodes();
     w.out().i32(int32_t(lit.size()));
-    for (JNode* node : lit)
-        saveNode(w, node);
+    for (JNode* node : lit) {
+        if (node == &w.scene())
+            w.writeObjectRef(node); // the scene itself: its index, 0
+        else
+            saveNode(w, node);
+    }
 }
 
 void writeSound(CSceneWriter& w, const JNode& node)

@@ -565,12 +565,13 @@ TEST_F(SceneRenderKinds, WrittenLightsSoundsModelGroupsAndMaterialsReadBackTheSa
     scene->addChild(table.get());
     scene->namedMaterials["Felt"] = felt;
 
-    // Lights of the three kinds lighting the table, and a sound.
+    // Lights of the three kinds lighting the table (the sun the whole scene too), and a sound.
     JPtr<JDirectionalLight> sun = makeJ<JDirectionalLight>(CVector3f(0.1f, 0.1f, 0.1f), CVector3f(1, 1, 1),
                                                            CVector3f(1, 1, 1));
     sun->setName("Sun");
     sun->setDiffuseValue(pathValue<CVector3f>({{0, {1, 1, 0.5f}}}).get());
     sun->addLitNode(table.get());
+    sun->addLitNode(scene.get()); // the whole scene: written as the scene's own index
     JPtr<JPointLight> lamp = makeJ<JPointLight>(CVector3f(0, 0, 0), CVector3f(1, 1, 1), CVector3f(0, 0, 0),
                                                 CVector3f(0, 5, 0), CVector3f(1, 0.1f, 0));
     lamp->setName("Lamp");
@@ -607,6 +608,9 @@ TEST_F(SceneRenderKinds, WrittenLightsSoundsModelGroupsAndMaterialsReadBackTheSa
     const std::vector<uint8_t> again = sceneFileBytes(*read, names);
     EXPECT_EQ(dumpOf(again), dump);
     EXPECT_EQ(again, bytes);
+    auto* readSun = dynamic_cast<JLight*>(read->getChild(1));
+    ASSERT_NE(readSun, nullptr);
+    EXPECT_TRUE(readSun->isLitNode(read.get()));
 }
 
 TEST_F(SceneRenderKinds, WrittenTextureMapsReadBackTheSame)

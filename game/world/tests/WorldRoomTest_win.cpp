@@ -14,6 +14,7 @@
 #include "data/generator/MediaScenes_win.h"
 #include "data/generator/TableModel.h"
 #include "engine/device/tests/DeviceFixture_win.h"
+#include "engine/device/Device_win.h"
 #include "engine/effect/EffectValue_win.h"
 #include "engine/effectmaterial/Material2_win.h"
 #include "engine/light/Light_win.h"
@@ -25,7 +26,10 @@
 #include "engine/scenefile/SceneKindsRender_win.h"
 #include "engine/scenefile/SceneKindsTexture_win.h"
 #include "engine/text/StructuredDataText.h"
+#include "engine/texture/ModelTextureMap_win.h"
 #include "engine/texture/TextureGenerators_win.h"
+#include "engine/ui/Button.h"
+#include "game/pool/GameResources_win.h"
 #include "game/pool/NineBall.h"
 #include "game/pool/Pocket.h"
 #include "game/world/WorldDevice_win.h"
@@ -46,6 +50,7 @@ protected:
         installTextureGenerators();
         installTextureSceneKinds();
         installRenderSceneKinds();
+        installEngineGameResources();
         resetResourceSearch();
         // The case's variants first, then the game's data and what the build generated.
         ASSERT_EQ(mountResources(m_tree.path().c_str()), 1);
@@ -169,8 +174,8 @@ TEST_F(WorldRoom, TheSelectionsNameTheRoomAndTableFiles)
     world->loadRoom();
     EXPECT_EQ(world->room->text, "");
     EXPECT_EQ(world->table.get(), openScene("stol_pool_sovr.scn", "Models").get());
-    EXPECT_EQ(world->aidsGroup->indexOfChild(world->table.get()), 1) << "the table replaced the one before";
-    EXPECT_EQ(world->aidsGroup->getNumChildren(), 2u);
+    EXPECT_EQ(world->aidsGroup->indexOfChild(world->table.get()), 0);
+    EXPECT_EQ(world->aidsGroup->getNumChildren(), 1u) << "the table replaced the one before";
 
     struct Case {
         const char* table;
@@ -222,15 +227,16 @@ TEST_F(WorldRoom, TheDescriptionSteersTheSky)
         EXPECT_EQ(dev().horizon->isVisible(), c.shown);
         EXPECT_EQ(dev().horizon->isActive(), c.shown);
         EXPECT_EQ(dev().envMapGen->renderMode(), c.shown ? JEnvMapGen::Once : JEnvMapGen::Idle);
-        if (c.shown)
+        if (c.shown) {
             EXPECT_FLOAT_EQ(dev().horizon->weather().fogDensity, c.fogDensity);
+        }
         ASSERT_EQ(dev().sun->flareEntries().size(), c.flares);
         if (c.flares) {
             const CFlareEntry& flare = dev().sun->flareEntries()[0];
             EXPECT_NE(flare.texture, nullptr);
             EXPECT_FLOAT_EQ(flare.angularSize, 1.0471976f);
             ASSERT_NE(flare.colour, nullptr);
-            EXPECT_EQ(flare.colour->get(), CVector3f(0.2f, 0.2f, 0.2f));
+            EXPECT_EQ(flare.colour->getValue(), CVector3f(0.2f, 0.2f, 0.2f));
         }
         EXPECT_NEAR(dev().horizon->getSunAngle(), std::isnan(c.sunDegrees) ? 0.25f : c.sunDegrees * kDegree, 1e-5f);
         const CMatrix turn = std::isnan(c.turnDegrees) ? CMatrix::identity() : CMatrix::rotationY(c.turnDegrees * kDegree);
@@ -252,7 +258,8 @@ TEST_F(WorldRoom, TheDescriptionSteersTheSky)
 TEST_F(WorldRoom, TheRoomIsDressedAndLit)
 {
     world->loadSky("room_1.scn");
-    JScene& room = *world->room;
+    const JPtr<JScene> first = world->room;
+    JScene& room = *first;
     EXPECT_EQ(dev().sceneGroup->indexOfChild(&room), 1) << "after the aids group";
 
     // Particles at the placeholders' places; the placeholders left the room.
@@ -281,6 +288,7 @@ TEST_F(WorldRoom, TheRoomIsDressedAndLit)
     const auto& textures = material->textures();
     auto reflection = textures.find("reflectionTex2");
     ASSERT_NE(reflection, textures.end());
+    EXPECT_EQ(reflection->second.value.get(), dev().fresnelTexture.get());
     const DWORD caps = getDeviceCaps().VolumeTextureFilterCaps;
     const bool linear = (caps & D3DPTFILTERCAPS_MAGFLINEAR) && (caps & D3DPTFILTERCAPS_MINFLINEAR) &&
                         (caps & (D3DPTFILTERCAPS_MIPFPOINT | D3DPTFILTERCAPS_MIPFLINEAR));
@@ -299,11 +307,11 @@ TEST_F(WorldRoom, TheRoomIsDressedAndLit)
     EXPECT_NEAR(world->canopyBox.max.y, 2.0f, 1e-5f);
 
     // The room's two lights light the scene group, not the room.
-    std::vector<JLight*> lights;
+    std::vector<JPtr<JLight>> lights;
     for (const JPtr<JNode>& node : dev().sceneGroup->lights())
         lights.push_back(dynamic_cast<JLight*>(node.get()));
     ASSERT_EQ(lights.size(), 2u);
-    for (JLight* light : lights) {
+    for (const JPtr<JLight>& light : lights) {
         ASSERT_NE(light, nullptr);
         EXPECT_FALSE(light->isLitNode(&room));
     }
@@ -317,7 +325,7 @@ TEST_F(WorldRoom, TheRoomIsDressedAndLit)
     EXPECT_FALSE(material->isChanged()) << "nothing of the water is done again";
     EXPECT_EQ(material->getTextureMap("bumpMap"), bump);
     EXPECT_EQ(dev().sceneGroup->lights().size(), 2u);
-    for (JLight* light : lights)
+    for (const JPtr<JLight>& light : lights)
         EXPECT_FALSE(light->isLitNode(dev().sceneGroup.get()));
 }
 
