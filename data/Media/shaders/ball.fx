@@ -12,6 +12,7 @@ technique Ball < string _pipe_maps = "mainMap 0"; >
     pass P0
     {
         Lighting = FALSE;
+        FogEnable = FALSE;
         VertexShader = asm {
             vs_1_1
             def c13, 0.4, 0, 0, 1

@@ -12,6 +12,7 @@ technique Table
     pass P0
     {
         Lighting = FALSE;
+        FogEnable = FALSE;
         VertexShader = asm {
             vs_1_1
             def c14, 0.35, 0, 0, 1

@@ -14,6 +14,7 @@ technique Water
     pass P0
     {
         Lighting = FALSE;
+        FogEnable = FALSE;
         AlphaBlendEnable = TRUE;
         SrcBlend = SRCALPHA;
         DestBlend = INVSRCALPHA;

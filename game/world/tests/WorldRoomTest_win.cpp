@@ -5,6 +5,7 @@
 // pockets, the room lifted to the table, and missing files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <stdexcept>
@@ -17,8 +18,13 @@
 #include "engine/device/Device_win.h"
 #include "engine/effect/EffectValue_win.h"
 #include "engine/effectmaterial/Material2_win.h"
+#include "engine/light/LightScopes.h"
 #include "engine/light/Light_win.h"
 #include "engine/particles/ParticleSystem2_win.h"
+#include "engine/frame/EngineFrame.h"
+#include "engine/scene/Camera.h"
+#include "engine/scene/DeviceCamera_win.h"
+#include "engine/viewport/Viewport_win.h"
 #include "engine/resource/ResourceSearch_win.h"
 #include "engine/resource/tests/HostPath_win.h"
 #include "engine/resource/tests/TempTree_win.h"
@@ -44,6 +50,8 @@ constexpr float kBallRadius = 0.028575f;
 
 class WorldRoom : public Testing::DeviceTest {
 protected:
+    explicit WorldRoom(UINT width = 64, UINT height = 64) : DeviceTest(width, height) {}
+
     void SetUp() override
     {
         DeviceTest::SetUp();
@@ -81,6 +89,7 @@ protected:
         CStructuredDataText stars(openResource("Zvezdy.dat", "Sky"), true);
         dev.horizon = makeJ<JHorizon>(dynamic_cast<JTextureValue*>(moon.get()), stars);
         skyGroup = makeJ<JGroup>();
+        skyGroup->appendChild(JPtr<JNode>(dev.horizon.get()));
         JPtr<JModelGroup> skyModels = makeJ<JModelGroup>();
         skyModels->addChild(dev.horizon.get());
         dev.sun = makeJ<JSunLight>(*dev.horizon);
@@ -97,7 +106,7 @@ protected:
         dev.waitNode = makeJ<JNode>();
     }
 
-    CWorldDevice& dev() { return *world->device; }
+    CWorldDevice& parts() { return *world->device; }
 
     // Saves a scene among the case's variants, in "Models".
     void save(const std::string& name, const CBuiltScene& built)
@@ -147,30 +156,30 @@ TEST_F(WorldRoom, TheSelectionsNameTheRoomAndTableFiles)
     save("T.scn", tableScene(buildPoolTable(kBallRadius)));
     save("stol_pool_sovr.scn", tableScene(buildCaromTable(kBallRadius)));
 
-    dev().roomTypeGroup->selected = 0;
-    dev().tableTypeGroup->selected = 1;
-    dev().waitNode->setVisible(true);
+    parts().roomTypeGroup->selected = 0;
+    parts().tableTypeGroup->selected = 1;
+    parts().waitNode->setVisible(true);
     world->pendingRoomLoad = 12;
     world->loadRoom();
     ASSERT_NE(world->room, nullptr);
     EXPECT_EQ(world->room->text, "Sky \"clear\" // the first room\r\n") << "item 0 is room_1.scn";
     EXPECT_NE(world->room.get(), openScene("room_1.scn", "Models").get()) << "the room is a copy";
     EXPECT_EQ(world->table.get(), openScene("stol_pool.scn", "Models").get()) << "the table is the cached scene";
-    EXPECT_FALSE(dev().waitNode->isVisible());
+    EXPECT_FALSE(parts().waitNode->isVisible());
     EXPECT_EQ(world->pendingRoomLoad, -1);
 
     // A game type whose table is "T"; style 2 without a game type.
     JPtr<JGame> game = makeJ<JGame_9Ball>();
     game->tableName = "T";
     world->pendingGame = game;
-    dev().roomTypeGroup->selected = -1;
+    parts().roomTypeGroup->selected = -1;
     JScene* firstRoom = world->room.get();
     world->loadRoom();
     EXPECT_EQ(world->room.get(), firstRoom) << "no room selection keeps the room";
     EXPECT_EQ(world->table.get(), openScene("T.scn", "Models").get());
     world->pendingGame = nullptr;
-    dev().roomTypeGroup->selected = 1;
-    dev().tableTypeGroup->selected = 2;
+    parts().roomTypeGroup->selected = 1;
+    parts().tableTypeGroup->selected = 2;
     world->loadRoom();
     EXPECT_EQ(world->room->text, "");
     EXPECT_EQ(world->table.get(), openScene("stol_pool_sovr.scn", "Models").get());
@@ -216,29 +225,29 @@ TEST_F(WorldRoom, TheDescriptionSteersTheSky)
         SCOPED_TRACE(c.description);
         const std::string name = "room_" + std::to_string(++number) + ".scn";
         saveRoom(name, c.description);
-        dev().horizon->setVisible(!c.shown);
-        dev().horizon->setActive(!c.shown);
-        dev().horizon->setSunAngle(0.25f);
-        dev().sun->clearFlareEntries();
-        dev().envMapGen->setRenderMode(JEnvMapGen::Idle);
+        parts().horizon->setVisible(!c.shown);
+        parts().horizon->setActive(!c.shown);
+        parts().horizon->setSunAngle(0.25f);
+        parts().sun->clearFlareEntries();
+        parts().envMapGen->setRenderMode(JEnvMapGen::Idle);
         skyGroup->setTransform(CMatrix::identity());
 
         world->loadSky(name);
-        EXPECT_EQ(dev().horizon->isVisible(), c.shown);
-        EXPECT_EQ(dev().horizon->isActive(), c.shown);
-        EXPECT_EQ(dev().envMapGen->renderMode(), c.shown ? JEnvMapGen::Once : JEnvMapGen::Idle);
+        EXPECT_EQ(parts().horizon->isVisible(), c.shown);
+        EXPECT_EQ(parts().horizon->isActive(), c.shown);
+        EXPECT_EQ(parts().envMapGen->renderMode(), c.shown ? JEnvMapGen::Once : JEnvMapGen::Idle);
         if (c.shown) {
-            EXPECT_FLOAT_EQ(dev().horizon->weather().fogDensity, c.fogDensity);
+            EXPECT_FLOAT_EQ(parts().horizon->weather().fogDensity, c.fogDensity);
         }
-        ASSERT_EQ(dev().sun->flareEntries().size(), c.flares);
+        ASSERT_EQ(parts().sun->flareEntries().size(), c.flares);
         if (c.flares) {
-            const CFlareEntry& flare = dev().sun->flareEntries()[0];
+            const CFlareEntry& flare = parts().sun->flareEntries()[0];
             EXPECT_NE(flare.texture, nullptr);
             EXPECT_FLOAT_EQ(flare.angularSize, 1.0471976f);
             ASSERT_NE(flare.colour, nullptr);
             EXPECT_EQ(flare.colour->getValue(), CVector3f(0.2f, 0.2f, 0.2f));
         }
-        EXPECT_NEAR(dev().horizon->getSunAngle(), std::isnan(c.sunDegrees) ? 0.25f : c.sunDegrees * kDegree, 1e-5f);
+        EXPECT_NEAR(parts().horizon->getSunAngle(), std::isnan(c.sunDegrees) ? 0.25f : c.sunDegrees * kDegree, 1e-5f);
         const CMatrix turn = std::isnan(c.turnDegrees) ? CMatrix::identity() : CMatrix::rotationY(c.turnDegrees * kDegree);
         EXPECT_TRUE(nearMatrix(skyGroup->getTransform(), turn));
     }
@@ -260,7 +269,7 @@ TEST_F(WorldRoom, TheRoomIsDressedAndLit)
     world->loadSky("room_1.scn");
     const JPtr<JScene> first = world->room;
     JScene& room = *first;
-    EXPECT_EQ(dev().sceneGroup->indexOfChild(&room), 1) << "after the aids group";
+    EXPECT_EQ(parts().sceneGroup->indexOfChild(&room), 1) << "after the aids group";
 
     // Particles at the placeholders' places; the placeholders left the room.
     std::vector<JParticleSystem2*> systems;
@@ -288,7 +297,7 @@ TEST_F(WorldRoom, TheRoomIsDressedAndLit)
     const auto& textures = material->textures();
     auto reflection = textures.find("reflectionTex2");
     ASSERT_NE(reflection, textures.end());
-    EXPECT_EQ(reflection->second.value.get(), dev().fresnelTexture.get());
+    EXPECT_EQ(reflection->second.value.get(), parts().fresnelTexture.get());
     const DWORD caps = getDeviceCaps().VolumeTextureFilterCaps;
     const bool linear = (caps & D3DPTFILTERCAPS_MAGFLINEAR) && (caps & D3DPTFILTERCAPS_MINFLINEAR) &&
                         (caps & (D3DPTFILTERCAPS_MIPFPOINT | D3DPTFILTERCAPS_MIPFLINEAR));
@@ -308,7 +317,7 @@ TEST_F(WorldRoom, TheRoomIsDressedAndLit)
 
     // The room's two lights light the scene group, not the room.
     std::vector<JPtr<JLight>> lights;
-    for (const JPtr<JNode>& node : dev().sceneGroup->lights())
+    for (const JPtr<JNode>& node : parts().sceneGroup->lights())
         lights.push_back(dynamic_cast<JLight*>(node.get()));
     ASSERT_EQ(lights.size(), 2u);
     for (const JPtr<JLight>& light : lights) {
@@ -320,13 +329,13 @@ TEST_F(WorldRoom, TheRoomIsDressedAndLit)
     // it is; the first room's lights let go of the scene group.
     world->loadSky("room_1.scn");
     EXPECT_NE(world->room.get(), &room);
-    EXPECT_EQ(dev().sceneGroup->indexOfChild(&room), -1);
+    EXPECT_EQ(parts().sceneGroup->indexOfChild(&room), -1);
     EXPECT_EQ(water(), material);
     EXPECT_FALSE(material->isChanged()) << "nothing of the water is done again";
     EXPECT_EQ(material->getTextureMap("bumpMap"), bump);
-    EXPECT_EQ(dev().sceneGroup->lights().size(), 2u);
+    EXPECT_EQ(parts().sceneGroup->lights().size(), 2u);
     for (const JPtr<JLight>& light : lights)
-        EXPECT_FALSE(light->isLitNode(dev().sceneGroup.get()));
+        EXPECT_FALSE(light->isLitNode(parts().sceneGroup.get()));
 }
 
 // The table: cloth, pockets 1 to 16 as ids 0 to 15, the room at the table's lower bound with the
@@ -393,8 +402,8 @@ TEST_F(WorldRoom, AMissingFileRaisesTheResourceError)
         }
     }
     EXPECT_EQ(world->room.get(), room);
-    EXPECT_EQ(dev().sceneGroup->indexOfChild(room), 1);
-    EXPECT_EQ(dev().sceneGroup->lights().size(), 2u);
+    EXPECT_EQ(parts().sceneGroup->indexOfChild(room), 1);
+    EXPECT_EQ(parts().sceneGroup->lights().size(), 2u);
     EXPECT_EQ(world->table.get(), table);
     EXPECT_EQ(pocketIds().size(), 6u);
 
@@ -403,4 +412,86 @@ TEST_F(WorldRoom, AMissingFileRaisesTheResourceError)
     options.particles = {"nothing.txt"};
     save("room_3.scn", roomScene(options));
     EXPECT_THROW(world->loadSky("room_3.scn"), std::runtime_error);
+}
+
+namespace {
+
+// The world's two viewports over the loaded room, table and sky, with the camera behind the
+// table's head end looking down the table.
+class WorldRoomDraw : public WorldRoom {
+protected:
+    static constexpr UINT kWidth = 160, kHeight = 120;
+    WorldRoomDraw() : WorldRoom(kWidth, kHeight) {}
+
+    void SetUp() override
+    {
+        WorldRoom::SetUp();
+        installDeviceCameraLink();
+        installLightServices();
+    }
+    void TearDown() override
+    {
+        setRootScene(nullptr);
+        JCamera::applyViewProjection(nullptr);
+        WorldRoom::TearDown();
+    }
+
+    // Draws one frame of the viewports and gives the pixel classes seen.
+    void draw()
+    {
+        camera = makeJ<JCamera>(0.610865f, 0.01f, 2000.0f);
+        const CMatrix view = CMatrix::rotationX(0.2f) * CMatrix::translation(0, 0.75f, -2.4f);
+        camera->setTransform(view);
+        JPtr<JCamera> skyCamera = makeJ<JCamera>(0.610865f, 0.01f, 100000.0f);
+        skyCamera->setTransform(view);
+        world->aidsGroup->addChild(camera.get());
+        world->aidsGroup->addChild(skyCamera.get());
+        JPtr<JViewport> skyViewport = makeJ<JViewport>();
+        skyViewport->setCamera(skyCamera.get());
+        skyViewport->addChild(skyGroup.get());
+        JPtr<JViewport> sceneViewport = makeJ<JViewport>();
+        sceneViewport->setCamera(camera.get());
+        sceneViewport->setClearDepth(1.0f);
+        sceneViewport->addChild(parts().sceneGroup.get());
+        root = makeJ<JViewport>();
+        root->setClearDepth(1.0f);
+        root->addChild(skyViewport.get());
+        root->addChild(sceneViewport.get());
+        setRootScene(root.get());
+        engineFrameMove(16);
+        viewportRecord().viewport = {0, 0, kWidth, kHeight, 0.0f, 1.0f};
+        setViewport();
+        dev.get()->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+        root->render(false, nullptr);
+        endScene();
+        dev.saveShot("world_room");
+    }
+    uint32_t pixel(UINT x, UINT y) { return dev.readBackBufferPixel(x, y); }
+
+    JPtr<JCamera> camera;
+    JPtr<JViewport> root;
+};
+
+int red(uint32_t c) { return int((c >> 16) & 0xFF); }
+int green(uint32_t c) { return int((c >> 8) & 0xFF); }
+int blue(uint32_t c) { return int(c & 0xFF); }
+
+} // namespace
+
+// The fixture room, table and sky as the game's viewports draw them: the day's hazy sky above the
+// terrace's walls, the walls, and the green cloth in the middle of the picture.
+TEST_F(WorldRoomDraw, RoomTableAndSkyShowWhereTheCameraLooks)
+{
+    parts().roomTypeGroup->selected = 0;
+    parts().tableTypeGroup->selected = 1;
+    world->loadRoom();
+    draw();
+    const uint32_t sky = pixel(kWidth / 8, kHeight / 20), wall = pixel(kWidth / 2, kHeight * 3 / 8),
+                   cloth = pixel(kWidth / 2, kHeight * 3 / 4);
+    EXPECT_GT(blue(sky), red(sky)) << std::hex << sky;
+    EXPECT_GT(std::min({red(sky), green(sky), blue(sky)}), 150) << std::hex << sky;
+    EXPECT_GE(red(wall), blue(wall)) << std::hex << wall;
+    EXPECT_LT(red(wall), 150) << std::hex << wall;
+    EXPECT_GT(green(cloth), red(cloth) + 30) << std::hex << cloth;
+    EXPECT_GT(green(cloth), blue(cloth) + 15) << std::hex << cloth;
 }
