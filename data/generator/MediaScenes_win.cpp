@@ -103,13 +103,14 @@ CBuiltScene tableScene(const CTableModel& model)
     CBuiltScene built;
     built.scene = makeJ<JScene>();
     JPtr<JMappedShader> effect = namedEffect();
-    const JModelGroup::MaterialVector materials = coloured(effect.get(), {
-                                                                             colourMaterial(0.05f, 0.45f, 0.17f), // cloth
-                                                                             colourMaterial(0.04f, 0.38f, 0.14f), // cushions
-                                                                             colourMaterial(0.34f, 0.15f, 0.06f), // wood
-                                                                             colourMaterial(0.93f, 0.91f, 0.84f), // sights
-                                                                             colourMaterial(0.03f, 0.03f, 0.03f), // pockets
-                                                                         });
+    const JModelGroup::MaterialVector materials = coloured(effect.get(),
+                                                           {
+                                                               colourMaterial(0.05f, 0.45f, 0.17f), // cloth
+                                                               colourMaterial(0.04f, 0.38f, 0.14f), // cushions
+                                                               colourMaterial(0.34f, 0.15f, 0.06f), // wood
+                                                               colourMaterial(0.93f, 0.91f, 0.84f), // sights
+                                                               colourMaterial(0.03f, 0.03f, 0.03f), // pockets
+                                                           });
     JScene& scene = *built.scene;
     addNamed(scene, "sukno", modelOf(model.cloth, materials).get());
     addNamed(scene, "rezina", modelOf(model.cushions, materials).get());
@@ -133,11 +134,12 @@ CBuiltScene roomScene(const CRoomOptions& options)
     built.scene = makeJ<JScene>();
     JScene& scene = *built.scene;
     JPtr<JMappedShader> effect = namedEffect();
-    const JModelGroup::MaterialVector materials = coloured(effect.get(), {
-                                                                             colourMaterial(0.55f, 0.5f, 0.42f),  // floor: sandstone
-                                                                             colourMaterial(0.7f, 0.66f, 0.6f),   // walls
-                                                                             colourMaterial(0.12f, 0.2f, 0.14f),  // canopy
-                                                                         });
+    const JModelGroup::MaterialVector materials = coloured(effect.get(),
+                                                           {
+                                                               colourMaterial(0.55f, 0.5f, 0.42f), // floor: sandstone
+                                                               colourMaterial(0.7f, 0.66f, 0.6f),  // walls
+                                                               colourMaterial(0.12f, 0.2f, 0.14f), // canopy
+                                                           });
     addNamed(scene, "terrace", modelOf(model.structure, materials).get());
     if (options.canopy)
         addNamed(scene, "naves", modelOf(model.canopy, materials).get());
@@ -153,11 +155,12 @@ CBuiltScene roomScene(const CRoomOptions& options)
     }
 
     // Daylight from above and a warm lamp under the canopy.
-    JPtr<JDirectionalLight> daylight =
-        makeJ<JDirectionalLight>(CVector3f(0.3f, 0.3f, 0.3f), CVector3f(0.8f, 0.78f, 0.72f), CVector3f(0.5f, 0.5f, 0.5f));
+    JPtr<JDirectionalLight> daylight = makeJ<JDirectionalLight>(CVector3f(0.3f, 0.3f, 0.3f),
+                                                                CVector3f(0.8f, 0.78f, 0.72f),
+                                                                CVector3f(0.5f, 0.5f, 0.5f));
     daylight->setTransform(CMatrix::rotationX(1.0471976f) * CMatrix::rotationY(0.5f));
     JPtr<JPointLight> lamp = makeJ<JPointLight>(CVector3f(0, 0, 0), CVector3f(1.0f, 0.9f, 0.7f), CVector3f(0, 0, 0),
-                                               CVector3f(0, 1.8f, 0), CVector3f(1, 0.2f, 0));
+                                                CVector3f(0, 1.8f, 0), CVector3f(1, 0.2f, 0));
     addNamed(scene, "daylight", daylight.get());
     addNamed(scene, "lamp", lamp.get());
     daylight->addLitNode(&scene);

@@ -98,13 +98,11 @@ void writeImages(const fs::path& out)
                   return waterNormalTexel(x, y, z, 32, 8);
               }));
     writeFile(out / "textures" / "cue_tip_aim.dds",
-              Testing::ImageFiles::dds(DdsKind::Argb8, 64, 64, 1, 1, [](uint32_t x, uint32_t y, uint32_t) {
-                  return aimSpotTexel(x, y, 64);
-              }));
+              Testing::ImageFiles::dds(DdsKind::Argb8, 64, 64, 1, 1,
+                                       [](uint32_t x, uint32_t y, uint32_t) { return aimSpotTexel(x, y, 64); }));
     writeFile(out / "textures" / "ballshadow.dds",
-              Testing::ImageFiles::dds(DdsKind::Argb8, 64, 64, 1, 1, [](uint32_t x, uint32_t y, uint32_t) {
-                  return ballShadowTexel(x, y, 64);
-              }));
+              Testing::ImageFiles::dds(DdsKind::Argb8, 64, 64, 1, 1,
+                                       [](uint32_t x, uint32_t y, uint32_t) { return ballShadowTexel(x, y, 64); }));
 }
 
 void run(const fs::path& media, const fs::path& out)

@@ -18,7 +18,7 @@ enum RoomMaterial : uint32_t { kFloor, kWall, kCanopy, kRoomMaterialCount };
 struct CRoomModel {
     CMesh structure; // floor and walls
     CMesh canopy;
-    CMesh water;     // one material slot: the water's own
+    CMesh water; // one material slot: the water's own
     float canopyBottom = 0, canopyTop = 0;
 };
 

@@ -125,7 +125,8 @@ JPtr<JModelTextureMap> waterBumpMap()
     map->setCoordTransformFlags(3);
     JPtr<JPRSTransform> scroll = makeJ<JPRSTransform>();
     JPtr<JAlpha> alpha = makeJ<JAlpha>(-1, 512000, 0);
-    scroll->setPositionValue(makeJ<JInterpolator<CVector3f>>(alpha.get(), CVector3f(0, 0, 0), CVector3f(0, 0, 16)).get());
+    scroll->setPositionValue(
+        makeJ<JInterpolator<CVector3f>>(alpha.get(), CVector3f(0, 0, 0), CVector3f(0, 0, 16)).get());
     scroll->setRotation(CQuaternionf::rotationAxis(CVector3f(1, 0, 0), kHalfPi));
     scroll->setScale(CVector3f(0.015625f, 0, 0.00390625f));
     map->setCoordTransformValue(scroll.get());

@@ -14,20 +14,19 @@
 
 #include "data/generator/MediaScenes_win.h"
 #include "data/generator/TableModel.h"
-#include "engine/device/tests/DeviceFixture_win.h"
 #include "engine/device/Device_win.h"
+#include "engine/device/tests/DeviceFixture_win.h"
 #include "engine/effect/EffectValue_win.h"
 #include "engine/effectmaterial/Material2_win.h"
+#include "engine/frame/EngineFrame.h"
 #include "engine/light/LightScopes.h"
 #include "engine/light/Light_win.h"
 #include "engine/particles/ParticleSystem2_win.h"
-#include "engine/frame/EngineFrame.h"
-#include "engine/scene/Camera.h"
-#include "engine/scene/DeviceCamera_win.h"
-#include "engine/viewport/Viewport_win.h"
 #include "engine/resource/ResourceSearch_win.h"
 #include "engine/resource/tests/HostPath_win.h"
 #include "engine/resource/tests/TempTree_win.h"
+#include "engine/scene/Camera.h"
+#include "engine/scene/DeviceCamera_win.h"
 #include "engine/scenefile/SceneCache_win.h"
 #include "engine/scenefile/SceneKindsRender_win.h"
 #include "engine/scenefile/SceneKindsTexture_win.h"
@@ -35,6 +34,7 @@
 #include "engine/texture/ModelTextureMap_win.h"
 #include "engine/texture/TextureGenerators_win.h"
 #include "engine/ui/Button.h"
+#include "engine/viewport/Viewport_win.h"
 #include "game/pool/GameResources_win.h"
 #include "game/pool/NineBall.h"
 #include "game/pool/Pocket.h"
@@ -191,9 +191,12 @@ TEST_F(WorldRoom, TheSelectionsNameTheRoomAndTableFiles)
         int32_t style;
         const char* name;
     };
-    const Case names[] = {{nullptr, 0, "stol_pool_gotik.scn"}, {nullptr, 1, "stol_pool.scn"},
-                          {nullptr, 2, "stol_pool_sovr.scn"},  {"T", 1, "T.scn"},
-                          {"T", 0, "T_gotik.scn"},             {nullptr, 3, ""}};
+    const Case names[] = {{nullptr, 0, "stol_pool_gotik.scn"},
+                          {nullptr, 1, "stol_pool.scn"},
+                          {nullptr, 2, "stol_pool_sovr.scn"},
+                          {"T", 1, "T.scn"},
+                          {"T", 0, "T_gotik.scn"},
+                          {nullptr, 3, ""}};
     for (const Case& c : names) {
         game->tableName = c.table ? c.table : "";
         EXPECT_EQ(JWorld::tableSceneName(c.table ? game.get() : nullptr, c.style), c.name) << c.style;
@@ -248,7 +251,8 @@ TEST_F(WorldRoom, TheDescriptionSteersTheSky)
             EXPECT_EQ(flare.colour->getValue(), CVector3f(0.2f, 0.2f, 0.2f));
         }
         EXPECT_NEAR(parts().horizon->getSunAngle(), std::isnan(c.sunDegrees) ? 0.25f : c.sunDegrees * kDegree, 1e-5f);
-        const CMatrix turn = std::isnan(c.turnDegrees) ? CMatrix::identity() : CMatrix::rotationY(c.turnDegrees * kDegree);
+        const CMatrix turn = std::isnan(c.turnDegrees) ? CMatrix::identity()
+                                                       : CMatrix::rotationY(c.turnDegrees * kDegree);
         EXPECT_TRUE(nearMatrix(skyGroup->getTransform(), turn));
     }
 
@@ -472,9 +476,18 @@ protected:
     JPtr<JViewport> root;
 };
 
-int red(uint32_t c) { return int((c >> 16) & 0xFF); }
-int green(uint32_t c) { return int((c >> 8) & 0xFF); }
-int blue(uint32_t c) { return int(c & 0xFF); }
+int red(uint32_t c)
+{
+    return int((c >> 16) & 0xFF);
+}
+int green(uint32_t c)
+{
+    return int((c >> 8) & 0xFF);
+}
+int blue(uint32_t c)
+{
+    return int(c & 0xFF);
+}
 
 } // namespace
 
