@@ -116,20 +116,20 @@ pixel() { # bitmap x y
     | tr -s ' ' | sed 's/^ //'
 }
 
-# What the world's frame shows on the fixture data: the sky (blue over red and green), the table's
-# cloth (green well over red and blue), the room's sandstone and walls (light, red over blue) and
-# the cue's light wood (red over green over blue, bright). Prints the pixel count of each class
-# and fails when one has fewer than 50 pixels.
+# What the world's frame shows on the fixture data: the sky (light, blue over red), the table's
+# cloth (green well over red and blue), the terrace's walls and floor (greyish, red over blue) and
+# the cue's light wood (red a little over green, green well over blue). Prints the pixel count of
+# each class and fails when one has fewer than 50 pixels.
 expect_world_frame() { # bitmap
   local counts
   counts=$(bmptopnm "$1" 2>/dev/null | pnmtoplainpnm | tail -n +4 | tr -s ' \n' '\n\n' | grep -v '^$' | awk '
     { v[n % 3] = $1; n++
       if (n % 3 == 0) {
         r = v[0]; g = v[1]; b = v[2]
-        if (b > r + 30 && b > g) sky++
-        else if (g > r + 40 && g > b + 20) cloth++
-        else if (r > 90 && r > b + 25 && g > b + 10 && r - g < 40) room++
-        if (r > 150 && r > g + 15 && g > b + 25) cue++
+        if (b > r && r > 150 && g > 150) sky++
+        else if (g > r + 30 && g > b + 15) cloth++
+        else if (r >= b && r > 40 && r - g < 8 && g - b < 10) room++
+        if (r > 60 && r * 100 < g * 140 && g * 100 > b * 125) cue++
       } }
     END { printf "%d %d %d %d\n", sky, cloth, room, cue }')
   local sky cloth room cue
