@@ -111,12 +111,13 @@ void JTerra::loadBases(CStructuredDataText& bases, CStructuredDataText& roads, f
         }
 
         // 3. Smoke, left as children of the terrain.
-        if (farDistance > nearDistance && farDistance > 0 && hasSmokeGroup(sceneName)) {
+        const auto smoke = m_smokeGroups.find(sceneName);
+        if (farDistance > nearDistance && farDistance > 0 && smoke != m_smokeGroups.end()) {
             JPtr<JScene> placed = dynamic_pointer_cast<JScene>(scene->clone());
             placed->setTransform(placement);
             addChild(placed.get());
             try {
-                attachSmoke(sceneName, placed.get(), this, smokeFadeTransform(nearDistance, farDistance));
+                attachSmoke(smoke->second, placed.get(), this, smokeFadeTransform(nearDistance, farDistance));
             } catch (...) {
                 removeChild(placed.get());
                 throw;

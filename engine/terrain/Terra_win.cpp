@@ -10,6 +10,7 @@
 #include "engine/app/AppSettings.h"
 #include "engine/core/RenderStats.h"
 #include "engine/device/Device_win.h"
+#include "engine/effect/EffectValue_win.h"
 #include "engine/effectmaterial/FrameStateSorter.h"
 #include "engine/light/Light_win.h"
 #include "engine/render/OrderSorter.h"
@@ -20,7 +21,9 @@
 #include "engine/scene/ViewState.h"
 #include "engine/terrain/PagingThread_win.h"
 #include "engine/terrain/PatchBuffers_win.h"
+#include "engine/terrain/SmokeInstance_win.h"
 #include "engine/terrain/TerrainDebug.h"
+#include "engine/terrain/WaterTables.h"
 #include "engine/text/CheckedFormat.h"
 
 namespace Tk3D {
@@ -78,6 +81,7 @@ JTerra::JTerra(const JTerra& source, CloneMap* map)
       m_paged(source.m_paged), m_rect(source.m_rect), m_surfaceFormat(source.m_surfaceFormat),
       m_heightFormat(source.m_heightFormat), m_sun(source.m_sun), m_shadowMaterial(source.m_shadowMaterial),
       m_bases(source.m_bases), m_layers(source.m_layers), m_decals(source.m_decals),
+      m_smokeGroups(source.m_smokeGroups), m_objectFadeLimit(source.m_objectFadeLimit),
       m_uploader(std::make_unique<CPatchUploader>()), m_paging(&windowsPagingPlatform())
 {
     m_position.cloneFrom(source.m_position, map);
@@ -250,6 +254,16 @@ void JTerra::validate()
         m_heightBlocks = std::move(heights);
         m_surfaceBlocks = std::move(surfaces);
         makeDecalRecords();
+        waterTables().seed();
+        makeReflection();
+        if (resourceExists("smoke.fx", "terra/shaders")) {
+            m_smokeMaterial = makeJ<JMaterial2>(loadEffectValue("smoke.fx", "terra/shaders").get());
+            if (m_smokeTexture)
+                m_smokeMaterial->setTexture("mainMap", m_smokeTexture.get());
+            D3DMATERIAL9 material{};
+            material.Ambient = {0, 0, 0, 0.8f};
+            m_smokeMaterial->setMaterial(material);
+        }
         if (!m_deviceRegistered) {
             registerDeviceNotify(this, DeviceGroupResources);
             m_deviceRegistered = true;
@@ -274,6 +288,10 @@ void JTerra::onInvalidate()
     m_decalRecords.clear();
     for (auto& layer : m_decalLayers)
         layer.clear();
+    clearObjectCache();
+    m_smokeMaterial = nullptr;
+    m_reflectionMap = nullptr;
+    m_reflectionTexture = nullptr;
     if (m_deviceRegistered) {
         m_deviceRegistered = false;
         unregisterDeviceNotify(this, DeviceGroupResources);
@@ -286,11 +304,23 @@ void JTerra::setChanged(bool changed)
     JGroup::setChanged(changed);
     if (m_position.object())
         m_position.object()->setChanged(changed);
+    for (JSceneGraphObject* object :
+         {static_cast<JSceneGraphObject*>(m_noiseMap.get()), static_cast<JSceneGraphObject*>(m_reflectionMap.get()),
+          static_cast<JSceneGraphObject*>(m_smokeMaterial.get())})
+        if (object)
+            object->setChanged(changed);
     if (m_shadowMaterial)
         m_shadowMaterial->setChanged(changed);
-    for (const CSurfaceLayer& layer : m_layers)
+    for (const CSurfaceLayer& layer : m_layers) {
+        for (JModelTextureMap* map : {layer.mainMap.get(), layer.detailMap.get()})
+            if (map)
+                map->setChanged(changed);
+        for (const JPtr<JNode>& object : layer.objects)
+            if (object)
+                object->setChanged(changed);
         if (layer.material)
             layer.material->setChanged(changed);
+    }
     for (const CPolyDecal& decal : m_decals)
         decal.material->setChanged(changed);
 }
@@ -298,17 +328,7 @@ void JTerra::setChanged(bool changed)
 void JTerra::update()
 {
     JGroup::update();
-}
-
-void JTerra::onCreateDevice() {}
-
-void JTerra::onDestroyDevice()
-{
-    // Patches hold device buffers: the whole cache goes with the device.
-    m_lod.clear();
-    for (auto& layer : m_decalLayers)
-        layer.clear();
-    releaseSplatBuffers();
+    stepWater();
 }
 
 std::vector<CSurfaceTypeInfo> JTerra::surfaceTypes() const
@@ -399,6 +419,8 @@ void JTerra::render(bool soundFlag, IRenderContext* context)
     depth.m[0][3] = 0, depth.m[1][3] = 0, depth.m[2][3] = 0, depth.m[3][3] = 1;
     m_viewDepth = fromCamera ? *fromCamera * depth : depth;
     drawDecalLayers(frame);
+    smokeFrame().material = m_smokeMaterial;
+    smokeFrame().viewDepth = m_viewDepth;
 
     // 8. Ground overlays under a depth bias (the splat ring and fake shadows draw here).
     const bool bias = (getDeviceCaps().RasterCaps & D3DPRASTERCAPS_DEPTHBIAS) != 0;
@@ -424,6 +446,7 @@ void JTerra::render(bool soundFlag, IRenderContext* context)
     CStateSorter& frameSorter = frameStateSorter();
     if (!frameSorter.isEmpty())
         frameSorter.flush();
+    renderObjects(camera, &ordered);
     d->SetRenderState(D3DRS_ALPHAREF, 96);
     d->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
     d->SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
@@ -433,8 +456,10 @@ void JTerra::render(bool soundFlag, IRenderContext* context)
     d->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
     d->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
 
-    // 10. and 11. Lights off when the scope ends; the patch cache trimmed.
+    // 10. and 11. The smoke's frame ends, lights off when the scope ends; the caches trimmed.
+    smokeFrame().endFrame();
     m_lod.evict(kMaxCachedPatches);
+    trimObjectCache();
     (void)context;
 }
 

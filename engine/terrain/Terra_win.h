@@ -15,6 +15,9 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <list>
+#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -29,6 +32,7 @@
 #include "engine/terrain/TerrainDecals.h"
 #include "engine/terrain/TerrainLod.h"
 #include "engine/terrain/TerrainTables.h"
+#include "engine/texture/ModelTextureMap_win.h"
 #include "engine/texture/TextureValue_win.h"
 
 namespace Tk3D {
@@ -36,6 +40,8 @@ namespace Tk3D {
 class CStructuredDataText;
 class JLight;
 class JModelTextureMap;
+class JScene;
+class JSmokeInstance;
 
 class JTerra : public JGroup, public ID3DDeviceNotify {
 public:
@@ -46,13 +52,33 @@ public:
     using CPointQuery = Terrain::CPointQuery;
 
     // One surface type: the code it stands for, its colour and the material that draws it (none:
-    // the ground of that type is drawn in its vertex colours).
+    // the ground of that type is drawn in its vertex colours), its textures and the objects that
+    // grow on it (an N x M x 6 table, faded out between the near and far distances).
     struct CSurfaceLayer {
         int code = 0;
         uint32_t colour = 0xFFFFFFFF;
         JPtr<JMaterial2> material;
         bool namedByFile = false;
+        int effectNumber = -1; // N of "trtype<N>.fx"; -1 when named by file
+        JPtr<JModelTextureMap> mainMap;
+        JPtr<JModelTextureMap> detailMap;
+        std::vector<JPtr<JNode>> objects;
+        CBoundingBoxf objectsBox;
+        int columns = 0; // N; 0: no objects
+        int rows = 0;    // M
+        JPtr<JModelTextureMap> fadeMap;
+        JPtr<JModelTextureMap> fadeMap2;
+        float nearDistance = 0, farDistance = 0;
     };
+    // The objects made for one cell, keyed by (row << 32) + column; a null group: none.
+    struct CObjectCacheElem {
+        uint64_t key = 0;
+        JPtr<JGroup> group;
+    };
+    // Scene name -> source name -> smoke template.
+    using CSmokeSources = std::map<std::string, JPtr<JSmokeInstance>, CNameLess>;
+    using CSmokeGroups = std::map<std::string, CSmokeSources, CNameLess>;
+    static constexpr size_t kObjectCacheSize = 512;
 
     // A decal of the base list: layer 0 (base outlines) or 1 (roads), the material that draws it,
     // and its polygon in terrain space (clockwise seen from above, see TerrainDecals.h).
@@ -154,11 +180,43 @@ public:
     // allow become Bezier curves.
     static std::vector<CVector3f> smoothPolyline(const std::vector<CVector3f>& points,
                                                  const std::vector<bool>& anchored);
-    // Smoke groups (loaded with the surfaces): whether one is named so, and clones of its sources
-    // put at the matching children of `group`, added to `target` (or in their place when the
-    // target is the group), faded by `fadeTransform`.
-    bool hasSmokeGroup(const std::string& name) const;
-    void attachSmoke(const std::string& smokeGroup, JGroup* group, JGroup* target, const CMatrix& fadeTransform);
+    // Surface types, detail textures and smoke groups from their texts (any reader may be null;
+    // `scene` holds the textures and object groups named by code, and may be null when no entry
+    // names a scene). Errors are std::runtime_error; the types read before the error stay.
+    void loadSurfaces(CStructuredDataText* surfaces, CStructuredDataText* details, JScene* scene,
+                      CStructuredDataText* smoke);
+    // Gives the objects of a type their fade materials ("trees.fx" clones); needs N != 0.
+    void prepareSurfaceObjects(CSurfaceLayer& layer);
+    // A corner sample of a cell: its position, surface type, and whether objects show there (the
+    // type has objects and the sample is nearer the camera than the type's far distance).
+    struct CCellCorner {
+        CVector3f position;
+        int surface = 0;
+        bool inRange = false;
+    };
+    CCellCorner cellCorner(int column, int row, const CVector3f& camera) const;
+    // The objects of cell (column, row), corners in the scatter's order (cellCornerSamples), each
+    // standing on its ground triangle; null when no corner is in range or no object was placed.
+    // Cached by cell, at most kObjectCacheSize cells after a render.
+    JGroup* getCellObjects(int column, int row, const CCellCorner (&corners)[4]);
+    // Puts clones of the smoke group's templates at the children of `group` named like a source,
+    // placed relative to `target` (the group itself: the clone replaces the child).
+    static void attachSmoke(const CSmokeSources& smoke, JGroup* group, JGroup* target, const CMatrix& fadeTransform);
+    const CSmokeGroups& smokeGroups() const { return m_smokeGroups; }
+    float objectFadeLimit() const { return m_objectFadeLimit; }
+    size_t objectCacheSize() const { return m_objectCache.size(); }
+    JMaterial2* smokeMaterial() const { return m_smokeMaterial.get(); }
+
+    // One step of the water waves (only while the wave texture exists).
+    void stepWater();
+    // The device textures (for tests and tools).
+    JModelTextureMap* noiseMap() const { return m_noiseMap.get(); }
+    JModelTextureMap* waterBumpMap() const { return m_waterBumpMap.get(); }
+    IDirect3DTexture9* waveTexture() const { return m_waveTexture.get(); }
+    IDirect3DTexture9* fresnelTexture() const { return m_fresnelTexture.get(); }
+    JModelTextureMap* reflectionMap() const { return m_reflectionMap.get(); }
+    JTextureValue* reflectionTexture() const { return m_reflectionTexture.get(); }
+    const CBoundingBoxf& objectsBox() const { return m_objectsBox; }
 
     // Installs this terrain's tables as the module-wide ones (validating it first when changed).
     void makeCurrent();
@@ -190,6 +248,12 @@ private:
     void uploadSplats(bool whole);
     void releaseSplatBuffers();
     std::vector<Terrain::CSurfaceTypeInfo> surfaceTypes() const;
+    void renderObjects(const CVector3f& camera, IRenderContext* context);
+    void trimObjectCache();
+    void clearObjectCache();
+    void makeReflection();
+    void makeWaterBumpMap();
+    void bindSurfaceTextures();
 
     // Properties.
     CValueProperty<CVector3f> m_position{CVector3f()};
@@ -204,6 +268,22 @@ private:
     std::vector<JPtr<JNode>> m_bases;
     std::vector<CSurfaceLayer> m_layers;
     std::vector<CPolyDecal> m_decals;
+
+    // Surfaces and their objects.
+    CSmokeGroups m_smokeGroups;
+    float m_objectFadeLimit = 0;
+    std::list<CObjectCacheElem> m_objectCache; // oldest use first
+    std::unordered_map<uint64_t, std::list<CObjectCacheElem>::iterator> m_objectIndex;
+    CBoundingBoxf m_objectsBox;
+
+    // Device textures.
+    JPtr<JModelTextureMap> m_noiseMap;
+    JPtr<JModelTextureMap> m_waterBumpMap;
+    ComPtr<IDirect3DTexture9> m_waveTexture;
+    ComPtr<IDirect3DTexture9> m_fresnelTexture;
+    JPtr<JModelTextureMap> m_reflectionMap;
+    JPtr<JTextureValue> m_reflectionTexture;
+    JPtr<JMaterial2> m_smokeMaterial;
 
     // Made by validation.
     std::vector<JPtr<JMappedMemory>> m_heightBlocks;
