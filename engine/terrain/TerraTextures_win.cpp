@@ -31,7 +31,6 @@ using namespace Terrain;
 namespace {
 
 constexpr float kTexturePi = std::numbers::pi_v<float>;
-constexpr const char* kWaterSequenceName = "terra/water.txt";
 
 void reportTextureFailure(const char* what, HRESULT hr)
 {
@@ -74,6 +73,10 @@ void filterMips(IDirect3DTexture9* texture, DWORD filter, const char* what)
 // wrapping). Null when the frame cannot be read or made.
 JPtr<JTextureValue> makeBumpFrame(IDirect3DDevice9* d, const std::string& name)
 {
+    if (!resourceExists(name)) {
+        writeDebug(("Terrain textures: no water frame \"" + name + "\"\n").c_str());
+        return nullptr;
+    }
     JPtr<JMappedMemory> file = openResource(name);
     const uint8_t* bytes = static_cast<const JMappedMemory&>(*file).getData();
     D3DXIMAGE_INFO info;
@@ -219,9 +222,8 @@ void JTerra::makeWaterBumpMap()
     }
     if (!bumpMapping)
         return;
-    if (resourceExists(kWaterSequenceName)) {
-        CStructuredDataText text(openResource(kWaterSequenceName), true);
-        const CWaterSequence sequence = readWaterSequence(text);
+    if (m_waterSequence) {
+        const CWaterSequence& sequence = *m_waterSequence;
         const int n = sequence.frameCount();
         std::vector<JPtr<JTextureValue>> frames;
         for (int k = 0; k < n; ++k) {
@@ -260,16 +262,10 @@ void JTerra::stepWater()
         return;
     CWaterTables& tables = waterTables();
     tables.stepWave();
-    ComPtr<IDirect3DSurface9> level;
-    HRESULT hr = m_waveTexture->GetSurfaceLevel(0, level.put());
-    const RECT rect{0, 0, kWaveSize, kWaveSize};
-    if (SUCCEEDED(hr))
-        hr = D3DXLoadSurfaceFromMemory(level.get(), nullptr, nullptr, tables.waveBytes().data(), D3DFMT_V8U8,
-                                       kWaveSize * 2, nullptr, &rect, D3DX_FILTER_LINEAR, 0);
-    if (FAILED(hr)) {
-        reportTextureFailure("D3DXLoadSurfaceFromMemory (wave texture)", hr);
+    // Same format and size: the bytes go to level 0 as they are.
+    if (!fillLevel0(m_waveTexture.get(), tables.waveBytes().data(), kWaveSize * 2, kWaveSize,
+                    "LockRect (wave texture)"))
         return;
-    }
     if (!(m_waveTexture->GetLevelCount() <= 1 || textureSettings().autoGenMipMaps))
         filterMips(m_waveTexture.get(), D3DX_FILTER_BOX, "D3DXFilterTexture (wave texture)");
 }

@@ -25,6 +25,7 @@
 #include "engine/terrain/TerrainDebug.h"
 #include "engine/terrain/WaterTables.h"
 #include "engine/text/CheckedFormat.h"
+#include "engine/text/StructuredDataText.h"
 
 namespace Tk3D {
 
@@ -255,6 +256,11 @@ void JTerra::validate()
         m_surfaceBlocks = std::move(surfaces);
         makeDecalRecords();
         waterTables().seed();
+        m_waterSequence.reset();
+        if (resourceExists("terra/water.txt")) {
+            CStructuredDataText text(openResource("terra/water.txt"), true);
+            m_waterSequence = readWaterSequence(text);
+        }
         makeReflection();
         if (resourceExists("smoke.fx", "terra/shaders")) {
             m_smokeMaterial = makeJ<JMaterial2>(loadEffectValue("smoke.fx", "terra/shaders").get());

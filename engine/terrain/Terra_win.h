@@ -19,6 +19,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -32,6 +33,7 @@
 #include "engine/terrain/TerrainDecals.h"
 #include "engine/terrain/TerrainLod.h"
 #include "engine/terrain/TerrainTables.h"
+#include "engine/terrain/WaterTables.h"
 #include "engine/texture/ModelTextureMap_win.h"
 #include "engine/texture/TextureValue_win.h"
 
@@ -284,6 +286,7 @@ private:
     JPtr<JModelTextureMap> m_reflectionMap;
     JPtr<JTextureValue> m_reflectionTexture;
     JPtr<JMaterial2> m_smokeMaterial;
+    std::optional<Terrain::CWaterSequence> m_waterSequence; // "terra/water.txt", read by validation
 
     // Made by validation.
     std::vector<JPtr<JMappedMemory>> m_heightBlocks;

@@ -1,5 +1,6 @@
-// The terrain node's Wine test fixture: block files written by the test into a mounted "Media"
-// folder, a terrain over them, a camera and frames drawn through it, and pixels counted.
+// The fixture of the terrain's device tests: block files written by the test under a temporary
+// "Media" folder, a terrain over them, a camera and frames drawn through it, the debug lines the
+// terrain writes, and counts of back-buffer pixels.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -44,6 +45,16 @@ inline void recordAndForward(const char* text)
     }
     OutputDebugStringA(text);
 }
+inline std::vector<std::string> touchLines()
+{
+    std::lock_guard<std::mutex> lock(g_linesMutex);
+    std::vector<std::string> out;
+    for (const std::string& line : g_lines)
+        if (line.rfind("Touch ", 0) == 0)
+            out.push_back(line);
+    return out;
+}
+
 class Terra : public Tk3D::Testing::DeviceTest {
 protected:
     Terra() : DeviceTest(kSize, kSize, Tk3D::Testing::DeviceUse::TestOnly) {}
@@ -107,7 +118,10 @@ protected:
         terra->setSampleRect(0, 0, n * 512, n * 512);
         terra->setHeightBlockFormat("terra/h_%d_%d.raw");
         terra->setSurfaceBlockFormat("terra/s_%d_%d.raw");
-        terra->setSurfaceLayers({{1, kGrass, nullptr, false}, {2, kSand, nullptr, true}});
+        std::vector<JTerra::CSurfaceLayer> layers(2);
+        layers[0].code = 1, layers[0].colour = kGrass;
+        layers[1].code = 2, layers[1].colour = kSand, layers[1].namedByFile = true;
+        terra->setSurfaceLayers(std::move(layers));
     }
 
     // A camera at `eye` looking at `at`; frames drawn through it.

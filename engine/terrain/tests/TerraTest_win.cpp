@@ -12,18 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "engine/app/AppSettings.h"
-#include "engine/device/Device_win.h"
-#include "engine/device/tests/DeviceFixture_win.h"
-#include "engine/resource/ResourceSearch_win.h"
-#include "engine/resource/tests/TempTree_win.h"
-#include "engine/scene/Camera.h"
-#include "engine/scene/DeviceCamera_win.h"
 #include "engine/scene/SceneQueries.h"
-#include "engine/scene/ViewState.h"
 #include "engine/terrain/PagingThread_win.h"
-#include "engine/terrain/Terra_win.h"
-#include "engine/terrain/TerrainDebug.h"
 #include "engine/terrain/tests/TerraFixture_win.h"
 
 using namespace Tk3D;
@@ -31,16 +21,6 @@ using namespace Tk3D::Terrain;
 using namespace Tk3D::Terrain::Testing;
 
 namespace {
-
-std::vector<std::string> touchLines()
-{
-    std::lock_guard<std::mutex> lock(g_linesMutex);
-    std::vector<std::string> out;
-    for (const std::string& line : g_lines)
-        if (line.rfind("Touch ", 0) == 0)
-            out.push_back(line);
-    return out;
-}
 
 // Reads every page of each block (which must therefore still be mapped), each block held at a
 // gate that the test opens.
