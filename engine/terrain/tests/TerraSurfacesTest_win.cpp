@@ -238,13 +238,6 @@ protected:
         const float h = JTerra::sampleHeight(column, row);
         placeCamera({x, h + above, z - distance}, {x, h, z}, 60000);
     }
-    int pixelsMatching(const std::function<bool(uint32_t)>& test)
-    {
-        int n = 0;
-        for (uint32_t p : dev.readBackBuffer())
-            n += test(p);
-        return n;
-    }
 
     JPtr<JScene> scene;
 };
@@ -451,8 +444,9 @@ TEST_F(TerraSurfaces, SurfacesBlendObjectsFadeAndSmokeDrawsAcrossResetAndRecreat
     writeBlocks(1, 256);
     makeTerra(1);
     terra->setSurfaceLayers({});
-    makeObjectScene(2, 2, {0, 4, 8, 12, 16, 20});
-    load(kTwoSurfaces, "", "smoke { stack {0.1 0.1 0.1} 40 }");
+    makeObjectScene(2, 2, {0, 8, 16});
+    load("1 1 1 100 900 \"textures/grass.tga\" 1 1 1\n2 1 sand 0 0 \"textures/sand.tga\" 1 1 1\n", "",
+         "smoke { stack {0.1 0.1 0.1} 40 }");
     auto smokeTemplate = terra->smokeGroups().at("smoke").at("stack");
     terra->makeCurrent();
     ASSERT_NE(terra->smokeMaterial(), nullptr);
@@ -463,36 +457,38 @@ TEST_F(TerraSurfaces, SurfacesBlendObjectsFadeAndSmokeDrawsAcrossResetAndRecreat
     smoke->setTransform(CMatrix::scaling(40, 40, 40) * CMatrix::translation(256 * 256.0f + 150, h, 256 * 256.0f + 200));
     terra->addChild(smoke.get());
 
-    auto groundPixels = [&] { return std::pair{pixelsLike(kGrassTexel), pixelsLike(kSandTexel)}; };
-    auto objectPixels = [&] { return pixelsLike(kObjectColour); };
-    auto smokePixels = [&] {
-        return pixelsMatching([](uint32_t p) { return ((p >> 8) & 0xFF) < 40 && (p & 0xFF) < 40; });
+    // Pixel counts of one read-back of the frame.
+    auto count = [](const std::vector<uint32_t>& pixels, const std::function<bool(uint32_t)>& test) {
+        return int(std::count_if(pixels.begin(), pixels.end(), test));
+    };
+    auto like = [](uint32_t colour) {
+        return [colour](uint32_t p) { return Tk3D::Testing::closeTo(p, colour & 0xFFFFFF, 8); };
+    };
+    auto smokeLike = [](uint32_t p) { return ((p >> 8) & 0xFF) < 40 && (p & 0xFF) < 40; };
+    // Between the two texels, as along the border of the types.
+    auto blendLike = [](uint32_t p) {
+        const int r = int((p >> 16) & 0xFF);
+        return r > 0x40 && r < 0xC0 && ((p >> 8) & 0xFF) > 0x90 && (p & 0xFF) < 0x80;
     };
     auto drawAll = [&](const char* shot) {
-        lookAtSample(256, 256, 700, 350);
+        lookAtSample(256, 256, 500, 300);
         frameClock().time = 1000;
         drawFrame();
-        const auto [grass, sand] = groundPixels();
-        EXPECT_GT(grass, 300) << shot;
-        EXPECT_GT(sand, 300) << shot;
-        // Blended: pixels between the two texels along the border.
-        EXPECT_GT(pixelsMatching([](uint32_t p) {
-                      const int r = int((p >> 16) & 0xFF);
-                      return r > 0x40 && r < 0xC0 && ((p >> 8) & 0xFF) > 0x90 && (p & 0xFF) < 0x80;
-                  }),
-                  0)
-            << shot;
-        EXPECT_GT(objectPixels(), 50) << shot;
-        EXPECT_GT(smokePixels(), 50) << shot;
+        const std::vector<uint32_t> pixels = dev.readBackBuffer();
+        EXPECT_GT(count(pixels, like(kGrassTexel)), 300) << shot;
+        EXPECT_GT(count(pixels, like(kSandTexel)), 300) << shot;
+        EXPECT_GT(count(pixels, blendLike), 0) << shot;
+        EXPECT_GT(count(pixels, like(kObjectColour)), 50) << shot;
+        EXPECT_GT(count(pixels, smokeLike), 50) << shot;
         saveShot(shot);
+        return pixels;
     };
-    drawAll("terra_surfaces_objects_smoke");
+    const std::vector<uint32_t> firstImage = drawAll("terra_surfaces_objects_smoke");
 
     // The smoke rises: every puff the node drew is higher a moment later (within one 2-second
     // step of the cycle), and the column drawn changes.
     const auto before = sharedSmokePuffs().puffs();
-    const std::vector<uint32_t> firstImage = dev.readBackBuffer();
-    lookAtSample(256, 256, 700, 350);
+    lookAtSample(256, 256, 500, 300);
     frameClock().time = 1900;
     drawFrame();
     const auto after = sharedSmokePuffs().puffs();
@@ -504,9 +500,9 @@ TEST_F(TerraSurfaces, SurfacesBlendObjectsFadeAndSmokeDrawsAcrossResetAndRecreat
     // Objects fade out with distance: from far away none is left, the ground still shows.
     lookAtSample(256, 256, 2600, 1200);
     drawFrame();
-    EXPECT_EQ(objectPixels(), 0);
-    const auto [farGrass, farSand] = groundPixels();
-    EXPECT_GT(farGrass + farSand, 1000);
+    const std::vector<uint32_t> distant = dev.readBackBuffer();
+    EXPECT_EQ(count(distant, like(kObjectColour)), 0);
+    EXPECT_GT(count(distant, like(kGrassTexel)) + count(distant, like(kSandTexel)), 1000);
     saveShot("terra_objects_faded");
 
     // A smoke node whose puffs lie outside the view adds nothing.
@@ -514,7 +510,7 @@ TEST_F(TerraSurfaces, SurfacesBlendObjectsFadeAndSmokeDrawsAcrossResetAndRecreat
         COrderSorter sorter;
         auto away = makeJ<JSmokeInstance>();
         away->setTransform(CMatrix::translation(256 * 256.0f, h, 256 * 256.0f - 5000)); // behind the camera
-        lookAtSample(256, 256, 700, 350);
+        lookAtSample(256, 256, 500, 300);
         camera->activate();
         away->render(false, &sorter);
         EXPECT_TRUE(sorter.isEmpty());
