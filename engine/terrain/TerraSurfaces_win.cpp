@@ -183,23 +183,29 @@ void JTerra::loadSurfaces(CStructuredDataText* surfaces, CStructuredDataText* de
             prepareSurfaceObjects(layer);
 }
 
+JPtr<JModelTextureMap> JTerra::makeFadeMap()
+{
+    auto map = makeJ<JModelTextureMap>();
+    map->setCoordSource(D3DTSS_TCI_CAMERASPACEPOSITION);
+    map->setCoordTransformFlags(D3DTTFF_COUNT3);
+    map->setCoordTransform(CMatrix());
+    map->setTextureValue(surfaceTexture("textures/alphacolor01.tga").get());
+    map->setFilters(D3DTEXF_LINEAR, D3DTEXF_LINEAR, D3DTEXF_NONE);
+    map->setWrapU(D3DTADDRESS_CLAMP);
+    return map;
+}
+
 void JTerra::prepareSurfaceObjects(CSurfaceLayer& layer)
 {
     if (layer.columns == 0)
         throw std::logic_error("prepareSurfaceObjects: the surface type has no objects");
     // The fade maps: coordinates from the camera-space position through a three-component
     // transform that the render sets every frame.
-    layer.fadeMap = makeJ<JModelTextureMap>();
-    layer.fadeMap->setCoordSource(D3DTSS_TCI_CAMERASPACEPOSITION);
-    layer.fadeMap->setCoordTransformFlags(D3DTTFF_COUNT3);
-    layer.fadeMap->setCoordTransform(CMatrix());
     layer.fadeMap2 = makeJ<JModelTextureMap>();
     layer.fadeMap2->setCoordSource(D3DTSS_TCI_CAMERASPACEPOSITION);
     layer.fadeMap2->setCoordTransformFlags(D3DTTFF_COUNT3);
     layer.fadeMap2->setCoordTransform(CMatrix());
-    layer.fadeMap->setTextureValue(surfaceTexture("textures/alphacolor01.tga").get());
-    layer.fadeMap->setFilters(D3DTEXF_LINEAR, D3DTEXF_LINEAR, D3DTEXF_NONE);
-    layer.fadeMap->setWrapU(D3DTADDRESS_CLAMP);
+    layer.fadeMap = makeFadeMap();
 
     std::map<JMaterial2*, JPtr<JMaterial2>> clones;
     JPtr<JMappedShader> trees;
@@ -360,6 +366,41 @@ void JTerra::renderObjects(const CVector3f& camera, IRenderContext* context)
             layer.fadeMap->setCoordTransform(m_viewDepth * objectFadeTransform(layer.nearDistance, layer.farDistance));
     }
     sorter.flush();
+}
+
+int JTerra::objectsContainPoint(const CVector3f& point, const CVector3f& local, float ground)
+{
+    if (!m_objectsBox.isNonEmpty() || local.y > ground + m_objectsBox.max.y)
+        return 0;
+    // Only samples whose objects reach up to the point count.
+    const int column = int(std::lround(local.x / 256)), row = int(std::lround(local.z / 256));
+    bool reached = false;
+    for (int r = row - 1; r <= row + 1 && !reached; ++r)
+        for (int c = column - 1; c <= column + 1 && !reached; ++c) {
+            const int surface = Terrain::sampleSurface(c, r);
+            if (surface >= 0 && size_t(surface) < m_layers.size()) {
+                const CSurfaceLayer& layer = m_layers[size_t(surface)];
+                reached = layer.columns != 0 && layer.objectsBox.isNonEmpty() &&
+                          local.y < ground + layer.objectsBox.max.y;
+            }
+        }
+    if (!reached)
+        return 0;
+    int result = 0;
+    for (int r = row - 1; r <= row; ++r)
+        for (int c = column - 1; c <= column; ++c) {
+            int columns[4], rows[4];
+            cellCornerSamples(c, r, columns, rows);
+            CCellCorner corners[4];
+            for (int k = 0; k < 4; ++k) {
+                corners[k] = cellCorner(columns[k], rows[k], local);
+                const int s = corners[k].surface;
+                corners[k].inRange = s >= 0 && size_t(s) < m_layers.size() && m_layers[size_t(s)].columns != 0;
+            }
+            if (JGroup* objects = getCellObjects(c, r, corners))
+                result |= objects->containsPoint(point);
+        }
+    return result;
 }
 
 void JTerra::trimObjectCache()

@@ -266,6 +266,9 @@ void JTerra::validate()
             m_smokeMaterial = makeJ<JMaterial2>(loadEffectValue("smoke.fx", "terra/shaders").get());
             if (m_smokeTexture)
                 m_smokeMaterial->setTexture("mainMap", m_smokeTexture.get());
+            if (!m_fadeMap)
+                m_fadeMap = makeFadeMap();
+            m_smokeMaterial->setTextureMap("fadeMap", m_fadeMap.get());
             D3DMATERIAL9 material{};
             material.Ambient = {0, 0, 0, 0.8f};
             m_smokeMaterial->setMaterial(material);
@@ -371,10 +374,10 @@ int JTerra::containsPoint(const CVector3f& point)
     makeCurrent();
     JNode* frame = getFrameNode();
     const CVector3f p = frame ? frame->getInverseWorldMatrix().transformCoord(point) : point;
-    if (Terrain::heightAt(p.x, p.z) > p.y)
+    const float ground = Terrain::heightAt(p.x, p.z);
+    if (ground > p.y)
         return 0xFFFF;
-    // Above the ground, only the objects placed on it answer; this terrain places none.
-    return 0;
+    return objectsContainPoint(point, p, ground);
 }
 
 void JTerra::render(bool soundFlag, IRenderContext* context)

@@ -251,7 +251,13 @@ private:
     void releaseSplatBuffers();
     std::vector<Terrain::CSurfaceTypeInfo> surfaceTypes() const;
     void renderObjects(const CVector3f& camera, IRenderContext* context);
+    // The point query of the objects around a point above the ground (`point` in world space,
+    // `local` in the terrain's).
+    int objectsContainPoint(const CVector3f& point, const CVector3f& local, float ground);
     void trimObjectCache();
+    // A distance-fade map: camera-space positions through a three-component transform into
+    // "textures/alphacolor01.tga", clamped in u.
+    static JPtr<JModelTextureMap> makeFadeMap();
     void clearObjectCache();
     void makeReflection();
     void makeWaterBumpMap();
@@ -286,6 +292,7 @@ private:
     JPtr<JModelTextureMap> m_reflectionMap;
     JPtr<JTextureValue> m_reflectionTexture;
     JPtr<JMaterial2> m_smokeMaterial;
+    JPtr<JModelTextureMap> m_fadeMap;                       // the smoke's distance fade
     std::optional<Terrain::CWaterSequence> m_waterSequence; // "terra/water.txt", read by validation
 
     // Made by validation.

@@ -20,6 +20,7 @@
 #include "engine/render/OrderSorter.h"
 #include "engine/resource/tests/MemoryMapping_win.h"
 #include "engine/scene/Scene.h"
+#include "engine/scene/SceneQueries.h"
 #include "engine/scenefile/SceneKindsTexture_win.h"
 #include "engine/terrain/SmokeInstance_win.h"
 #include "engine/terrain/SmokePuffs.h"
@@ -437,6 +438,18 @@ TEST_F(TerraSurfaces, ObjectsTileOverCellsStandOnTheGroundAndCarrySmoke)
         // Corners 0 and 1 are the diagonal both triangles share: its midpoint is the centre.
         EXPECT_NEAR(world.y, (c[0].position.y + c[1].position.y) / 2, 1e-2f);
     }
+
+    // Point queries reach the placed objects: box o0 stands at the cell's corner (10, 20).
+    terra->setMask(2, 1, 0, 1);
+    sceneQueries().collisionMask = 1;
+    sceneQueries().pickMask = 1; // what model groups answer to
+    const CVector3f inBox(10 * 256.0f + 5, JTerra::sampleHeight(10, 20) + 100, 20 * 256.0f + 5);
+    EXPECT_GT(terra->objectsBox().max.y, 249.0f);
+    EXPECT_NE(terra->containsPoint(inBox), 0);
+    EXPECT_EQ(terra->containsPoint(inBox + CVector3f(0, 1000, 0)), 0) << "above every object";
+    EXPECT_EQ(terra->containsPoint(inBox + CVector3f(128, 0, 0)), 0) << "beside the box";
+    sceneQueries().collisionMask = 0;
+    sceneQueries().pickMask = 0;
 }
 
 TEST_F(TerraSurfaces, SurfacesBlendObjectsFadeAndSmokeDrawsAcrossResetAndRecreation)
