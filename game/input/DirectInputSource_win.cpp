@@ -46,4 +46,10 @@ CCaptureResult CDirectInputSource::capture(int device, int selected, std::span<c
     return captureDeviceItems(device, selected, items);
 }
 
+CDirectInputSource& directInputSource()
+{
+    static CDirectInputSource source;
+    return source;
+}
+
 } // namespace Tk3D

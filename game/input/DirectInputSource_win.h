@@ -18,4 +18,7 @@ public:
     CCaptureResult capture(int device, int selected, std::span<const CCaptureItem> items) override;
 };
 
+// The one source over the action map's devices (the game's frame update reads it).
+CDirectInputSource& directInputSource();
+
 } // namespace Tk3D

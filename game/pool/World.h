@@ -7,6 +7,8 @@
 //   game/pool/World.cpp           the singleton, getMarkPosition, the commentary
 //   game/pool/WorldState.cpp      setState with the turn-start actions, setPaused,
 //                                 updateInputCapture, setCueBall, setCueTipTexture
+//   game/pool/WorldUpdate.cpp     the per-frame update, startGame, the key capture's calls
+//   game/pool/WorldFrameSteps.cpp the camera, cue and aiming steps of the frame
 //   game/world/World_win.cpp      the device half: initialise, tearDown, startWorld,
 //                                 shutdownWorld, loadCueModel (game/world/WorldDevice_win.h)
 //   game/world/Settings.cpp       reading and writing the settings file
@@ -34,12 +36,14 @@
 #include "engine/scene/Bounds.h"
 #include "engine/scene/Group.h"
 #include "engine/scene/Scene.h"
+#include "game/input/FrameInput.h"
 #include "game/pool/Ball.h"
 #include "game/pool/ContactEffects.h"
 #include "game/pool/HitParams.h"
 #include "game/pool/Player.h"
 #include "game/pool/TableLine.h"
 #include "game/pool/WorldEffects.h"
+#include "game/update/FrameClock.h"
 #include "platform/newton/Newton.h"
 
 namespace Tk3D {
@@ -100,6 +104,62 @@ public:
     ~JWorld() override;
 
     void validate() override { JGroup::validate(); }
+
+    // ---- The frame ----------------------------------------------------------------------------
+    // The game's whole per-frame logic, run by the engine as the scene root's update, in this
+    // order: the pending room load (at engine frame pendingRoomLoad), the children's update, the
+    // marker pulse, the running shot's step in state 4 or else one drain of the network queue,
+    // the frame state S (the state from here on), the aiming aids hidden, the computer player's
+    // thinking (6), the camera's orientation, the Shift switch (2 <-> 3), the input devices, the
+    // mouse deltas, the markers, the steps of S (a strike ends the frame there), the held actions,
+    // the camera, the cue, the near plane, the menu request (setPaused), the commentary and the
+    // music, and the frame's pacing.
+    void update() override;
+    // Starts the match with pendingGame: the cursor is hidden and the in-game page shown, then
+    // (std::runtime_error "Invalid game type" without a pending game) the previous game's balls
+    // and classes are destroyed and the statistics table released, the game becomes current,
+    // racks, the first player is in turn, the cue ball is placed, the physics world is built,
+    // the match camera is set and the statistics page shown. The caller sets the state.
+    void startGame();
+
+    // Where the update reads the input devices and the wall clock; not owned. The game installs
+    // the DirectInput devices and the system clock (initialise), tests a script and a fake clock.
+    // Without a source no device is read; without a clock nothing is paced and the computer
+    // player's search runs one step per frame.
+    IInputSource* inputSource = nullptr;
+    IFrameClock* updateClock = nullptr;
+
+    // The controls page's key table: the row whose action a capture rebinds (-1: none), the row of
+    // an action that lost its control emptied, and the end of a capture.
+    int32_t keyTableRow = -1;
+    void clearKeyCell(int32_t row);
+    void onKeyCaptured();
+
+    // What the steps of one frame share.
+    struct CUpdateFrame {
+        int32_t state = 0;      // the frame state S
+        int32_t cameraMode = 0; // the effective camera mode of the frame
+        float pulse = 0;        // the marker pulse, 0..1
+        uint32_t frameMs = 0;   // the frame's duration in whole milliseconds
+        bool aiming = false;    // S is 2 and the cue ball is clear of the other balls
+        CFrameInput input;      // what the frame's input items asked for
+    };
+    // The camera, cue and aiming steps of the frame, in the order the update runs them.
+    void orientCamera(CUpdateFrame& frame);
+    void updateMarkers(CUpdateFrame& frame);
+    void pickTargets(CUpdateFrame& frame);
+    void animateAICue(CUpdateFrame& frame);
+    // The held actions, ball in hand, special actions and strike of the aiming state; true when
+    // the player struck (the frame ends there).
+    bool applyAimingActions(CUpdateFrame& frame);
+    void applyHeldActions(CUpdateFrame& frame);
+    void placeCamera(CUpdateFrame& frame);
+    void placeCue(CUpdateFrame& frame);
+    void adjustNearPlane(CUpdateFrame& frame);
+    // The camera preset of a match start.
+    void applyMatchCamera();
+    // Shows the statistics page of the current game's type.
+    void showStatsPage();
     void onInvalidate() override { JGroup::onInvalidate(); }
 
     // ---- World state ------------------------------------------------------------------------

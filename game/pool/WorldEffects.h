@@ -50,6 +50,11 @@ public:
     virtual IScoreTable* statsTable() { return nullptr; }
     // Clears the on-screen commentary lines.
     virtual void clearMessages() {}
+    // Whether no commentary line is queued.
+    virtual bool commentaryEmpty() { return true; }
+    // The frame's advance of the commentary lines and of the music.
+    virtual void updateMessages() {}
+    virtual void updateMusic() {}
 
     // ---- The world's presentation -------------------------------------------------------------
     // Shows or hides the cue model.
@@ -63,6 +68,12 @@ public:
     // Takes the mouse and keyboard for the game (action-map mode) or gives them back to the
     // system; the system cursor is shown exactly when the game does not capture.
     virtual void captureInput(bool captured) {}
+    // Shows or hides the system cursor.
+    virtual void showCursor(bool shown) {}
+    // Loads room and table for the current selections (the device half's JWorld::loadRoom).
+    virtual void loadRoom() {}
+    // Releases the in-game statistics table.
+    virtual void releaseStatsTable() {}
 
     // Messages to the other computer; each does nothing without a network session.
     virtual void sendBallPocketEvent(const JBall& ball, const JPocket* pocket) {}

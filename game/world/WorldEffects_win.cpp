@@ -68,6 +68,16 @@ void CDeviceWorldEffects::captureInput(bool captured)
     application().showCursor(!captured);
 }
 
+void CDeviceWorldEffects::showCursor(bool shown)
+{
+    application().showCursor(shown);
+}
+
+void CDeviceWorldEffects::loadRoom()
+{
+    JWorld::instance().loadRoom();
+}
+
 bool CDeviceWorldEffects::hasNetworkSession()
 {
     JWorld& world = JWorld::instance();

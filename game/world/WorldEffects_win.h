@@ -14,6 +14,8 @@ public:
     void showPage(const std::string& name) override;
     void setSaveGameEnabled(bool enabled) override;
     void captureInput(bool captured) override;
+    void showCursor(bool shown) override;
+    void loadRoom() override;
     bool hasNetworkSession() override;
 };
 

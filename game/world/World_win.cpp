@@ -11,10 +11,12 @@
 #include "engine/text/StructuredDataText.h"
 #include "engine/ui/UIRoot.h"
 #include "game/input/ActionMap_win.h"
+#include "game/input/DirectInputSource_win.h"
 #include "game/pool/Billiard.h"
 #include "game/pool/GameResources_win.h"
 #include "game/pool/NineBall.h"
 #include "game/pool/Pocket.h"
+#include "game/update/FrameClock_win.h"
 #include "game/world/TableOverlays_win.h"
 #include "game/world/WorldDevice_win.h"
 #include "game/world/WorldEffects_win.h"
@@ -68,6 +70,8 @@ void JWorld::initialise()
     CWorldDevice& d = *device;
 
     createInput(application().mainWindow());
+    inputSource = &directInputSource();
+    updateClock = &systemFrameClock();
     gameTypes().clear();
     gameTypes().push_back(makeJ<JGame_Billiard>());
     gameTypes().push_back(makeJ<JGame_9Ball>());

@@ -42,6 +42,12 @@ public:
     void showPage(const std::string& name) override { log.push_back("page " + name); }
     void setSaveGameEnabled(bool enabled) override { saveGameEnabled = enabled; }
     void captureInput(bool captured) override { inputCaptured = captured; }
+    bool commentaryEmpty() override { return !commentaryQueued; }
+    void updateMessages() override { log.push_back("update messages"); }
+    void updateMusic() override { log.push_back("update music"); }
+    void showCursor(bool shown) override { log.push_back(shown ? "show cursor" : "hide cursor"); }
+    void loadRoom() override { log.push_back("load room"); }
+    void releaseStatsTable() override { log.push_back("release stats table"); }
 
     // IScoreTable
     void setCellText(int row, int column, const std::string& text) override;
@@ -52,7 +58,8 @@ public:
     // Every effect as a line: "sound NAME", "message KEY ARG...", "send pocket BALL POCKET",
     // "send centerline CLASS", "send rail CLASS", "send touch A B", "send action NAME",
     // "send strike", "send state", "send sync END", "clear messages", "hide cue", "page NAME",
-    // "cell ROW COLUMN TEXT", "select ROW", "log LINE".
+    // "cell ROW COLUMN TEXT", "select ROW", "log LINE", "update messages", "update music",
+    // "show cursor", "hide cursor", "load room", "release stats table".
     std::vector<std::string> log;
     std::vector<CSound> sounds;
     // Score table cells by (row, column) and the selected row (-2 until one is selected).
@@ -65,6 +72,8 @@ public:
     std::set<const JBall*> cueTipBalls;
     bool saveGameEnabled = false;
     bool inputCaptured = false;
+    // Whether a commentary line is queued (commentaryEmpty answers the opposite).
+    bool commentaryQueued = false;
     // Whether hasNetworkSession answers true.
     bool networkSession = false;
     // Called with every sound as it is recorded (tests read the state that made it).
