@@ -5,6 +5,7 @@
 
 #include "game/pool/Game.h"
 #include "game/pool/Pocket.h"
+#include "game/pool/TargetMaths.h"
 #include "game/pool/World.h"
 
 namespace Tk3D {
@@ -71,7 +72,7 @@ bool JWorld::findFreeBallPosition(const CVector3f& point)
             float normal[3] = {0, 0, 0};
             int attribute = 0;
             const float hit = NewtonCollisionRayCast(cloth, from, to, normal, &attribute);
-            if (hit < 0 || hit > 1 || std::fabs(normal[1] - 1) > 0.001f)
+            if (!isFlatClothSample(hit, normal[1]))
                 return false;
         }
     // Clear of the cushions and the wood: a sphere a little larger than the ball touches neither.
