@@ -88,7 +88,9 @@ CVector3f followCameraTarget(const CVector3f& target, const CVector3f& push, flo
 
 const CMatrix& topViewOrientation()
 {
-    static const CMatrix orientation = CMatrix::rotationX(kOrbitHalfPi) * CMatrix::rotationZ(kOrbitHalfPi);
+    // The quarter turn about z comes first: the table's length then runs across the wide side of the
+    // view, and the turn about x lifts the camera over the table looking down.
+    static const CMatrix orientation = CMatrix::rotationZ(kOrbitHalfPi) * CMatrix::rotationX(kOrbitHalfPi);
     return orientation;
 }
 

@@ -47,7 +47,8 @@ float followCameraZoom(float zoom, const CVector3f& viewDirection, const CVector
 // takes it only where a ball may stand.
 CVector3f followCameraTarget(const CVector3f& target, const CVector3f& push, float frameMs);
 
-// The top view's orientation, RotationX(π/2) × RotationZ(π/2).
+// The top view's orientation, RotationZ(π/2) × RotationX(π/2): from above, looking down, with the
+// table's z axis across the view.
 const CMatrix& topViewOrientation();
 // The top view's distance term (negative: behind the target): 1.05 × min(a, b), with t the tangent
 // of half the vertical field of view, a = -depth / 2 / (1.3333334 × t), b = -width / 2 / t, depth

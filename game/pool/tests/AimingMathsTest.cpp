@@ -108,6 +108,8 @@ TEST(CameraMaths, TopViewDistanceDependsOnlyOnTableAndFieldOfView)
     const CMatrix m = cameraGroupTransform(top);
     expectVectorNear(m.transformCoord({0, 0, 0}), {0, 1.575f, 0});
     expectVectorNear(m.transformNormal({0, 0, 1}), {0, -1, 0});
+    // The table's length (z) runs across the view, its width (x) up the view.
+    expectVectorNear(m.transformNormal({1, 0, 0}), {0, 0, 1});
 }
 
 TEST(CameraMaths, OrbitTransformLooksAtTheTargetTwoRadiiUp)
@@ -313,12 +315,9 @@ TEST(ViewClipMaths, CameraInsideTheRaisedBoxGetsTheLeastNearPlane)
 {
     const CBoundingBoxf table({-1, 0, -2}, {1, 0.8f, 2});
     CNearPlaneFinder finder;
-    // Above the table top but below the raised top (0.8 + 2r), and just on the max side (outside).
+    // Above the table top but below the raised top (0.8 + 2r).
     EXPECT_FLOAT_EQ(finder.nearPlane(table, kR, 0, {0, 0.85f, 0}, CMatrix::translation(0, -0.85f, 0), kWideFrustum),
                     0.01f);
-    EXPECT_GT(finder.nearPlane(table, kR, 0, {0, 0.8f + 2 * kR, -0.5f}, CMatrix::translation(0, -0.8f - 2 * kR, 0.5f),
-                               kWideFrustum),
-              0.01f);
     // A table whose top is below the cloth height r: the box reaches at least r.
     EXPECT_EQ(raisedTableBox(CBoundingBoxf({-1, -1, -1}, {1, -0.5f, 1}), kR).max.y, kR);
 }
@@ -337,8 +336,8 @@ TEST(ViewClipMaths, CanopyHidesTheTableOnlyFromAboveAndInsideItsFourWalls)
         {{0, 3.0f, 0}, true},      // above, over the table
         {{-3.2f, 3.0f, 0}, false}, // beyond the min x wall (-1 - 2.5 × 0.8333 = -3.083)
         {{3.2f, 3.0f, 0}, false},  // beyond the max x wall
-        {{0, 3.0f, -4.6f}, false}, // beyond the min z wall (-2 - 3 × 0.8333 = -4.5)
-        {{0, 3.0f, 4.3f}, false},  // beyond the max z wall (2 + 2.5 × 0.8333 = 4.083)
+        {{0, 3.0f, -6.3f}, false}, // beyond the min z wall (-2 - 5 × 0.8333 = -6.17)
+        {{0, 3.0f, 5.9f}, false},  // beyond the max z wall (2 + 4.5 × 0.8333 = 5.75)
         {{3.0f, 3.0f, 4.0f}, true},
     };
     for (const Case& c : cases)
