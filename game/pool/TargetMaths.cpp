@@ -50,9 +50,9 @@ std::optional<size_t> pickBall(const std::vector<CVector3f>& centres, float ball
     float best = 0;
     for (size_t i = 0; i < centres.size(); ++i) {
         const CVector3f& c = centres[i];
-        if (!sphereTouchesSegment({c, ballRadius}, ray.near, ray.far))
+        if (!sphereTouchesSegment({c, ballRadius}, ray.start, ray.end))
             continue;
-        const float d = (c - ray.near).lengthSquared();
+        const float d = (c - ray.start).lengthSquared();
         if (!picked || d < best) {
             picked = i;
             best = d;
@@ -69,7 +69,7 @@ std::optional<size_t> pickPocket(const std::vector<CBoundingBoxf>& pocketBoxes, 
         CBoundingBoxf box = pocketBoxes[i];
         box.max.y = tableTop;
         float t = 0;
-        if (!box.intersectSegment(ray.near, ray.far, &t))
+        if (!box.intersectSegment(ray.start, ray.end, &t))
             continue;
         if (!picked || t < best) {
             picked = i;

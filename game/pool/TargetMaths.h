@@ -30,7 +30,7 @@ std::optional<size_t> goalArrowEntry(uint32_t engineTime, int32_t pulseStartTime
 // values n and f, brought back through inverse(projection) × cameraWorld. False (and the ray
 // untouched) when the projection cannot be inverted.
 struct CPickRay {
-    CVector3f near, far;
+    CVector3f start, end; // on the near and the far plane
 };
 bool makePickRay(float mx, float my, float nearPlane, float farPlane, const CMatrix& projection,
                  const CMatrix& cameraWorld, CPickRay& ray);

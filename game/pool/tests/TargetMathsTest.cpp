@@ -56,11 +56,11 @@ TEST(TargetMaths, PickRayRunsFromTheNearToTheFarPlane)
     const CMatrix projection = CMatrix::perspectiveFovLH(1.5707964f, 1, 0.1f, 100);
     CPickRay ray;
     ASSERT_TRUE(makePickRay(0, 0, 0.1f, 100, projection, CMatrix::translation(0, 1, 0), ray));
-    expectVectorNear(ray.near, {0, 1, 0.1f}, 1e-4f);
-    expectVectorNear(ray.far, {0, 1, 100}, 1e-2f);
+    expectVectorNear(ray.start, {0, 1, 0.1f}, 1e-4f);
+    expectVectorNear(ray.end, {0, 1, 100}, 1e-2f);
     // The right edge of a 90° view: x = z.
     ASSERT_TRUE(makePickRay(1, 0, 0.1f, 100, projection, CMatrix::identity(), ray));
-    expectVectorNear(ray.near, {0.1f, 0, 0.1f}, 1e-4f);
+    expectVectorNear(ray.start, {0.1f, 0, 0.1f}, 1e-4f);
     CMatrix singular;
     singular._44 = 0;
     singular._11 = 0;
