@@ -1,5 +1,6 @@
 #include "game/world/WorldStandIns_win.h"
 
+#include "engine/resource/ResourceSearch_win.h"
 #include "game/pool/World.h"
 
 namespace Tk3D {
@@ -17,21 +18,14 @@ void listSavedGames()
     JWorld::instance().savedGames.clear();
 }
 
-void JWorld::applyDefaultCamera()
-{
-    cameraMode = 0;
-    zoom = 1.0f;
-    savedZoom = 1.0f;
-    cameraYaw = 0;
-    cameraPitch = 0;
-    lookYaw = 0;
-    lookPitch = 0;
-}
-
-// The first room; the user interface is not loaded yet.
+// Until the menus are set up from the game's user interface description: the first room with the
+// plain pool table, where the data has a room.
 void JWorld::setupMenus()
 {
-    loadRoom();
+    if (!resourceExists("room_1.scn", "Models"))
+        return;
+    loadSky("room_1.scn");
+    loadTableModels(tableSceneName(nullptr, 1));
 }
 
 } // namespace Tk3D

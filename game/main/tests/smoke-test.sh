@@ -199,10 +199,8 @@ case_window() {
   cmp -s "$work/window.ppm" "$work/loading.ppm" && fail "the window still shows the loading screen"
   cmp -s "$work/window.ppm" "$work/frame.ppm" || fail "the window does not show the presented frame"
   echo "the window shows the presented frame"
-  # Set once the world is the program's root scene (start-up's startWorld).
-  if [ "${POOL_SMOKE_EXPECT_WORLD:-0}" = 1 ]; then
-    expect_world_frame "$shots/frame.bmp"
-  fi
+  # The world is the program's root scene: its frame shows the room, the table and the sky.
+  expect_world_frame "$shots/frame.bmp"
 }
 
 case_errors() {

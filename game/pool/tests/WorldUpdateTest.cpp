@@ -165,6 +165,7 @@ TEST_F(WorldUpdateTest, HoldsPressesAndTheMouseReachTheWorld)
     world().invertY = true;
     world().sensitivity = 1.0f;
     world().shot.yaw = 0.75f;
+    world().cameraMode = 1; // the top view: aiming does not take the shot's yaw from the camera
     source.press(keyboard, kCodeHoldS);
     source.press(keyboard, kCodeHoldB);
     source.press(keyboard, kCodeT);
