@@ -217,7 +217,7 @@ case_errors() {
   printf '\x60\xea\x00\x00\x60\xea\x00\x00' | dd of="$work/lying/Media/ui/splash.bmp" bs=1 seek=18 conv=notrunc 2>/dev/null
   run_pool "$work/lying"
   [ "$rc" -eq 0 ] || fail "a splash picture whose header lies: exit $rc"
-  [ ! -s "$work/lying/Storage/errorlog.txt" ] || fail "a splash picture whose header lies was logged"
+  [ ! -s "$work/lying/Storage/errorlog.txt" ] || { cat "$work/lying/Storage/errorlog.txt" >&2; fail "a splash picture whose header lies was logged"; }
   [ "$(coloured_bytes "$work/lying/shots/loading.bmp")" -lt 50000 ] || fail "the lying picture was drawn"
 
   # One damaged package between two good (empty) ones.
