@@ -30,7 +30,7 @@
 #include <vector>
 
 #include "engine/bytes/ByteWriter.h"
-#include "game/pool/WorldEffects.h"
+#include "game/pool/WorldSenders.h"
 
 namespace Tk3D {
 

@@ -220,7 +220,7 @@ void JGame::ballPocketed(JBall& ball, JPocket* pocket)
         if (JGroup* node = ball.getNode())
             world.effects().playSound("Ball_Pit", node->getWorldMatrix(), 1.5f);
         if (world.striker) {
-            world.effects().sendBallPocketEvent(ball, pocket);
+            world.senders().sendBallPocketEvent(ball, pocket);
             onBallPocketed(ball, pocket);
         }
     } else {
@@ -237,7 +237,7 @@ void JGame::ballOffTable(JBall& ball)
         if (JGroup* node = ball.getNode())
             world.effects().playSound("Ball_Out", node->getWorldMatrix(), 1.5f);
         if (world.striker) {
-            world.effects().sendBallPocketEvent(ball, nullptr);
+            world.senders().sendBallPocketEvent(ball, nullptr);
             onBallOffTable(ball);
         }
     } else {
@@ -252,7 +252,7 @@ void JGame::reportTouch(JBallClass& a, JBallClass& b)
         JWorld& world = JWorld::instance();
         if (!world.striker)
             return;
-        world.effects().sendBallTouchEvent(a, b);
+        world.senders().sendBallTouchEvent(a, b);
     }
     onBallTouch(a, b);
 }
@@ -263,7 +263,7 @@ void JGame::reportRail(JBallClass& ballClass)
         JWorld& world = JWorld::instance();
         if (!world.striker)
             return;
-        world.effects().sendBallLineEvent(ballClass, BallLine::Rail);
+        world.senders().sendBallLineEvent(ballClass, BallLine::Rail);
     }
     onBallRail(ballClass);
 }

@@ -122,7 +122,7 @@ bool JGame::stepSimulation(int32_t milliseconds)
                 if (newSide != ball->side && ball->side != 0) {
                     if (isRealPlay()) {
                         if (world.striker) {
-                            world.effects().sendBallLineEvent(*ball->ballClass(), BallLine::CenterLine);
+                            world.senders().sendBallLineEvent(*ball->ballClass(), BallLine::CenterLine);
                             onBallCenterline(*ball->ballClass());
                         }
                     } else {
@@ -163,7 +163,7 @@ void JGame::stepShot(int32_t frameMilliseconds)
         return;
     JWorld& world = JWorld::instance();
     if (world.striker) {
-        world.effects().sendGameState();
+        world.senders().sendSync(true);
         endShot();
     }
     world.setState(kStateAiming);

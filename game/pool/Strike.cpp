@@ -144,7 +144,8 @@ bool JWorld::strikeAndSend()
         return false;
     }
     striker = true;
-    effects().sendStrike(shot);
+    senders().sendUpdateHitParams(true);
+    senders().sendStrike();
     return strike();
 }
 

@@ -26,6 +26,12 @@ IWorldEffects& noEffects()
     return none;
 }
 
+IWorldSenders& noSenders()
+{
+    static IWorldSenders none;
+    return none;
+}
+
 } // namespace
 
 std::vector<JPtr<JGame>>& gameTypes()
@@ -56,6 +62,11 @@ JWorld::~JWorld() = default;
 IWorldEffects& JWorld::effects() const
 {
     return m_effects ? *m_effects : noEffects();
+}
+
+IWorldSenders& JWorld::senders() const
+{
+    return m_senders ? *m_senders : noSenders();
 }
 
 void JWorld::showMessage(const std::string& key, const std::vector<std::string>& arguments)

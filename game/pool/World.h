@@ -40,10 +40,12 @@
 #include "game/pool/Ball.h"
 #include "game/pool/ContactEffects.h"
 #include "game/pool/HitParams.h"
+#include "game/pool/NetPeer.h"
 #include "game/pool/Player.h"
 #include "game/pool/TableLine.h"
 #include "game/pool/WorldEffects.h"
 #include "game/update/FrameClock.h"
+#include "game/pool/WorldSenders.h"
 #include "platform/newton/Newton.h"
 
 namespace Tk3D {
@@ -224,6 +226,10 @@ public:
     // The installed interface (not owned), or one that does nothing.
     IWorldEffects& effects() const;
     void setEffects(IWorldEffects* effects) { m_effects = effects; }
+    // The messages to the other computer: the installed senders (not owned), or ones that send
+    // nothing.
+    IWorldSenders& senders() const;
+    void setSenders(IWorldSenders* senders) { m_senders = senders; }
     // Shows the commentary of key "comm_" + key with the arguments substituted; the key "foul"
     // (in any case) also plays the sound event "Foul" with volume 1.5.
     void showMessage(const std::string& key, const std::vector<std::string>& arguments);
@@ -455,10 +461,17 @@ public:
     int32_t savedOutputVolume = 0;
 
     // ---- Network ----------------------------------------------------------------------------
+    // The session's peer (null without a session): every message is sent through it.
+    std::shared_ptr<INetPeer> peer;
     // This machine's network player id (-1 without a session).
     int32_t localPlayerId = -1;
+    // Whether this computer hosts the session (true without one).
+    bool sessionHost = true;
     // Whether this computer judges the current shot (always without a session).
     bool striker = true;
+    // Called when the host's match start has built the player list, before the world's state is
+    // set: the session closes its waiting page and starts the game with the host's settings.
+    std::function<void()> onNetworkGameStart;
 
     // ---- Physics state ----------------------------------------------------------------------
     struct CCollisionStream {
@@ -501,6 +514,7 @@ public:
 
 private:
     IWorldEffects* m_effects = nullptr;
+    IWorldSenders* m_senders = nullptr;
 };
 
 } // namespace Tk3D

@@ -1,23 +1,20 @@
-// What the game world does outside the simulation: sounds, on-screen commentary, messages to the
-// other computer of a network match, the in-game score table and the localised texts. The rules,
-// the balls and the physics reach all of it through this one interface, so the simulation stays
-// portable and a test sees every outward effect by installing a recorder.
+// What the game world does outside the simulation: sounds, on-screen commentary, the in-game score
+// table, the localised texts and the world's presentation (the cue, the pages, the input capture).
+// Messages to the other computer go through IWorldSenders. The rules, the balls and the physics
+// reach all of it through this one interface, so the simulation stays portable and a test sees
+// every outward effect by installing a recorder.
 //
-// The default (JWorld without an installed interface) does nothing: no sound, no text, no session
-// (every sender does nothing), no score table, and texts are their keys.
+// The default (JWorld without an installed interface) does nothing: no sound, no text, no score
+// table, and texts are their keys.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "engine/core/Math.h"
+#include "game/pool/WorldSenders.h"
 
 namespace Tk3D {
-
-class JBall;
-class JBallClass;
-class JPocket;
-struct CHitParams;
 
 // The in-game score table.
 class IScoreTable {
@@ -29,9 +26,6 @@ public:
 protected:
     ~IScoreTable() = default;
 };
-
-// The two kinds of line events of a ball.
-enum class BallLine { CenterLine, Rail };
 
 class IWorldEffects {
 public:
@@ -75,22 +69,6 @@ public:
     // Releases the in-game statistics table.
     virtual void releaseStatsTable() {}
 
-    // Messages to the other computer; each does nothing without a network session.
-    virtual void sendBallPocketEvent(const JBall& ball, const JPocket* pocket) {}
-    virtual void sendBallLineEvent(const JBallClass& ballClass, BallLine kind) {}
-    virtual void sendBallTouchEvent(const JBallClass& a, const JBallClass& b) {}
-    virtual void sendSpecialAction(const std::string& name) {}
-    // The strike: the hit parameters (guaranteed delivery), then the strike message with a new
-    // random seed, with which this computer then seeds the process's random sequence (the peer
-    // seeds its own alike), so both draw the same numbers from the strike on.
-    virtual void sendStrike(const CHitParams& hit) {}
-    // The game state after a shot judged here (the other computer then ends its shot).
-    virtual void sendGameState() {}
-    // The balls, the shot and the turn (the other computer makes the same player current; with
-    // endOfShot it judges the shot, else it only starts the turn).
-    virtual void sendSync(bool endOfShot) {}
-    // Whether a network session is open (a peer exists).
-    virtual bool hasNetworkSession() { return false; }
 };
 
 } // namespace Tk3D

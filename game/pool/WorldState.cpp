@@ -68,7 +68,7 @@ void startTurn(JWorld& world, int32_t previous)
     if (JGame* game = getCurrentGame())
         game->refreshScoreTable();
     if (previous == kStateShotRunning || previous == kStateStartMenus)
-        world.effects().sendSync(false);
+        world.senders().sendSync(false);
 }
 
 } // namespace
@@ -91,7 +91,7 @@ void JWorld::setState(int32_t newState)
         effects().setCueVisible(false);
     }
     updateInputCapture(state);
-    effects().setSaveGameEnabled(!effects().hasNetworkSession() && state == kStateAiming);
+    effects().setSaveGameEnabled(!peer && state == kStateAiming);
 }
 
 void JWorld::setPaused(int32_t page)

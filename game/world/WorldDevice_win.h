@@ -44,9 +44,8 @@ struct CWorldDevice {
     JPtr<JMaterial2> tracesMaterial;
     // The group of the one-shot sounds (handed to the sound module), held by sceneGroup.
     JPtr<JGroup> oneShotSounds;
-    // Network session: the device address and the peer (null without a session).
+    // Network session: the device address (the session's peer is JWorld::peer).
     ComPtr<IDirectPlay8Address> deviceAddress;
-    ComPtr<IDirectPlay8Peer> peer;
     // The game settings page's selections and the start menu's wait indicator (any may be null),
     // read by the room load.
     JPtr<UI::JRadioGroup> roomTypeGroup;

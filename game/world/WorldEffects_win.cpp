@@ -78,10 +78,4 @@ void CDeviceWorldEffects::loadRoom()
     JWorld::instance().loadRoom();
 }
 
-bool CDeviceWorldEffects::hasNetworkSession()
-{
-    JWorld& world = JWorld::instance();
-    return world.device && world.device->peer;
-}
-
 } // namespace Tk3D

@@ -16,7 +16,6 @@ public:
     void captureInput(bool captured) override;
     void showCursor(bool shown) override;
     void loadRoom() override;
-    bool hasNetworkSession() override;
 };
 
 // The one instance the world uses.

@@ -44,24 +44,29 @@ void CEffectsRecorder::sendBallTouchEvent(const JBallClass& a, const JBallClass&
     log.push_back("send touch " + std::to_string(a.getId()) + " " + std::to_string(b.getId()));
 }
 
-void CEffectsRecorder::sendSpecialAction(const std::string& name)
+void CEffectsRecorder::sendSpecialAction(const std::string& name, bool performed)
 {
-    log.push_back("send action " + name);
+    log.push_back(std::string(performed ? "send action performed " : "send action ") + name);
 }
 
-void CEffectsRecorder::sendStrike(const CHitParams&)
+void CEffectsRecorder::sendUpdateHitParams(bool guaranteed)
+{
+    log.push_back(guaranteed ? "send hit guaranteed" : "send hit frequent");
+}
+
+void CEffectsRecorder::sendUpdateBall(const JBall& ball, bool guaranteed)
+{
+    log.push_back("send ball " + std::to_string(ball.getId()) + (guaranteed ? " guaranteed" : " frequent"));
+}
+
+void CEffectsRecorder::sendStrike()
 {
     log.push_back("send strike");
 }
 
-void CEffectsRecorder::sendGameState()
+void CEffectsRecorder::sendSync(bool shotEnded)
 {
-    log.push_back("send state");
-}
-
-void CEffectsRecorder::sendSync(bool endOfShot)
-{
-    log.push_back(std::string("send sync ") + (endOfShot ? "1" : "0"));
+    log.push_back(shotEnded ? "send sync 1" : "send sync 0");
 }
 
 void CEffectsRecorder::setCueVisible(bool visible)

@@ -1,6 +1,7 @@
 // A recorder of the world's outward effects for tests: every sound, commentary line, message to
 // the other computer and score-table change is kept in order, as values and as one line of text
-// each. Install it with JWorld::setEffects; hasScoreTable decides whether a score table is shown.
+// each. Install it with JWorld::setEffects and JWorld::setSenders; hasScoreTable decides whether a
+// score table is shown.
 #pragma once
 
 #include <functional>
@@ -14,7 +15,7 @@
 
 namespace Tk3D::Testing {
 
-class CEffectsRecorder : public IWorldEffects, public IScoreTable {
+class CEffectsRecorder : public IWorldEffects, public IWorldSenders, public IScoreTable {
 public:
     struct CSound {
         std::string name;
@@ -28,14 +29,6 @@ public:
     std::string getText(const std::string& key) override;
     void writeLog(const std::string& line) override { log.push_back("log " + line); }
     IScoreTable* statsTable() override { return hasScoreTable ? this : nullptr; }
-    void sendBallPocketEvent(const JBall& ball, const JPocket* pocket) override;
-    void sendBallLineEvent(const JBallClass& ballClass, BallLine kind) override;
-    void sendBallTouchEvent(const JBallClass& a, const JBallClass& b) override;
-    void sendSpecialAction(const std::string& name) override;
-    void sendStrike(const CHitParams& hit) override;
-    void sendGameState() override;
-    void sendSync(bool endOfShot) override;
-    bool hasNetworkSession() override { return networkSession; }
     void clearMessages() override { log.push_back("clear messages"); }
     void setCueVisible(bool visible) override;
     void setCueTipMap(JBall& ball, bool shown) override;
@@ -49,6 +42,16 @@ public:
     void loadRoom() override { log.push_back("load room"); }
     void releaseStatsTable() override { log.push_back("release stats table"); }
 
+    // IWorldSenders
+    void sendBallPocketEvent(const JBall& ball, const JPocket* pocket) override;
+    void sendBallLineEvent(const JBallClass& ballClass, BallLine kind) override;
+    void sendBallTouchEvent(const JBallClass& a, const JBallClass& b) override;
+    void sendSpecialAction(const std::string& name, bool performed) override;
+    void sendUpdateHitParams(bool guaranteed) override;
+    void sendUpdateBall(const JBall& ball, bool guaranteed) override;
+    void sendStrike() override;
+    void sendSync(bool shotEnded) override;
+
     // IScoreTable
     void setCellText(int row, int column, const std::string& text) override;
     void setSelectedRow(int row) override;
@@ -56,10 +59,11 @@ public:
     void clear();
 
     // Every effect as a line: "sound NAME", "message KEY ARG...", "send pocket BALL POCKET",
-    // "send centerline CLASS", "send rail CLASS", "send touch A B", "send action NAME",
-    // "send strike", "send state", "send sync END", "clear messages", "hide cue", "page NAME",
-    // "cell ROW COLUMN TEXT", "select ROW", "log LINE", "update messages", "update music",
-    // "show cursor", "hide cursor", "load room", "release stats table".
+    // "send centerline CLASS", "send rail CLASS", "send touch A B", "send action NAME" (or
+    // "send action performed NAME"), "send hit guaranteed" (or "frequent"), "send ball ID
+    // guaranteed" (or "frequent"), "send strike", "send sync FLAG", "clear messages", "hide cue",
+    // "page NAME", "cell ROW COLUMN TEXT", "select ROW", "log LINE", "update messages",
+    // "update music", "show cursor", "hide cursor", "load room", "release stats table".
     std::vector<std::string> log;
     std::vector<CSound> sounds;
     // Score table cells by (row, column) and the selected row (-2 until one is selected).
@@ -74,8 +78,6 @@ public:
     bool inputCaptured = false;
     // Whether a commentary line is queued (commentaryEmpty answers the opposite).
     bool commentaryQueued = false;
-    // Whether hasNetworkSession answers true.
-    bool networkSession = false;
     // Called with every sound as it is recorded (tests read the state that made it).
     std::function<void(const CSound&)> onSound;
     // Localised texts; keys without an entry are their own text.

@@ -553,15 +553,16 @@ TEST_F(NineBall, AMatchOnTheTableStruckAndSteppedFrameByFrame)
             ++frames;
         }
         EXPECT_EQ(world().state, kStateAiming);
-        EXPECT_EQ(recorder.log.front(), "send strike");
-        EXPECT_EQ(logLines("send state").size(), 1u);
+        EXPECT_EQ(recorder.log.at(0), "send hit guaranteed");
+        EXPECT_EQ(recorder.log.at(1), "send strike");
+        EXPECT_EQ(logLines("send sync 1").size(), 1u);
         return frames;
     };
 
     // The break: ball 1 first, cushions and a pocket; Bert may declare a push-out.
     seedRandom(3);
     EXPECT_GT(play(breakShot), 30);
-    EXPECT_EQ(recorder.log[1], "sound Cue_Ball");
+    EXPECT_EQ(recorder.log[2], "sound Cue_Ball");
     EXPECT_EQ(logLines("send touch 0").front(), "send touch 0 1");
     EXPECT_EQ(logLines("sound Ball_Pit").size(), 1u);
     EXPECT_EQ(logLines("message"), std::vector<std::string>{});

@@ -109,6 +109,7 @@ void CPoolFixture::SetUp()
     installData();
     m_world = makeJ<JWorld>();
     m_world->setEffects(&recorder);
+    m_world->setSenders(&recorder);
     m_world->createContactEffects();
     resetSimulation();
 }
@@ -118,6 +119,7 @@ void CPoolFixture::TearDown()
     resetSimulation();
     m_game = nullptr;
     m_world->setEffects(nullptr);
+    m_world->setSenders(nullptr);
     m_world = nullptr;
     JWorld::releaseInstance();
     removeData();

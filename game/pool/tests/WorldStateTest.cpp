@@ -141,7 +141,11 @@ TEST_F(WorldStateTest, CueCueTipSaveButtonAndInputByState)
         EXPECT_EQ(recorder.saveGameEnabled, s == kStateAiming);
         EXPECT_EQ(recorder.inputCaptured, s != 1 && s != 3);
     }
-    recorder.networkSession = true;
+    struct CSilentPeer final : INetPeer {
+        void sendToAll(std::span<const uint8_t>, uint32_t, uint32_t) override {}
+        void returnBuffer(uint32_t) override {}
+    };
+    world().peer = std::make_shared<CSilentPeer>();
     enter(kStateShotRunning);
     world().setState(kStateAiming);
     EXPECT_FALSE(recorder.saveGameEnabled) << "no saving in a network match";

@@ -1,0 +1,192 @@
+// The messages of a network match as objects: JNMsg, the base of every message the main thread
+// takes from the incoming queue; JNMsgStream<N>, a received payload of type N; the eleven received
+// messages; the senders; and the process's one incoming queue.
+//
+//   // network thread, for a received payload (the handler keeps DirectPlay's buffer):
+//   if (JPtr<JNMsg> message = JNMsg::create(notification, world.peer))
+//       JNMsg::queuePush(std::move(message));
+//   // main thread, every frame and between the sub-steps of a shot:
+//   JNMsg::pollMessages(world);
+//
+// Contracts:
+// - A received message keeps its bytes in the peer's buffer and a reference to the peer it came
+//   from; its destructor gives the buffer back through that peer (ReturnBuffer), whenever it goes.
+// - apply() decodes the payload against the receiver's limits and checks it whole before anything
+//   changes: authority (who may send it), phase (when it may arrive), every id against its
+//   registry, the player index against the list, the action against the offered ones. A refused
+//   message is dropped (apply answers true, one line in the world's log). Only two kinds answer
+//   false and stay first in the queue: a strike during its 400 ms delay and a simulation sync
+//   ahead of the local physics step.
+// - Senders run on the main thread, never throw, and do nothing without the world's peer; those
+//   of the judging computer (sync, simulation sync, ball events) do nothing when the world is not
+//   the striker.
+// - The queue exists between createQueue and destroyQueue; queuePush takes the caller's only
+//   reference (the count of a message is not shared between threads).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/core/JClass.h"
+#include "game/net/IncomingQueue.h"
+#include "game/net/MessageBodies.h"
+#include "game/pool/NetPeer.h"
+
+namespace Tk3D {
+
+class JWorld;
+class JBall;
+class JBallClass;
+class JPocket;
+
+// A copy of the peer's receive notification, its fields in the notification's order.
+struct CNetReceive {
+    uint32_t size = 0;
+    uint32_t sender = 0; // the sending player's id
+    uint64_t playerContext = 0;
+    const uint8_t* data = nullptr; // the payload: type byte and body
+    uint32_t dataSize = 0;
+    uint32_t bufferHandle = 0;
+    uint32_t flags = 0;
+};
+
+// The four ways a message is sent, each to every other player.
+enum class NetSendMode : uint8_t {
+    Guaranteed, // guaranteed, no loop-back, coalesced; no time-out
+    Frequent,   // no loop-back; dropped after three frames' time
+    Action,     // guaranteed, no loop-back; no time-out
+    Simulation, // non-sequential, no loop-back, low priority, coalesced; dropped after 200 ms
+};
+struct CNetSendFlags {
+    uint32_t flags = 0;
+    uint32_t timeoutMs = 0;
+};
+// The peer's send flags and time-out of a mode; `frameMilliseconds` is the current frame's step
+// (the frequent mode's time-out is three of them; none outside a frame).
+CNetSendFlags netSendFlags(NetSendMode mode, int32_t frameMilliseconds);
+
+// The engine time (milliseconds) at which a received strike is applied; -1 while none waits.
+extern int64_t strikeDueTime;
+// How long a received strike waits, in engine milliseconds.
+constexpr uint32_t kStrikeDelayMs = 400;
+// A received ball within this squared distance (physics units) of its place here keeps its state.
+constexpr float kSimSyncTolerance = 0.0001f;
+// The furthest a simulation sync may lie ahead of the local physics step: ten minutes of 5 ms
+// sub-steps, longer than any shot runs. One further ahead would hold the queue for good.
+constexpr int32_t kMaxSimSyncLead = 120000;
+// Places of the incoming queue.
+constexpr uint32_t kIncomingQueuePlaces = 192;
+
+class JNMsg : public JClass {
+public:
+    // Carries the message out: true when done (or dropped) and it may go, false when it cannot be
+    // carried out yet and must stay first in the queue.
+    virtual bool apply() = 0;
+
+    // The message of a received payload, holding a copy of the notification and a reference to
+    // `peer`; null for an empty payload or a type byte above 10 (the caller frees the buffer).
+    static JPtr<JNMsg> create(const CNetReceive& receive, std::shared_ptr<INetPeer> peer);
+
+    // ---- Senders (main thread) --------------------------------------------------------------
+    // Host: the world's player list with each player's network id (guaranteed).
+    static void sendGameStart(JWorld& world);
+    // Striker: every registered ball (ascending id), the shot record, then the sync (guaranteed).
+    static void sendSync(JWorld& world, bool shotEnded);
+    // Makes the world the striker, draws a seed from the random sequence, sends it (guaranteed) and
+    // seeds the sequence with it.
+    static void sendStrike(JWorld& world);
+    // The world's shot record: guaranteed, else frequent.
+    static void sendUpdateHitParams(JWorld& world, bool guaranteed);
+    // One ball's state record: guaranteed, else frequent.
+    static void sendUpdateBall(JWorld& world, const JBall& ball, bool guaranteed);
+    // A rule action (action mode). Carried out (performed): the striker then sends the sync of a
+    // new turn, another computer waits (kStateWaiting).
+    static void sendSpecialAction(JWorld& world, const std::string& name, bool performed);
+    // Striker: a ball pocketed (pocket) or off the table (null).
+    static void sendBallPocketEvent(JWorld& world, const JBall& ball, const JPocket* pocket);
+    // Striker: a centre-line crossing or a cushion hit of a ball of this class.
+    static void sendBallLineEvent(JWorld& world, const JBallClass& ballClass, BallLine kind);
+    // Striker: two balls of these classes touched.
+    static void sendBallTouchEvent(JWorld& world, const JBallClass& a, const JBallClass& b);
+    // Striker: the physics step count and every registered ball's body (simulation mode).
+    static void sendSimSync(JWorld& world);
+    // The body of the simulation sync sendSimSync sends (tests and benchmarks).
+    static CSimSyncBody simSyncBody(const JWorld& world);
+
+    // ---- The incoming queue -----------------------------------------------------------------
+    // Creates the queue over `sync` (a lock and a semaphore of kIncomingQueuePlaces places) and
+    // installs the world's senders and its drain between sub-steps (pollMessages).
+    static void createQueue(JWorld& world, std::unique_ptr<IQueueSync> sync);
+    // Empties the queue and destroys it with its sync; the world's senders and drain are removed.
+    // Called after the session was left (no producer runs).
+    static void destroyQueue(JWorld& world);
+    // Whether the queue exists, and its lock (guards the session values the network threads
+    // write); null without a queue.
+    static bool hasQueue();
+    static IQueueSync* queueSync();
+    // Network threads: waits for a place, then appends. False, dropping the message, without a
+    // queue or once the session is closing.
+    static bool queuePush(JPtr<JNMsg> message);
+    // Main thread: applies the queued messages in arrival order (see CIncomingQueue::process).
+    static void queueProcess();
+    // Leaving the session: beginClosing releases every producer blocked on a full queue and turns
+    // away later ones; queueEmpty removes every message (answering how many) and gives their
+    // places back; queueReopen admits producers again for the next session.
+    static void queueBeginClosing();
+    static uint32_t queueEmpty();
+    static void queueReopen();
+    // Main thread, every frame and after every sub-step of a real shot: nothing without a peer;
+    // the striker of a running shot sends its simulation sync; then the queue is processed.
+    static void pollMessages(JWorld& world);
+};
+
+// A received payload of type N: decodes its body and hands it to applyBody.
+template <NetMsgType N>
+class JNMsgStream : public JNMsg {
+public:
+    JNMsgStream(const CNetReceive& receive, std::shared_ptr<INetPeer> peer)
+        : m_receive(receive), m_peer(std::move(peer))
+    {
+    }
+    ~JNMsgStream() override
+    {
+        if (m_peer)
+            m_peer->returnBuffer(m_receive.bufferHandle);
+    }
+    JNMsgStream(const JNMsgStream&) = delete;
+    JNMsgStream& operator=(const JNMsgStream&) = delete;
+
+    bool apply() final;
+    // Applies the decoded body; answers as apply.
+    virtual bool applyBody(const CNetBody& body) = 0;
+
+    const CNetReceive& receive() const { return m_receive; }
+
+private:
+    CNetReceive m_receive;
+    std::shared_ptr<INetPeer> m_peer;
+};
+
+#define TK_NET_MESSAGE(Name, Type)                                                                                     \
+    class Name final : public JNMsgStream<NetMsgType::Type> {                                                          \
+    public:                                                                                                            \
+        using JNMsgStream::JNMsgStream;                                                                                \
+        bool applyBody(const CNetBody& body) override;                                                                 \
+    }
+
+TK_NET_MESSAGE(JNMsgGameStart, GameStart);
+TK_NET_MESSAGE(JNMsgSync, Sync);
+TK_NET_MESSAGE(JNMsgStrike, Strike);
+TK_NET_MESSAGE(JNMsgUpdateHitParams, UpdateHitParams);
+TK_NET_MESSAGE(JNMsgUpdateBall, UpdateBall);
+TK_NET_MESSAGE(JNMsgSpecialAction, SpecialAction);
+TK_NET_MESSAGE(JNMsgBallPocketEvent, BallPocketEvent);
+TK_NET_MESSAGE(JNMsgBallCenterlineEvent, BallCenterlineEvent);
+TK_NET_MESSAGE(JNMsgBallRailEvent, BallRailEvent);
+TK_NET_MESSAGE(JNMsgBallTouchEvent, BallTouchEvent);
+TK_NET_MESSAGE(JNMsgSimSync, SimSync);
+
+#undef TK_NET_MESSAGE
+
+} // namespace Tk3D
