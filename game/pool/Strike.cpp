@@ -113,7 +113,7 @@ bool JWorld::strike()
         return false;
     }
     JGame* game = getCurrentGame();
-    initPhysics(false, localPlayerId >= 0);
+    initPhysics(false, peer != nullptr);
     game->hitParams = shot;
     const std::optional<CStrikeResult> motion = computeStrike(shot);
     if (!motion)

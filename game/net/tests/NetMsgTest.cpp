@@ -13,7 +13,7 @@
 #include "engine/core/Clock.h"
 #include "engine/core/Random.h"
 #include "game/net/StdQueueSync.h"
-#include "game/net/tests/FakePeer.h"
+#include "game/pool/tests/FakePeer.h"
 #include "game/pool/tests/PoolFixture.h"
 
 using namespace Tk3D;

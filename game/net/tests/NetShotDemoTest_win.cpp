@@ -20,7 +20,7 @@
 #include "game/net/DirectPlayPeer_win.h"
 #include "game/net/NetMsg.h"
 #include "game/net/WinQueueSync_win.h"
-#include "game/net/tests/FakePeer.h"
+#include "game/pool/tests/FakePeer.h"
 #include "game/pool/Player.h"
 #include "game/pool/tests/EffectsRecorder.h"
 #include "game/pool/tests/TestMatch.h"

@@ -8,6 +8,7 @@
 
 #include "engine/core/Random.h"
 #include "game/pool/Player.h"
+#include "game/pool/tests/FakePeer.h"
 #include "game/pool/tests/PoolFixture.h"
 
 using namespace Tk3D;
@@ -306,7 +307,7 @@ TEST_F(Shot, TheNetworkDrainBetweenSubSteps)
 
     // A drain that strikes (a network session rebuilds the physics world): stepping stops too.
     drains = 0;
-    world().localPlayerId = 0;
+    world().peer = std::make_shared<Testing::CFakePeer>();
     world().networkDrain = [&] {
         ++drains;
         world().shot = hit(0.1f);
@@ -320,6 +321,7 @@ TEST_F(Shot, TheNetworkDrainBetweenSubSteps)
     EXPECT_EQ(world().physicsBuildCount, builds + 1) << "rebuilt by the strike";
     EXPECT_EQ(stepAccumulator, 0);
     EXPECT_EQ(world().state, kStateShotRunning) << "the new shot runs";
+    world().peer = nullptr;
 
     // Trials never drain.
     world().networkDrain = [&] { ++drains; };

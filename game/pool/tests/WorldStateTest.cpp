@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "game/pool/Player.h"
+#include "game/pool/tests/FakePeer.h"
 #include "game/pool/tests/PoolFixture.h"
 
 namespace Tk3D::Testing {
@@ -141,11 +142,7 @@ TEST_F(WorldStateTest, CueCueTipSaveButtonAndInputByState)
         EXPECT_EQ(recorder.saveGameEnabled, s == kStateAiming);
         EXPECT_EQ(recorder.inputCaptured, s != 1 && s != 3);
     }
-    struct CSilentPeer final : INetPeer {
-        void sendToAll(std::span<const uint8_t>, uint32_t, uint32_t) override {}
-        void returnBuffer(uint32_t) override {}
-    };
-    world().peer = std::make_shared<CSilentPeer>();
+    world().peer = std::make_shared<CFakePeer>();
     enter(kStateShotRunning);
     world().setState(kStateAiming);
     EXPECT_FALSE(recorder.saveGameEnabled) << "no saving in a network match";
