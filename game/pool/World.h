@@ -349,10 +349,10 @@ public:
 
     // ---- Network between sub-steps ----------------------------------------------------------
     // Applies the messages that arrived from the other computer; the shot's stepping calls it
-    // between sub-steps in real play. Nothing until a network session installs networkDrain.
-    // The session's drain should leave a strike message queued for the world's per-frame drain:
-    // applied here it would rebuild the physics world under the running steps (which then stop,
-    // see JGame::stepSimulation, and the strike's shot starts only with the next frame anyway).
+    // between sub-steps in real play. Nothing until the network layer installs networkDrain
+    // (JNMsg::createQueue: the striker's simulation sync, then the incoming queue). A strike never
+    // applies here: one received while a shot runs is refused (the other computer's sync of the
+    // new turn always comes first), so the physics world is not rebuilt under the running steps.
     void drainNetwork()
     {
         if (networkDrain)
