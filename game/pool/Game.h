@@ -122,14 +122,16 @@ public:
 
     // ---- Running a shot ---------------------------------------------------------------------
     // Advances the running shot by `milliseconds` in sub-steps of at most 5 ms, none moving a ball
-    // more than its radius: moves the nodes (real play) or trial positions, reports centre-line
-    // crossings, balls pocketed (pockets in id order) and balls resting off the cloth. True when
-    // every ball rests and this computer judges the shot (stepAccumulator is then 0). In real play
-    // the world's network drain runs between sub-steps; when it ended the shot or rebuilt the
-    // physics world, stepping stops at once (false). A call from within the drain does nothing.
+    // more than its radius: moves the nodes of the balls whose bodies moved (real play) or the
+    // trial positions, reports centre-line crossings, balls pocketed (pockets in id order) and
+    // balls resting off the cloth. True when every ball rests and this computer judges the shot
+    // (stepAccumulator is then 0). In real play the world's network drain runs between sub-steps;
+    // when it ended the shot or rebuilt the physics world, stepping stops at once (false). A call
+    // from within the drain does nothing.
     bool stepSimulation(int32_t milliseconds);
     // One frame of real play while the shot runs: stepSimulation; at the end the judging computer
-    // sends the game state and judges (endShot), and the world's state becomes kStateAiming.
+    // sends the sync of the shot's end and judges (endShot), and the world's state becomes
+    // kStateAiming (the new turn).
     void stepShot(int32_t frameMilliseconds);
     // A complete trial shot of `hit` from the balls' real places, touching no node, ball list,
     // sound or message: run in 50 ms slices until rest or `limitMilliseconds` (none for 0 or

@@ -76,6 +76,7 @@ bool JGame::stepSimulation(int32_t milliseconds)
 
     const float r = world.ballRadius;
     float dt = 0;
+    std::vector<const NewtonBody*> awake;
     for (;;) {
         if (dt <= 0) {
             float largest = 0;
@@ -84,6 +85,13 @@ bool JGame::stepSimulation(int32_t milliseconds)
                     largest = std::max(largest, bodySpeed(ball->body));
             dt = stepFor(largest, r);
         }
+        // The bodies that may move in this sub-step; a body asleep before and after it did not,
+        // and its node keeps its transform (a body the drain made afresh from its node included).
+        awake.clear();
+        if (isRealPlay())
+            for (const JPtr<JBall>& ball : world.balls)
+                if (ball->body && !NewtonBodyGetSleepingState(ball->body))
+                    awake.push_back(ball->body);
         NewtonUpdate(world.newtonWorld, dt);
         ++world.physicsStepCount;
         stepAccumulator -= int32_t(std::lround(1000.0f * dt));
@@ -109,10 +117,13 @@ bool JGame::stepSimulation(int32_t milliseconds)
             NewtonBodyGetMatrix(ball->body, &m._11);
             const CVector3f position{m._41 * kToScene, m._42 * kToScene, m._43 * kToScene};
             if (isRealPlay()) {
-                m._41 = position.x;
-                m._42 = position.y;
-                m._43 = position.z;
-                ball->getNode()->setTransform(m);
+                if (NewtonBodyGetSleepingState(ball->body) == 0 ||
+                    std::find(awake.begin(), awake.end(), ball->body) != awake.end()) {
+                    m._41 = position.x;
+                    m._42 = position.y;
+                    m._43 = position.z;
+                    ball->getNode()->setTransform(m);
+                }
             } else {
                 ball->trialPosition = position;
             }

@@ -20,9 +20,9 @@
 #include "game/net/DirectPlayPeer_win.h"
 #include "game/net/NetMsg.h"
 #include "game/net/WinQueueSync_win.h"
-#include "game/pool/tests/FakePeer.h"
 #include "game/pool/Player.h"
 #include "game/pool/tests/EffectsRecorder.h"
+#include "game/pool/tests/FakePeer.h"
 #include "game/pool/tests/TestMatch.h"
 
 using namespace Tk3D;
@@ -180,7 +180,11 @@ TEST(NetShotDemo, ReceiverRun)
     uint32_t strikeSeenAt = 0, struckAt = 0, syncEndedAt = 0;
     float yawBeforeStrike = 0;
     int frames = 0;
-    while (frames < 60 * 120 && demo.peer->returned().size() < payloads.size()) {
+    // Frames run until every message was applied (or a minute of real time has passed).
+    const ULONGLONG giveUpAt = GetTickCount64() + 60000;
+    while (demo.peer->returned().size() < payloads.size() && GetTickCount64() < giveUpAt) {
+        if (JNMsg::queueSync()->freePlaces() == kIncomingQueuePlaces)
+            std::this_thread::yield(); // nothing arrived yet
         demo.frame();
         ++frames;
         if (strikeDueTime >= 0 && !strikeSeenAt) {
@@ -192,8 +196,12 @@ TEST(NetShotDemo, ReceiverRun)
         if (shotNumber != shotBefore && !syncEndedAt)
             syncEndedAt = frameClock().time;
     }
+    JNMsg::queueBeginClosing(); // releases the network's thread should a message never apply
     network.join();
     EXPECT_EQ(pushed.load(), payloads.size());
+    ASSERT_EQ(demo.peer->returned().size(), payloads.size())
+        << "stuck after " << frames << " frames at state " << world.state << ", physics step " << world.physicsStepCount
+        << ", due " << strikeDueTime;
     EXPECT_EQ(demo.peer->returned().size(), payloads.size()) << "every message applied and its buffer returned";
 
     EXPECT_EQ(yawBeforeStrike, 0.02f) << "the hit parameters applied before the strike";
