@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <thread>
 
 #include "engine/bytes/ByteReader.h"
@@ -33,6 +34,8 @@ namespace {
 constexpr const char* kRoleVariable = "TK_NET_DEMO_ROLE";
 constexpr const char* kFolderVariable = "TK_NET_DEMO_FOLDER";
 constexpr uint32_t kFrameMs = 16;
+// How many messages the receiver's frames stay behind the network.
+constexpr uint32_t kFramesBehind = 64;
 
 std::string environment(const char* name)
 {
@@ -155,14 +158,35 @@ TEST(NetShotDemo, ReceiverRun)
         payloads.emplace_back(bytes.begin(), bytes.end());
     }
     ASSERT_GT(payloads.size(), 10u);
+    // The striker's last simulation sync: its balls after its last sub-step.
+    size_t lastSimSync = payloads.size();
+    for (size_t i = 0; i < payloads.size(); ++i)
+        if (payloads[i][0] == uint8_t(NetMsgType::SimSync))
+            lastSimSync = i;
+    ASSERT_LT(lastSimSync, payloads.size());
+    const CNetDecoded striker = decodePayload(payloads[lastSimSync]);
+    ASSERT_TRUE(striker.body);
+    const CSimSyncBody& strikerEnd = std::get<CSimSyncBody>(*striker.body);
 
     CDemoMatch demo(2, false);
     JWorld& world = *demo.match.world;
     const int32_t shotBefore = shotNumber;
+    // Right after the drain that applied that sync (at its step): this computer's balls.
+    std::optional<CSimSyncBody> receiverEnd;
+    world.networkDrain = [&] {
+        JNMsg::pollMessages(world);
+        if (!receiverEnd && demo.peer->returned().size() > lastSimSync)
+            receiverEnd = JNMsg::simSyncBody(world);
+    };
 
     // The network's thread: every payload in order, blocked whenever the queue is full.
     std::atomic<size_t> pushed = 0;
+    std::atomic<bool> networkDone = false;
     std::thread network([&] {
+        struct CDone {
+            std::atomic<bool>& done;
+            ~CDone() { done = true; }
+        } done{networkDone};
         for (size_t i = 0; i < payloads.size(); ++i) {
             CNetReceive receive;
             receive.size = sizeof(receive);
@@ -183,8 +207,12 @@ TEST(NetShotDemo, ReceiverRun)
     // Frames run until every message was applied (or a minute of real time has passed).
     const ULONGLONG giveUpAt = GetTickCount64() + 60000;
     while (demo.peer->returned().size() < payloads.size() && GetTickCount64() < giveUpAt) {
-        if (JNMsg::queueSync()->freePlaces() == kIncomingQueuePlaces)
-            std::this_thread::yield(); // nothing arrived yet
+        // The network runs ahead of the frames, as the strike's delay keeps it in a match: a
+        // frame runs once a good part of the queue has arrived, or everything has.
+        if (!networkDone && JNMsg::queueSync()->freePlaces() > kIncomingQueuePlaces - kFramesBehind) {
+            std::this_thread::yield();
+            continue;
+        }
         demo.frame();
         ++frames;
         if (strikeDueTime >= 0 && !strikeSeenAt) {
@@ -204,6 +232,19 @@ TEST(NetShotDemo, ReceiverRun)
         << ", due " << strikeDueTime;
     EXPECT_EQ(demo.peer->returned().size(), payloads.size()) << "every message applied and its buffer returned";
 
+    ASSERT_TRUE(receiverEnd);
+    EXPECT_EQ(receiverEnd->step, strikerEnd.step) << "the last sync applied at its own step";
+    // The same balls in play, each where the striker has it to the sync's tolerance (the two
+    // simulations may differ in the last bits; the shot's final sync makes them equal).
+    ASSERT_EQ(receiverEnd->balls.size(), strikerEnd.balls.size());
+    for (size_t i = 0; i < strikerEnd.balls.size(); ++i) {
+        const CSimSyncBody::Ball &here = receiverEnd->balls[i], &there = strikerEnd.balls[i];
+        EXPECT_EQ(here.inPlay, there.inPlay) << "ball " << int(there.id);
+        float distance2 = 0;
+        for (int k = 12; k < 15; ++k)
+            distance2 += (here.matrix[k] - there.matrix[k]) * (here.matrix[k] - there.matrix[k]);
+        EXPECT_LE(distance2, kSimSyncTolerance) << "ball " << int(there.id);
+    }
     EXPECT_EQ(yawBeforeStrike, 0.02f) << "the hit parameters applied before the strike";
     EXPECT_GE(struckAt - strikeSeenAt, 400u) << "the strike waited 400 ms of engine time";
     EXPECT_LT(struckAt - strikeSeenAt, 400u + kFrameMs);
