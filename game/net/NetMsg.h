@@ -114,6 +114,13 @@ public:
     // The body of the simulation sync sendSimSync sends (tests and benchmarks).
     static CSimSyncBody simSyncBody(const JWorld& world);
 
+    // ---- The session (main thread; the Windows half) ----------------------------------------
+    // The world's initialise: the incoming queue over the Windows lock and semaphore
+    // (createQueue). Throws std::runtime_error when they cannot be created.
+    static void initSession(JWorld& world);
+    // The world's release: the queue is emptied (every buffer given back) and destroyed.
+    static void closeSession(JWorld& world);
+
     // ---- The incoming queue -----------------------------------------------------------------
     // Creates the queue over `sync` (a lock and a semaphore of kIncomingQueuePlaces places) and
     // installs the world's senders and its drain between sub-steps (pollMessages).

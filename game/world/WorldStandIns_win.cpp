@@ -5,10 +5,6 @@
 
 namespace Tk3D {
 
-void JNMsg::initSession() {}
-
-void JNMsg::closeSession() {}
-
 void loadSoundEvents() {}
 
 void clearMusicQueue() {}

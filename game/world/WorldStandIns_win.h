@@ -1,14 +1,8 @@
-// Operations of the world that the menus, the network session, the sound events and the saved
-// games will provide; until then each does the least its callers rely on.
+// Operations of the world that the menus, the sound events and the saved games will provide;
+// until then each does the least its callers rely on.
 #pragma once
 
 namespace Tk3D {
-
-// The network session state: created by the world's initialise, closed by its release.
-struct JNMsg {
-    static void initSession();
-    static void closeSession();
-};
 
 // The sound events of "Events.txt" (none yet) and the music queue.
 void loadSoundEvents();

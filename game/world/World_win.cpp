@@ -12,6 +12,7 @@
 #include "engine/ui/UIRoot.h"
 #include "game/input/ActionMap_win.h"
 #include "game/input/DirectInputSource_win.h"
+#include "game/net/NetMsg.h"
 #include "game/pool/Billiard.h"
 #include "game/pool/GameResources_win.h"
 #include "game/pool/NineBall.h"
@@ -164,7 +165,7 @@ void JWorld::initialise()
     setOneShotSoundGroup(d.oneShotSounds.get());
 
     loadCueModel("kiy.scn");
-    JNMsg::initSession();
+    JNMsg::initSession(*this);
     setupMenus();
 
     centerPointer = addAimingAid(*aidsGroup, openScene("center_pointer.scn", "models"));
@@ -227,7 +228,7 @@ void JWorld::tearDown()
     }
     cameraGroup.reset();
     UI::JUIRoot::reset(true);
-    JNMsg::closeSession();
+    JNMsg::closeSession(*this);
     gameTypes().clear();
     if (ComPtr<IDirectSoundBuffer> output = ComPtr<IDirectSoundBuffer>::attach(getPrimarySoundBuffer()))
         output->SetVolume(savedOutputVolume);
