@@ -79,6 +79,8 @@ struct CDemoMatch {
         JPlayer::getPlayers() = {makeJ<JRemotePlayer>("Ann", 1), makeJ<JRemotePlayer>("Bert", 2)};
         JNMsg::createQueue(world, std::make_unique<CWinQueueSync>(kIncomingQueuePlaces));
         match.rack();
+        // Ball 0 is the game's cue ball, so each new turn's shot record names it.
+        match.game->cueBalls = {JPtr<JBall>(JBall::find(0))};
         world.state = kStateAiming;
         strikeDueTime = -1;
         frameClock().time = 10000;
@@ -128,9 +130,12 @@ TEST(NetShotDemo, StrikerRun)
         demo.frame();
         ++frames;
     }
-    ASSERT_EQ(world.state, kStateAiming) << "the shot came to rest";
-    // The next turn begins: the world's entry into state 2 sends the turn's sync.
-    JNMsg::sendSync(world, false);
+    // The shot came to rest; the next turn began (its player, Ann, is at this computer), and the
+    // world's entry into it sent the turn's sync.
+    ASSERT_EQ(world.state, kStateAiming);
+    ASSERT_FALSE(demo.peer->sent().empty());
+    EXPECT_EQ(decodePayload(demo.peer->sent().back().payload).body,
+              CNetBody(CSyncBody{false, uint32_t(JPlayer::getCurrentIndex())}));
 
     CByteWriter out;
     for (const Testing::CFakePeer::CSent& sent : demo.peer->sent()) {
@@ -251,7 +256,7 @@ TEST(NetShotDemo, ReceiverRun)
     EXPECT_FALSE(world.striker);
     EXPECT_NE(syncEndedAt, 0u) << "the sync with flag 1 ended the shot";
     EXPECT_EQ(shotNumber, shotBefore + 1);
-    EXPECT_EQ(world.state, kStateAiming) << "the turn's sync with flag 0";
+    EXPECT_EQ(world.state, kStateRemoteTurn) << "the turn's sync with flag 0 began Ann's turn, at the other computer";
     EXPECT_EQ(JNMsg::queueSync()->freePlaces(), kIncomingQueuePlaces);
     for (const std::string& line : demo.recorder.log)
         EXPECT_EQ(line.find("dropped"), std::string::npos) << line;
