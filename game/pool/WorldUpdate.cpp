@@ -112,7 +112,7 @@ void JWorld::update()
     // 10. The input devices.
     CHeldInput& held = heldInput();
     if (inputSource) {
-        const CInputContext context{frame.state, strikeAllowed, effects().hasNetworkSession(), keyTableRow};
+        const CInputContext context{frame.state, strikeAllowed, peer != nullptr, keyTableRow};
         CWorldCaptureSink sink(*this);
         frame.input = readInput(*inputSource, held, context, sink);
     } else {

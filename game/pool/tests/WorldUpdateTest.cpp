@@ -11,6 +11,7 @@
 #include "game/pool/Game.h"
 #include "game/pool/Player.h"
 #include "game/pool/World.h"
+#include "game/pool/tests/FakePeer.h"
 #include "game/pool/tests/PoolFixture.h"
 #include "game/update/tests/FakeFrameClock.h"
 
@@ -180,7 +181,7 @@ TEST_F(WorldUpdateTest, HoldsPressesAndTheMouseReachTheWorld)
 
     source.release(keyboard, kCodeHoldB);
     source.press(keyboard, kCodeA);
-    recorder.networkSession = true;
+    world().peer = std::make_shared<CFakePeer>();
     source.press(keyboard, kCodeT); // ignored during a session
     frame();
     EXPECT_EQ(heldInput().heldAction, kCodeHoldS);
