@@ -1,6 +1,7 @@
 #include "game/world/WorldStandIns_win.h"
 
 #include "engine/resource/ResourceSearch_win.h"
+#include "engine/ui/UIRoot.h"
 #include "game/pool/World.h"
 
 namespace Tk3D {
@@ -14,10 +15,12 @@ void listSavedGames()
     JWorld::instance().savedGames.clear();
 }
 
-// Until the menus are set up from the game's user interface description: the first room with the
-// plain pool table, where the data has a room.
+// Until the menus are bound to the game's user interface: the description "all.ui" and the first
+// room with the plain pool table, where the data has them.
 void JWorld::setupMenus()
 {
+    if (resourceExists("all.ui", "ui"))
+        UI::JUIRoot::load("all.ui", "ui");
     if (!resourceExists("room_1.scn", "Models"))
         return;
     loadSky("room_1.scn");
