@@ -282,6 +282,10 @@ void JHorizon::onCreateDevice()
 void JHorizon::onDestroyDevice()
 {
     m_derived.invalidate();
+    // The flat layers' texture is given to the material by each draw: the material must not keep
+    // it past the device.
+    if (m_flatClouds)
+        m_flatClouds->setTextureInterface("mainTex", nullptr);
     m_indices = nullptr;
     m_dome = nullptr;
     m_moon = nullptr;
