@@ -1,7 +1,7 @@
 // The sky node with the game's sky data ("sky.fx", "moon.tga", "Zvezdy.dat", "weather.txt") on a
 // real device: day, sunset and night drawn with their zenith and horizon pixels read back, the
-// fog states, the render with a context, the statistics, the images, the twinkle, device loss,
-// and bad input (a damaged or empty star file, a texture that cannot be made).
+// fog states, the render with a context, the statistics, the images, the twinkle, device loss and
+// destruction, and bad input (a damaged or empty star file, a texture that cannot be made).
 #include <gtest/gtest.h>
 
 #include <d3d9.h>
@@ -527,4 +527,27 @@ TEST_F(SkyDevice, WeatherChangesRebuildTheSky)
     EXPECT_NE(sky->domeBuffer(), nullptr);
     EXPECT_FLOAT_EQ(sky->skyState().sunGradientPower, 6.0f) << "the new weather shows";
     EXPECT_THROW(sky->setWeather("hail"), std::runtime_error);
+}
+
+// The flat layers' texture reaches their material at each draw; when the device goes the material
+// lets go of it with the rest of the sky's device data, so no texture outlives the device.
+TEST_F(SkyDevice, TheCloudLayersKeepNoTexturePastTheDevice)
+{
+    JPtr<JHorizon> sky = gameSky();
+    lookWith(kLookUp);
+    drawWithContext(*sky);
+    ASSERT_EQ(sky->cloudDrawStats().layers, 1u);
+    auto* clouds = dynamic_cast<JTextureValue*>(sky->weather().flatTexture.get());
+    ASSERT_NE(clouds, nullptr);
+    IDirect3DBaseTexture9* texture = clouds->getInterface();
+    ASSERT_NE(texture, nullptr);
+    const auto heldByMaterial = [&]() -> IDirect3DBaseTexture9* {
+        const auto& textures = sky->flatCloudMaterial()->textures();
+        const auto it = textures.find("mainTex");
+        return it != textures.end() && it->second.value ? it->second.value->getInterface() : nullptr;
+    };
+    EXPECT_EQ(heldByMaterial(), texture);
+
+    sky->onDestroyDevice();
+    EXPECT_EQ(heldByMaterial(), nullptr);
 }
