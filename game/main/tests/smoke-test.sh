@@ -63,6 +63,12 @@ run_pool() { # folder [VAR=value ...]
   set -e
 }
 
+# How many pixels differ between two pictures of one size.
+differing_pixels() { # a.ppm b.ppm
+  pamarith -difference "$1" "$2" | pnmtoplainpnm | tail -n +4 | tr -s ' \n' '\n\n' | grep -v '^$' \
+    | awk '{ if ($1 != 0) d = 1 } NR % 3 == 0 { n += d; d = 0 } END { print n + 0 }'
+}
+
 # How many colour bytes of a bitmap are not black.
 coloured_bytes() { bmptopnm "$1" 2>/dev/null | tail -c +16 | tr -d '\000' | wc -c; }
 
@@ -197,7 +203,12 @@ case_window() {
   pnmtopng "$work/screen.ppm" >"$out/screen.png"
   echo "screenshots: $out (screen.png: the screen while the program ran)"
   cmp -s "$work/window.ppm" "$work/loading.ppm" && fail "the window still shows the loading screen"
-  cmp -s "$work/window.ppm" "$work/frame.ppm" || fail "the window does not show the presented frame"
+  # Frames go on while the program is held (the smoke drifts, the stars twinkle): the window shows
+  # the presented frame but for at most one pixel in a hundred.
+  local changed
+  changed=$(differing_pixels "$work/window.ppm" "$work/frame.ppm") || fail "the window and the presented frame differ in size"
+  echo "the window differs from the presented frame in $changed pixels"
+  [ "$changed" -le $((width * height / 100)) ] || fail "the window does not show the presented frame"
   echo "the window shows the presented frame"
   # The world's frame: room, table and sky (set once the start-up camera shows the sky).
   if [ "${POOL_SMOKE_EXPECT_WORLD:-0}" = 1 ]; then
