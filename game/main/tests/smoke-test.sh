@@ -123,9 +123,10 @@ pixel() { # bitmap x y
 }
 
 # What the world's frame shows on the fixture data: the sky (light, blue over red), the table's
-# cloth (green well over red and blue), the terrace's walls and floor (greyish, red over blue) and
-# the cue's light wood (red a little over green, green well over blue). Prints the pixel count of
-# each class and fails when one has fewer than 50 pixels.
+# cloth (green well over red and blue) and the terrace's walls and floor (greyish, red over blue).
+# Prints the pixel count of each class (and of the cue's light wood: red a little over green, green
+# well over blue; the cue rests hidden in the start menus) and fails when one of the first three
+# has fewer than 50 pixels.
 expect_world_frame() { # bitmap
   local counts
   counts=$(bmptopnm "$1" 2>/dev/null | pnmtoplainpnm | tail -n +4 | tr -s ' \n' '\n\n' | grep -v '^$' | awk '
@@ -144,7 +145,6 @@ expect_world_frame() { # bitmap
   [ "$sky" -ge 50 ] || fail "the frame shows no sky"
   [ "$cloth" -ge 50 ] || fail "the frame shows no table cloth"
   [ "$room" -ge 50 ] || fail "the frame shows no room"
-  [ "$cue" -ge 50 ] || fail "the frame shows no cue"
 }
 
 has_line() { # file line
@@ -210,10 +210,8 @@ case_window() {
   echo "the window differs from the presented frame in $changed pixels"
   [ "$changed" -le $((width * height / 100)) ] || fail "the window does not show the presented frame"
   echo "the window shows the presented frame"
-  # The world's frame: room, table and sky (set once the start-up camera shows the sky).
-  if [ "${POOL_SMOKE_EXPECT_WORLD:-0}" = 1 ]; then
-    expect_world_frame "$shots/frame.bmp"
-  fi
+  # The world is the program's root scene: its frame shows the room, the table and the sky.
+  expect_world_frame "$shots/frame.bmp"
 }
 
 case_errors() {
