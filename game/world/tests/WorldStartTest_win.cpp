@@ -34,7 +34,7 @@ std::vector<uint8_t> bytesOf(const std::string& text)
 
 std::vector<uint8_t> sourceMediaFile(const std::string& path)
 {
-    std::ifstream in(hostPathForWine(TK_SOURCE_MEDIA_DIR) + "/" + path, std::ios::binary);
+    std::ifstream in(hostPathForWine(TK_MEDIA_DIR) + "/" + path, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
