@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/app/DisplayModeRecord.h"
+
 namespace Tk3D {
 
 // Item counts of the selectors with fixed lists.
@@ -32,15 +34,8 @@ float volumeFromHundredthsDb(int32_t hundredths);
 uint32_t sampleRateOfQuality(int32_t index);
 int32_t qualityOfSampleRate(uint32_t samplesPerSec);
 
-// One item of "mode": the mode's size, its bits (16 for the formats R5G6B5, X1R5G5B5 and A1R5G5B5
-// — 23, 24, 25 — else 32) and its antialiasing quality levels.
-struct CDisplayModeRecord {
-    uint32_t width = 0;
-    uint32_t height = 0;
-    uint32_t bits = 32;
-    uint32_t levels = 0;
-    bool operator==(const CDisplayModeRecord&) const = default;
-};
+// The bits of an item of "mode": 16 for the formats R5G6B5, X1R5G5B5 and A1R5G5B5 (23, 24, 25),
+// else 32.
 uint32_t displayModeBits(uint32_t d3dFormat);
 // "%d x %d x 16" or "%d x %d x 32".
 std::string displayModeText(const CDisplayModeRecord& mode);

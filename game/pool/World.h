@@ -33,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/app/DisplayModeRecord.h"
 #include "engine/scene/Bounds.h"
 #include "engine/scene/Group.h"
 #include "engine/scene/Scene.h"
@@ -44,8 +45,8 @@
 #include "game/pool/Player.h"
 #include "game/pool/TableLine.h"
 #include "game/pool/WorldEffects.h"
-#include "game/update/FrameClock.h"
 #include "game/pool/WorldSenders.h"
+#include "game/update/FrameClock.h"
 #include "platform/newton/Newton.h"
 
 namespace Tk3D {
@@ -136,6 +137,9 @@ public:
     int32_t keyTableRow = -1;
     void clearKeyCell(int32_t row);
     void onKeyCaptured();
+    // The key page's side of both (installed with the menus; none on the host): the emptied cell,
+    // and the page made idle again.
+    std::unique_ptr<IKeyCaptureSink> keyPage;
 
     // What the steps of one frame share.
     struct CUpdateFrame {
@@ -184,6 +188,29 @@ public:
     // Puts the cue tip's aim spot on the cue ball in states 2, 3, 7 and 8, and takes it off every
     // other ball.
     void setCueTipTexture();
+
+    // ---- Options and key pages (game/menus/OptionsPage_win.cpp, KeyPage_win.cpp) ---------------
+    // Binds "page_options_set" (its eleven selectors, filled with their fixed items, and "apply")
+    // and "page_options_key" ("table0").
+    void bindOptionsPages();
+    // Any selector changed: "apply" is enabled.
+    void onOptionChanged(JNode* selector);
+    // Reads the settings into the selectors (the display modes and antialiasing levels the
+    // adapter reports, post-processing as the viewport can, the sound output's volume); "apply"
+    // stays disabled until a selector changes.
+    void onShowOptions(JNode* page);
+    // Stores the selections and re-applies what changed: the device reset (mode, antialiasing,
+    // vertical sync) or created anew (texture detail), the sound output and the playlist (hardware
+    // mixing, sample rate, music on or off), the music started, the output volume set and a sample
+    // sound played.
+    void onApplyOptions(JNode* button);
+    // The key page: the first fourteen actions with their controls; a selected row starts a
+    // capture that the frame's input ends (clearKeyCell, onKeyCaptured).
+    void onShowKeyPage(JNode* page);
+    void onKeyRowSelect(JNode* table);
+    // One record per item of "mode", in the same order. The selectors, "apply" and the key table
+    // are device members (CWorldDevice).
+    std::vector<CDisplayModeRecord> displayModes;
 
     // ---- Device half (game/world; empty on the host) -----------------------------------------
     // Builds the world's scene, sky, cameras, materials, cue, menus and aiming aids, and enters

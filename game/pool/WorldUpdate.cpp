@@ -195,10 +195,16 @@ void JWorld::startGame()
     showStatsPage();
 }
 
-void JWorld::clearKeyCell(int32_t) {}
+void JWorld::clearKeyCell(int32_t row)
+{
+    if (keyPage)
+        keyPage->clearKeyCell(row);
+}
 
 void JWorld::onKeyCaptured()
 {
+    if (keyPage)
+        keyPage->onKeyCaptured();
     keyTableRow = -1;
 }
 

@@ -17,7 +17,10 @@
 #include "engine/sky/SunLight_win.h"
 #include "engine/texture/FontValue_win.h"
 #include "engine/texture/ModelTextureMap_win.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/PrevNextLine_win.h"
 #include "engine/ui/RadioGroup.h"
+#include "engine/ui/ScrollTable_win.h"
 #include "engine/viewport/Viewport_win.h"
 #include "game/pool/World.h"
 
@@ -51,6 +54,11 @@ struct CWorldDevice {
     JPtr<UI::JRadioGroup> roomTypeGroup;
     JPtr<UI::JRadioGroup> tableTypeGroup;
     JPtr<JNode> waitNode;
+    // The options page's selectors in the page's order, its "apply", and the key page's table.
+    JPtr<UI::JPrevNextLine> modeSelector, antialiasSelector, detailSelector, vsyncSelector, postSelector,
+        invertSelector, sensitivitySelector, hwSoundSelector, soundQualitySelector, volumeSelector, musicVolumeSelector;
+    JPtr<UI::JButton> applyButton;
+    JPtr<UI::JScrollTable> keyTable;
 };
 
 // The world's device members; std::logic_error before JWorld::initialise made them.

@@ -1,5 +1,7 @@
 #include "game/world/WorldStandIns_win.h"
 
+#include <cmath>
+
 #include "engine/resource/ResourceSearch_win.h"
 #include "engine/ui/UIRoot.h"
 #include "game/pool/World.h"
@@ -9,6 +11,19 @@ namespace Tk3D {
 void loadSoundEvents() {}
 
 void clearMusicQueue() {}
+
+void loadPlaylist() {}
+
+void playCurrentMusic() {}
+
+int32_t volumeToHundredthsDb(float volume)
+{
+    if (volume <= 0.00001f)
+        return -10000;
+    if (volume >= 1)
+        return 0;
+    return int32_t(std::nearbyint(2000.0f * float(std::log10(volume))));
+}
 
 void listSavedGames()
 {

@@ -227,6 +227,16 @@ void JWorld::tearDown()
         d->viewport.reset();
     }
     cameraGroup.reset();
+    keyPage.reset();
+    if (d) {
+        for (JPtr<UI::JPrevNextLine>* selector :
+             {&d->modeSelector, &d->antialiasSelector, &d->detailSelector, &d->vsyncSelector, &d->postSelector,
+              &d->invertSelector, &d->sensitivitySelector, &d->hwSoundSelector, &d->soundQualitySelector,
+              &d->volumeSelector, &d->musicVolumeSelector})
+            selector->reset();
+        d->applyButton.reset();
+        d->keyTable.reset();
+    }
     UI::JUIRoot::reset(true);
     JNMsg::closeSession(*this);
     gameTypes().clear();
