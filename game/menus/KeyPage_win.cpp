@@ -74,10 +74,11 @@ void JWorld::onKeyRowSelect(JNode*)
     const int32_t row = table->selectedRow;
     if (!keyPage)
         keyPage = std::make_unique<CKeyPageSink>(*this);
+    // The prompt first: writing a cell makes its row active, and every row is greyed.
+    table->setCellText(row, 1, getText("mapkey"));
     setAllRowsActive(*table, false);
     setUpInputDevices(false);
     setInputCaptured(true);
-    table->setCellText(row, 1, getText("mapkey"));
     keyTableRow = row;
 }
 
