@@ -37,6 +37,9 @@ namespace Tk3D {
 
 class JWorld;
 class JBall;
+namespace UI {
+class JUIObject;
+}
 class JBallClass;
 class JPocket;
 
@@ -114,12 +117,40 @@ public:
     // The body of the simulation sync sendSimSync sends (tests and benchmarks).
     static CSimSyncBody simSyncBody(const JWorld& world);
 
-    // ---- The session (main thread; the Windows half) ----------------------------------------
+    // ---- The session (main thread unless said; the Windows half, Session_win.h) ---------------
     // The world's initialise: the incoming queue over the Windows lock and semaphore
-    // (createQueue). Throws std::runtime_error when they cannot be created.
+    // (createQueue; std::runtime_error when they cannot be made), the poll as the world's network
+    // drain, and the TCP/IP device address (none when it cannot be made).
     static void initSession(JWorld& world);
-    // The world's release: the queue is emptied (every buffer given back) and destroyed.
+    // The world's release: the session left, the device address released, the queue emptied
+    // (every buffer given back) and destroyed.
     static void closeSession(JWorld& world);
+    // The host page: a new peer hosts a session named after the typed name and the pending game,
+    // publishing the host's choices. CDirectX_Exception when the peer cannot be made, initialised
+    // or made host.
+    static void hostSession(JWorld& world);
+    // The join page: prepared as a player page, then a new peer that joins (not the host); the
+    // first search starts at the next poll. CDirectX_Exception as hostSession.
+    static void prepareJoin(JWorld& world, UI::JUIObject* page);
+    // A new search round; from the refresh button the queue, the hosts found and the session
+    // table are emptied first.
+    static void enumerateHosts(JWorld& world, bool fromRefresh);
+    // Play on the join page: the selected host's choices taken over, this machine's players
+    // published, the connection begun and the waiting pop-up shown. Nothing without a selected
+    // host in the list.
+    static void startJoin(JWorld& world);
+    // Ends the session: operations cancelled, the queue emptied around the peer's Close, the hosts
+    // forgotten; afterwards no peer, no local player, host and striker again.
+    static void leaveSession(JWorld& world);
+    // A lobby page hidden: its session table forgotten; the session is left three frames later
+    // unless the match started or a join began meanwhile.
+    static void onLobbyPageHidden(JWorld& world);
+    // Every frame (and between the sub-steps of a real shot): the scheduled leave, the simulation
+    // sync of a running shot, the search rounds, the queue, the connection's result and the
+    // session table.
+    static void pollNetwork(JWorld& world);
+    // DirectPlay's notifications, on its threads (the context is the world). Answers an HRESULT.
+    static int32_t messageHandler(void* context, uint32_t messageId, void* message);
 
     // ---- The incoming queue -----------------------------------------------------------------
     // Creates the queue over `sync` (a lock and a semaphore of kIncomingQueuePlaces places) and

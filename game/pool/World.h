@@ -25,6 +25,7 @@
 //   game/pool/CuePlacement.cpp    where the computer player puts the cue ball in hand
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -491,7 +492,7 @@ public:
     // The session's peer (null without a session): every message is sent through it.
     std::shared_ptr<INetPeer> peer;
     // This machine's network player id (-1 without a session).
-    int32_t localPlayerId = -1;
+    std::atomic<int32_t> localPlayerId{-1};
     // Whether this computer hosts the session (true without one).
     bool sessionHost = true;
     // Whether this computer judges the current shot (always without a session).

@@ -1,0 +1,108 @@
+// The network session over DirectPlay 8: the process's session values, the hosts found, and the
+// three session messages the handler passes to the main thread. The operations are JNMsg's
+// (NetMsg.h): initSession, hostSession, prepareJoin, enumerateHosts, startJoin, leaveSession,
+// onLobbyPageHidden, pollNetwork, messageHandler, closeSession.
+//
+// Threads: DirectPlay calls messageHandler on its own threads. The values it writes (the handles,
+// the connection result, the round, the list-changed flag) change under the queue's lock;
+// `acceptingPlayers` and the world's `localPlayerId` are atomic; everything else belongs to the
+// main thread.
+#pragma once
+
+#include <windows.h>
+
+#include <dplay8.h>
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/core/ComPtr.h"
+#include "game/net/NetMsg.h"
+#include "game/net/SessionData.h"
+
+namespace Tk3D {
+
+namespace UI {
+class JInputLine;
+class JScrollTable;
+class JUIObject;
+} // namespace UI
+
+// One session found.
+struct CAvailableHost {
+    GUID instance{};
+    std::string name;
+    ComPtr<IDirectPlay8Address> hostAddress;
+    ComPtr<IDirectPlay8Address> deviceAddress;
+    int32_t round = 0;
+    CHostChoices choices;
+};
+
+// What the session asks of the menus (installed by them; without it those steps do nothing).
+class ISessionPages {
+public:
+    virtual ~ISessionPages() = default;
+    // The join page prepared as a player page: its session table becomes the session's.
+    virtual void setupPlayerSelectPage(UI::JUIObject* page) = 0;
+    virtual void refreshPlayerTables() = 0;
+    // A remote player left the running match.
+    virtual void showIngameMenu() = 0;
+};
+
+struct CSessionState {
+    DPN_APPLICATION_DESC appDesc{};
+    ComPtr<IDirectPlay8Address> deviceAddress; // TCP/IP, made by initSession
+    DPNHANDLE enumHandle = 0;
+    DPNHANDLE connectHandle = 0;
+    HRESULT connectResult = DPNSUCCESS_PENDING;
+    int32_t enumRound = 0;
+    bool hostListChanged = false;
+    std::atomic<bool> acceptingPlayers{false};
+    int32_t leaveAtFrame = -1;
+    std::vector<CAvailableHost> availableHosts; // main thread
+    // The join page's table of sessions while that page is prepared, and the host page's name.
+    JPtr<UI::JScrollTable> sessionTable;
+    JPtr<UI::JInputLine> sessionNameInput;
+    ISessionPages* pages = nullptr;
+};
+CSessionState& sessionState();
+
+// The game's DirectPlay application: only sessions of this identifier are found.
+extern const GUID kPoolApplicationGuid;
+
+// The session messages.
+class JNMsgAvailableHost final : public JNMsg {
+public:
+    explicit JNMsgAvailableHost(CAvailableHost host) : host(std::move(host)) {}
+    bool apply() override;
+    CAvailableHost host;
+};
+
+class JNMsgPlayerUpdate final : public JNMsg {
+public:
+    // `info`: the player's DPN_PLAYER_INFO block as GetPeerInfo filled it (empty: destroyed).
+    JNMsgPlayerUpdate(JWorld& world, DPNID player, std::vector<uint8_t> info)
+        : m_world(world), m_player(player), m_info(std::move(info))
+    {
+    }
+    bool apply() override;
+
+private:
+    JWorld& m_world;
+    DPNID m_player;
+    std::vector<uint8_t> m_info;
+};
+
+class JNMsgTerminateSession final : public JNMsg {
+public:
+    JNMsgTerminateSession(JWorld& world, HRESULT result) : m_world(world), m_result(result) {}
+    bool apply() override;
+
+private:
+    JWorld& m_world;
+    HRESULT m_result;
+};
+
+} // namespace Tk3D
