@@ -1,0 +1,253 @@
+// The session's notification handler and its messages, driven with notifications as DirectPlay
+// gives them: hosts found and checked against this copy's settings page, players joining and
+// leaving the lobby and the match, the refusals while not accepting, and a leave that never waits
+// for a network thread blocked on the full queue.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "engine/ui/Button.h"
+#include "engine/ui/RadioGroup.h"
+#include "engine/ui/UIRoot.h"
+#include "engine/ui/tests/UITestKit.h"
+#include "game/net/Session_win.h"
+#include "game/pool/Player.h"
+#include "game/pool/tests/EffectsRecorder.h"
+#include "game/pool/tests/FakePeer.h"
+#include "game/pool/tests/TestMatch.h"
+
+namespace Tk3D {
+namespace {
+
+class CRecordingPages final : public ISessionPages {
+public:
+    void setupPlayerSelectPage(UI::JUIObject*) override { calls.push_back("setup"); }
+    void refreshPlayerTables() override { calls.push_back("refresh"); }
+    void showIngameMenu() override { calls.push_back("ingame menu"); }
+    std::vector<std::string> calls;
+};
+
+// The game settings page with three enabled items in each of its radio groups, the second cue
+// disabled.
+class SessionTest : public UI::Testing::UITest {
+protected:
+    void SetUp() override
+    {
+        UITest::SetUp();
+        JPtr<UI::JUIObject> settings = addPage(root.get(), "common_game_settings");
+        for (const char* name : {"room_type", "table_type", "cue_type"}) {
+            JPtr<UI::JRadioGroup> group = makeJ<UI::JRadioGroup>();
+            group->setName(name);
+            for (int i = 0; i < 3; ++i) {
+                JPtr<UI::JButton> item = makeJ<UI::JButton>();
+                item->setName(std::string(name) + std::to_string(i));
+                group->items.push_back({item, nullptr});
+            }
+            settings->addChild(group.get());
+            UI::registerControl(settings.get(), group.get());
+        }
+        JPtr<UI::JRadioGroup> cues;
+        settings->getNamedControl("cue_type", cues);
+        cues->items[1].button->setEnabled(false);
+
+        world().setEffects(&effects);
+        gameTypes().push_back(match.game);
+        JNMsg::initSession(world());
+        world().peer = peer;
+        sessionState().pages = &pages;
+    }
+    void TearDown() override
+    {
+        sessionState().pages = nullptr;
+        sessionState().acceptingPlayers = false;
+        JNMsg::closeSession(world());
+        gameTypes().clear();
+        world().setEffects(nullptr);
+        UITest::TearDown();
+    }
+    JWorld& world() { return *match.world; }
+
+    // A reply of the session `instance` publishing `reserved`.
+    void reply(uint8_t instance, const std::string& reserved, const wchar_t* name = L"Bar - Nine-ball")
+    {
+        DPN_APPLICATION_DESC desc{};
+        desc.dwSize = sizeof desc;
+        desc.guidInstance.Data1 = instance;
+        desc.pwszSessionName = const_cast<wchar_t*>(name);
+        desc.pvApplicationReservedData = const_cast<char*>(reserved.data());
+        desc.dwApplicationReservedDataSize = DWORD(reserved.size());
+        DPNMSG_ENUM_HOSTS_RESPONSE response{};
+        response.dwSize = sizeof response;
+        response.pApplicationDescription = &desc;
+        EXPECT_EQ(JNMsg::messageHandler(&world(), DPN_MSGID_ENUM_HOSTS_RESPONSE, &response), S_OK);
+    }
+    // A created player whose information carries `data` (null: none), as GetPeerInfo fills it.
+    JPtr<JNMsg> created(DPNID id, const std::string& data, DWORD flags = 0)
+    {
+        std::vector<uint8_t> block(sizeof(DPN_PLAYER_INFO) + data.size());
+        auto* info = reinterpret_cast<DPN_PLAYER_INFO*>(block.data());
+        info->dwSize = sizeof(DPN_PLAYER_INFO);
+        info->dwPlayerFlags = flags;
+        info->dwDataSize = DWORD(data.size());
+        info->pvData = block.data() + sizeof(DPN_PLAYER_INFO);
+        std::copy(data.begin(), data.end(), block.begin() + sizeof(DPN_PLAYER_INFO));
+        return makeJ<JNMsgPlayerUpdate>(world(), id, std::move(block));
+    }
+    std::vector<std::string> playerNames() const
+    {
+        std::vector<std::string> names;
+        for (const JPtr<JPlayer>& p : JPlayer::getPlayers())
+            names.push_back(p->getName());
+        return names;
+    }
+
+    Testing::CTestMatch match{2, 1};
+    Testing::CEffectsRecorder effects;
+    std::shared_ptr<Testing::CFakePeer> peer = std::make_shared<Testing::CFakePeer>();
+    CRecordingPages pages;
+};
+
+TEST_F(SessionTest, FoundHostsAreListedOnlyWhenThisCopyCanPlayTheirChoices)
+{
+    const std::string type = match.game->getName();
+    reply(1, reservedDataText({type, 0, 1, 2}));
+    reply(2, reservedDataText({type, 0, 1, 2}), L"Second");
+    reply(1, reservedDataText({type, 2, 2, 0}), L"Renamed"); // the same session again: newer data
+    const char* const refused[] = {"2\n\"x\"\n0\n0\n0\n", "garbage {"};
+    for (const char* text : refused)
+        reply(3, text);
+    reply(4, reservedDataText({"snooker", 0, 0, 0}));
+    reply(5, reservedDataText({type, 0, 1, 1})); // a disabled cue
+    reply(6, reservedDataText({type, 3, 0, 0})); // no fourth room
+    JNMsg::queueProcess();
+
+    const std::vector<CAvailableHost>& hosts = sessionState().availableHosts;
+    ASSERT_EQ(hosts.size(), 2u);
+    EXPECT_EQ(hosts[0].instance.Data1, 1u);
+    EXPECT_EQ(hosts[0].name, "Renamed");
+    EXPECT_EQ(hosts[0].choices, (CHostChoices{type, 2, 2, 0}));
+    EXPECT_EQ(hosts[1].name, "Second");
+}
+
+TEST_F(SessionTest, JoinersPlayersEnterTheHostsLobbyWithinTheGamesPlacesAndLeaveWithTheirMachine)
+{
+    sessionState().acceptingPlayers = true;
+    world().sessionHost = true;
+    world().pendingGame = match.game;
+    match.game->maxPlayers = 4;
+    const std::vector<std::string> before = playerNames();
+
+    // The host's own player, then a joiner with names that need escapes and more names than places.
+    created(1, peerInfoText({"Host"}), DPNPLAYER_LOCAL)->apply();
+    EXPECT_EQ(playerNames(), before);
+    created(7, peerInfoText({"Ann \"Cue\"", "back\\slash", std::string(200, 'x'), "Cy", "Dee"}))->apply();
+    std::vector<std::string> expected = before;
+    for (const char* name : {"Ann \"Cue\"", "back\\slash", "Cy"})
+        expected.push_back(name);
+    EXPECT_EQ(playerNames(), expected);
+    EXPECT_EQ(JPlayer::getPlayers().back()->getNetworkId(), 7);
+
+    // A block that is no list of names adds nobody and leaves the list as it was.
+    created(8, "\"Eve\"\n{ \"Mallory\" }\n")->apply();
+    EXPECT_EQ(playerNames(), expected);
+    EXPECT_EQ(effects.log.back().rfind("log ", 0), 0u);
+
+    // The joining machine leaves: its players go.
+    makeJ<JNMsgPlayerUpdate>(world(), 7, std::vector<uint8_t>())->apply();
+    EXPECT_EQ(playerNames(), before);
+    EXPECT_EQ(pages.calls, (std::vector<std::string>{"refresh", "refresh"}));
+}
+
+TEST_F(SessionTest, AMachineLeavingTheMatchStopsItOncePerPlayerMessage)
+{
+    JPlayer::getPlayers().push_back(makeJ<JRemotePlayer>("Ann", 9));
+    JPlayer::getPlayers().push_back(makeJ<JRemotePlayer>("Bo", 9));
+    sessionState().acceptingPlayers = false;
+    world().state = kStateRemoteTurn;
+    created(10, peerInfoText({"Late"}))->apply(); // a player created during the match counts not
+    makeJ<JNMsgPlayerUpdate>(world(), 9, std::vector<uint8_t>())->apply();
+    int leftMessages = 0;
+    for (const std::string& line : effects.log)
+        leftMessages += line == "message net_left Ann" || line == "message net_left Bo";
+    EXPECT_EQ(leftMessages, 2);
+    EXPECT_EQ(world().state, kStateWaiting);
+    EXPECT_EQ(JPlayer::getPlayers().back()->getNetworkId(), 0);
+    EXPECT_EQ(pages.calls, std::vector<std::string>{"ingame menu"});
+}
+
+TEST_F(SessionTest, QueriesAndConnectionsAreAnsweredOnlyWhileAcceptingAndConnectResultsAreReported)
+{
+    for (DWORD id : {DWORD(DPN_MSGID_ENUM_HOSTS_QUERY), DWORD(DPN_MSGID_INDICATE_CONNECT)}) {
+        sessionState().acceptingPlayers = false;
+        EXPECT_EQ(JNMsg::messageHandler(&world(), id, nullptr), E_ACCESSDENIED);
+        sessionState().acceptingPlayers = true;
+        EXPECT_EQ(JNMsg::messageHandler(&world(), id, nullptr), S_OK);
+    }
+
+    DPNMSG_CONNECT_COMPLETE done{};
+    done.dwSize = sizeof done;
+    done.hResultCode = DPNERR_HOSTREJECTEDCONNECTION;
+    done.dpnidLocal = 0;
+    JNMsg::messageHandler(&world(), DPN_MSGID_CONNECT_COMPLETE, &done);
+    JNMsg::pollNetwork(world());
+    EXPECT_EQ(effects.log.back(), "message net_connfailed");
+    EXPECT_FALSE(world().peer); // the session was left
+    EXPECT_TRUE(world().sessionHost);
+    EXPECT_TRUE(world().striker);
+    EXPECT_EQ(world().localPlayerId, -1);
+
+    world().peer = peer;
+    done.hResultCode = S_OK;
+    done.dpnidLocal = 42;
+    JNMsg::messageHandler(&world(), DPN_MSGID_CONNECT_COMPLETE, &done);
+    EXPECT_EQ(world().localPlayerId, 42);
+    JNMsg::pollNetwork(world());
+    EXPECT_EQ(effects.log.back(), "message net_waitstart");
+    EXPECT_TRUE(world().peer);
+}
+
+TEST_F(SessionTest, LeavingReleasesANetworkThreadBlockedOnTheFullQueue)
+{
+    // Messages the main thread does not take: the queue fills up, then a producer waits.
+    world().state = kStateShotRunning;
+    for (uint32_t i = 0; i < kIncomingQueuePlaces; ++i)
+        ASSERT_TRUE(JNMsg::queuePush(makeJ<JNMsgTerminateSession>(world(), S_OK)));
+    std::atomic<int> pushed{-1};
+    std::thread producer([&] { pushed = JNMsg::queuePush(makeJ<JNMsgTerminateSession>(world(), S_OK)) ? 1 : 0; });
+    Sleep(50);
+    EXPECT_EQ(pushed, -1);
+    JNMsg::leaveSession(world());
+    producer.join();
+    EXPECT_EQ(pushed, 0);
+    EXPECT_FALSE(world().peer);
+    EXPECT_EQ(JNMsg::queueEmpty(), 0u);
+    // The next session admits producers again.
+    EXPECT_TRUE(JNMsg::queuePush(makeJ<JNMsgTerminateSession>(world(), S_OK)));
+}
+
+TEST_F(SessionTest, TheHostEndingTheSessionLeavesTheWaitingPopupAsItsButtonWould)
+{
+    JPtr<UI::JUIObject> popup = addPage(root.get(), "popup_net_wait");
+    JPtr<UI::JButton> leave = makeJ<UI::JButton>();
+    leave->setName("leave");
+    popup->addChild(leave.get());
+    UI::registerControl(popup.get(), leave.get());
+    struct CCounter {
+        void click(JNode*) { ++count; }
+        int count = 0;
+    } counter;
+    leave->onClick.hook(&counter, &CCounter::click);
+
+    world().state = kStateStartMenus;
+    makeJ<JNMsgTerminateSession>(world(), DPNERR_CONNECTIONLOST)->apply();
+    EXPECT_EQ(counter.count, 1);
+    popup->setVisible(false);
+    makeJ<JNMsgTerminateSession>(world(), DPNERR_CONNECTIONLOST)->apply();
+    EXPECT_EQ(counter.count, 1);
+}
+
+} // namespace
+} // namespace Tk3D
