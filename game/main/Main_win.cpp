@@ -36,6 +36,7 @@
 #include "game/pool/World.h"
 #include "game/world/Settings_win.h"
 #include "game/world/WorldDevice_win.h"
+#include "platform/dplay8/DirectPlay8_win.h"
 
 namespace Tk3D {
 
@@ -61,6 +62,8 @@ int playGame(HINSTANCE instance)
 {
     seedRandom(static_cast<uint32_t>(std::time(nullptr)));
     CoInitialize(nullptr);
+    // Our DirectPlay 8 layer answers for the peer and address classes on this thread.
+    Net::registerDirectPlay8Classes();
     engineObject(); // the script-visible engine object, with every class's script table bound
 
     mountResources("Media");
@@ -93,6 +96,7 @@ int playGame(HINSTANCE instance)
     startWorld();
     const int code = app.run();
     shutdownWorld();
+    Net::revokeDirectPlay8Classes();
     CoUninitialize();
     return code;
 }

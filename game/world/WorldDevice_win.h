@@ -6,7 +6,6 @@
 //   d.viewport->setBloomRequested(true);
 #pragma once
 
-#include <dplay8.h>
 #include "engine/core/ComPtr.h"
 #include "engine/effectmaterial/Material2_win.h"
 #include "engine/envmap/EnvMapGen_win.h"
@@ -47,8 +46,6 @@ struct CWorldDevice {
     JPtr<JMaterial2> tracesMaterial;
     // The group of the one-shot sounds (handed to the sound module), held by sceneGroup.
     JPtr<JGroup> oneShotSounds;
-    // Network session: the device address (the session's peer is JWorld::peer).
-    ComPtr<IDirectPlay8Address> deviceAddress;
     // The game settings page's selections and the start menu's wait indicator (any may be null),
     // read by the room load.
     JPtr<UI::JRadioGroup> roomTypeGroup;

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <thread>
 
+#include "engine/scene/ViewState.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/RadioGroup.h"
 #include "engine/ui/UIRoot.h"
@@ -18,6 +19,7 @@
 #include "game/pool/tests/EffectsRecorder.h"
 #include "game/pool/tests/FakePeer.h"
 #include "game/pool/tests/TestMatch.h"
+#include "platform/dplay8/DirectPlay8_win.h"
 
 namespace Tk3D {
 namespace {
@@ -55,6 +57,8 @@ protected:
 
         world().setEffects(&effects);
         gameTypes().push_back(match.game);
+        CoInitialize(nullptr);
+        ASSERT_EQ(Net::registerDirectPlay8Classes(), S_OK);
         JNMsg::initSession(world());
         world().peer = peer;
         sessionState().pages = &pages;
@@ -64,6 +68,8 @@ protected:
         sessionState().pages = nullptr;
         sessionState().acceptingPlayers = false;
         JNMsg::closeSession(world());
+        Net::revokeDirectPlay8Classes();
+        CoUninitialize();
         gameTypes().clear();
         world().setEffects(nullptr);
         UITest::TearDown();
@@ -247,6 +253,67 @@ TEST_F(SessionTest, TheHostEndingTheSessionLeavesTheWaitingPopupAsItsButtonWould
     popup->setVisible(false);
     makeJ<JNMsgTerminateSession>(world(), DPNERR_CONNECTIONLOST)->apply();
     EXPECT_EQ(counter.count, 1);
+}
+
+} // namespace
+} // namespace Tk3D
+
+namespace Tk3D {
+namespace {
+
+TEST_F(SessionTest, AHiddenLobbyPageLeavesThreeFramesLaterUnlessTheMatchOrAJoinBegan)
+{
+    struct CCase {
+        const char* what;
+        bool acceptingAtTheEnd;
+        bool left;
+    };
+    const CCase cases[] = {{"still in the lobby", true, true}, {"the match started", false, false}};
+    for (const CCase& c : cases) {
+        world().peer = peer;
+        sessionState().acceptingPlayers = true;
+        JNMsg::onLobbyPageHidden(world());
+        for (int frame = 0; frame < 2; ++frame) {
+            advanceRenderFrame();
+            JNMsg::pollNetwork(world());
+            EXPECT_TRUE(world().peer) << c.what << ", frame " << frame;
+        }
+        sessionState().acceptingPlayers = c.acceptingAtTheEnd;
+        advanceRenderFrame();
+        JNMsg::pollNetwork(world());
+        EXPECT_EQ(!world().peer, c.left) << c.what;
+        EXPECT_EQ(sessionState().leaveAtFrame, -1) << c.what;
+    }
+}
+
+// The real DirectPlay layer on this machine: hosting publishes the pending game, and a join
+// prepared while a leave is pending leaves this machine a non-host with a peer of its own.
+TEST_F(SessionTest, HostingAndPreparingAJoinMakeTheirPeersAndFlags)
+{
+    ASSERT_TRUE(sessionState().deviceAddress);
+    world().pendingGame = match.game;
+    JNMsg::hostSession(world());
+    EXPECT_TRUE(world().peer);
+    EXPECT_NE(world().peer, peer);
+    EXPECT_TRUE(world().sessionHost);
+    EXPECT_TRUE(world().striker);
+    EXPECT_TRUE(sessionState().acceptingPlayers);
+    EXPECT_EQ(sessionState().appDesc.guidApplication, kPoolApplicationGuid);
+
+    JNMsg::onLobbyPageHidden(world()); // a leave pending
+    JNMsg::prepareJoin(world(), nullptr);
+    EXPECT_TRUE(world().peer);
+    EXPECT_FALSE(world().sessionHost);
+    EXPECT_FALSE(world().striker);
+    EXPECT_EQ(sessionState().leaveAtFrame, -1);
+    EXPECT_EQ(pages.calls, std::vector<std::string>{"setup"});
+    // Play without a session table (its host gone) begins nothing.
+    JNMsg::startJoin(world());
+    EXPECT_FALSE(std::count(effects.log.begin(), effects.log.end(), "message net_connecting"));
+
+    JNMsg::leaveSession(world());
+    EXPECT_FALSE(world().peer);
+    EXPECT_TRUE(world().sessionHost);
 }
 
 } // namespace
