@@ -212,6 +212,15 @@ public:
     // One record per item of "mode", in the same order. The selectors, "apply" and the key table
     // are device members (CWorldDevice).
     std::vector<CDisplayModeRecord> displayModes;
+    // ---- Multiplayer pages (game/menus/MultiplayerPages_win.cpp) --------------------------------
+    // Binds "page_multiplayer_set" (its "name" gets the default session name), the host and join
+    // pages and the "leave" of "popup_net_wait" to the session's operations.
+    void bindMultiplayerPages();
+    void onCloseNetworkSession(JNode* sender);
+    void onShowHostPage(JNode* page);
+    void onShowJoinPage(JNode* page);
+    void onLobbyPageHidden(JNode* page);
+    void onRefreshSessions(JNode* button);
 
     // ---- Device half (game/world; empty on the host) -----------------------------------------
     // Builds the world's scene, sky, cameras, materials, cue, menus and aiming aids, and enters

@@ -1,0 +1,71 @@
+// The multiplayer pages: naming the session, hosting it, the join page's search and the waiting
+// pop-up's leave. The pages only start and stop the session's operations (JNMsg, Session_win.h).
+#include "game/menus/MultiplayerPages_win.h"
+#include "engine/core/Random.h"
+#include "engine/text/CheckedFormat.h"
+#include "engine/text/TextTable.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/InputLine_win.h"
+#include "game/menus/MenuLookups_win.h"
+#include "game/net/Session_win.h"
+#include "game/pool/World.h"
+
+namespace Tk3D {
+
+std::string defaultSessionName(int32_t number)
+{
+    return formatChecked(getText("net_sessname_default"), {number});
+}
+
+void JWorld::bindMultiplayerPages()
+{
+    CSessionState& session = sessionState();
+    JPtr<UI::JUIObject> set = lookupPage("page_multiplayer_set");
+    set->onShow.hook(this, &JWorld::onCloseNetworkSession);
+    set->getNamedControl("name", session.sessionNameInput);
+    // A number of 1000 to 9999, so that two copies usually propose different names.
+    const auto number = int32_t(randomIndexBelow(9000)) + 1000;
+    UI::writeStringValue(*session.sessionNameInput->text, defaultSessionName(number));
+
+    JPtr<UI::JUIObject> host = lookupPage("page_multiplayer_host");
+    host->onShow.hook(this, &JWorld::onShowHostPage);
+    host->onHide.hook(this, &JWorld::onLobbyPageHidden);
+
+    JPtr<UI::JUIObject> join = lookupPage("page_multiplayer_join");
+    join->onShow.hook(this, &JWorld::onShowJoinPage);
+    join->onHide.hook(this, &JWorld::onLobbyPageHidden);
+    JPtr<UI::JButton> refresh;
+    join->getNamedControl("refresh", refresh);
+    refresh->onClick.hook(this, &JWorld::onRefreshSessions);
+
+    JPtr<UI::JButton> leave;
+    getPageControl("popup_net_wait", "leave", leave);
+    leave->onClick.hook(this, &JWorld::onCloseNetworkSession);
+}
+
+void JWorld::onCloseNetworkSession(JNode*)
+{
+    JNMsg::leaveSession(*this);
+}
+
+void JWorld::onShowHostPage(JNode*)
+{
+    JNMsg::hostSession(*this);
+}
+
+void JWorld::onShowJoinPage(JNode* page)
+{
+    JNMsg::prepareJoin(*this, dynamic_cast<UI::JUIObject*>(page));
+}
+
+void JWorld::onLobbyPageHidden(JNode*)
+{
+    JNMsg::onLobbyPageHidden(*this);
+}
+
+void JWorld::onRefreshSessions(JNode*)
+{
+    JNMsg::enumerateHosts(*this, true);
+}
+
+} // namespace Tk3D
