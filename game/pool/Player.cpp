@@ -82,7 +82,10 @@ JPlayer::ProfileMap& JPlayer::getProfiles()
 
 void JPlayer::storeProfile()
 {
-    getProfiles()[m_name] = this;
+    // The entry takes this player's spelling of the name.
+    ProfileMap& profiles = getProfiles();
+    profiles.erase(m_name);
+    profiles.emplace(m_name, this);
 }
 
 void JPlayer::deleteProfile()

@@ -6,7 +6,7 @@
 // is (the turn operations are JGame's, since they refresh the score table). The profiles are the
 // known local players by name, kept in "players.txt" of the Storage folder: one quoted name per
 // line, with carriage return, line feed, backslash, double quote and NUL written as backslash
-// escapes, in name order (byte-wise), lines ending in CR LF.
+// escapes, in name order (whatever the case), lines ending in CR LF.
 #pragma once
 
 #include <cstdint>
@@ -16,13 +16,15 @@
 #include <vector>
 
 #include "engine/core/JClass.h"
+#include "engine/core/NameCompare.h"
 
 namespace Tk3D {
 
 class JPlayer : public JClass {
 public:
     using PlayerList = std::vector<JPtr<JPlayer>>;
-    using ProfileMap = std::map<std::string, JPtr<JPlayer>>;
+    // Names compared whatever their case (A-Z), and iterated in that order.
+    using ProfileMap = std::map<std::string, JPtr<JPlayer>, CNameLess>;
 
     explicit JPlayer(std::string name) : m_name(std::move(name)) {}
 
@@ -48,7 +50,7 @@ public:
     // The player at the current index; std::out_of_range when the index is outside the list.
     static JPtr<JPlayer> getCurrent();
 
-    // Profiles: stored by name (a second profile of a name replaces the first).
+    // Profiles: stored by name (a second profile of a name, whatever its case, replaces the first).
     static ProfileMap& getProfiles();
     void storeProfile();
     void deleteProfile();

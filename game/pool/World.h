@@ -58,6 +58,7 @@ constexpr float kToPhysics = 100.0f;
 class JCamera;
 class JGame;
 struct CWorldDevice;
+struct CPlayerPageControls;
 
 // Deletes the world's device members through the function their maker installed.
 struct CWorldDeviceDelete {
@@ -542,6 +543,47 @@ public:
     std::vector<CContactPair> contactPairs;
     bool contactsMuted = false;
     int32_t contactCount = 0;
+
+    // ---- Player pages (game/menus/PlayerPages_win.cpp) ----------------------------------------
+    // Binds the two player pages ("common_game_players", then "page_multiplayer_join"), the
+    // profile pop-up "popup_player_edit" and "yes" of "popup_query_delete_player"; a missing or
+    // mistyped control raises the lookup error that names it.
+    void bindPlayerPages();
+    // Prepares the player page being shown: the match is emptied, the page's tables and buttons
+    // are kept ("table0" with 2 columns lists the computer players, with another count the
+    // sessions to join) and the tables are filled.
+    void setupPlayerSelectPage(JNode* page);
+    // Refills the computer, profile and match tables from the players not in the match and the
+    // match's players, with no row selected, and enables "play", "add" and "remove" for the
+    // pending game's player limits. Nothing before a player page was shown.
+    void refreshPlayerTables(JNode* sender = nullptr);
+    // Keeps at most one of the computer and profile tables selected.
+    void onPlayerTableSelect(JNode* table);
+    // Appends the selected profile (else the selected computer player) to the match while it has
+    // room for the pending game; nothing without a pending game.
+    void onAddPlayer(JNode* sender);
+    void onRemovePlayer(JNode* sender);
+    // A joining computer asks to join the chosen session; otherwise the match's players are put in
+    // random order, the pending game starts, a host sends the start to the other computers, and a
+    // turn begins (state 2).
+    void onPlay(JNode* button);
+    // Asks "popup_query_delete_player" about the selected profile; its "yes" deletes it and
+    // rewrites the profile file.
+    void onDeleteProfile(JNode* button);
+    void onConfirmDeleteProfile(JNode* button);
+    // The profile pop-up: "ok" is enabled exactly when the typed name without its trailing blanks
+    // is not empty and no profile has it (whatever its case); "ok" stores that profile and
+    // rewrites the profile file.
+    void onShowPlayerEdit(JNode* page);
+    void checkPlayerName(JNode* sender);
+    void onCreateProfile(JNode* button);
+
+    // The tables and buttons of the player page shown last and the pop-up's name line and "ok"
+    // (device types; bindPlayerPages makes the holder).
+    std::shared_ptr<CPlayerPageControls> playerPage;
+    // What each row of the computer table and of the profile table shows.
+    std::vector<JPtr<JAIPlayer>> computerRows;
+    std::vector<std::pair<std::string, JPtr<JPlayer>>> profileRows;
 
     // ---- Device half -------------------------------------------------------------------------
     // The members of device types (viewport, sky, sun, environment map, Fresnel texture, scene

@@ -107,6 +107,15 @@ TEST_F(Players, ProfilesRoundTripWithEveryKindOfByte)
     EXPECT_EQ(JPlayer::getProfiles().size(), names.size() - 1);
 }
 
+TEST_F(Players, ProfileNamesMatchWhateverTheirCase)
+{
+    for (const char* name : {"carl", "Bert", "anna", "bert"})
+        makeJ<JLocalPlayer>(name)->storeProfile();
+    EXPECT_EQ(profileNames(), (std::vector<std::string>{"anna", "bert", "carl"})) << "the last spelling stays";
+    makeJ<JLocalPlayer>("ANNA")->deleteProfile();
+    EXPECT_EQ(profileNames(), (std::vector<std::string>{"bert", "carl"}));
+}
+
 TEST_F(Players, WhereTheProfilesComeFrom)
 {
     struct Case {

@@ -1,0 +1,265 @@
+// The player pages: the match put together from profiles and computer players, the profiles
+// created and deleted through their pop-ups, and "play".
+#include "game/menus/PlayerPages_win.h"
+
+#include <string>
+
+#include "engine/core/Random.h"
+#include "engine/ui/UIRoot.h"
+#include "game/menus/MenuLookups_win.h"
+#include "game/menus/PlayerPageRules.h"
+#include "game/net/NetMsg.h"
+#include "game/pool/Game.h"
+#include "game/pool/World.h"
+
+namespace Tk3D {
+
+namespace {
+
+constexpr const char* kPlayerPages[] = {"common_game_players", "page_multiplayer_join"};
+
+// The selected row of a table when it is one of `count` rows; -1 otherwise.
+int32_t selectedRowBelow(const UI::JScrollTable* table, std::size_t count)
+{
+    if (!table || table->selectedRow < 0 || std::size_t(table->selectedRow) >= count)
+        return -1;
+    return table->selectedRow;
+}
+
+} // namespace
+
+void JWorld::bindPlayerPages()
+{
+    if (!playerPage)
+        playerPage = std::make_shared<CPlayerPageControls>();
+    CPlayerPageControls& c = *playerPage;
+
+    lookupPage("common_game_players")->onShow.hook(this, &JWorld::setupPlayerSelectPage);
+
+    const JPtr<UI::JUIObject> edit = lookupPage("popup_player_edit");
+    edit->onShow.hook(this, &JWorld::onShowPlayerEdit);
+    edit->getNamedControl("name", c.playerNameInput);
+    c.playerNameInput->onChangeText.hook(this, &JWorld::checkPlayerName);
+    edit->getNamedControl("ok", c.playerNameOk);
+    c.playerNameOk->onClick.hook(this, &JWorld::onCreateProfile);
+
+    JPtr<UI::JButton> yes;
+    getPageControl("popup_query_delete_player", "yes", yes);
+    yes->onClick.hook(this, &JWorld::onConfirmDeleteProfile);
+
+    for (const char* name : kPlayerPages) {
+        const JPtr<UI::JUIObject> page = lookupPage(name);
+        JPtr<UI::JButton> button;
+        page->getNamedControl("play", button);
+        button->onClick.hook(this, &JWorld::onPlay);
+        JPtr<UI::JScrollTable> table;
+        if (page->findNamedControl("table0", table)) {
+            if (table->columns == 2) {
+                table->onClickSelected.hook(this, &JWorld::onAddPlayer);
+                table->onChangeSelected.hook(this, &JWorld::onPlayerTableSelect);
+            } else {
+                table->onChangeSelected.hook(this, &JWorld::refreshPlayerTables);
+            }
+        }
+        page->getNamedControl("add", button);
+        button->onClick.hook(this, &JWorld::onAddPlayer);
+        page->getNamedControl("table1", table);
+        table->onClickSelected.hook(this, &JWorld::onAddPlayer);
+        table->onChangeSelected.hook(this, &JWorld::onPlayerTableSelect);
+        page->getNamedControl("delete", button);
+        button->onClick.hook(this, &JWorld::onDeleteProfile);
+        page->getNamedControl("remove", button);
+        button->onClick.hook(this, &JWorld::onRemovePlayer);
+        page->getNamedControl("table2", table);
+        table->onClickSelected.hook(this, &JWorld::onRemovePlayer);
+    }
+}
+
+void JWorld::setupPlayerSelectPage(JNode* shown)
+{
+    auto* page = dynamic_cast<UI::JUIObject*>(shown);
+    if (!page)
+        throw UI::exception("The player page to set up is no page");
+    if (!playerPage)
+        playerPage = std::make_shared<CPlayerPageControls>();
+    CPlayerPageControls& c = *playerPage;
+
+    JPlayer::getPlayers().clear();
+
+    page->getNamedControl("play", c.playButton);
+    JPtr<UI::JScrollTable> table0;
+    page->findNamedControl("table0", table0);
+    // A page without "table0" offers profiles only.
+    c.computerTable = table0 && table0->columns == 2 ? table0 : nullptr;
+    c.sessionTable = table0 && table0->columns != 2 ? table0 : nullptr;
+    page->getNamedControl("add", c.addButton);
+    page->getNamedControl("table1", c.profileTable);
+    page->getNamedControl("delete", c.deleteButton);
+    page->getNamedControl("remove", c.removeButton);
+    page->getNamedControl("table2", c.matchTable);
+
+    refreshPlayerTables();
+}
+
+void JWorld::refreshPlayerTables(JNode*)
+{
+    if (!playerPage || !playerPage->matchTable)
+        return;
+    CPlayerPageControls& c = *playerPage;
+
+    computerRows.clear();
+    if (c.computerTable) {
+        c.computerTable->clear();
+        for (const JPtr<JAIPlayer>& player : getAIPlayerList()) {
+            if (player->isInMatch())
+                continue;
+            const auto row = int32_t(computerRows.size());
+            c.computerTable->setCellText(row, 0, player->getName());
+            c.computerTable->setCellText(row, 1, std::to_string(int64_t(player->level) + 1));
+            computerRows.push_back(player);
+        }
+        c.computerTable->setSelectedRow(-1);
+    }
+
+    profileRows.clear();
+    c.profileTable->clear();
+    for (const auto& [name, player] : JPlayer::getProfiles()) {
+        if (player->isInMatch())
+            continue;
+        c.profileTable->setCellText(int32_t(profileRows.size()), 0, name);
+        profileRows.emplace_back(name, player);
+    }
+    c.profileTable->setSelectedRow(-1);
+
+    const JPlayer::PlayerList& players = JPlayer::getPlayers();
+    c.matchTable->clear();
+    for (std::size_t i = 0; i < players.size(); ++i) {
+        c.matchTable->setCellText(int32_t(i), 0, players[i]->getName());
+        c.matchTable->setCellText(int32_t(i), 1, effects().getText(players[i]->getTypeName()));
+    }
+    c.matchTable->setSelectedRow(-1);
+
+    std::optional<CPlayerLimits> limits;
+    if (pendingGame)
+        limits = CPlayerLimits{pendingGame->minPlayers, pendingGame->maxPlayers};
+    const bool sessionChosen = c.sessionTable && c.sessionTable->selectedRow >= 0;
+    const CPlayerPageButtons enabled = playerPageButtons(limits ? &*limits : nullptr, c.sessionTable != nullptr,
+                                                         sessionChosen, players.size());
+    c.playButton->setEnabled(enabled.play);
+    c.addButton->setEnabled(enabled.add);
+    c.removeButton->setEnabled(enabled.remove);
+}
+
+void JWorld::onPlayerTableSelect(JNode* table)
+{
+    if (!playerPage || !playerPage->computerTable)
+        return;
+    CPlayerPageControls& c = *playerPage;
+    if (table != c.profileTable.get() && c.computerTable->selectedRow >= 0 && c.profileTable)
+        c.profileTable->setSelectedRow(-1);
+    if (table != c.computerTable.get() && c.profileTable && c.profileTable->selectedRow >= 0)
+        c.computerTable->setSelectedRow(-1);
+}
+
+void JWorld::onAddPlayer(JNode*)
+{
+    // Without a pending game there is no limit to add players against.
+    if (!playerPage || !pendingGame)
+        return;
+    CPlayerPageControls& c = *playerPage;
+    JPlayer::PlayerList& players = JPlayer::getPlayers();
+    if (int64_t(players.size()) >= pendingGame->maxPlayers)
+        return;
+    if (const int32_t row = selectedRowBelow(c.profileTable, profileRows.size()); row >= 0)
+        players.push_back(profileRows[std::size_t(row)].second);
+    else if (const int32_t row = selectedRowBelow(c.computerTable, computerRows.size()); row >= 0)
+        players.push_back(computerRows[std::size_t(row)]);
+    else
+        return;
+    refreshPlayerTables();
+}
+
+void JWorld::onRemovePlayer(JNode*)
+{
+    if (!playerPage)
+        return;
+    JPlayer::PlayerList& players = JPlayer::getPlayers();
+    const int32_t row = selectedRowBelow(playerPage->matchTable, players.size());
+    if (row < 0)
+        return;
+    players.erase(players.begin() + row);
+    refreshPlayerTables();
+}
+
+void JWorld::onPlay(JNode*)
+{
+    if (peer && !sessionHost) {
+        JNMsg::startJoin(*this);
+        return;
+    }
+    JPlayer::PlayerList& players = JPlayer::getPlayers();
+    randomShuffle(players.begin(), players.end());
+    startGame();
+    if (peer && sessionHost)
+        JNMsg::sendGameStart(*this);
+    setState(kStateAiming);
+}
+
+void JWorld::onDeleteProfile(JNode*)
+{
+    if (playerPage && selectedRowBelow(playerPage->profileTable, profileRows.size()) >= 0)
+        UI::JUIObject::showModal("popup_query_delete_player");
+}
+
+void JWorld::onConfirmDeleteProfile(JNode*)
+{
+    if (!playerPage)
+        return;
+    const int32_t row = selectedRowBelow(playerPage->profileTable, profileRows.size());
+    if (row < 0)
+        return;
+    profileRows[std::size_t(row)].second->deleteProfile();
+    JPlayer::savePlayers();
+    refreshPlayerTables();
+}
+
+void JWorld::onShowPlayerEdit(JNode* page)
+{
+    checkPlayerName(page);
+}
+
+namespace {
+
+// The typed text of the profile pop-up's name line.
+std::string typedPlayerName(const CPlayerPageControls& c)
+{
+    return c.playerNameInput && c.playerNameInput->text ? c.playerNameInput->text->getValue() : std::string();
+}
+
+} // namespace
+
+void JWorld::checkPlayerName(JNode*)
+{
+    if (!playerPage || !playerPage->playerNameOk)
+        return;
+    CPlayerPageControls& c = *playerPage;
+    // The line's own rule (more than blanks) runs now, so that it cannot enable "ok" again after
+    // this stricter one.
+    if (c.playerNameInput)
+        c.playerNameInput->updateOkButton();
+    c.playerNameOk->setEnabled(newProfileName(typedPlayerName(c), JPlayer::getProfiles()).has_value());
+}
+
+void JWorld::onCreateProfile(JNode*)
+{
+    if (!playerPage)
+        return;
+    const std::optional<std::string> name = newProfileName(typedPlayerName(*playerPage), JPlayer::getProfiles());
+    if (!name)
+        return;
+    makeJ<JLocalPlayer>(*name)->storeProfile();
+    JPlayer::savePlayers();
+    refreshPlayerTables();
+}
+
+} // namespace Tk3D
