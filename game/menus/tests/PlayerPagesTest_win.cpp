@@ -12,6 +12,7 @@
 #include "engine/app/TypedCharacters.h"
 #include "engine/core/Random.h"
 #include "engine/text/StructuredDataText.h"
+#include "engine/ui/VScroller.h"
 #include "game/menus/PlayerPages_win.h"
 #include "game/pool/Game.h"
 #include "game/pool/tests/FakePeer.h"
@@ -274,7 +275,7 @@ TEST_F(PlayerPagesTest, WithoutAPendingGameNoPlayerIsAdded)
 TEST_F(PlayerPagesTest, TheJoinPagePlaysOnlyWithAChosenSession)
 {
     pendGame(2, 2);
-    join->fireOnShow(join);
+    world().setupPlayerSelectPage(join); // as the join page's own show handler does
     CPlayerPageControls& c = shown();
     select(*c.profileTable, 0);
     clickSelected(*c.profileTable);
