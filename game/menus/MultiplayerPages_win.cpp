@@ -1,6 +1,9 @@
 // The multiplayer pages: naming the session, hosting it, the join page's search and the waiting
 // pop-up's leave. The pages only start and stop the session's operations (JNMsg, Session_win.h).
 #include "game/menus/MultiplayerPages_win.h"
+#include <memory>
+#include "game/menus/PlayerPages_win.h"
+
 #include "engine/core/Random.h"
 #include "engine/text/CheckedFormat.h"
 #include "engine/text/TextTable.h"
@@ -12,6 +15,26 @@
 
 namespace Tk3D {
 
+namespace {
+
+// What the session asks of the menus, carried out by the world's pages.
+class CWorldSessionPages final : public ISessionPages {
+public:
+    explicit CWorldSessionPages(JWorld& world) : m_world(world) {}
+    void setupPlayerSelectPage(UI::JUIObject* page) override
+    {
+        m_world.setupPlayerSelectPage(page);
+        sessionState().sessionTable = m_world.playerPage ? m_world.playerPage->sessionTable : nullptr;
+    }
+    void refreshPlayerTables() override { m_world.refreshPlayerTables(); }
+    void showIngameMenu() override { m_world.showIngameMenu(); }
+
+private:
+    JWorld& m_world;
+};
+
+} // namespace
+
 std::string defaultSessionName(int32_t number)
 {
     return formatChecked(getText("net_sessname_default"), {number});
@@ -20,6 +43,10 @@ std::string defaultSessionName(int32_t number)
 void JWorld::bindMultiplayerPages()
 {
     CSessionState& session = sessionState();
+    // One world at a time binds the pages; the session forgets them when it closes.
+    static std::unique_ptr<CWorldSessionPages> pages;
+    pages = std::make_unique<CWorldSessionPages>(*this);
+    session.pages = pages.get();
     JPtr<UI::JUIObject> set = lookupPage("page_multiplayer_set");
     set->onShow.hook(this, &JWorld::onCloseNetworkSession);
     set->getNamedControl("name", session.sessionNameInput);

@@ -215,6 +215,7 @@ void JNMsg::closeSession(JWorld& world)
     s.deviceAddress.reset();
     s.sessionTable.reset();
     s.sessionNameInput.reset();
+    s.pages = nullptr;
     destroyQueue(world);
 }
 
