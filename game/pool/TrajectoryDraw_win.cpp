@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/buffers/DynamicBuffers_win.h"
+#include "engine/core/RenderStats.h"
 #include "engine/core/VertexFormat.h"
 #include "engine/device/Device_win.h"
 #include "game/pool/Game.h"
@@ -32,8 +33,13 @@ void JGame::drawTrajectory(const CHitParams& hit)
             return; // the device refused the lock: nothing is drawn this frame
         std::memcpy(target, points.data() + first, size_t(count) * stride);
         const int32_t start = unlockDynamicVB();
-        if (start >= 0)
-            d->DrawPrimitive(D3DPT_POINTLIST, UINT(start), count);
+        if (start < 0)
+            continue;
+        d->DrawPrimitive(D3DPT_POINTLIST, UINT(start), count);
+        RenderStats& stats = renderStats();
+        ++stats.drawCalls;
+        stats.primitives += int32_t(count);
+        stats.vertices += int32_t(count);
     }
 }
 

@@ -260,6 +260,18 @@ public:
     static std::string tableSceneName(const JGame* game, int32_t style);
     // -------------------------------------------------------------------------------------------
 
+    // ---- Drawing: the world's render and its on-screen texts (game/pool/WorldDrawing.cpp) ------
+    // The engine's render of the root: the children (viewports, sky, scene, user interface), then,
+    // with debugStats, the frame-time line at (0, 0) and the render statistics line at (0, 20);
+    // after printing them every statistics counter starts again from 0, so that each frame's line
+    // shows that frame. Without debugStats the counters are left alone.
+    void render(bool soundFlag, IRenderContext* context) override;
+    // Draws the zero-terminated `text` with the world's font, its top-left corner at pixel (x, y),
+    // unclipped, in `colour` (ARGB); through the installed effects (nothing without them).
+    void drawText(int32_t x, int32_t y, uint32_t colour, const char* text);
+    // The colour of the statistics lines: translucent magenta.
+    static constexpr uint32_t kStatsTextColour = 0x80FF00FF;
+
     // ---- Outward effects --------------------------------------------------------------------
     // The installed interface (not owned), or one that does nothing.
     IWorldEffects& effects() const;

@@ -8,6 +8,7 @@
 // table, and texts are their keys.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,12 @@ public:
     // Releases the in-game statistics table.
     virtual void releaseStatsTable() {}
 
+    // ---- On-screen text -----------------------------------------------------------------------
+    // Draws the zero-terminated `text` with the world's font, its top-left corner at pixel (x, y),
+    // unclipped, in `colour` (ARGB).
+    virtual void drawText(int32_t x, int32_t y, uint32_t colour, const char* text) {}
+    // The application's line of frame times ("FPS Med: ..."); empty without an application.
+    virtual std::string frameTimesText() { return {}; }
 };
 
 } // namespace Tk3D

@@ -78,4 +78,21 @@ void CDeviceWorldEffects::loadRoom()
     JWorld::instance().loadRoom();
 }
 
+void CDeviceWorldEffects::drawText(int32_t x, int32_t y, uint32_t colour, const char* text)
+{
+    JWorld& world = JWorld::instance();
+    if (!world.device || !world.device->font || !text)
+        return;
+    ID3DXFont* font = world.device->font->getInterface();
+    if (!font)
+        return;
+    RECT at{x, y, x, y};
+    font->DrawTextA(nullptr, text, -1, &at, DT_NOCLIP, colour);
+}
+
+std::string CDeviceWorldEffects::frameTimesText()
+{
+    return application().formatFrameTimes();
+}
+
 } // namespace Tk3D

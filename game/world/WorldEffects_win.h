@@ -1,5 +1,6 @@
 // The world's outward effects on the device: the cue, the cue tip's aim spot on the balls, the
-// pages and the "savegame" button of the user interface, and the input capture with the cursor.
+// pages and the "savegame" button of the user interface, the input capture with the cursor, and
+// the world's on-screen texts.
 // startWorld installs it on the world.
 #pragma once
 
@@ -16,6 +17,9 @@ public:
     void captureInput(bool captured) override;
     void showCursor(bool shown) override;
     void loadRoom() override;
+    // With the world's font (nothing before the world made it, or while it has no font).
+    void drawText(int32_t x, int32_t y, uint32_t colour, const char* text) override;
+    std::string frameTimesText() override;
 };
 
 // The one instance the world uses.

@@ -82,11 +82,7 @@ void JWorld::initialise()
     loadSoundEvents();
     createContactEffects();
 
-    d.ballShadowMaterial = makeJ<JMaterial2>(loadEffectValue("ball_Shadow.fx", "shaders").get());
-    d.ballShadowMaterial->setTexture("texShadow", loadTexture<JTextureValue>("ballshadow.dds", "textures").get());
-    d.ballShadowMaterial->validate();
-    d.tracesMaterial = makeJ<JMaterial2>(loadEffectValue("traces.fx", "shaders").get());
-    d.tracesMaterial->validate();
+    createOverlayMaterials(d);
 
     d.cueTipAimMap = makeJ<JModelTextureMap>(loadTexture<JTextureValue>("cue_tip_aim.dds", "textures").get());
     d.cueTipAimMap->setWrapU(3);
@@ -180,6 +176,15 @@ void JWorld::initialise()
 
     setState(kStateStartMenus);
     validateIfChanged();
+}
+
+void createOverlayMaterials(CWorldDevice& d)
+{
+    d.ballShadowMaterial = makeJ<JMaterial2>(loadEffectValue("ball_Shadow.fx", "shaders").get());
+    d.ballShadowMaterial->setTexture("texShadow", loadTexture<JTextureValue>("ballshadow.dds", "textures").get());
+    d.ballShadowMaterial->validate();
+    d.tracesMaterial = makeJ<JMaterial2>(loadEffectValue("traces.fx", "shaders").get());
+    d.tracesMaterial->validate();
 }
 
 void JWorld::loadCueModel(const std::string& name)

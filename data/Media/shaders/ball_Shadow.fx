@@ -1,6 +1,8 @@
-// Ball shadows on the cloth: the soft spot "mainMap" (stage 0) times the vertex colour, whose
-// alpha fades a shadow with its ball's height, blended over the cloth without writing depth.
-technique Shadow < string _pipe_maps = "mainMap 0"; >
+// Ball shadows on the cloth: the soft spot "texShadow" on stage 0, its colour and alpha as they are,
+// blended over the cloth without writing depth.
+texture texShadow;
+
+technique Shadow
 {
     pass P0
     {
@@ -9,14 +11,17 @@ technique Shadow < string _pipe_maps = "mainMap 0"; >
         AlphaBlendEnable = TRUE;
         SrcBlend = SRCALPHA;
         DestBlend = INVSRCALPHA;
+        Texture[0] = <texShadow>;
+        AddressU[0] = CLAMP;
+        AddressV[0] = CLAMP;
+        MinFilter[0] = LINEAR;
+        MagFilter[0] = LINEAR;
         VertexShader = NULL;
         PixelShader = asm {
             ps_2_0
             dcl t0.xy
-            dcl v0
             dcl_2d s0
             texld r0, t0, s0
-            mul r0, r0, v0
             mov oC0, r0
         };
     }

@@ -1,5 +1,7 @@
 #include "game/pool/tests/EffectsRecorder.h"
 
+#include <cstdio>
+
 #include "game/pool/Ball.h"
 #include "game/pool/BallClass.h"
 #include "game/pool/Pocket.h"
@@ -26,6 +28,13 @@ std::string CEffectsRecorder::getText(const std::string& key)
 {
     auto it = texts.find(key);
     return it == texts.end() ? key : it->second;
+}
+
+void CEffectsRecorder::drawText(int32_t x, int32_t y, uint32_t colour, const char* text)
+{
+    char hex[9];
+    std::snprintf(hex, sizeof hex, "%08X", unsigned(colour));
+    log.push_back("text " + std::to_string(x) + " " + std::to_string(y) + " " + hex + " " + text);
 }
 
 void CEffectsRecorder::sendBallPocketEvent(const JBall& ball, const JPocket* pocket)

@@ -41,6 +41,8 @@ public:
     void showCursor(bool shown) override { log.push_back(shown ? "show cursor" : "hide cursor"); }
     void loadRoom() override { log.push_back("load room"); }
     void releaseStatsTable() override { log.push_back("release stats table"); }
+    void drawText(int32_t x, int32_t y, uint32_t colour, const char* text) override;
+    std::string frameTimesText() override { return frameTimes; }
 
     // IWorldSenders
     void sendBallPocketEvent(const JBall& ball, const JPocket* pocket) override;
@@ -63,7 +65,8 @@ public:
     // "send action performed NAME"), "send hit guaranteed" (or "frequent"), "send ball ID
     // guaranteed" (or "frequent"), "send strike", "send sync FLAG", "clear messages", "hide cue",
     // "page NAME", "cell ROW COLUMN TEXT", "select ROW", "log LINE", "update messages",
-    // "update music", "show cursor", "hide cursor", "load room", "release stats table".
+    // "update music", "show cursor", "hide cursor", "load room", "release stats table",
+    // "text X Y COLOUR TEXT" (the colour in hexadecimal, as 80FF00FF).
     std::vector<std::string> log;
     std::vector<CSound> sounds;
     // Score table cells by (row, column) and the selected row (-2 until one is selected).
@@ -80,6 +83,8 @@ public:
     bool commentaryQueued = false;
     // Called with every sound as it is recorded (tests read the state that made it).
     std::function<void(const CSound&)> onSound;
+    // What frameTimesText answers.
+    std::string frameTimes = "frame times";
     // Localised texts; keys without an entry are their own text.
     std::map<std::string, std::string> texts;
 };
