@@ -204,9 +204,9 @@ TEST_F(Overlays, TheBatchGoesToTheContextAtTheFarReferencePointAndIsDrawnFirst)
     // In a sorter with a batch far away (the far plane of the room) the overlays still come first.
     put(0, {0, r, 0});
     std::vector<std::string> log;
-    CNotedBatch near(log);
+    CNotedBatch roomBatch(log);
     COrderSorter sorter;
-    sorter.add({0, 0, 90000}, &near);
+    sorter.add({0, 0, 90000}, &roomBatch);
     node->render(false, &sorter);
     const std::vector<uint32_t> pixels = frame(kCloth, [&] { sorter.flush(); });
     EXPECT_EQ(log, (std::vector<std::string>{"near batch after the shadows"}));
@@ -258,7 +258,7 @@ TEST_F(Overlays, DebugStatsWriteTheTwoLinesTopLeftAndStartTheCountersAgain)
     parts().font = makeJ<JFontValue>("MS Sans Serif", 10, 400, false);
     // Translucent magenta on black.
     const auto magenta = [](uint32_t p) {
-        return (p >> 16 & 0xFF) > 0x30 && (p >> 8 & 0xFF) < 0x20 && (p & 0xFF) > 0x30;
+        return ((p >> 16) & 0xFF) > 0x30 && ((p >> 8) & 0xFF) < 0x20 && (p & 0xFF) > 0x30;
     };
     const auto rowsWithText = [&](const std::vector<uint32_t>& pixels, int top, int bottom) {
         int count = 0;
