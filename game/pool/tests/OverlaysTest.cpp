@@ -18,7 +18,7 @@ using namespace Tk3D::Testing;
 
 namespace {
 
-constexpr float kR = 0.028575f;
+constexpr float kShadowR = 0.028575f;
 
 TEST(BallShadowSide, ShrinksWithTheHeightOverTheRestingPlace)
 {
@@ -27,18 +27,18 @@ TEST(BallShadowSide, ShrinksWithTheHeightOverTheRestingPlace)
         float y, radius, side;
         const char* what;
     } cases[] = {
-        {kR, kR, 4 * kR, "resting on the cloth"},
-        {kR + 0.5f * kR, kR, 3 * kR, "half a radius up"},
-        {kR + 1.5f * kR, kR, kR, "h = 0.75 above"},
-        {kR - 1.5f * kR, kR, kR, "h = 0.75 below"},
-        {kR + 2 * kR, kR, 0, "two radii up"},
-        {kR + 5 * kR, kR, 0, "far above"},
-        {kR - 2 * kR, kR, 0, "two radii down"},
-        {-1, kR, 0, "fallen below the table"},
-        {kR, 0, 0, "no radius"},
-        {kR, -kR, 0, "a negative radius"},
-        {nan, kR, 0, "a height that is not a number"},
-        {kR, nan, 0, "a radius that is not a number"},
+        {kShadowR, kShadowR, 4 * kShadowR, "resting on the cloth"},
+        {kShadowR + 0.5f * kShadowR, kShadowR, 3 * kShadowR, "half a radius up"},
+        {kShadowR + 1.5f * kShadowR, kShadowR, kShadowR, "h = 0.75 above"},
+        {kShadowR - 1.5f * kShadowR, kShadowR, kShadowR, "h = 0.75 below"},
+        {kShadowR + 2 * kShadowR, kShadowR, 0, "two radii up"},
+        {kShadowR + 5 * kShadowR, kShadowR, 0, "far above"},
+        {kShadowR - 2 * kShadowR, kShadowR, 0, "two radii down"},
+        {-1, kShadowR, 0, "fallen below the table"},
+        {kShadowR, 0, 0, "no radius"},
+        {kShadowR, -kShadowR, 0, "a negative radius"},
+        {nan, kShadowR, 0, "a height that is not a number"},
+        {kShadowR, nan, 0, "a radius that is not a number"},
     };
     for (const auto& c : cases)
         EXPECT_NEAR(ballShadowSide(c.y, c.radius), c.side, 1e-6f) << c.what;
@@ -47,8 +47,8 @@ TEST(BallShadowSide, ShrinksWithTheHeightOverTheRestingPlace)
 TEST(BallShadowQuad, FourCornersJustAboveTheClothInQuadOrder)
 {
     CShadowVertex v[4];
-    writeBallShadow({1, kR + 1.5f * kR, 2}, kR, v); // side r
-    const float h = kR / 2;
+    writeBallShadow({1, kShadowR + 1.5f * kShadowR, 2}, kShadowR, v); // side r
+    const float h = kShadowR / 2;
     const CShadowVertex expected[4] = {{1 + h, 0.001f, 2 - h, 1, 0},
                                        {1 - h, 0.001f, 2 - h, 0, 0},
                                        {1 - h, 0.001f, 2 + h, 0, 1},
@@ -61,7 +61,7 @@ TEST(BallShadowQuad, FourCornersJustAboveTheClothInQuadOrder)
         EXPECT_EQ(v[k].v, expected[k].v) << k;
     }
     // Two radii up the quad collapses onto the centre.
-    writeBallShadow({1, 3 * kR, 2}, kR, v);
+    writeBallShadow({1, 3 * kShadowR, 2}, kShadowR, v);
     for (const CShadowVertex& corner : v) {
         EXPECT_FLOAT_EQ(corner.x, 1);
         EXPECT_FLOAT_EQ(corner.z, 2);

@@ -12,6 +12,7 @@
 #include "game/pool/Player.h"
 #include "game/pool/tests/PoolFixture.h"
 #include "game/pool/tests/TestScenes.h"
+#include "game/pool/tests/TopView_win.h"
 
 using namespace Tk3D;
 using namespace Tk3D::Testing;
@@ -39,17 +40,7 @@ protected:
     void lookFromAbove()
     {
         IDirect3DDevice9* d = dev.get();
-        CMatrix identity, topView;
-        topView.m[0][0] = 1 / 0.8f;
-        topView.m[1][1] = 0;
-        topView.m[2][1] = 1 / 1.4f;
-        topView.m[2][2] = 0;
-        topView.m[3][2] = 0.5f;
-        d->SetTransform(D3DTS_WORLD, reinterpret_cast<const D3DMATRIX*>(&identity));
-        d->SetTransform(D3DTS_VIEW, reinterpret_cast<const D3DMATRIX*>(&identity));
-        d->SetTransform(D3DTS_PROJECTION, reinterpret_cast<const D3DMATRIX*>(&topView));
-        d->SetRenderState(D3DRS_LIGHTING, FALSE);
-        d->SetRenderState(D3DRS_ZENABLE, FALSE);
+        Testing::lookFromAbove(d, 0.8f, 1.4f);
         d->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
         d->SetTexture(0, nullptr);
         d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);

@@ -17,6 +17,7 @@
 #include "engine/texture/FontValue_win.h"
 #include "game/pool/Player.h"
 #include "game/pool/tests/EnginePoolFixture_win.h"
+#include "game/pool/tests/TopView_win.h"
 #include "game/world/TableOverlays_win.h"
 #include "game/world/WorldDevice_win.h"
 #include "game/world/WorldEffects_win.h"
@@ -79,24 +80,6 @@ protected:
         return *ball;
     }
 
-    // The table from above, x across the screen and z up it, plain fixed-function states.
-    void lookFromAbove()
-    {
-        IDirect3DDevice9* d = dev.get();
-        CMatrix identity, topView;
-        topView.m[0][0] = 1 / kHalfView;
-        topView.m[1][1] = 0;
-        topView.m[2][1] = 1 / kHalfView;
-        topView.m[2][2] = 0;
-        topView.m[3][2] = 0.5f;
-        d->SetTransform(D3DTS_WORLD, reinterpret_cast<const D3DMATRIX*>(&identity));
-        d->SetTransform(D3DTS_VIEW, reinterpret_cast<const D3DMATRIX*>(&identity));
-        d->SetTransform(D3DTS_PROJECTION, reinterpret_cast<const D3DMATRIX*>(&topView));
-        d->SetRenderState(D3DRS_LIGHTING, FALSE);
-        d->SetRenderState(D3DRS_ZENABLE, FALSE);
-        d->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-    }
-
     // One frame: the background, then `drawing` between BeginScene and EndScene; the pixels.
     template <class F>
     std::vector<uint32_t> frame(uint32_t background, F drawing)
@@ -104,7 +87,8 @@ protected:
         IDirect3DDevice9* d = dev.get();
         d->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000 | background, 1.0f, 0);
         EXPECT_EQ(d->BeginScene(), D3D_OK);
-        lookFromAbove();
+        lookFromAbove(d, kHalfView, kHalfView);
+        d->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
         drawing();
         d->EndScene();
         return dev.readBackBuffer();
