@@ -90,6 +90,8 @@ float aiMinStrength(float pathLength, float ballMass, float cueMass)
 void JWorld::checkPlayerBallState(CHitParams& record) const
 {
     const JGame* game = getCurrentGame();
+    // An empty set gives none (and an empty entry sorts first, so a set holding one gives none too):
+    // without a cue ball the cue, its spot and the strike do nothing.
     record.cueBall = game && !game->cueBalls.empty() ? *game->cueBalls.begin() : nullptr;
     record.targetClass = game && !game->targetClasses.empty() ? *game->targetClasses.begin() : nullptr;
     record.targetPocket = game && !game->targetPockets.empty() ? *game->targetPockets.begin() : nullptr;

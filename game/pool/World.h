@@ -38,6 +38,7 @@
 #include "engine/scene/Bounds.h"
 #include "engine/scene/Group.h"
 #include "engine/scene/Scene.h"
+#include "engine/scene/Value.h"
 #include "game/input/FrameInput.h"
 #include "game/pool/Ball.h"
 #include "game/pool/ContactEffects.h"
@@ -45,6 +46,7 @@
 #include "game/pool/NetPeer.h"
 #include "game/pool/Player.h"
 #include "game/pool/TableLine.h"
+#include "game/pool/ViewClipMaths.h"
 #include "game/pool/WorldEffects.h"
 #include "game/pool/WorldSenders.h"
 #include "game/update/FrameClock.h"
@@ -497,6 +499,21 @@ public:
     int32_t aiAimDelay = 0x3FFFFFFF;
     // Aim traces shown (key T).
     bool aimTraces = false;
+
+    // ---- Cue, camera and aiming (the frame steps of game/pool/WorldFrameSteps.cpp) ------------
+    // The special-action line and the ball-in-hand moves of the aiming state, run between the
+    // tip's hold and the pull; ball in hand clears frame.aiming while the cue ball overlaps
+    // another ball.
+    void applyBallInHandAndSpecialActions(CUpdateFrame& frame);
+    // Makes `pocket` (or none) the shot's target pocket and restarts the markers' pulse.
+    void setTargetPocket(JPocket* pocket);
+    // The look-around offsets at rest: yaw 0, pitch -0.13.
+    void resetLookAround();
+    // The texture matrix of the cue tip's aim spot: the cue placement writes where the tip will
+    // hit the cue ball (the device half projects the spot with it); null on the host until set.
+    JPtr<JValue<CMatrix>> cueTipAimMatrix;
+    // The near plane's clipping buffers, kept between frames.
+    CNearPlaneFinder nearPlaneFinder;
 
     // ---- Settings (the Game section of the settings file) ------------------------------------
     bool debugStats = false;

@@ -38,9 +38,9 @@ struct CWorldDevice {
     // Cube environment map of sky and scene (the world's first child), and the Fresnel lookup over it.
     JPtr<JEnvMapGen> envMapGen;
     JPtr<JFresnelReflectionTex> fresnelTexture;
-    // The cue tip's aim spot, bound as "cueTipMap" on the cue ball, and its texture matrix.
+    // The cue tip's aim spot, bound as "cueTipMap" on the cue ball; its texture matrix is the
+    // world's cueTipAimMatrix.
     JPtr<JModelTextureMap> cueTipAimMap;
-    JPtr<JValue<CMatrix>> cueTipAimMatrix;
     // Ball shadows and aim traces.
     JPtr<JMaterial2> ballShadowMaterial;
     JPtr<JMaterial2> tracesMaterial;

@@ -88,9 +88,9 @@ void JWorld::initialise()
     d.cueTipAimMap->setWrapU(3);
     d.cueTipAimMap->setWrapV(3);
     d.cueTipAimMap->setCoordSource(0x01020000);
-    d.cueTipAimMatrix = makeJ<JValue<CMatrix>>(CMatrix::identity());
+    cueTipAimMatrix = makeJ<JValue<CMatrix>>(CMatrix::identity());
     d.cueTipAimMap->setCoordTransformFlags(0x103);
-    d.cueTipAimMap->setCoordTransformValue(d.cueTipAimMatrix.get());
+    d.cueTipAimMap->setCoordTransformValue(cueTipAimMatrix.get());
 
     d.font = makeJ<JAbstractValue<ID3DXFont>>("MS Sans Serif", 10, 400, false);
 
@@ -205,6 +205,7 @@ void JWorld::tearDown()
     CWorldDevice* d = device.get();
     if (d)
         d->cueTipAimMap.reset();
+    cueTipAimMatrix.reset();
     setCurrentGame(nullptr);
     JGame::clearAll();
     JGame::destroyAll();

@@ -6,64 +6,28 @@
 #include <vector>
 
 #include "engine/core/Clock.h"
-#include "engine/frame/EngineFrame.h"
-#include "game/input/ScriptedInput.h"
 #include "game/pool/Game.h"
 #include "game/pool/Player.h"
 #include "game/pool/World.h"
 #include "game/pool/tests/FakePeer.h"
-#include "game/pool/tests/PoolFixture.h"
-#include "game/update/tests/FakeFrameClock.h"
+#include "game/pool/tests/WorldFrameFixture.h"
 
 namespace Tk3D::Testing {
 namespace {
 
-const CGuid kUpdateKeyboardGuid = parseGuid("{6F1D2B61-D5A0-11CF-BFC7-444553540000}").value();
-const CGuid kUpdateMouseGuid = parseGuid("{6F1D2B60-D5A0-11CF-BFC7-444553540000}").value();
-
-// Application codes of the action map.
-constexpr uint32_t kCodeHoldS = 0x4, kCodeHoldB = 0x5;
-constexpr uint32_t kCodeT = 0x20000000, kCodeX = 0x20000001, kCodeA = 0x20000002, kCodeF1 = 0x20000005,
-                   kCodeEscape = 0x20000006;
-
-// The world as the engine's scene root, reading a scripted keyboard and mouse and a fake clock;
-// the network drain writes "drain" to the recorder's log and notes whether the goal arrow showed.
-class WorldUpdateTest : public CPoolFixture {
+// The network drain writes "drain" to the recorder's log and notes whether the goal arrow showed.
+class WorldUpdateTest : public CWorldFrameFixture {
 protected:
     void SetUp() override
     {
-        CPoolFixture::SetUp();
-        heldInput() = {};
-        world().inputSource = &source;
-        world().updateClock = &clock;
+        CWorldFrameFixture::SetUp();
         world().goalArrow = makeJ<JGroup>();
         world().networkDrain = [this] {
             recorder.log.push_back("drain");
             arrowShownAtDrain = world().goalArrow->isVisible();
         };
-        setRootScene(&world());
-    }
-    void TearDown() override
-    {
-        setRootScene(nullptr);
-        heldInput() = {};
-        CPoolFixture::TearDown();
     }
 
-    // One engine frame of `ms` milliseconds; the recorder's log and the clock's sleeps are emptied
-    // first.
-    void frame(uint32_t ms = 16)
-    {
-        recorder.log.clear();
-        clock.sleeps.clear();
-        engineFrameMove(ms);
-    }
-
-    CActionMapState bindings;
-    CScriptedInputSource source{bindings};
-    int keyboard = source.addKeyboard(kUpdateKeyboardGuid);
-    int mouse = source.addMouse(kUpdateMouseGuid);
-    CFakeFrameClock clock{1000};
     bool arrowShownAtDrain = false;
 };
 
@@ -232,7 +196,7 @@ TEST_F(WorldUpdateTest, ACaptureRebindsTheSelectedRowAndEndsTheCapture)
     source.button(keyboard, kScanD, false);
     frame();
     EXPECT_EQ(world().keyTableRow, -1);
-    EXPECT_EQ(bindings.actions[6].device, kUpdateKeyboardGuid);
+    EXPECT_EQ(bindings.actions[6].device, kFrameKeyboardGuid);
     EXPECT_EQ(bindings.deviceOf[6], keyboard);
     EXPECT_EQ(source.pending(keyboard), 0u);
 }
