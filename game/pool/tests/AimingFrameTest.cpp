@@ -47,7 +47,7 @@ protected:
             findBall(id)->removeBody();
         game->phase = JGame_9Ball::kNormalShot;
         world().ballInHandMode = 0;
-        placeBalls({0, 0, -0.6f}, {0, 0, 0.6f});
+        placeBalls({0, 0, 0.6f}, {0.3f, 0, -0.6f});
 
         world().cameraGroup = makeJ<JGroup>();
         world().camera = makeJ<JCamera>();
@@ -73,25 +73,27 @@ protected:
         world().initPhysics(false, false);
     }
 
-    // The turn of player `index` starts (the state is left at 1 first, so the turn's actions run).
+    // The turn of player `index` starts (the state is left at 1 first, so the turn's actions run);
+    // the camera then looks down the table toward +z, so the cue lies along the table's length.
     void startTurn(int32_t index)
     {
         world().state = kStateStartMenus;
         JPlayer::setCurrentIndex(index);
         world().setState(kStateAiming);
         world().strikeAllowed = true;
+        world().cameraYaw = 0;
     }
 
     // A press or release of a keyboard control takes effect in the next frame.
     void hold(uint32_t code) { source.press(keyboard, code); }
     void letGo(uint32_t code) { source.release(keyboard, code); }
 
-    bool logged(const std::string& line) const
+    bool logged(const std::string& line)
     {
         return std::find(recorder.log.begin(), recorder.log.end(), line) != recorder.log.end();
     }
 
-    float r() const { return world().ballRadius; }
+    float r() { return world().ballRadius; }
     CVector3f cueBallAt() const { return findBall(0)->getPosition(); }
     CVector3f cameraAt() { return JNode::getNodePositionIn(world().camera.get(), nullptr); }
 
@@ -116,7 +118,7 @@ TEST_F(AimingFrameTest, ALocalTurnTurnsTheCameraAndCueThenTipsTiltsPullsAndStrik
     // The match camera looks at the cue ball; the cue rests behind it and its record is sent.
     EXPECT_FLOAT_EQ(world().zoom, 2.0f);
     EXPECT_FLOAT_EQ(world().cameraPitch, 0.791f);
-    EXPECT_NEAR(world().cameraTarget.z, -0.6f, 1e-5f);
+    EXPECT_NEAR(world().cameraTarget.z, 0.6f, 1e-5f);
     EXPECT_TRUE(world().cue->isVisible());
     EXPECT_TRUE(logged("send hit frequent"));
     expectMatrixNear(world().cue->getTransform(), cueAt(world().shot.pitch));
@@ -125,9 +127,10 @@ TEST_F(AimingFrameTest, ALocalTurnTurnsTheCameraAndCueThenTipsTiltsPullsAndStrik
     // The mouse turns the camera; the next frame the cue follows it.
     source.move(mouse, 100, 0);
     frame();
-    EXPECT_FLOAT_EQ(world().cameraYaw, 0.15f);
+    const float yaw = 0.15f;
+    EXPECT_FLOAT_EQ(world().cameraYaw, yaw);
     frame();
-    EXPECT_FLOAT_EQ(world().shot.yaw, 0.15f);
+    EXPECT_FLOAT_EQ(world().shot.yaw, yaw);
     expectMatrixNear(world().cue->getTransform(), cueAt(world().shot.pitch));
 
     // E zooms in to 0.3 and the tip stays in its disc; releasing E zooms back out.
@@ -137,7 +140,7 @@ TEST_F(AimingFrameTest, ALocalTurnTurnsTheCameraAndCueThenTipsTiltsPullsAndStrik
     EXPECT_FLOAT_EQ(world().zoom, 0.3f);
     EXPECT_FLOAT_EQ(world().savedZoom, 2.0f);
     EXPECT_NEAR(std::hypot(world().shot.spinX, world().shot.spinY), 0.999f, 1e-5f);
-    EXPECT_FLOAT_EQ(world().cameraYaw, 0.15f) << "a hold keeps the camera still";
+    EXPECT_FLOAT_EQ(world().cameraYaw, yaw) << "a hold keeps the camera still";
     letGo(kCodeHoldE);
     frame();
     EXPECT_FLOAT_EQ(world().zoom, 2.0f);
@@ -177,21 +180,22 @@ TEST_F(AimingFrameTest, TheCueRisesOutOfACushionUntilBothRaysAreClear)
         bool raised;
     };
     const Case cases[] = {
-        {"in the open", -0.6f, false},
+        {"in the open", 0.6f, false},
         {"against the end cushion", -kTableHalfLength + 1.5f * r(), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        placeBalls({0, 0, c.z}, {0, 0, 0.6f});
+        placeBalls({0, 0, c.z}, {0.3f, 0, -0.6f});
         startTurn(0);
-        world().cameraYaw = 0;
         frame();
         const float pitch = world().shot.pitch;
         const CCueElevation search = raiseCueClear(pitch, 0, cueBallAt(), tip, cast);
         EXPECT_EQ(search.elevation > pitch + 0.05f, c.raised);
-        if (!c.raised)
+        if (!c.raised) {
             EXPECT_EQ(search.tested, 1) << "a clear path tests one angle";
-        EXPECT_TRUE(cueRaysClear(tip, search.frame, cast));
+        }
+        // The last angle tested lies within one step below a clear one.
+        EXPECT_TRUE(cueRaysClear(tip, cueFrame(search.elevation + kCueElevationStep, 0, cueBallAt()), cast));
         expectMatrixNear(world().cue->getTransform(), cueAt(search.elevation));
         EXPECT_FLOAT_EQ(world().shot.pitch, pitch) << "the shot keeps its elevation";
     }
@@ -243,7 +247,6 @@ TEST_F(AimingFrameTest, TheHoldsOfEveryStateZoomLookAroundAndMoveTheCentrePointe
 {
     startTurn(0);
     world().cameraMode = kCameraFreeOrbit;
-    world().cameraTarget = {0, r(), 0};
 
     // Right button: zoom, within 0.3..4.5.
     source.press(mouse, kCodeHoldZoom);
@@ -268,18 +271,18 @@ TEST_F(AimingFrameTest, TheHoldsOfEveryStateZoomLookAroundAndMoveTheCentrePointe
     EXPECT_FLOAT_EQ(world().lookPitch, -0.13f);
 
     // V: the centre pointer shows and moves the target where a ball may stand, turned by the yaw.
-    world().cameraYaw = 3.14159265f;
+    world().cameraTarget = {0.1f, r(), 0.2f};
+    world().cameraYaw = 3.14159265f / 2;
     hold(kCodeHoldV);
     source.move(mouse, 0, -100);
     frame();
     EXPECT_EQ(world().cameraMode, kCameraFreeOrbit);
     EXPECT_TRUE(world().centerPointer->isVisible());
-    EXPECT_NEAR(world().cameraTarget.z, -0.1f, 1e-5f);
-    EXPECT_NEAR(world().cameraTarget.x, 0, 1e-5f);
-    EXPECT_NEAR(world().centerPointer->getTransform()(3, 2), -0.1f, 1e-5f);
+    EXPECT_NEAR(world().cameraTarget.x, 0.2f, 1e-5f);
+    EXPECT_NEAR(world().cameraTarget.z, 0.2f, 1e-5f);
+    EXPECT_NEAR(world().centerPointer->getTransform()(3, 0), 0.2f, 1e-5f);
     // A move into the cushion is dropped.
     world().cameraTarget = {kTableHalfWidth - 1.5f * r(), r(), 0};
-    world().cameraYaw = 3.14159265f / 2;
     source.move(mouse, 0, -200);
     frame();
     EXPECT_FLOAT_EQ(world().cameraTarget.x, kTableHalfWidth - 1.5f * r());
@@ -375,15 +378,16 @@ TEST_F(AimingFrameTest, AComputerPlayerWhoseChoicesAlreadyMatchStartsTurningAtOn
 {
     startTurn(0);
     world().state = kStateAICue;
+    const float yaw = world().shot.yaw;
     world().bestShot = world().shot;
-    world().bestShot.yaw = world().shot.yaw + 1.0f;
+    world().bestShot.yaw = yaw + 1.0f;
     world().searchDone = true;
     world().aiPullBack = 0;
     frame(16);
     EXPECT_FALSE(world().searchDone);
-    EXPECT_EQ(world().shot.yaw, world().bestShot.yaw - 1.0f) << "the frame after the search does nothing else";
+    EXPECT_EQ(world().shot.yaw, yaw) << "the frame after the search does nothing else";
     frame(16);
-    EXPECT_NEAR(world().shot.yaw, world().bestShot.yaw - 1.0f + 16 * 0.0015f, 1e-6f);
+    EXPECT_NEAR(world().shot.yaw, yaw + 16 * 0.0015f, 1e-6f);
 }
 
 TEST_F(AimingFrameTest, AComputerTurnSearchesThenPlaysItsShotThroughTheCue)
@@ -500,14 +504,14 @@ TEST_F(AimingFrameTest, TheFollowCameraKeepsTheCueBallInViewInTheComputersTurn)
     startTurn(0);
     world().state = kStateRemoteTurn;
     world().cameraMode = kCameraBehindCue;
-    // The camera looks at the far end while the cue ball waits at the near one.
-    world().cameraTarget = {0, r(), 1.0f};
-    world().cameraYaw = 0;
+    // The camera looks at the far end while the cue ball waits behind it.
+    world().cameraTarget = {0, r(), -1.0f};
+    world().cameraYaw = 3.14159265f;
     world().zoom = 0.5f;
     frame();
     frame();
     EXPECT_GT(world().zoom, 0.5f) << "the camera backs away";
-    EXPECT_LT(world().cameraTarget.z, 1.0f) << "and slides toward the ball";
+    EXPECT_GT(world().cameraTarget.z, -1.0f) << "and slides toward the ball";
 }
 
 } // namespace

@@ -32,7 +32,9 @@ Vec3 closestPointOnTriangle(const Vec3& p, const Vec3& a, const Vec3& b, const V
 
 float rayTriangle(const Vec3& p0, const Vec3& d, const Vec3& a, const Vec3& b, const Vec3& c)
 {
-    // Moller-Trumbore, both sides.
+    // Moller-Trumbore, both sides. The edges take a little slack, so that a ray along the edge two
+    // triangles share hits one of them whatever the rounding of its barycentric coordinates.
+    constexpr float kEdgeSlack = 1e-6f;
     const Vec3 e1 = b - a, e2 = c - a;
     const Vec3 h = cross(d, e2);
     const float det = dot(e1, h);
@@ -41,11 +43,11 @@ float rayTriangle(const Vec3& p0, const Vec3& d, const Vec3& a, const Vec3& b, c
     const float inv = 1.0f / det;
     const Vec3 s = p0 - a;
     const float u = dot(s, h) * inv;
-    if (u < 0 || u > 1)
+    if (u < -kEdgeSlack || u > 1 + kEdgeSlack)
         return kNoHit;
     const Vec3 q = cross(s, e1);
     const float v = dot(d, q) * inv;
-    if (v < 0 || u + v > 1)
+    if (v < -kEdgeSlack || u + v > 1 + kEdgeSlack)
         return kNoHit;
     const float t = dot(e2, q) * inv;
     return t >= 0 && t <= 1 ? t : kNoHit;

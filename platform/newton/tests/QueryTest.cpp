@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 using namespace Tk3D::Physics::Testing;
@@ -23,6 +24,20 @@ TEST(Queries, VerticalRayHitsTheClothButNotAPocket)
     EXPECT_NEAR(normal[1], -1.0f, 1e-6f);
     const float q0[3] = {kHalfWidth - 1, 10, 0}, q1[3] = {kHalfWidth - 1, -10, 0};
     EXPECT_GT(NewtonCollisionRayCast(pw.trees[0], q0, q1, normal, &attribute), 1.0f);
+}
+
+TEST(Queries, VerticalRaysAlongTheSeamsOfTheClothHitIt)
+{
+    // The cloth is a grid of cells whose shared edges round differently on their two sides; a ray
+    // on a seam, or a hair's breadth beside one, must not slip through.
+    PoolWorld pw(makeTableMesh());
+    float normal[3];
+    for (float z : {-60.0f, -10.0f, 0.0f, 20.0f, 70.0f})
+        for (float offset : {0.0f, -8.742278e-07f, 8.742278e-07f, -1e-5f, 1e-5f}) {
+            SCOPED_TRACE("z " + std::to_string(z) + ", off the seam x = 0 by " + std::to_string(offset));
+            const float p0[3] = {offset, 10, z}, p1[3] = {offset, -10, z};
+            EXPECT_FLOAT_EQ(NewtonCollisionRayCast(pw.trees[0], p0, p1, normal, nullptr), 0.5f);
+        }
 }
 
 TEST(Queries, HorizontalRayFindsTheCushion)
