@@ -42,6 +42,11 @@ void JGame_Billiard::save(CByteWriter& out) const
         out.i32(p);
 }
 
+JGame::CStateLayout JGame_Billiard::stateLayout() const
+{
+    return {3, 4 * sizeof(int32_t), sizeof(int32_t)};
+}
+
 std::unique_ptr<JGame::CSavedState> JGame_Billiard::readState(CByteReader& in) const
 {
     auto state = std::make_unique<CBilliardState>();

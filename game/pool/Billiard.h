@@ -41,6 +41,8 @@ public:
     void save(CByteWriter& out) const override;
     std::unique_ptr<CSavedState> readState(CByteReader& in) const override;
     void applyState(const CSavedState& state) override;
+    // The three balls; four values, then the points of each player.
+    CStateLayout stateLayout() const override;
 
     // The base rack, then the balls 0, 1 and 2 of the classes of the same ids (std::runtime_error
     // when the script lacks one); the first contact unset, ball 1 the first striker's.

@@ -87,6 +87,15 @@ public:
     // own, and apply them after the base's.
     virtual std::unique_ptr<CSavedState> readState(CByteReader& in) const;
     virtual void applyState(const CSavedState& state);
+    // What a saved match of this game type holds, so that a saved game can be checked whole before
+    // anything is restored: the balls the rack makes (one ball record each), and the bytes of the
+    // rule set's records after the base block, fixed ones and then ones per player of the match.
+    struct CStateLayout {
+        size_t rackBalls = 0;
+        size_t fixedBytes = 0;
+        size_t bytesPerPlayer = 0;
+    };
+    virtual CStateLayout stateLayout() const { return {}; }
 
     // ---- Rule slots -------------------------------------------------------------------------
     // Builds the ball set of the game type from its script: ball shape, classes, cue; resets the

@@ -1,9 +1,12 @@
 #include "game/pool/NineBall.h"
 
 #include <algorithm>
+#include <set>
 #include <stdexcept>
 
 #include "engine/core/Random.h"
+#include "game/pool/GameResources.h"
+#include "game/pool/GameScript.h"
 #include "game/pool/Player.h"
 #include "game/pool/StateError.h"
 #include "game/pool/World.h"
@@ -94,6 +97,19 @@ void JGame_9Ball::applyState(const CSavedState& state)
     phase = own.phase;
     m_scores = own.scores;
     JGame::applyState(state);
+}
+
+JGame::CStateLayout JGame_9Ball::stateLayout() const
+{
+    CRackScript script;
+    {
+        CStructuredDataText r(gameResources().open(gameScriptName(getName()), kGameScriptFolder), true);
+        script = readRackScript(r);
+    }
+    std::set<int32_t> ids; // the registry keeps one class per id
+    for (const CBallClassEntry& entry : script.classes)
+        ids.insert(entry.id);
+    return {ids.size(), 2 * sizeof(int32_t), sizeof(CScore)};
 }
 
 // ---- The match ---------------------------------------------------------------------------------

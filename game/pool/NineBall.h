@@ -56,6 +56,8 @@ public:
     void save(CByteWriter& out) const override;
     std::unique_ptr<CSavedState> readState(CByteReader& in) const override;
     void applyState(const CSavedState& state) override;
+    // One ball per class of the script; the rack counter and phase, then fouls and wins per player.
+    CStateLayout stateLayout() const override;
 
     // The base rack, then one ball per class (ids 0 to the highest); the rack counter starts again.
     // The class ids must run from 0 without gaps (std::runtime_error otherwise).

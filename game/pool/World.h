@@ -61,6 +61,7 @@ class JCamera;
 class JGame;
 struct CWorldDevice;
 struct CPlayerPageControls;
+struct CSavedGamePageControls;
 
 // Deletes the world's device members through the function their maker installed.
 struct CWorldDeviceDelete {
@@ -613,6 +614,40 @@ public:
     // What each row of the computer table and of the profile table shows.
     std::vector<JPtr<JAIPlayer>> computerRows;
     std::vector<std::pair<std::string, JPtr<JPlayer>>> profileRows;
+    // ---- Saved-game pages (game/menus/SavedGamePages_win.cpp) ----------------------------------
+    // Binds "page_loadgame", "page_ingame_savegame", "popup_savename_edit" and "yes" of
+    // "popup_query_delete_save"; a missing or mistyped control raises the lookup error naming it.
+    void bindSavedGamePages();
+    // Keep "table0" and "delete" of the page shown, then refresh the table.
+    void onShowLoadPage(JNode* page);
+    void onShowSavePage(JNode* page);
+    // One row per saved game in slot order (date text, a blank, the name); no row selected, and
+    // "delete", "replace" and "play" disabled.
+    void refreshSavedGameTable();
+    // "delete", "replace" and "play" are enabled exactly when a row is selected.
+    void onSavedGameSelect(JNode* table);
+    // Loads the selected row's slot; a loaded match begins a turn (state 2).
+    void onLoadSelected(JNode* sender);
+    // The name pop-up for a new slot (empty name) / for the selected row's slot (its name).
+    void onNewSave(JNode* button);
+    void onReplaceSave(JNode* sender);
+    void onShowSaveNameEdit(JNode* page);
+    // "ok" is enabled exactly when the name without its trailing blanks is not empty.
+    void checkSaveName(JNode* sender);
+    // Saves into the target slot (a new slot: the highest plus one, 1 for the first) under the name
+    // as typed; on success the in-game menu is shown. A failed save leaves savedGames as it was.
+    void onConfirmSave(JNode* button);
+    // Deletes the selected row's slot file; the entry goes only when the file is gone (a file that
+    // no longer exists counts as gone), then the table is refreshed.
+    void onConfirmDeleteSave(JNode* button);
+
+    // The table, buttons and name line of the pages (device types; bindSavedGamePages makes the
+    // holder).
+    std::shared_ptr<CSavedGamePageControls> savedGamePage;
+    // Row of the table to slot number.
+    std::vector<int32_t> savedGameRows;
+    // The slot the name pop-up saves into; -1 for a new slot.
+    int32_t saveTargetSlot = -1;
 
     // ---- Device half -------------------------------------------------------------------------
     // The members of device types (viewport, sky, sun, environment map, Fresnel texture, scene

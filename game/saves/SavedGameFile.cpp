@@ -1,6 +1,8 @@
 #include "game/saves/SavedGameFile.h"
 
+#include <algorithm>
 #include <climits>
+#include <cmath>
 #include <string>
 
 #include "engine/bytes/ByteReader.h"
@@ -41,9 +43,12 @@ void readBalls(CByteReader& in, CSavedGame& game, size_t count)
         if (flag > 1)
             refuse(position, "ball record flag " + std::to_string(flag) + " is neither 0 nor 1");
         ball.inPlay = flag == 1;
-        if (ball.inPlay)
-            for (float& value : ball.transform)
-                value = in.f32();
+        if (!ball.inPlay)
+            continue;
+        for (float& value : ball.transform)
+            value = in.f32();
+        if (!std::all_of(ball.transform.begin(), ball.transform.end(), [](float v) { return std::isfinite(v); }))
+            refuse(position, "ball record with a transform that is not finite");
     }
 }
 
@@ -55,8 +60,7 @@ void checkGameState(CByteReader& in, const CSavedGameShape& shape, size_t player
     const int32_t current = in.i32();
     if (current < 0 || size_t(current) >= players)
         refuse(start,
-               "player in turn " + std::to_string(current) + " is outside the " + std::to_string(players) +
-                   " players");
+               "player in turn " + std::to_string(current) + " is outside the " + std::to_string(players) + " players");
     for (const char* list : {"target classes", "cue balls", "target pockets"}) {
         const uint32_t count = readCount(in, sizeof(int32_t), list);
         for (uint32_t i = 0; i < count; ++i) {
@@ -67,9 +71,9 @@ void checkGameState(CByteReader& in, const CSavedGameShape& shape, size_t player
     }
     const size_t expected = shape.stateFixedBytes + shape.stateBytesPerPlayer * players;
     if (in.remaining() != expected)
-        refuse(in.position(),
-               "the game's records hold " + std::to_string(in.remaining()) + " bytes, not the " +
-                   std::to_string(expected) + " of the game type for " + std::to_string(players) + " players");
+        refuse(in.position(), "the game's records hold " + std::to_string(in.remaining()) + " bytes, not the " +
+                                  std::to_string(expected) + " of the game type for " + std::to_string(players) +
+                                  " players");
 }
 
 CSavedGame readFile(CByteReader& in, const CSavedGameShapeOf& shapeOf)

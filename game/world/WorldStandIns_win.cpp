@@ -25,10 +25,6 @@ int32_t volumeToHundredthsDb(float volume)
     return int32_t(std::nearbyint(2000.0f * float(std::log10(volume))));
 }
 
-void listSavedGames()
-{
-    JWorld::instance().savedGames.clear();
-}
 
 // Until the menus are bound to the game's user interface: the description "all.ui" and the first
 // room with the plain pool table, where the data has them.

@@ -1,4 +1,4 @@
-// Operations of the world that the menus, the sound events and the saved games will provide;
+// Operations of the world that the menus and the sound events will provide;
 // until then each does the least its callers rely on.
 #pragma once
 
@@ -14,7 +14,5 @@ void loadPlaylist();
 void playCurrentMusic();
 // A linear volume (0..1) in hundredths of a decibel, as the sound output takes it.
 int32_t volumeToHundredthsDb(float volume);
-// The saved games of the Storage folder into JWorld::savedGames.
-void listSavedGames();
 
 } // namespace Tk3D

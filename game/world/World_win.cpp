@@ -17,6 +17,7 @@
 #include "game/pool/GameResources_win.h"
 #include "game/pool/NineBall.h"
 #include "game/pool/Pocket.h"
+#include "game/saves/SavedGameSlots_win.h"
 #include "game/update/FrameClock_win.h"
 #include "game/world/TableOverlays_win.h"
 #include "game/world/WorldDevice_win.h"

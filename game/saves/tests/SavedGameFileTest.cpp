@@ -161,6 +161,7 @@ TEST(SavedGameFileTest, RefusesFilesThatDoNotHoldWhatTheirLayoutPromises)
         {"no players", with(36, le(0)), "no players"},
         {"player level below -1", with(40, le(uint32_t(-2))), "player level -2 at byte 40"},
         {"ball flag 2", with(57, {2}), "ball record flag 2 is neither 0 nor 1 at byte 57"},
+        {"ball transform not finite", with(58, {0, 0, 0xC0, 0x7F}), "transform that is not finite at byte 57"},
         {"huge action count", with(188, le(0xFFFFFFFF)), "rule actions count 4294967295 exceeds"},
         {"strike flag 7", with(215, {7}), "strike flag 7"},
         {"player in turn outside the match", with(216, le(2)), "player in turn 2 is outside the 2 players at byte 216"},
@@ -168,7 +169,8 @@ TEST(SavedGameFileTest, RefusesFilesThatDoNotHoldWhatTheirLayoutPromises)
         {"id below -1", with(224, le(uint32_t(-5))), "below -1 at byte 224"},
         {"records for another number of players", withState(stateBlock(0, {{}, {0}, {}}, {1, 2, 0, 1})),
          "hold 16 bytes, not the 24 of the game type for 2 players"},
-        {"bytes after the records", [&] {
+        {"bytes after the records",
+         [&] {
              std::vector<uint8_t> file = good;
              file.push_back(0);
              return file;
@@ -199,8 +201,8 @@ TEST(SavedGameFileTest, TheListingTakesTheNameOfCompleteFilesOnly)
     const std::vector<Case> cases = {
         {golden, "Evening match"},
         {{1, 0, 0, 0, 'A', 0}, "A"},
-        {{1, 0, 0, 0, 0}, std::nullopt},           // under 6 bytes
-        {{1, 0, 0, 0, 'A', 'B'}, std::nullopt},    // the name runs to the end
+        {{1, 0, 0, 0, 0}, std::nullopt},                  // under 6 bytes
+        {{1, 0, 0, 0, 'A', 'B'}, std::nullopt},           // the name runs to the end
         {{0xFF, 0xFF, 0xFF, 0xFF, 'A', 0}, std::nullopt}, // never completed
         {{2, 0, 0, 0, 'A', 0}, std::nullopt},
     };
@@ -211,9 +213,9 @@ TEST(SavedGameFileTest, TheListingTakesTheNameOfCompleteFilesOnly)
 TEST(SavedGameFileTest, SlotNumbersComeFromTheFileName)
 {
     const std::vector<std::pair<const char*, std::optional<int32_t>>> cases = {
-        {"Game_7.sav", 7},     {"Game_007.sav", 7},  {"game_12.SAV", 12},        {"Game_4x.sav", 4},
-        {"Game_x.sav", {}},    {"Game_0.sav", {}},   {"Game_-3.sav", {}},        {"Game_.sav", {}},
-        {"Game.sav", {}},      {"Game_ 5.sav", 5},   {"Game_99999999999.sav", {}}, {"Game_2147483647.sav", 2147483647},
+        {"Game_7.sav", 7},  {"Game_007.sav", 7}, {"game_12.SAV", 12},          {"Game_4x.sav", 4},
+        {"Game_x.sav", {}}, {"Game_0.sav", {}},  {"Game_-3.sav", {}},          {"Game_.sav", {}},
+        {"Game.sav", {}},   {"Game_ 5.sav", 5},  {"Game_99999999999.sav", {}}, {"Game_2147483647.sav", 2147483647},
     };
     for (const auto& [name, slot] : cases)
         EXPECT_EQ(slotNumberOfFileName(name), slot) << name;
