@@ -342,6 +342,10 @@ TEST_F(Billiard, TheStateBlockAndItsRefusals)
     const std::vector<uint8_t> saved = saveOf();
     CByteReader layout(saved);
     skipBaseState(layout, 1);
+    // The layout a saved match is checked against: the rack's balls, the rule set's bytes.
+    const JGame::CStateLayout shape = game->stateLayout();
+    EXPECT_EQ(shape.rackBalls, JIDClass<JBall>::registry().size());
+    EXPECT_EQ(saved.size() - layout.position(), shape.fixedBytes + 2 * shape.bytesPerPlayer);
     EXPECT_EQ(std::vector<int32_t>(
                   {layout.i32(), layout.i32(), layout.i32(), layout.i32(), layout.i32(), layout.i32()}),
               (std::vector<int32_t>{2, 3, 1, 0, 5, -2}))

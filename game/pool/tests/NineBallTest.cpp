@@ -453,6 +453,12 @@ TEST_F(NineBall, TheStateBlockAndItsRefusals)
               (std::vector<int32_t>{1, 2, 0, -1}))
         << "fouls, then wins, per player";
     EXPECT_TRUE(layout.atEnd());
+    // The layout a saved match is checked against: the rack's balls, the rule set's bytes.
+    const JGame::CStateLayout shape = nine.stateLayout();
+    EXPECT_EQ(shape.rackBalls, JIDClass<JBall>::registry().size());
+    CByteReader base(saved);
+    skipBaseState(base, 1);
+    EXPECT_EQ(saved.size() - base.position(), shape.fixedBytes + 2 * shape.bytesPerPlayer);
 
     // Loaded back over another state.
     nine.scores()[0] = {};
