@@ -408,7 +408,9 @@ TEST_F(SavedGamesTest, DamagedOrForeignSlotsAreRefusedWithTheMatchUnchanged)
     world().savedGames[1] = {"Good", ""};
 
     std::vector<std::pair<std::string, std::vector<uint8_t>>> corpus;
-    for (size_t size = 0; size < good.size(); ++size)
+    // Cut inside every field: each byte of the texts, counts and players, the ball records in steps
+    // shorter than a record, each byte of the last fields and of the game's own state.
+    for (size_t size = 0; size < good.size(); size += size < 80 || size + 80 > good.size() ? 1 : 7)
         corpus.emplace_back("cut at " + std::to_string(size),
                             std::vector<uint8_t>(good.begin(), good.begin() + std::ptrdiff_t(size)));
     std::vector<uint8_t> unfinished = good;

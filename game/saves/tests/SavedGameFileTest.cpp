@@ -188,6 +188,8 @@ TEST(SavedGameFileTest, RefusesFilesThatDoNotHoldWhatTheirLayoutPromises)
     for (size_t size = 0; size < good.size(); ++size) {
         const std::vector<uint8_t> cut(good.begin(), good.begin() + std::ptrdiff_t(size));
         EXPECT_NE(refusal(cut), "accepted") << size;
+        // The listing takes the name only when its zero lies inside the file (ASan watches the reads).
+        EXPECT_EQ(readSlotName(cut).has_value(), size >= 18) << size;
     }
 }
 
