@@ -3,6 +3,7 @@
 // "popup_query_delete_save" deletes the selected slot. Both pages list world.savedGames, one row
 // per slot in slot order.
 #include <iterator>
+#include <optional>
 #include <string>
 
 #include "engine/ui/Button.h"

@@ -244,6 +244,8 @@ void JWorld::tearDown()
         d->applyButton.reset();
         d->keyTable.reset();
     }
+    // The pages' controls go before the user interface they belong to.
+    savedGamePage.reset();
     UI::JUIRoot::reset(true);
     JNMsg::closeSession(*this);
     gameTypes().clear();
