@@ -502,12 +502,8 @@ public:
     bool aimTraces = false;
 
     // ---- Cue, camera and aiming (the frame steps of game/pool/WorldFrameSteps.cpp) ------------
-    // The special-action line and the ball-in-hand moves of the aiming state, run between the
-    // tip's hold and the pull; ball in hand clears frame.aiming while the cue ball overlaps
-    // another ball.
-    void applyBallInHandAndSpecialActions(CUpdateFrame& frame);
-    // Makes `pocket` (or none) the shot's target pocket and restarts the markers' pulse.
-    void setTargetPocket(JPocket* pocket);
+    // (The special-action line and ball in hand of the aiming state: see "Targets, markers and
+    // ball in hand".)
     // The look-around offsets at rest: yaw 0, pitch -0.13.
     void resetLookAround();
     // The texture matrix of the cue tip's aim spot: the cue placement writes where the tip will
@@ -648,6 +644,24 @@ public:
     std::vector<int32_t> savedGameRows;
     // The slot the name pop-up saves into; -1 for a new slot.
     int32_t saveTargetSlot = -1;
+    // ---- Targets, markers and ball in hand ----------------------------------------------------
+    // (game/pool/WorldTargets.cpp: updateMarkers, pickTargets, setTargetPocket;
+    // game/pool/WorldBallInHand.cpp: applyBallInHandAndSpecialActions.)
+    // The aiming state's special-action line and ball in hand, between the held actions B and E
+    // and the cue offset: the offered rule actions are shown (Tab steps through them, Enter
+    // performs one through the current game, restarting the turn on the striking peer); a cue ball
+    // in hand is kept within the mode's limits of the "front" mark, follows the mouse while M is
+    // held (only to points findFreeBallPosition accepts), and floats above the cloth while it
+    // overlaps another ball, which clears the frame's aiming flag.
+    void applyBallInHandAndSpecialActions(CUpdateFrame& frame);
+    // Calls `pocket` (or none) and restarts the marker pulse at a random whole period.
+    void setTargetPocket(JPocket* pocket);
+    // pulseStartTime := engine time - (a random 0..63) x 3000 ms: the pulse starts afresh, the
+    // goal arrow at a random one of the target balls.
+    void restartMarkerPulse();
+    // The balls of the target class in play, in list order, that the goal arrow cycles through
+    // (kept between frames so the frame allocates nothing).
+    std::vector<JBall*> goalArrowBalls;
 
     // ---- Device half -------------------------------------------------------------------------
     // The members of device types (viewport, sky, sun, environment map, Fresnel texture, scene

@@ -17,6 +17,8 @@
 
 namespace Tk3D {
 
+class JNode;
+
 // The in-game score table.
 class IScoreTable {
 public:
@@ -76,6 +78,16 @@ public:
     virtual void drawText(int32_t x, int32_t y, uint32_t colour, const char* text) {}
     // The application's line of frame times ("FPS Med: ..."); empty without an application.
     virtual std::string frameTimesText() { return {}; }
+    // ---- Targets and markers --------------------------------------------------------------------
+    // Writes `colour` (r, g, b, a) into the diffuse, ambient and emissive colours of the material
+    // "Mtl" of a marker scene (ballMover, goalArrow, goalArrow2); its specular colour and power stay.
+    virtual void setMarkerColour(JNode& marker, const CVector4f& colour) {}
+    // The special-action line at the bottom of the view: hidden (every frame starts so), or shown
+    // with the text of the offered action, and with the previous/next arrows when more than one is
+    // offered. An unchanged text is not rebuilt.
+    virtual void hideTargetActions() {}
+    virtual void showTargetActions(const std::string& text, bool withPrevNext) {}
+
 };
 
 } // namespace Tk3D

@@ -24,10 +24,6 @@ void JWorld::orientCamera(CUpdateFrame& frame)
     cameraOrientation = cameraOrientationOf(cameraPitch, cameraYaw);
 }
 
-void JWorld::updateMarkers(CUpdateFrame&) {}
-
-void JWorld::pickTargets(CUpdateFrame&) {}
-
 namespace {
 
 // The hold actions (application codes below 0x10000) the aiming steps read.

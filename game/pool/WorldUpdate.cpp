@@ -88,11 +88,12 @@ void JWorld::update()
     // 5. The frame state: later steps test S even when the state changes during the frame.
     frame.state = state;
 
-    // 6. The aiming aids are hidden; the marker steps show those that apply.
+    // 6. The aiming aids and the special-action line are hidden; the steps show those that apply.
     for (JNode* aid : {goalArrow.get(), goalArrow2.get(), ballMover.get()}) {
         if (aid)
             aid->setVisible(false);
     }
+    effects().hideTargetActions();
 
     // 7. The computer player thinks.
     if (frame.state == kStateAIThinking && thinkThisFrame(*this)) {

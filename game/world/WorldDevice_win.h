@@ -11,6 +11,7 @@
 #include "engine/envmap/EnvMapGen_win.h"
 #include "engine/envmap/FresnelReflectionTex_win.h"
 #include "engine/modelgroup/ModelGroup_win.h"
+#include "engine/sheets/TextSheet_win.h"
 #include "engine/scene/Value.h"
 #include "engine/sky/Horizon_win.h"
 #include "engine/sky/SunLight_win.h"
@@ -20,6 +21,7 @@
 #include "engine/ui/PrevNextLine_win.h"
 #include "engine/ui/RadioGroup.h"
 #include "engine/ui/ScrollTable_win.h"
+#include "engine/ui/UIObject.h"
 #include "engine/viewport/Viewport_win.h"
 #include "game/pool/World.h"
 
@@ -56,6 +58,13 @@ struct CWorldDevice {
         invertSelector, sensitivitySelector, hwSoundSelector, soundQualitySelector, volumeSelector, musicVolumeSelector;
     JPtr<UI::JButton> applyButton;
     JPtr<UI::JScrollTable> keyTable;
+
+    // ---- Targets and markers: the special-action line's controls, found by the menus' set-up ----
+    // (any may be null). Device types: the world's portable half reaches them through
+    // IWorldEffects::showTargetActions and hideTargetActions.
+    JPtr<UI::JUIObject> targetActions;
+    JPtr<JTextSheet> targetActionText;
+    JPtr<JNode> targetActionPrevNext;
 };
 
 // The world's device members; std::logic_error before JWorld::initialise made them.

@@ -20,6 +20,10 @@ public:
     // With the world's font (nothing before the world made it, or while it has no font).
     void drawText(int32_t x, int32_t y, uint32_t colour, const char* text) override;
     std::string frameTimesText() override;
+    // game/world/WorldTargets_win.cpp
+    void setMarkerColour(JNode& marker, const CVector4f& colour) override;
+    void hideTargetActions() override;
+    void showTargetActions(const std::string& text, bool withPrevNext) override;
 };
 
 // The one instance the world uses.

@@ -43,6 +43,14 @@ public:
     void releaseStatsTable() override { log.push_back("release stats table"); }
     void drawText(int32_t x, int32_t y, uint32_t colour, const char* text) override;
     std::string frameTimesText() override { return frameTimes; }
+    void setMarkerColour(JNode& marker, const CVector4f& colour) override { markerColours[&marker] = colour; }
+    void hideTargetActions() override { targetActionsShown = false; }
+    void showTargetActions(const std::string& text, bool withPrevNext) override
+    {
+        targetActionsShown = true;
+        targetActionText = text;
+        targetActionPrevNext = withPrevNext;
+    }
 
     // IWorldSenders
     void sendBallPocketEvent(const JBall& ball, const JPocket* pocket) override;
@@ -85,6 +93,11 @@ public:
     std::function<void(const CSound&)> onSound;
     // What frameTimesText answers.
     std::string frameTimes = "frame times";
+    // The markers' last colours, and the special-action line as the last calls left it.
+    std::map<const JNode*, CVector4f> markerColours;
+    bool targetActionsShown = false;
+    std::string targetActionText;
+    bool targetActionPrevNext = false;
     // Localised texts; keys without an entry are their own text.
     std::map<std::string, std::string> texts;
 };

@@ -1,0 +1,86 @@
+// The aiming state's special-action line and ball in hand: the rule actions the player may choose
+// now, and the cue ball moved by hand within the limits of the rules.
+#include <string>
+
+#include "game/input/FrameInput.h"
+#include "game/pool/Game.h"
+#include "game/pool/TargetMaths.h"
+#include "game/pool/World.h"
+
+namespace Tk3D {
+
+namespace {
+
+constexpr uint32_t kHoldMoveBall = 0x8; // action M
+
+// Moves the ball to `point` and tells the other computer.
+void moveBallInHand(JWorld& world, JBall& ball, const CVector3f& point, bool guaranteed)
+{
+    ball.updateBody(point);
+    world.senders().sendUpdateBall(ball, guaranteed);
+}
+
+// The special-action line: shown while the rules offer actions; Tab steps through them, Enter
+// performs the one shown.
+void runSpecialActionLine(JWorld& world, const CFrameInput& input)
+{
+    const int32_t count = int32_t(world.specialActions.size());
+    if (count == 0)
+        return;
+    const int32_t tabs = count > 1 ? input.tabCount : 0;
+    world.specialActionIndex = wrapActionIndex(world.specialActionIndex, tabs, count);
+    // The rules may replace the list while they perform the action: keep the name.
+    const std::string name = world.specialActions[size_t(world.specialActionIndex)];
+    world.effects().showTargetActions(world.effects().getText(name), count > 1);
+
+    if (input.enterPressed) {
+        if (JGame* game = getCurrentGame())
+            game->doAction(name);
+        if (world.striker) {
+            // The turn starts again with what the action changed.
+            world.setState(kStateWaiting);
+            world.setState(kStateAiming);
+        }
+        world.senders().sendSpecialAction(name, true);
+    } else if (tabs != 0) {
+        world.senders().sendSpecialAction(name, false);
+    }
+}
+
+} // namespace
+
+void JWorld::applyBallInHandAndSpecialActions(CUpdateFrame& frame)
+{
+    runSpecialActionLine(*this, frame.input);
+
+    JBall* ball = shot.cueBall.get();
+    if (ballInHandMode == 0 || !ball)
+        return;
+    const float r = ballRadius;
+
+    // The rules' limits: at or behind the "front" mark (modes 2 and 3), and near it (mode 3).
+    if (const auto limited = ballInHandLimit(ballInHandMode, ball->getPosition(), getMarkPosition("front")))
+        moveBallInHand(*this, *ball, *limited, true);
+
+    // M held: the ball follows the mouse over free cloth; on release the last place is sent for sure.
+    const CHeldInput& held = heldInput();
+    if (held.heldAction == kHoldMoveBall) {
+        const CVector3f g = ballInHandMove(ball->getPosition(), held.mouseDeltaX, held.mouseDeltaY,
+                                           frame.cameraMode == 1, cameraYaw, r);
+        if (findFreeBallPosition(g)) {
+            cameraTarget = g;
+            moveBallInHand(*this, *ball, g, false);
+        }
+    } else if (held.previousHeldAction == kHoldMoveBall) {
+        senders().sendUpdateBall(*ball, true);
+    }
+
+    // A ball over another floats above the cloth, and the cue may not strike it there.
+    const CVector3f q = ball->getPosition();
+    if (!ball->isPositionFree(q)) {
+        ball->updateBody({q.x, 3.2f * r, q.z});
+        frame.aiming = false;
+    }
+}
+
+} // namespace Tk3D
