@@ -70,26 +70,31 @@ CMesh buildCue()
     return cue;
 }
 
+// The aiming aids are flat shapes of the plane y = 0 in units of the size the game scales them
+// to: the centre pointer and the ball mover by the ball radius, the goal arrow by 1.5 radii over
+// a ball and by 0.075 over a pocket.
 CMesh buildCenterPointer()
 {
     CMesh mesh;
-    flatUp(mesh, -0.04f, -0.004f, 0.04f, 0.004f, 0);
-    flatUp(mesh, -0.004f, -0.04f, 0.004f, 0.04f, 0);
+    flatUp(mesh, -1.4f, -0.14f, 1.4f, 0.14f, 0);
+    flatUp(mesh, -0.14f, -1.4f, 0.14f, 1.4f, 0);
     return mesh;
 }
 
 CMesh buildGoalArrow()
 {
+    // About 1.8 long, pointing along +z, centred on the origin.
     CMesh mesh;
-    flatUp(mesh, -0.006f, 0.0f, 0.006f, 0.12f, 0);
-    mesh.flatPolygon({{-0.02f, 0, 0.12f}, {0.02f, 0, 0.12f}, {0, 0, 0.16f}}, {0, 1, 0}, 0);
+    flatUp(mesh, -0.25f, -0.9f, 0.25f, 0.1f, 0);
+    mesh.flatPolygon({{-0.6f, 0, 0.1f}, {0.6f, 0, 0.1f}, {0, 0, 0.9f}}, {0, 1, 0}, 0);
     return mesh;
 }
 
 CMesh buildBallMover()
 {
-    constexpr int kSegments = 8;
-    constexpr float kInner = 0.032f, kOuter = 0.04f;
+    // A ring just outside the ball.
+    constexpr int kSegments = 16;
+    constexpr float kInner = 1.1f, kOuter = 1.5f;
     CMesh mesh;
     for (int i = 0; i < kSegments; ++i) {
         const float a0 = 2 * kPi * i / kSegments, a1 = 2 * kPi * (i + 1) / kSegments;

@@ -35,10 +35,12 @@
 #include "engine/texture/TextureGenerators_win.h"
 #include "engine/ui/Button.h"
 #include "engine/viewport/Viewport_win.h"
+#include "game/pool/Game.h"
 #include "game/pool/GameResources_win.h"
 #include "game/pool/NineBall.h"
 #include "game/pool/Pocket.h"
 #include "game/world/WorldDevice_win.h"
+#include "game/world/WorldEffects_win.h"
 
 using namespace Tk3D;
 using namespace Tk3D::PoolData;
@@ -440,11 +442,12 @@ protected:
         WorldRoom::TearDown();
     }
 
-    // Draws one frame of the viewports and gives the pixel classes seen.
-    void draw()
+    // Draws one frame of the viewports with the camera at `view` (by default behind the table's
+    // head end looking down the table), saved as the shot `shotName`.
+    void draw(const CMatrix& view = CMatrix::rotationX(0.2f) * CMatrix::translation(0, 0.75f, -2.4f),
+              const std::string& shotName = "world_room")
     {
         camera = makeJ<JCamera>(0.610865f, 0.01f, 2000.0f);
-        const CMatrix view = CMatrix::rotationX(0.2f) * CMatrix::translation(0, 0.75f, -2.4f);
         camera->setTransform(view);
         JPtr<JCamera> skyCamera = makeJ<JCamera>(0.610865f, 0.01f, 100000.0f);
         skyCamera->setTransform(view);
@@ -468,7 +471,7 @@ protected:
         dev.get()->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
         root->render(false, nullptr);
         endScene();
-        dev.saveShot("world_room");
+        dev.saveShot(shotName);
     }
     uint32_t pixel(UINT x, UINT y) { return dev.readBackBufferPixel(x, y); }
 
@@ -507,4 +510,111 @@ TEST_F(WorldRoomDraw, RoomTableAndSkyShowWhereTheCameraLooks)
     EXPECT_LT(red(wall), 150) << std::hex << wall;
     EXPECT_GT(green(cloth), red(cloth) + 30) << std::hex << cloth;
     EXPECT_GT(green(cloth), blue(cloth) + 15) << std::hex << cloth;
+}
+
+namespace {
+
+// The aiming aids of the fixture data over the loaded table, as the world's frame places and
+// colours them, seen from straight above.
+class WorldMarkersDraw : public WorldRoomDraw {
+protected:
+    void SetUp() override
+    {
+        WorldRoomDraw::SetUp();
+        parts().roomTypeGroup->selected = 0;
+        parts().tableTypeGroup->selected = 1;
+        world->loadRoom();
+        world->setEffects(&deviceWorldEffects());
+        world->ballRadius = kBallRadius;
+        JPtr<JScene> arrow = openScene("goal_arrow.scn", "models");
+        if (auto* material = arrow->getNamedMaterial<JNodeComponent>("Mtl"))
+            material->setDuplicateOnClone(true);
+        world->goalArrow = dynamic_cast<JNode*>(arrow->clone().get());
+        world->goalArrow2 = dynamic_cast<JNode*>(arrow->clone().get());
+        for (JNode* aid : {world->goalArrow.get(), world->goalArrow2.get()}) {
+            aid->setVisible(false);
+            world->aidsGroup->addChild(aid);
+        }
+        // One target ball on the cloth, in the table's frame.
+        targetClass = makeJ<JBallClass>(3, "ball.scn", "");
+        target = makeJ<JBall>(3, targetClass.get());
+        target->createNode(CMatrix::translation(0.2f, kBallRadius, -0.6f));
+    }
+    void TearDown() override
+    {
+        world->setEffects(nullptr);
+        target = nullptr;
+        targetClass = nullptr;
+        JGame::destroyAll();
+        WorldRoomDraw::TearDown();
+    }
+
+    // The frame's markers at the top of the pulse.
+    void placeMarkers()
+    {
+        for (JNode* aid : {world->goalArrow.get(), world->goalArrow2.get()})
+            aid->setVisible(false);
+        JWorld::CUpdateFrame frame;
+        frame.state = kStateAiming;
+        frame.pulse = 1;
+        world->updateMarkers(frame);
+    }
+    // Looking straight down at `point` from `height` above it.
+    static CMatrix lookDownAt(const CVector3f& point, float height)
+    {
+        return CMatrix::rotationX(1.5707964f) * CMatrix::translation(point.x, point.y + height, point.z);
+    }
+    // The pixels of the middle fifth of the picture of which `kind` holds.
+    template <class Kind>
+    int countMiddle(Kind kind)
+    {
+        int count = 0;
+        for (UINT y = kHeight * 2 / 5; y < kHeight * 3 / 5; ++y)
+            for (UINT x = kWidth * 2 / 5; x < kWidth * 3 / 5; ++x)
+                count += kind(pixel(x, y)) ? 1 : 0;
+        return count;
+    }
+
+    JPtr<JBallClass> targetClass;
+    JPtr<JBall> target;
+};
+
+// The markers' own colours: yellow (red and green alike, no blue) and yellow-green.
+bool yellow(uint32_t c)
+{
+    return red(c) > 60 && std::abs(red(c) - green(c)) < 20 && blue(c) < red(c) / 4;
+}
+bool yellowGreen(uint32_t c)
+{
+    return green(c) > 60 && green(c) > red(c) * 3 / 2 && red(c) > 2 * blue(c) + 10;
+}
+
+} // namespace
+
+// The goal arrow shows yellow over the target ball; the pocket arrow yellow-green over the called
+// pocket; without a target or a pocket neither shows.
+TEST_F(WorldMarkersDraw, TheGoalArrowsShowOverTheTargetBallAndThePocketInTheirColours)
+{
+    const CVector3f ball = target->getPosition();
+    world->shot.targetClass = targetClass;
+    placeMarkers();
+    ASSERT_TRUE(world->goalArrow->isVisible());
+    draw(lookDownAt(ball, 0.45f), "goal_arrow");
+    EXPECT_GT(countMiddle(yellow), 40) << std::hex << pixel(kWidth / 2, kHeight / 2);
+
+    world->shot.targetClass = nullptr;
+    placeMarkers();
+    draw(lookDownAt(ball, 0.45f), "no_goal_arrow");
+    EXPECT_EQ(countMiddle(yellow), 0) << std::hex << pixel(kWidth / 2, kHeight / 2);
+
+    JPocket* pocket = JIDClass<JPocket>::find(0);
+    ASSERT_NE(pocket, nullptr);
+    world->shot.targetPocket = pocket;
+    placeMarkers();
+    ASSERT_TRUE(world->goalArrow2->isVisible());
+    const CBoundingBoxf box = pocket->getWorldBox();
+    const CVector3f over((box.min.x + box.max.x) / 2, world->tableBox.max.y, (box.min.z + box.max.z) / 2);
+    draw(lookDownAt(over, 0.6f), "pocket_arrow");
+    EXPECT_GT(countMiddle(yellowGreen), 40) << std::hex << pixel(kWidth / 2, kHeight / 2);
+    EXPECT_EQ(countMiddle(yellow), 0);
 }
