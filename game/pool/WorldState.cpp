@@ -1,6 +1,5 @@
 #include <cmath>
 
-#include "engine/core/Clock.h"
 #include "engine/core/Random.h"
 #include "game/pool/Game.h"
 #include "game/pool/Player.h"
@@ -79,7 +78,7 @@ void JWorld::setState(int32_t newState)
         return;
     const int32_t previous = state;
     state = newState;
-    pulseStartTime = int32_t(frameClock().time) - (nextRandom() % 64) * 3000;
+    restartMarkerPulse();
     if (newState == kStateAiming) {
         if (previous != kStatePickingTargets)
             startTurn(*this, previous);

@@ -618,3 +618,28 @@ TEST_F(WorldMarkersDraw, TheGoalArrowsShowOverTheTargetBallAndThePocketInTheirCo
     EXPECT_GT(countMiddle(yellowGreen), 40) << std::hex << pixel(kWidth / 2, kHeight / 2);
     EXPECT_EQ(countMiddle(yellow), 0);
 }
+
+// The special-action line on the user interface's controls: the panel shown with the action's
+// text, the previous/next arrows only for more than one action, an unchanged text not rebuilt.
+TEST_F(WorldRoom, TheSpecialActionLineShowsTheOfferedActionsText)
+{
+    CWorldDevice& d = parts();
+    d.targetActions = makeJ<UI::JUIObject>();
+    d.targetActionPrevNext = makeJ<JNode>();
+    d.targetActionText = makeJ<JTextSheet>(makeJ<JTextSheetImage>().get());
+    CDeviceWorldEffects& effects = deviceWorldEffects();
+
+    effects.showTargetActions("Push out", false);
+    EXPECT_TRUE(d.targetActions->isVisible());
+    EXPECT_FALSE(d.targetActionPrevNext->isVisible());
+    auto* shown = dynamic_cast<JTextSheetImage*>(d.targetActionText->getImage().get());
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->text, "Push out");
+
+    effects.showTargetActions("Push out", true);
+    EXPECT_TRUE(d.targetActionPrevNext->isVisible());
+    EXPECT_EQ(d.targetActionText->getImage().get(), shown) << "the same text is not rebuilt";
+
+    effects.hideTargetActions();
+    EXPECT_FALSE(d.targetActions->isVisible());
+}
