@@ -579,14 +579,15 @@ protected:
     JPtr<JBall> target;
 };
 
-// The markers' own colours: yellow (red and green alike, no blue) and yellow-green.
+// The markers' own colours under the fixture's dim light: yellow (red and green alike, no blue)
+// and yellow-green (green twice red, no blue).
 bool yellow(uint32_t c)
 {
-    return red(c) > 60 && std::abs(red(c) - green(c)) < 20 && blue(c) < red(c) / 4;
+    return red(c) > 30 && std::abs(red(c) - green(c)) <= std::max(4, red(c) / 8) && blue(c) < red(c) / 4;
 }
 bool yellowGreen(uint32_t c)
 {
-    return green(c) > 60 && green(c) > red(c) * 3 / 2 && red(c) > 2 * blue(c) + 10;
+    return green(c) > 30 && green(c) > red(c) * 3 / 2 && red(c) > 2 * blue(c) + 10;
 }
 
 } // namespace
