@@ -23,6 +23,8 @@
 //   game/pool/ShotSearch.cpp      the computer player's search: think, evaluateCandidate,
 //                                 checkPlayerBallState, the cushion lines
 //   game/pool/CuePlacement.cpp    where the computer player puts the cue ball in hand
+//   game/pool/WorldTargets.cpp    the markers, target picking, setTargetPocket
+//   game/pool/WorldBallInHand.cpp the special-action line and ball in hand of the aiming state
 #pragma once
 
 #include <atomic>
