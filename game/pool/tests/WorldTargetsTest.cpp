@@ -14,6 +14,7 @@
 #include "engine/frame/EngineFrame.h"
 #include "engine/scene/Camera.h"
 #include "game/input/FrameInput.h"
+#include "game/input/ScriptedInput.h"
 #include "game/pool/Player.h"
 #include "game/pool/TargetMaths.h"
 #include "game/pool/tests/PoolFixture.h"
@@ -239,6 +240,27 @@ TEST_F(WorldTargets, AClickPicksTheNearestBallsClassOrCueBall)
     click(true);
     world().pickTargets(frame);
     EXPECT_EQ(world().shot.targetClass.get(), nullptr);
+}
+
+TEST_F(WorldTargets, HoldingShiftAndClickingPicksInTheFramesUpdate)
+{
+    useCamera(CMatrix::identity(), {0, r, -1.2f});
+    placeBall(2, 0, 0.1f);
+    game->targetClasses = {&ballClass(2)};
+    CActionMapState bindings;
+    CScriptedInputSource source{bindings};
+    source.setCaptured(true);
+    source.setShiftDown(true);
+    world().inputSource = &source;
+    setRootScene(&world());
+
+    click();
+    engineFrameMove(16);
+    EXPECT_EQ(world().state, kStatePickingTargets);
+    EXPECT_EQ(world().shot.targetClass.get(), nullptr) << "the frame that switched still aims";
+    engineFrameMove(16);
+    EXPECT_EQ(world().shot.targetClass.get(), &ballClass(2));
+    world().inputSource = nullptr;
 }
 
 TEST_F(WorldTargets, AClickOnNoBallCallsThePocketUnderIt)

@@ -564,14 +564,17 @@ protected:
     {
         return CMatrix::rotationX(1.5707964f) * CMatrix::translation(point.x, point.y + height, point.z);
     }
-    // The pixels of the middle fifth of the picture of which `kind` holds.
+    // The pixels of the middle fifth of the picture of which `kind` holds (-1: unreadable).
     template <class Kind>
     int countMiddle(Kind kind)
     {
+        const std::vector<uint32_t> pixels = dev.readBackBuffer();
+        if (pixels.size() != size_t(kWidth) * kHeight)
+            return -1;
         int count = 0;
         for (UINT y = kHeight * 2 / 5; y < kHeight * 3 / 5; ++y)
             for (UINT x = kWidth * 2 / 5; x < kWidth * 3 / 5; ++x)
-                count += kind(pixel(x, y)) ? 1 : 0;
+                count += kind(pixels[size_t(y) * kWidth + x]) ? 1 : 0;
         return count;
     }
 
