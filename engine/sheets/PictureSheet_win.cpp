@@ -1,5 +1,7 @@
 #include "engine/sheets/PictureSheet_win.h"
 
+#include <stdexcept>
+
 #include "engine/core/RenderStats.h"
 #include "engine/device/Device_win.h"
 #include "engine/effect/EffectValue_win.h"
@@ -87,6 +89,14 @@ void JPictureSheet::setImage(JPictureSheetImage* image)
 {
     invalidate();
     m_image = image;
+}
+
+void JPictureSheet::setMaterial(JMaterial2* material)
+{
+    if (!material)
+        throw std::invalid_argument("A picture sheet needs a material");
+    invalidate();
+    m_material = material;
 }
 
 void JPictureSheet::getRect(CBoundingBoxf& box)

@@ -45,6 +45,9 @@ public:
     void setImage(JPictureSheetImage* image);
     JPtr<JPictureSheetImage> getImage() const { return m_image; }
     JMaterial2* material() const { return m_material.get(); }
+    // Invalidates the sheet and draws it with `material` from now on (std::invalid_argument for
+    // null); copies of one template each get their own material this way.
+    void setMaterial(JMaterial2* material);
     JMaterial2::JExternalSemantic* textureBinding() const { return m_binding.get(); }
 
     // Draws every tile of the image that has a texture, handing each tile's texture to `binding`'s

@@ -14,6 +14,16 @@ int32_t gainToDirectSoundVolume(float gain)
     return static_cast<int32_t>(std::nearbyint(2000.0 * std::log10(static_cast<double>(gain))));
 }
 
+int32_t volumeToHundredthsDb(float v)
+{
+    if (!(v > 0.00001f)) // a NaN setting is silence too
+        return -10000;
+    if (v >= 1.0f)
+        return 0;
+    const float logarithm = static_cast<float>(std::log10(static_cast<double>(v)));
+    return static_cast<int32_t>(std::nearbyint(2000.0 * static_cast<double>(logarithm)));
+}
+
 uint32_t coneAngleToDegrees(float radians)
 {
     const float degrees = std::nearbyint(radians * 57.295776f);

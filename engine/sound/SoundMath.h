@@ -10,6 +10,11 @@ namespace Tk3D {
 // 0.00001, 0 above 1, otherwise 2000 * log10(gain) rounded to the nearest integer (ties to even).
 int32_t gainToDirectSoundVolume(float gain);
 
+// A volume setting (linear, 0..1) in hundredths of a decibel for the sound output and the music:
+// -10000 at or below 0.00001, 0 at or above 1, otherwise 2000 * log10(v) with the logarithm taken
+// to single precision first, rounded to the nearest integer (ties to even).
+int32_t volumeToHundredthsDb(float v);
+
 // A cone angle in radians as whole degrees (rounded), at most 360; negative angles give 360.
 uint32_t coneAngleToDegrees(float radians);
 

@@ -1,7 +1,7 @@
 #include "game/main/SplashSets.h"
 
 #include "engine/core/Random.h"
-#include "engine/text/StructuredDataText.h"
+#include "engine/text/NameLists.h"
 
 namespace Tk3D {
 
@@ -14,14 +14,7 @@ JSplashSets& splashSets()
 void loadSplashSets(JSplashSets& sets, CStructuredDataText& r)
 {
     sets.sets.clear();
-    while (r.state() != CStructuredDataText::kNone) {
-        const std::string name = r.getToken();
-        r.beginSection(); // "Section is expected" unless a section follows
-        std::vector<std::string>& images = sets.sets[name];
-        while (r.state() != CStructuredDataText::kNone)
-            images.push_back(r.getToken()); // a section here: "Opening section while data is expected"
-        r.endSection();
-    }
+    readNamedLists(r, sets.sets);
 }
 
 std::optional<std::string> chooseSplash(const JSplashSets& sets, std::string_view name)

@@ -12,14 +12,14 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/core/NameCompare.h"
+#include "engine/text/NameLists.h"
 
 namespace Tk3D {
 
 class CStructuredDataText;
 
 struct JSplashSets {
-    std::map<std::string, std::vector<std::string>, CNameLess> sets;
+    CNamedLists sets;
 };
 
 // The process's splash sets.

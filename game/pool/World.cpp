@@ -4,6 +4,7 @@
 
 #include "engine/core/NameCompare.h"
 #include "engine/scene/Camera.h"
+#include "engine/ui/UIObject.h"
 #include "game/pool/Game.h"
 #include "game/pool/Player.h"
 
@@ -71,9 +72,9 @@ IWorldSenders& JWorld::senders() const
 
 void JWorld::showMessage(const std::string& key, const std::vector<std::string>& arguments)
 {
-    effects().showMessage(key, arguments);
     if (equalsIgnoringCase(key, "foul"))
         effects().playSound("Foul", CMatrix::identity(), 1.5f);
+    effects().showMessage(key, arguments);
 }
 
 void JWorld::showFoulMessage(const std::string& key)

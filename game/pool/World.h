@@ -61,9 +61,13 @@ constexpr float kToPhysics = 100.0f;
 
 class JCamera;
 class JGame;
+class JMappedSoundData;
 struct CWorldDevice;
 struct CPlayerPageControls;
 struct CSavedGamePageControls;
+namespace UI {
+class JUIObject;
+}
 
 // Deletes the world's device members through the function their maker installed.
 struct CWorldDeviceDelete {
@@ -664,6 +668,26 @@ public:
     // The balls of the target class in play, in list order, that the goal arrow cycles through
     // (kept between frames so the frame allocates nothing).
     std::vector<JBall*> goalArrowBalls;
+    // ---- Commentary lines and sound events ----------------------------------------------------
+    // The commentary's template, set by the menu set-up: the group under which the lines hang
+    // ("subtitle_line"), the layered image copied for each line, the offset from one line to the
+    // next, and the object whose visibility decides where the stack starts (hidden: one step
+    // lower). The template's text sheet is the device half's (CWorldDevice::subtitleText); the
+    // queue of lines and the sound event lists are there too (game/world/Commentary_win.cpp,
+    // game/world/SoundEvents_win.cpp).
+    JPtr<UI::JUIObject> subtitleLine;
+    JPtr<JScene> subtitleScene;
+    CMatrix subtitleStep = CMatrix::identity();
+    JPtr<UI::JUIObject> targetActions;
+    // showMessage with the arguments given directly (texts).
+    template <class... Args>
+    void showMessageKey(const std::string& key, const Args&... arguments)
+    {
+        showMessage(key, std::vector<std::string>{std::string(arguments)...});
+    }
+    // The sound list of event `name` (case-insensitive), created empty when there is none; it
+    // stays valid while the world lives (device half).
+    std::vector<JPtr<JMappedSoundData>>& findNamed(const std::string& name);
 
     // ---- Device half -------------------------------------------------------------------------
     // The members of device types (viewport, sky, sun, environment map, Fresnel texture, scene

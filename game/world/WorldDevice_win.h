@@ -13,8 +13,10 @@
 #include "engine/modelgroup/ModelGroup_win.h"
 #include "engine/sheets/TextSheet_win.h"
 #include "engine/scene/Value.h"
+#include "engine/sheets/TextSheet_win.h"
 #include "engine/sky/Horizon_win.h"
 #include "engine/sky/SunLight_win.h"
+#include "engine/sound/MappedSoundData_win.h"
 #include "engine/texture/FontValue_win.h"
 #include "engine/texture/ModelTextureMap_win.h"
 #include "engine/ui/Button.h"
@@ -24,8 +26,20 @@
 #include "engine/ui/UIObject.h"
 #include "engine/viewport/Viewport_win.h"
 #include "game/pool/World.h"
+#include "game/world/Commentary.h"
 
 namespace Tk3D {
+
+// One commentary line: its time once it is the oldest, its node (a copy of the template scene) and
+// its own material, whose "color" fades it.
+struct CMessageLine {
+    int32_t duration = 0;
+    JPtr<JNode> line;
+    JPtr<JMaterial2> material;
+};
+
+// The sound lists of the events, by name (case-insensitive).
+using CNamedSounds = std::map<std::string, std::vector<JPtr<JMappedSoundData>>, CNameLess>;
 
 struct CWorldDevice {
     // Font of the world's on-screen texts.
@@ -62,9 +76,23 @@ struct CWorldDevice {
     // ---- Targets and markers: the special-action line's controls, found by the menus' set-up ----
     // (any may be null). Device types: the world's portable half reaches them through
     // IWorldEffects::showTargetActions and hideTargetActions.
-    JPtr<UI::JUIObject> targetActions;
     JPtr<JTextSheet> targetActionText;
     JPtr<JNode> targetActionPrevNext;
+    // ---- Commentary lines and sound events ----
+    // The text layer of the commentary's template (JWorld::subtitleScene's "Layers\\subtitlelinetext"),
+    // set by the menu set-up, and the lines on screen.
+    JPtr<JTextSheet> subtitleText;
+    CMessageQueue<CMessageLine> messages;
+    // The sound events of "Events.txt", and the lists of the events the game plays by name.
+    CNamedSounds namedSounds;
+    std::vector<JPtr<JMappedSoundData>>* ballPitSounds = nullptr;
+    std::vector<JPtr<JMappedSoundData>>* ballOutSounds = nullptr;
+    std::vector<JPtr<JMappedSoundData>>* cueBallSounds = nullptr;
+    std::vector<JPtr<JMappedSoundData>>* miscueSounds = nullptr;
+    std::vector<JPtr<JMappedSoundData>>* ballSlateSounds = nullptr;
+    std::vector<JPtr<JMappedSoundData>>* foulSounds = nullptr;
+    std::vector<JPtr<JMappedSoundData>>* rackingSounds = nullptr;
+    std::vector<JPtr<JMappedSoundData>>* turnStartSounds = nullptr;
 };
 
 // The world's device members; std::logic_error before JWorld::initialise made them.

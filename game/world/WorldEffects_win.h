@@ -1,7 +1,8 @@
-// The world's outward effects on the device: the cue, the cue tip's aim spot on the balls, the
-// pages and the "savegame" button of the user interface, the input capture with the cursor, and
-// the world's on-screen texts.
-// startWorld installs it on the world.
+// The world's outward effects on the device: the sound events, the commentary lines and the music
+// (game/world/Commentary_win.cpp, SoundEvents_win.cpp), the localised texts, the cue, the cue tip's
+// aim spot on the balls, the markers and the special-action line (WorldTargets_win.cpp), the pages
+// and the "savegame" button of the user interface, the input capture with the cursor, and the
+// world's on-screen texts. startWorld installs it on the world.
 #pragma once
 
 #include "game/pool/WorldEffects.h"
@@ -10,6 +11,13 @@ namespace Tk3D {
 
 class CDeviceWorldEffects : public IWorldEffects {
 public:
+    void playSound(const std::string& name, const CMatrix& at, float volume) override;
+    void showMessage(const std::string& key, const std::vector<std::string>& arguments) override;
+    std::string getText(const std::string& key) override;
+    void clearMessages() override;
+    bool commentaryEmpty() override;
+    void updateMessages() override;
+    void updateMusic() override;
     void setCueVisible(bool visible) override;
     void setCueTipMap(JBall& ball, bool shown) override;
     void showPage(const std::string& name) override;

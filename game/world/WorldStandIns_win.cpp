@@ -1,30 +1,11 @@
 #include "game/world/WorldStandIns_win.h"
 
-#include <cmath>
 
 #include "engine/resource/ResourceSearch_win.h"
 #include "engine/ui/UIRoot.h"
 #include "game/pool/World.h"
 
 namespace Tk3D {
-
-void loadSoundEvents() {}
-
-void clearMusicQueue() {}
-
-void loadPlaylist() {}
-
-void playCurrentMusic() {}
-
-int32_t volumeToHundredthsDb(float volume)
-{
-    if (volume <= 0.00001f)
-        return -10000;
-    if (volume >= 1)
-        return 0;
-    return int32_t(std::nearbyint(2000.0f * float(std::log10(volume))));
-}
-
 
 // Until the menus are bound to the game's user interface: the description "all.ui" and the first
 // room with the plain pool table, where the data has them.

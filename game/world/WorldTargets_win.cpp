@@ -24,8 +24,8 @@ void CDeviceWorldEffects::setMarkerColour(JNode& marker, const CVector4f& colour
 void CDeviceWorldEffects::hideTargetActions()
 {
     JWorld& world = JWorld::instance();
-    if (world.device && world.device->targetActions)
-        world.device->targetActions->setVisible(false);
+    if (world.targetActions)
+        world.targetActions->setVisible(false);
 }
 
 void CDeviceWorldEffects::showTargetActions(const std::string& text, bool withPrevNext)
@@ -34,8 +34,8 @@ void CDeviceWorldEffects::showTargetActions(const std::string& text, bool withPr
     if (!world.device)
         return;
     CWorldDevice& d = *world.device;
-    if (d.targetActions)
-        d.targetActions->setVisible(true);
+    if (world.targetActions)
+        world.targetActions->setVisible(true);
     if (d.targetActionPrevNext)
         d.targetActionPrevNext->setVisible(withPrevNext);
     JTextSheet::setText(d.targetActionText.get(), text, true);

@@ -19,6 +19,7 @@
 #include "game/pool/Pocket.h"
 #include "game/saves/SavedGameSlots_win.h"
 #include "game/update/FrameClock_win.h"
+#include "game/world/SoundEvents_win.h"
 #include "game/world/TableOverlays_win.h"
 #include "game/world/WorldDevice_win.h"
 #include "game/world/WorldEffects_win.h"

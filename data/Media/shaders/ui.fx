@@ -4,15 +4,16 @@
 // - pictures with alpha blend over what lies behind them with the engine's alpha blend;
 // - pictures without alpha (X8R8G8B8 textures read as opaque) cover it, except multiply layers,
 //   whose sheets switch their material to the multiplying blend.
-// The engine hands each tile's texture to the parameter of the semantic "tex".
+// The engine hands each tile's texture to the parameter of the semantic "tex". "color" multiplies
+// every texel (the commentary lines fade through its alpha).
 texture picture : tex;
+float4 color = {1, 1, 1, 1};
 
 technique Picture
 {
     pass P0
     {
         VertexShader = NULL;
-        PixelShader = NULL;
         Lighting = FALSE;
         CullMode = NONE;
         ZEnable = FALSE;
@@ -29,11 +30,14 @@ technique Picture
         AddressV[0] = CLAMP;
         TexCoordIndex[0] = 0;
         TextureTransformFlags[0] = DISABLE;
-        ColorOp[0] = SELECTARG1;
-        ColorArg1[0] = TEXTURE;
-        AlphaOp[0] = SELECTARG1;
-        AlphaArg1[0] = TEXTURE;
-        ColorOp[1] = DISABLE;
-        AlphaOp[1] = DISABLE;
+        PixelShaderConstantF[0] = <color>;
+        PixelShader = asm {
+            ps_2_0
+            dcl t0.xy
+            dcl_2d s0
+            texld r0, t0, s0
+            mul r0, r0, c0
+            mov oC0, r0
+        };
     }
 }

@@ -25,6 +25,20 @@ TEST(SoundMath, GainTable)
         EXPECT_EQ(gainToDirectSoundVolume(c.gain), c.volume) << c.gain;
 }
 
+TEST(SoundMath, VolumeSettingsInHundredthsOfADecibel)
+{
+    const struct {
+        float v;
+        int32_t db;
+    } cases[] = {
+        {0.00001f, -10000}, {0.0f, -10000}, {-1.0f, -10000}, {std::numeric_limits<float>::quiet_NaN(), -10000},
+        {1.0f, 0},          {2.0f, 0},      {0.5f, -602},    {0.25f, -1204},
+        {0.1f, -2000},      {0.01f, -4000},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(volumeToHundredthsDb(c.v), c.db) << c.v;
+}
+
 TEST(SoundMath, ConeAnglesClampAt360Degrees)
 {
     const struct {

@@ -68,6 +68,37 @@ Bytes stereoWave()
     return silentWave(2);
 }
 
+Bytes musicWave(uint32_t ms)
+{
+    const uint32_t rate = 22050;
+    const uint32_t frames = rate * ms / 1000;
+    CByteWriter samples;
+    for (uint32_t i = 0; i < frames; ++i)
+        samples.i16(int16_t((i / 25) % 2 ? 800 : -800)); // a 441 Hz square wave
+    return pcmWave(1, rate, 16, samples.take());
+}
+
+Bytes midiFile(uint32_t ms)
+{
+    // 96 ticks per quarter note at the default 500000 microseconds per quarter: 192 ticks a second.
+    const uint32_t ticks = ms * 192 / 1000;
+    CBigEndianByteWriter track;
+    track.u8(0x00).u8(0x90).u8(60).u8(100); // note on, middle C
+    // The delta time as a variable-length quantity (at most 21 bits here).
+    if (ticks >= 0x4000)
+        track.u8(uint8_t(0x80 | (ticks >> 14)));
+    if (ticks >= 0x80)
+        track.u8(uint8_t(0x80 | ((ticks >> 7) & 0x7F)));
+    track.u8(uint8_t(ticks & 0x7F));
+    track.u8(0x80).u8(60).u8(0);            // note off
+    track.u8(0x00).u8(0xFF).u8(0x2F).u8(0); // end of track
+    const Bytes events = track.take();
+    CBigEndianByteWriter file;
+    file.append("MThd", 4).u32(6).u16(0).u16(1).u16(96);
+    file.append("MTrk", 4).u32(uint32_t(events.size())).append(events);
+    return file.take();
+}
+
 ComPtr<IDirectSoundBuffer8> makeDataBuffer(IDirectSound8* device, const Bytes& wave)
 {
     DSCAPS caps{};

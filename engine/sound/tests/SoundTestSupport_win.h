@@ -25,6 +25,10 @@ ComPtr<IDirectSoundBuffer8> makeDataBuffer(IDirectSound8* device, const Bytes& w
 // One second of 16-bit mono / stereo silence at 22050 Hz.
 Bytes monoWave();
 Bytes stereoWave();
+// Music files for DirectMusic: a 16-bit mono wave of `ms` milliseconds of a quiet tone, and a
+// standard MIDI file (format 0, 120 beats per minute) of one note lasting `ms` milliseconds.
+Bytes musicWave(uint32_t ms);
+Bytes midiFile(uint32_t ms);
 
 // A voice placed by a fixed to-camera matrix (none: at the camera) that records what the budget
 // does with it.

@@ -427,7 +427,7 @@ TEST_F(NineBall, RuleActionsAndTheScoreTable)
     // The foul messages name the player who struck.
     world().strikerIndex = 1;
     world().showFoulMessage("FOUL");
-    EXPECT_EQ(recorder.log, (std::vector<std::string>{"message FOUL Bert", "sound Foul"}));
+    EXPECT_EQ(recorder.log, (std::vector<std::string>{"sound Foul", "message FOUL Bert"}));
     world().strikerIndex = 2;
     EXPECT_THROW(world().showFoulMessage("won"), std::out_of_range);
 }
