@@ -44,6 +44,8 @@ const DispatchEntry kPictureSheetEntries[] = {{-1, L"Image", member<&image>}, {-
 JPictureSheet::JPictureSheet(JPictureSheetImage* image)
     : m_image(image), m_material(makeJ<JMaterial2>(loadEffectValue("ui.fx", "shaders").get()))
 {
+    // The colour every texel is multiplied by: opaque white until someone fades the sheet.
+    m_material->setVector4("color", CVector4f(1, 1, 1, 1));
 }
 
 JPictureSheet::JPictureSheet(const JPictureSheet& source, CloneMap* map)

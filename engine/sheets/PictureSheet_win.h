@@ -19,8 +19,8 @@ namespace Tk3D {
 
 class JPictureSheet : public JNode {
 public:
-    // A sheet showing `image` (may be null), with a new material over "ui.fx". Raises the
-    // resource search's error when the effect is missing.
+    // A sheet showing `image` (may be null), with a new material over "ui.fx" whose "color" is
+    // opaque white. Raises the resource search's error when the effect is missing.
     explicit JPictureSheet(JPictureSheetImage* image = nullptr);
     // Clone copy: the node, no texture binding, the image and the material through the clone rule
     // (shared unless marked duplicate-on-clone).

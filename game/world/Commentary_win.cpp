@@ -45,8 +45,11 @@ void CDeviceWorldEffects::showMessage(const std::string& key, const std::vector<
         return; // no template: the menus are not set up
     const std::string text = messageText(key, arguments, [this](const std::string& k) { return getText(k); });
     const uint32_t now = frameClock().time;
-    if (d->messages.restartIfRepeated(text, now))
+    if (d->messages.restartIfRepeated(text, now)) {
+        // The oldest line starts its time again, so it shows in full again if it was fading.
+        d->messages.lines().back().material->setVector4("color", CVector4f(1, 1, 1, 1));
         return;
+    }
 
     JPtr<JMaterial2> material(dynamic_cast<JMaterial2*>(d->subtitleText->material()->clone().get()));
     CloneMap map;

@@ -109,7 +109,8 @@ JPtr<JMappedSoundData> loadEventSound(const std::string& name)
 {
     JPtr<JMappedMemory> wave = openResource(name, "sound");
     CWaveFile check;
-    const WaveError error = check.OpenFromMemory(wave->getData(), wave->getSize());
+    const JMappedMemory& bytes = *wave;
+    const WaveError error = check.OpenFromMemory(bytes.getData(), bytes.getSize());
     if (error != WaveError::None)
         throw std::runtime_error("Sound file \"" + name + "\" is not a playable wave: " + waveErrorText(error));
     JPtr<JMappedSoundData> sound = makeJ<JMappedSoundData>(wave.get());
@@ -178,7 +179,8 @@ void loadPlaylist()
     std::vector<CMusicFile> files;
     for (const std::string& name : names) {
         JPtr<JMappedMemory> music = openResource(name, "Music");
-        files.push_back({JPtr<JClass>(music.get()), music->getData(), music->getSize()});
+        const JMappedMemory& bytes = *music;
+        files.push_back({JPtr<JClass>(music.get()), bytes.getData(), bytes.getSize()});
     }
     CDirectMusicDevice device(*manager);
     playlist().load(&device, files, JWorld::instance().musicVolume);

@@ -7,7 +7,7 @@
 // The engine hands each tile's texture to the parameter of the semantic "tex". "color" multiplies
 // every texel (the commentary lines fade through its alpha).
 texture picture : tex;
-float4 color = {1, 1, 1, 1};
+float4 color : register(c0) = {1, 1, 1, 1};
 
 technique Picture
 {
@@ -30,14 +30,10 @@ technique Picture
         AddressV[0] = CLAMP;
         TexCoordIndex[0] = 0;
         TextureTransformFlags[0] = DISABLE;
-        PixelShaderConstantF[0] = <color>;
         PixelShader = asm {
-            ps_2_0
-            dcl t0.xy
-            dcl_2d s0
-            texld r0, t0, s0
-            mul r0, r0, c0
-            mov oC0, r0
+            ps_1_1
+            tex t0
+            mul r0, t0, c0
         };
     }
 }

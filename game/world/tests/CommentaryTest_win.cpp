@@ -33,7 +33,15 @@ protected:
         world->setEffects(&deviceWorldEffects());
         world->subtitleScene = openScene("game_subtitles.psd");
         ASSERT_TRUE(world->subtitleScene->getNamedNodeAs("Layers\\subtitlelinetext", world->device->subtitleText));
-        world->subtitleStep = CMatrix::translation(0, -float(kStep), 0);
+        // One step up in the template's own pixels, as a translation in world space.
+        const CMatrix& toWorld = world->subtitleScene->getTransform();
+        const CVector3f a = toWorld.transformCoord({0, 100, 0}), b = toWorld.transformCoord({0, 100 - float(kStep), 0});
+        world->subtitleStep = CMatrix::translation(b.x - a.x, b.y - a.y, b.z - a.z);
+        globalTextTable().entries = {{"comm_first", "first line"},
+                                     {"comm_second", "second"},
+                                     {"comm_third", "third"},
+                                     {"comm_hello", "hello"},
+                                     {"comm_world", "world"}};
         root = makeJ<UI::JUIRoot>();
         world->subtitleLine = makeJ<UI::JUIObject>();
         world->subtitleLine->setName("subtitle_line");
@@ -43,6 +51,7 @@ protected:
     }
     void TearDown() override
     {
+        globalTextTable().entries.clear();
         root = nullptr;
         world = nullptr;
         JWorld::releaseInstance();
@@ -70,7 +79,7 @@ TEST_F(CommentaryLines, StackUpwardsAndGiveWayOneAfterTheOther)
 {
     frameOf(16);
     // 10, 6 and 5 characters: 3000, 2600 and 2500 ms once each is the oldest.
-    world->showMessage("first line", {});
+    world->showMessage("first", {});
     world->showMessage("second", {});
     world->showMessage("third", {});
     ASSERT_EQ(lineCount(), 3u);
@@ -98,7 +107,7 @@ TEST_F(CommentaryLines, StackUpwardsAndGiveWayOneAfterTheOther)
     const uint32_t t1 = frameClock().time;
     frameOf(600);
     EXPECT_GT(barAt(1), 240) << "not fading yet with 2000 ms left";
-    frameOf(t1 + 2100 - frameClock().time);
+    frameOf(t1 + 1600 - frameClock().time);
     EXPECT_NEAR(barAt(1), 128, 12);
     frameOf(t1 + 2601 - frameClock().time);
     EXPECT_EQ(lineCount(), 1u);
@@ -109,10 +118,11 @@ TEST_F(CommentaryLines, RepeatsTargetActionsAndClearing)
 {
     frameOf(16);
     world->showMessage("hello", {});
-    frameOf(2000);
+    frameOf(2000); // of 2500 ms: fading
+    EXPECT_LT(barAt(0), 128);
     world->showMessage("hello", {});
     EXPECT_EQ(lineCount(), 1u) << "a repeat adds no line";
-    frameOf(1000); // 3000 ms after the first, 1000 after the repeat: of 2500 ms, full opacity
+    frameOf(400); // 2400 ms after the first, 400 after the repeat: full opacity again
     EXPECT_EQ(lineCount(), 1u);
     EXPECT_GT(barAt(0), 240);
 

@@ -6,8 +6,8 @@
 #include "engine/text/StructuredDataText.h"
 #include "engine/text/tests/ReadText.h"
 #include "game/input/Actions.h"
-#include "game/world/Settings.h"
 #include "game/pool/World.h"
+#include "game/world/Settings.h"
 
 namespace Tk3D {
 namespace {

@@ -11,9 +11,9 @@
 #include "engine/resource/ResourceSearch_win.h"
 #include "engine/resource/tests/TempTree_win.h"
 #include "game/input/Actions.h"
+#include "game/pool/World.h"
 #include "game/world/Settings.h"
 #include "game/world/Settings_win.h"
-#include "game/pool/World.h"
 
 namespace Tk3D {
 namespace {

@@ -132,8 +132,8 @@ TEST_F(SoundEvents, RefusesBrokenEventFiles)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.events);
-        m_tree.write("Sound/Events.txt", c.events);
         clearResourceCaches();
+        m_tree.write("Sound/Events.txt", c.events);
         const std::string error = loadError();
         if (*c.error)
             EXPECT_NE(error.find(c.error), std::string::npos) << error;
@@ -141,9 +141,9 @@ TEST_F(SoundEvents, RefusesBrokenEventFiles)
             EXPECT_EQ(error, "");
     }
     EXPECT_EQ(world->findNamed("Foul").size(), 2u) << "a repeated event adds to its list";
+    clearResourceCaches();
     m_tree.write("Sound/Events.txt", "Foul { foul.wav }");
     std::remove((m_tree / "Music\\playlist.txt").c_str());
-    clearResourceCaches();
     EXPECT_NE(loadError().find("Can not open resource file"), std::string::npos) << "no playlist";
 }
 
@@ -166,7 +166,10 @@ protected:
     std::map<std::size_t, std::string> sizes;
 };
 
-TEST_F(Playlist, PlaysShuffledAndAdvancesAtEachSegmentEnd)
+// DirectMusic under Wine 8.0 sends no segment end (see the music manager's tests), so moving on
+// at each end is shown with a fake device (MusicPlaylistTest); here the real one loads, plays,
+// changes its volume and stops.
+TEST_F(Playlist, LoadsShuffledPlaysAndStopsPromptly)
 {
     ASSERT_TRUE(getMusicManager());
     world->musicVolume = 0.5f;
@@ -182,25 +185,18 @@ TEST_F(Playlist, PlaysShuffledAndAdvancesAtEachSegmentEnd)
     EXPECT_EQ(sorted, (std::vector<std::string>{"one", "three", "two"}));
     EXPECT_NE(order, (std::vector<std::string>{"one", "two", "three"})) << "seed 3 shuffles the list";
     EXPECT_TRUE(playlist.playing());
-
-    // Each segment end moves on; four ends come back to the second entry.
-    std::vector<uint32_t> indices = {playlist.currentIndex()};
-    const DWORD start = GetTickCount();
-    while (indices.size() < 5 && GetTickCount() - start < 5000) {
-        updateMusic();
-        if (playlist.currentIndex() != indices.back())
-            indices.push_back(playlist.currentIndex());
-        Sleep(5);
-    }
-    const uint32_t first = indices.front();
-    EXPECT_EQ(indices, (std::vector<uint32_t>{first, (first + 1) % 3, (first + 2) % 3, first, (first + 1) % 3}));
+    long master = 0;
+    IDirectMusicPerformance8* performance = getMusicManager()->GetPerformance();
+    ASSERT_EQ(performance->GetGlobalParam(GUID_PerfMasterVolume, &master, sizeof master), S_OK);
+    EXPECT_EQ(master, -602);
+    updateMusic();
+    EXPECT_TRUE(playlist.playing());
 
     // A lower music volume only changes the master volume.
     world->musicVolume = 0.25f;
     const uint32_t playingIndex = playlist.currentIndex();
     playCurrentMusic();
-    long master = 0;
-    ASSERT_EQ(getMusicManager()->GetPerformance()->GetGlobalParam(GUID_PerfMasterVolume, &master, sizeof master), S_OK);
+    ASSERT_EQ(performance->GetGlobalParam(GUID_PerfMasterVolume, &master, sizeof master), S_OK);
     EXPECT_EQ(master, -1204);
     EXPECT_EQ(playlist.currentIndex(), playingIndex);
     EXPECT_TRUE(playlist.playing());
