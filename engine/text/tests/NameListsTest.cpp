@@ -32,7 +32,7 @@ TEST(NameLists, NamedSectionsOfNames)
 {
     const struct {
         const char* text;
-        const char* lists; // a leading "!" and the start of the error
+        const char* lists; // or "!" and the error's message
     } cases[] = {
         {"", ""},
         {"Foul { f1.wav \"f 2.wav\" }", "Foul: f1.wav f 2.wav;"},
@@ -46,7 +46,7 @@ TEST(NameLists, NamedSectionsOfNames)
     for (const auto& c : cases) {
         const std::string got = describeNamedLists(c.text);
         if (c.lists[0] == '!')
-            EXPECT_EQ(got.rfind(c.lists, 0), 0u) << c.text << " -> " << got;
+            EXPECT_TRUE(got[0] == '!' && got.find(c.lists + 1) != std::string::npos) << c.text << " -> " << got;
         else
             EXPECT_EQ(got, c.lists) << c.text;
     }

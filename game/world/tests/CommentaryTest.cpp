@@ -7,16 +7,16 @@
 namespace Tk3D {
 namespace {
 
-struct Line {
+struct QueuedLine {
     int32_t duration = 0;
     std::string text;
 };
 
 // Adds `text` as the game does: a repeat restarts the oldest line, anything else is a new line.
-void add(CMessageQueue<Line>& queue, const std::string& text, uint32_t now)
+void add(CMessageQueue<QueuedLine>& queue, const std::string& text, uint32_t now)
 {
     if (!queue.restartIfRepeated(text, now))
-        queue.push(Line{messageDuration(text.size()), text}, text, now);
+        queue.push(QueuedLine{messageDuration(text.size()), text}, text, now);
 }
 
 TEST(Commentary, ALineStaysItsTimeAndFadesAtTheEnd)
@@ -35,20 +35,21 @@ TEST(Commentary, ALineStaysItsTimeAndFadesAtTheEnd)
         {4000, false, 0.5f},      {5000, false, 0.0f},         {5001, true, std::nullopt},
     };
     for (const auto& c : cases) {
-        CMessageQueue<Line> queue;
+        CMessageQueue<QueuedLine> queue;
         add(queue, text, t0);
-        const CMessageStep<Line> step = queue.step(t0 + c.at);
+        const CMessageStep<QueuedLine> step = queue.step(t0 + c.at);
         EXPECT_EQ(step.expired.has_value(), c.expired) << c.at;
         EXPECT_EQ(queue.empty(), c.expired) << c.at;
         ASSERT_EQ(step.opacity.has_value(), c.opacity.has_value()) << c.at;
-        if (c.opacity)
+        if (c.opacity) {
             EXPECT_FLOAT_EQ(*step.opacity, *c.opacity) << c.at;
+        }
     }
 }
 
 TEST(Commentary, LinesWaitTheirTurnAndRepeatsRestartTheOldest)
 {
-    CMessageQueue<Line> queue;
+    CMessageQueue<QueuedLine> queue;
     add(queue, "first", 1000);       // 2500 ms
     add(queue, "second line", 1500); // 3100 ms
     add(queue, "third", 1600);
@@ -74,7 +75,7 @@ TEST(Commentary, LinesWaitTheirTurnAndRepeatsRestartTheOldest)
     EXPECT_EQ(queue.lines().size(), 2u);
 
     // Clearing takes every line, front to back, and restarts the time.
-    const std::deque<Line> cleared = queue.clear(9100);
+    const std::deque<QueuedLine> cleared = queue.clear(9100);
     ASSERT_EQ(cleared.size(), 2u);
     EXPECT_EQ(cleared.front().text, "second line");
     EXPECT_TRUE(queue.empty());
