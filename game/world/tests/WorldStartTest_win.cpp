@@ -68,6 +68,8 @@ protected:
         for (const char* sky : {"Zvezdy.dat", "moon.tga", "weather.txt", "clouds.tga", "clouds_above.tga", "puffs.tga",
                                 "drop.tga", "cldFlat.fx", "cldPart.fx", "raindrop.fx", "sky.fx"})
             writeMediaFile(std::string("Sky/") + sky, sourceMediaFile(std::string("sky/") + sky));
+        writeMediaFile("Sound/Events.txt", sourceMediaFile("Sound/Events.txt"));
+        writeMediaFile("Music/playlist.txt", sourceMediaFile("Music/playlist.txt"));
     }
 
     // The subtree of `node`, one line per node indented by depth: its label (or class name), and
