@@ -2,6 +2,9 @@
 // and the text layer) stacked under the subtitle group, drawn and read back.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+
 #include "engine/core/Clock.h"
 #include "engine/psd/PSDScene_win.h"
 #include "engine/text/TextTable.h"
@@ -68,6 +71,12 @@ protected:
         pixels = dev.readBackBuffer();
     }
     // The grey level of the bar of line `k` (0: the base position).
+    // With TK_SCREENSHOTS naming a folder, the frame just drawn is saved there as `name`.bmp.
+    void screenshot(const char* name)
+    {
+        if (const char* folder = std::getenv("TK_SCREENSHOTS"))
+            dev.saveBackBuffer((std::string(folder) + "\\" + name + ".bmp").c_str());
+    }
     int barAt(int k) const { return greenOf(at(kBarX, kBarY - kStep * k)); }
     std::size_t lineCount() const { return world->subtitleLine->getNumChildren(); }
 
@@ -89,12 +98,14 @@ TEST_F(CommentaryLines, StackUpwardsAndGiveWayOneAfterTheOther)
     EXPECT_GT(barAt(1), 240);
     EXPECT_GT(barAt(2), 240) << "the oldest two steps up";
     EXPECT_LT(barAt(3), 16);
+    screenshot("commentary_three_lines");
 
     // The oldest fades during its last 2000 ms: half way at 1000 ms left.
     frameOf(t0 + 999 - frameClock().time);
     EXPECT_GT(barAt(2), 240);
     frameOf(t0 + 2000 - frameClock().time);
     EXPECT_NEAR(barAt(2), 128, 12);
+    screenshot("commentary_oldest_fading");
     EXPECT_GT(barAt(1), 240) << "only the oldest line's time runs";
     frameOf(t0 + 3000 - frameClock().time);
     EXPECT_LT(barAt(2), 16) << "no opacity left at the end";
