@@ -136,12 +136,15 @@ void loadSoundEvents()
         CStructuredDataText r(openResource("Events.txt", "Sound"), true);
         readNamedLists(r, events);
     }
-    d.namedSounds.clear();
+    // Every sound is loaded before the lists are replaced: a file that fails leaves the world's
+    // lists (and the references to them) as they were.
+    CNamedSounds loaded;
     for (const auto& [event, files] : events) {
-        std::vector<JPtr<JMappedSoundData>>& sounds = world.findNamed(event);
+        std::vector<JPtr<JMappedSoundData>>& sounds = loaded[event];
         for (const std::string& file : files)
             sounds.push_back(loadEventSound(file));
     }
+    d.namedSounds = std::move(loaded);
     d.ballPitSounds = &world.findNamed("Ball_Pit");
     d.ballOutSounds = &world.findNamed("Ball_Out");
     d.cueBallSounds = &world.findNamed("Cue_Ball");

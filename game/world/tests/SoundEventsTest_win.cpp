@@ -142,6 +142,11 @@ TEST_F(SoundEvents, RefusesBrokenEventFiles)
     }
     EXPECT_EQ(world->findNamed("Foul").size(), 2u) << "a repeated event adds to its list";
     clearResourceCaches();
+    m_tree.write("Sound/Events.txt", "Ball_Pit { pit1.wav } Foul { missing.wav }");
+    EXPECT_NE(loadError().find("Can not open resource file"), std::string::npos);
+    EXPECT_EQ(world->findNamed("Foul").size(), 2u) << "a failed load keeps the lists it found";
+    EXPECT_EQ(world->device->foulSounds, &world->findNamed("Foul"));
+    clearResourceCaches();
     m_tree.write("Sound/Events.txt", "Foul { foul.wav }");
     std::remove((m_tree / "Music\\playlist.txt").c_str());
     EXPECT_NE(loadError().find("Can not open resource file"), std::string::npos) << "no playlist";
