@@ -7,6 +7,7 @@
 #include "engine/app/Application_win.h"
 #include "engine/app/DisplayModes_win.h"
 #include "engine/device/Device_win.h"
+#include "engine/sound/SoundMath.h"
 #include "engine/sound/SoundSystem_win.h"
 #include "engine/text/TextTable.h"
 #include "engine/ui/Button.h"
@@ -14,8 +15,8 @@
 #include "game/menus/MenuLookups_win.h"
 #include "game/menus/OptionValues.h"
 #include "game/pool/World.h"
+#include "game/world/SoundEvents_win.h"
 #include "game/world/WorldDevice_win.h"
-#include "game/world/WorldStandIns_win.h"
 
 namespace Tk3D {
 
