@@ -4,6 +4,8 @@
 
 #include "engine/core/NameCompare.h"
 #include "engine/scene/Camera.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/RadioGroup.h"
 #include "engine/ui/UIObject.h"
 #include "game/pool/Game.h"
 #include "game/pool/Player.h"
@@ -39,6 +41,14 @@ std::vector<JPtr<JGame>>& gameTypes()
 {
     static std::vector<JPtr<JGame>> types;
     return types;
+}
+
+JGame* findGameType(const std::string& name)
+{
+    for (const JPtr<JGame>& game : gameTypes())
+        if (game && equalsIgnoringCase(game->getName(), name))
+            return game.get();
+    return nullptr;
 }
 
 JWorld& JWorld::instance()

@@ -25,6 +25,8 @@
 //   game/pool/CuePlacement.cpp    where the computer player puts the cue ball in hand
 //   game/pool/WorldTargets.cpp    the markers, target picking, setTargetPocket
 //   game/pool/WorldBallInHand.cpp the special-action line and ball in hand of the aiming state
+//   game/menus/                   setupMenus, the pages' handlers and bindings, one file per
+//                                 family (MenuSetup_win.cpp, MenuHandlers_win.cpp, ...)
 #pragma once
 
 #include <atomic>
@@ -66,8 +68,10 @@ struct CWorldDevice;
 struct CPlayerPageControls;
 struct CSavedGamePageControls;
 namespace UI {
+class JButton;
+class JRadioGroup;
 class JUIObject;
-}
+} // namespace UI
 
 // Deletes the world's device members through the function their maker installed.
 struct CWorldDeviceDelete {
@@ -94,6 +98,8 @@ enum WorldState : int32_t {
 
 // The registered game types (JWorld::initialise fills it, JWorld::tearDown empties it).
 std::vector<JPtr<JGame>>& gameTypes();
+// The registered game type of that name, whatever its case; null when there is none.
+JGame* findGameType(const std::string& name);
 // Engine time (milliseconds) of the last change of the world state; the marker pulse counts from it.
 extern int32_t pulseStartTime;
 // The balls that JWorld::setState collected when the last turn started.
@@ -175,7 +181,7 @@ public:
     void adjustNearPlane(CUpdateFrame& frame);
     // The camera preset of a match start.
     void applyMatchCamera();
-    // Shows the statistics page of the current game's type.
+    // Shows the statistics page of the current game's type (nothing without a current game).
     void showStatsPage();
     void onInvalidate() override { JGroup::onInvalidate(); }
 
@@ -243,7 +249,10 @@ public:
     // Replaces the cue by the scene `name` of folder "Models".
     void loadCueModel(const std::string& name);
 
-    // The menus: loads the user interface, hangs its root under the world and loads the first room.
+    // The menus (game/menus): the player profiles, the user interface "all.ui" hung under the world,
+    // every page's bindings, the start menu current, the first game settings and the first room.
+    // A page or control the description lacks, or has of another class, raises the lookup error
+    // naming it.
     void setupMenus();
     // The camera's default view (behind the cue).
     void applyDefaultCamera();
@@ -280,6 +289,51 @@ public:
     void drawText(int32_t x, int32_t y, uint32_t colour, const char* text);
     // The colour of the statistics lines: translucent magenta.
     static constexpr uint32_t kStatsTextColour = 0x80FF00FF;
+    // ---- Menus: the pages' handlers and what the set-up keeps (game/menus) --------------------
+    // The set-up binds the families of pages through these, at their steps.
+    void bindSavedGamePages();
+    void bindGameSettingsPage();
+    void bindPlayerPages();
+    void bindMultiplayerPages();
+    void bindOptionsPages();
+    // Start and in-game menus. onQuit: back to the start menu while paused, else the settings are
+    // written and the program asked to end (exit code 0). onIngameQuit: asks "popup_query_quit"
+    // while the game can go on ("resumegame" enabled), else acts as onQuit.
+    void onResumeGame(JNode* button);
+    void onQuit(JNode* sender);
+    void onIngameQuit(JNode* button);
+    // Ends the match: unpaused, the network session closed, state 1, the start menu's empty page
+    // current and "resumegame" enabled.
+    void returnToStartMenu();
+    // Drops the controls kept below (tearDown, before the user interface goes).
+    void releaseMenuControls();
+    // The in-game menu after the other player left: "resumegame" disabled, the game paused.
+    void showIngameMenu();
+    // Game settings page: the camera's default view on show; the chosen game type becomes
+    // pendingGame (a change of table schedules a room reload); the chosen cue texture goes on the
+    // cue's "KiyMtl"; a table or room change shows "wait" and reloads four frames later.
+    void onShowGameSettings(JNode* page);
+    void onGameTypeChanged(JNode* group);
+    void onCueTypeChanged(JNode* group);
+    void scheduleRoomReload(JNode* sender);
+
+    // In-game menu buttons, the start menu's "wait" indicator and the game settings' choices.
+    JPtr<UI::JButton> resumeButton;
+    JPtr<UI::JButton> saveGameButton;
+    JPtr<JNode> waitNode;
+    JPtr<UI::JRadioGroup> gameTypeGroup;
+    JPtr<UI::JRadioGroup> cueTypeGroup;
+    JPtr<UI::JRadioGroup> tableTypeGroup;
+    JPtr<UI::JRadioGroup> roomTypeGroup;
+    // The target actions' page "targetActions" and its node "targetAction_prevnext" (its text
+    // sheet is the device's targetActionText).
+    JPtr<UI::JUIObject> targetActions;
+    JPtr<JNode> targetActionPrevNext;
+    // The subtitle line: its page, the scene "game_subtitles.psd" (its text sheet is the device's
+    // subtitleText) and the step from one line to the next (the path's height in world space).
+    JPtr<UI::JUIObject> subtitleLine;
+    JPtr<JScene> subtitleScene;
+    CMatrix subtitleStep = CMatrix::identity();
 
     // ---- Outward effects --------------------------------------------------------------------
     // The installed interface (not owned), or one that does nothing.
@@ -478,7 +532,7 @@ public:
     JPtr<JNode> centerPointer;
     JPtr<JNode> goalArrow;
     JPtr<JNode> goalArrow2;
-    // Engine frame number at which the update reloads the room; -1 for none.
+    // Engine frame number at which the update reloads the room; -1 for none (scheduleRoomReload).
     int32_t pendingRoomLoad = -1;
     // The game type chosen on the game settings page.
     JPtr<JGame> pendingGame;
@@ -669,16 +723,10 @@ public:
     // (kept between frames so the frame allocates nothing).
     std::vector<JBall*> goalArrowBalls;
     // ---- Commentary lines and sound events ----------------------------------------------------
-    // The commentary's template, set by the menu set-up: the group under which the lines hang
-    // ("subtitle_line"), the layered image copied for each line, the offset from one line to the
-    // next, and the object whose visibility decides where the stack starts (hidden: one step
-    // lower). The template's text sheet is the device half's (CWorldDevice::subtitleText); the
-    // queue of lines and the sound event lists are there too (game/world/Commentary_win.cpp,
-    // game/world/SoundEvents_win.cpp).
-    JPtr<UI::JUIObject> subtitleLine;
-    JPtr<JScene> subtitleScene;
-    CMatrix subtitleStep = CMatrix::identity();
-    JPtr<UI::JUIObject> targetActions;
+    // The commentary's template is the subtitle line the menu set-up keeps (subtitleLine,
+    // subtitleScene, subtitleStep; targetActions decides where the stack starts: hidden, one step
+    // lower). Its text sheet, the queue of lines and the sound event lists are the device half's
+    // (game/world/Commentary_win.cpp, game/world/SoundEvents_win.cpp).
     // showMessage with the arguments given directly (texts).
     template <class... Args>
     void showMessageKey(const std::string& key, const Args&... arguments)

@@ -88,6 +88,8 @@ public:
     virtual void hideTargetActions() {}
     virtual void showTargetActions(const std::string& text, bool withPrevNext) {}
 
+    // Makes the statistics page of the game's type current and keeps its table.
+    virtual void showStatsPage(const std::string& gameType) {}
 };
 
 } // namespace Tk3D

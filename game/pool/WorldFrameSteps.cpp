@@ -12,6 +12,7 @@
 #include "game/pool/CameraMaths.h"
 #include "game/pool/CueMaths.h"
 #include "game/pool/ViewClipMaths.h"
+#include "game/pool/Game.h"
 #include "game/pool/World.h"
 
 namespace Tk3D {
@@ -303,6 +304,10 @@ void JWorld::applyMatchCamera()
     cameraTarget = CVector3f(0, 0, -1.17f);
 }
 
-void JWorld::showStatsPage() {}
+void JWorld::showStatsPage()
+{
+    if (const JGame* game = getCurrentGame())
+        effects().showStatsPage(game->getName());
+}
 
 } // namespace Tk3D

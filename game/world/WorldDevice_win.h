@@ -62,22 +62,15 @@ struct CWorldDevice {
     JPtr<JMaterial2> tracesMaterial;
     // The group of the one-shot sounds (handed to the sound module), held by sceneGroup.
     JPtr<JGroup> oneShotSounds;
-    // The game settings page's selections and the start menu's wait indicator (any may be null),
-    // read by the room load.
-    JPtr<UI::JRadioGroup> roomTypeGroup;
-    JPtr<UI::JRadioGroup> tableTypeGroup;
-    JPtr<JNode> waitNode;
     // The options page's selectors in the page's order, its "apply", and the key page's table.
     JPtr<UI::JPrevNextLine> modeSelector, antialiasSelector, detailSelector, vsyncSelector, postSelector,
         invertSelector, sensitivitySelector, hwSoundSelector, soundQualitySelector, volumeSelector, musicVolumeSelector;
     JPtr<UI::JButton> applyButton;
     JPtr<UI::JScrollTable> keyTable;
 
-    // ---- Targets and markers: the special-action line's controls, found by the menus' set-up ----
-    // (any may be null). Device types: the world's portable half reaches them through
-    // IWorldEffects::showTargetActions and hideTargetActions.
+    // ---- Targets and markers: the special-action line's text, found by the menus' set-up (may be
+    // null); the world's portable half reaches it through IWorldEffects::showTargetActions.
     JPtr<JTextSheet> targetActionText;
-    JPtr<JNode> targetActionPrevNext;
     // ---- Commentary lines and sound events ----
     // The text layer of the commentary's template (JWorld::subtitleScene's "Layers\\subtitlelinetext"),
     // set by the menu set-up, and the lines on screen.
@@ -93,6 +86,8 @@ struct CWorldDevice {
     std::vector<JPtr<JMappedSoundData>>* foulSounds = nullptr;
     std::vector<JPtr<JMappedSoundData>>* rackingSounds = nullptr;
     std::vector<JPtr<JMappedSoundData>>* turnStartSounds = nullptr;
+    // The current statistics page's table (the statistics page keeps it).
+    JPtr<UI::JScrollTable> statsTable;
 };
 
 // The world's device members; std::logic_error before JWorld::initialise made them.

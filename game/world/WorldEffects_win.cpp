@@ -4,6 +4,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/UIRoot.h"
 #include "game/input/ActionMap_win.h"
+#include "game/menus/StatsPage_win.h"
 #include "game/pool/Ball.h"
 #include "game/world/WorldDevice_win.h"
 
@@ -50,13 +51,7 @@ void CDeviceWorldEffects::showPage(const std::string& name)
 
 void CDeviceWorldEffects::setSaveGameEnabled(bool enabled)
 {
-    const auto& pages = UI::getControlMap();
-    auto it = pages.find("page_ingame");
-    if (it == pages.end() || !it->second)
-        return;
-    JPtr<UI::JUIObject> page(it->second);
-    JPtr<UI::JButton> button;
-    if (page->findNamedControl("savegame", button))
+    if (UI::JButton* button = JWorld::instance().saveGameButton.get())
         button->setEnabled(enabled);
 }
 
@@ -93,6 +88,21 @@ void CDeviceWorldEffects::drawText(int32_t x, int32_t y, uint32_t colour, const 
 std::string CDeviceWorldEffects::frameTimesText()
 {
     return application().formatFrameTimes();
+}
+
+IScoreTable* CDeviceWorldEffects::statsTable()
+{
+    return statsScoreTable(JWorld::instance());
+}
+
+void CDeviceWorldEffects::releaseStatsTable()
+{
+    Tk3D::releaseStatsTable(JWorld::instance());
+}
+
+void CDeviceWorldEffects::showStatsPage(const std::string& gameType)
+{
+    Tk3D::showStatsPage(JWorld::instance(), gameType);
 }
 
 } // namespace Tk3D

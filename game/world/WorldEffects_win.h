@@ -1,7 +1,7 @@
 // The world's outward effects on the device: the sound events, the commentary lines and the music
 // (game/world/Commentary_win.cpp, SoundEvents_win.cpp), the localised texts, the cue, the cue tip's
-// aim spot on the balls, the markers and the special-action line (WorldTargets_win.cpp), the pages
-// and the "savegame" button of the user interface, the input capture with the cursor, and the
+// aim spot on the balls, the markers and the special-action line (WorldTargets_win.cpp), the pages,
+// the "savegame" button and the statistics page of the user interface, the input capture with the cursor, and the
 // world's on-screen texts. startWorld installs it on the world.
 #pragma once
 
@@ -32,6 +32,9 @@ public:
     void setMarkerColour(JNode& marker, const CVector4f& colour) override;
     void hideTargetActions() override;
     void showTargetActions(const std::string& text, bool withPrevNext) override;
+    IScoreTable* statsTable() override;
+    void releaseStatsTable() override;
+    void showStatsPage(const std::string& gameType) override;
 };
 
 // The one instance the world uses.

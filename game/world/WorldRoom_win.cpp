@@ -19,7 +19,9 @@
 #include "engine/scenefile/SceneCache_win.h"
 #include "engine/text/StructuredDataText.h"
 #include "engine/texture/ModelTextureMap_win.h"
+#include "engine/ui/RadioGroup.h"
 #include "engine/viewport/FlareImage_win.h"
+#include "game/menus/MenuRules.h"
 #include "game/world/WorldDevice_win.h"
 
 namespace Tk3D {
@@ -157,16 +159,15 @@ void dressWater(JScene& room, CWorldDevice& device)
 
 void JWorld::loadRoom()
 {
-    CWorldDevice& dev = worldDevice(*this);
-    if (dev.roomTypeGroup && dev.roomTypeGroup->selected >= 0)
-        loadSky("room_" + std::to_string(dev.roomTypeGroup->selected + 1) + ".scn");
-    if (dev.tableTypeGroup && dev.tableTypeGroup->selected >= 0) {
-        const std::string name = tableSceneName(pendingGame.get(), dev.tableTypeGroup->selected);
+    if (roomTypeGroup && roomTypeGroup->selected >= 0)
+        loadSky(roomSceneName(roomTypeGroup->selected));
+    if (tableTypeGroup && tableTypeGroup->selected >= 0) {
+        const std::string name = tableSceneName(pendingGame.get(), tableTypeGroup->selected);
         if (!name.empty())
             loadTableModels(name);
     }
-    if (dev.waitNode)
-        dev.waitNode->setVisible(false);
+    if (waitNode)
+        waitNode->setVisible(false);
     pendingRoomLoad = -1;
 }
 

@@ -36,8 +36,8 @@ void CDeviceWorldEffects::showTargetActions(const std::string& text, bool withPr
     CWorldDevice& d = *world.device;
     if (world.targetActions)
         world.targetActions->setVisible(true);
-    if (d.targetActionPrevNext)
-        d.targetActionPrevNext->setVisible(withPrevNext);
+    if (world.targetActionPrevNext)
+        world.targetActionPrevNext->setVisible(withPrevNext);
     JTextSheet::setText(d.targetActionText.get(), text, true);
 }
 

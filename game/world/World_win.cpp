@@ -9,6 +9,8 @@
 #include "engine/sound/Sound3D_win.h"
 #include "engine/sound/SoundSystem_win.h"
 #include "engine/text/StructuredDataText.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/RadioGroup.h"
 #include "engine/ui/UIRoot.h"
 #include "game/input/ActionMap_win.h"
 #include "game/input/DirectInputSource_win.h"
@@ -23,7 +25,6 @@
 #include "game/world/TableOverlays_win.h"
 #include "game/world/WorldDevice_win.h"
 #include "game/world/WorldEffects_win.h"
-#include "game/world/WorldStandIns_win.h"
 
 namespace Tk3D {
 
@@ -200,6 +201,27 @@ void JWorld::loadCueModel(const std::string& name)
     aidsGroup->addChild(cue.get());
 }
 
+// The pages' controls that the menu set-up kept, released before the user interface goes.
+void JWorld::releaseMenuControls()
+{
+    resumeButton.reset();
+    saveGameButton.reset();
+    waitNode.reset();
+    gameTypeGroup.reset();
+    cueTypeGroup.reset();
+    tableTypeGroup.reset();
+    roomTypeGroup.reset();
+    targetActions.reset();
+    targetActionPrevNext.reset();
+    subtitleLine.reset();
+    subtitleScene.reset();
+    if (device) {
+        device->targetActionText.reset();
+        device->subtitleText.reset();
+        device->statsTable.reset();
+    }
+}
+
 void JWorld::tearDown()
 {
     invalidate();
@@ -247,6 +269,8 @@ void JWorld::tearDown()
     }
     // The pages' controls go before the user interface they belong to.
     savedGamePage.reset();
+    playerPage.reset();
+    releaseMenuControls();
     UI::JUIRoot::reset(true);
     JNMsg::closeSession(*this);
     gameTypes().clear();

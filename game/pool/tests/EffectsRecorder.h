@@ -51,6 +51,7 @@ public:
         targetActionText = text;
         targetActionPrevNext = withPrevNext;
     }
+    void showStatsPage(const std::string& gameType) override { log.push_back("stats page " + gameType); }
 
     // IWorldSenders
     void sendBallPocketEvent(const JBall& ball, const JPocket* pocket) override;
@@ -74,7 +75,7 @@ public:
     // guaranteed" (or "frequent"), "send strike", "send sync FLAG", "clear messages", "hide cue",
     // "page NAME", "cell ROW COLUMN TEXT", "select ROW", "log LINE", "update messages",
     // "update music", "show cursor", "hide cursor", "load room", "release stats table",
-    // "text X Y COLOUR TEXT" (the colour in hexadecimal, as 80FF00FF).
+    // "stats page TYPE", "text X Y COLOUR TEXT" (the colour in hexadecimal, as 80FF00FF).
     std::vector<std::string> log;
     std::vector<CSound> sounds;
     // Score table cells by (row, column) and the selected row (-2 until one is selected).

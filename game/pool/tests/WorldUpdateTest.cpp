@@ -231,7 +231,8 @@ TEST_F(WorldUpdateTest, StartGameRunsItsStepsInOrder)
     recorder.log.clear();
 
     world().startGame();
-    EXPECT_EQ(recorder.log, (std::vector<std::string>{"hide cursor", "page page_ingame", "release stats table"}));
+    EXPECT_EQ(recorder.log, (std::vector<std::string>{"hide cursor", "page page_ingame", "release stats table",
+                                                      "stats page billiard"}));
     EXPECT_EQ(getCurrentGame(), next.get());
     EXPECT_NE(getCurrentGame(), &previous);
     EXPECT_EQ(JPlayer::getCurrentIndex(), 0);

@@ -34,6 +34,7 @@
 #include "engine/texture/ModelTextureMap_win.h"
 #include "engine/texture/TextureGenerators_win.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/RadioGroup.h"
 #include "engine/viewport/Viewport_win.h"
 #include "game/pool/Game.h"
 #include "game/pool/GameResources_win.h"
@@ -103,9 +104,9 @@ protected:
         dev.fresnelTexture = makeJ<JFresnelReflectionTex>(3, 32, dev.envMapGen->getEnvMap().get());
         world->aidsGroup = makeJ<JGroup>();
         dev.sceneGroup->addChild(world->aidsGroup.get());
-        dev.roomTypeGroup = makeJ<UI::JRadioGroup>();
-        dev.tableTypeGroup = makeJ<UI::JRadioGroup>();
-        dev.waitNode = makeJ<JNode>();
+        world->roomTypeGroup = makeJ<UI::JRadioGroup>();
+        world->tableTypeGroup = makeJ<UI::JRadioGroup>();
+        world->waitNode = makeJ<JNode>();
     }
 
     CWorldDevice& parts() { return *world->device; }
@@ -158,30 +159,30 @@ TEST_F(WorldRoom, TheSelectionsNameTheRoomAndTableFiles)
     save("T.scn", tableScene(buildPoolTable(kBallRadius)));
     save("stol_pool_sovr.scn", tableScene(buildCaromTable(kBallRadius)));
 
-    parts().roomTypeGroup->selected = 0;
-    parts().tableTypeGroup->selected = 1;
-    parts().waitNode->setVisible(true);
+    world->roomTypeGroup->selected = 0;
+    world->tableTypeGroup->selected = 1;
+    world->waitNode->setVisible(true);
     world->pendingRoomLoad = 12;
     world->loadRoom();
     ASSERT_NE(world->room, nullptr);
     EXPECT_EQ(world->room->text, "Sky \"clear\" // the first room\r\n") << "item 0 is room_1.scn";
     EXPECT_NE(world->room.get(), openScene("room_1.scn", "Models").get()) << "the room is a copy";
     EXPECT_EQ(world->table.get(), openScene("stol_pool.scn", "Models").get()) << "the table is the cached scene";
-    EXPECT_FALSE(parts().waitNode->isVisible());
+    EXPECT_FALSE(world->waitNode->isVisible());
     EXPECT_EQ(world->pendingRoomLoad, -1);
 
     // A game type whose table is "T"; style 2 without a game type.
     JPtr<JGame> game = makeJ<JGame_9Ball>();
     game->tableName = "T";
     world->pendingGame = game;
-    parts().roomTypeGroup->selected = -1;
+    world->roomTypeGroup->selected = -1;
     JScene* firstRoom = world->room.get();
     world->loadRoom();
     EXPECT_EQ(world->room.get(), firstRoom) << "no room selection keeps the room";
     EXPECT_EQ(world->table.get(), openScene("T.scn", "Models").get());
     world->pendingGame = nullptr;
-    parts().roomTypeGroup->selected = 1;
-    parts().tableTypeGroup->selected = 2;
+    world->roomTypeGroup->selected = 1;
+    world->tableTypeGroup->selected = 2;
     world->loadRoom();
     EXPECT_EQ(world->room->text, "");
     EXPECT_EQ(world->table.get(), openScene("stol_pool_sovr.scn", "Models").get());
@@ -498,8 +499,8 @@ int blue(uint32_t c)
 // terrace's walls, the walls, and the green cloth in the middle of the picture.
 TEST_F(WorldRoomDraw, RoomTableAndSkyShowWhereTheCameraLooks)
 {
-    parts().roomTypeGroup->selected = 0;
-    parts().tableTypeGroup->selected = 1;
+    world->roomTypeGroup->selected = 0;
+    world->tableTypeGroup->selected = 1;
     world->loadRoom();
     draw();
     const uint32_t sky = pixel(kWidth / 8, kHeight / 20), wall = pixel(kWidth / 2, kHeight * 3 / 8),
@@ -628,22 +629,22 @@ TEST_F(WorldMarkersDraw, TheGoalArrowsShowOverTheTargetBallAndThePocketInTheirCo
 TEST_F(WorldRoom, TheSpecialActionLineShowsTheOfferedActionsText)
 {
     CWorldDevice& d = parts();
-    d.targetActions = makeJ<UI::JUIObject>();
-    d.targetActionPrevNext = makeJ<JNode>();
+    world->targetActions = makeJ<UI::JUIObject>();
+    world->targetActionPrevNext = makeJ<JNode>();
     d.targetActionText = makeJ<JTextSheet>(makeJ<JTextSheetImage>().get());
     CDeviceWorldEffects& effects = deviceWorldEffects();
 
     effects.showTargetActions("Push out", false);
-    EXPECT_TRUE(d.targetActions->isVisible());
-    EXPECT_FALSE(d.targetActionPrevNext->isVisible());
+    EXPECT_TRUE(world->targetActions->isVisible());
+    EXPECT_FALSE(world->targetActionPrevNext->isVisible());
     auto* shown = dynamic_cast<JTextSheetImage*>(d.targetActionText->getImage().get());
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(shown->text, "Push out");
 
     effects.showTargetActions("Push out", true);
-    EXPECT_TRUE(d.targetActionPrevNext->isVisible());
+    EXPECT_TRUE(world->targetActionPrevNext->isVisible());
     EXPECT_EQ(d.targetActionText->getImage().get(), shown) << "the same text is not rebuilt";
 
     effects.hideTargetActions();
-    EXPECT_FALSE(d.targetActions->isVisible());
+    EXPECT_FALSE(world->targetActions->isVisible());
 }

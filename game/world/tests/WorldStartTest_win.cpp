@@ -18,6 +18,7 @@
 #include "engine/sound/Sound3D_win.h"
 #include "engine/sound/tests/SoundTestSupport_win.h"
 #include "engine/texture/tests/ImageFiles.h"
+#include "game/menus/tests/MenuTestUI_win.h"
 #include "game/pool/tests/EnginePoolFixture_win.h"
 #include "game/pool/tests/TestScenes.h"
 #include "game/world/WorldDevice_win.h"
@@ -38,6 +39,13 @@ std::vector<uint8_t> sourceMediaFile(const std::string& path)
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
+std::string currentPageOf(const std::string& menu)
+{
+    JPtr<UI::JSubMenu> sub;
+    UI::getUIObject(menu, sub);
+    return sub->getChild(size_t(sub->currentPage))->name();
+}
+
 class WorldStartTest : public CEnginePoolFixture {
 protected:
     void SetUp() override
@@ -46,6 +54,10 @@ protected:
         if (HasFatalFailure())
             return;
         CEnginePoolFixture::SetUp();
+        // The menus: a small description of every page the set-up binds, with one table item (so
+        // no table is loaded) and no room scene.
+        m_menus.build({"9ball", "billiard"}, 1, 3);
+        writeMediaFile("ui/all.ui", bytesOf(m_menus.description));
     }
     void TearDown() override
     {
@@ -65,6 +77,9 @@ protected:
         writeMediaFile("shaders/traces.fx", bytesOf(plain));
         writeMediaFile("textures/ballshadow.dds", ImageFiles::dds(ImageFiles::DdsKind::Argb8, 4, 4));
         writeMediaFile("textures/cue_tip_aim.dds", ImageFiles::dds(ImageFiles::DdsKind::Argb8, 4, 4));
+        writeMediaFile("ui/game_subtitles.psd", bytesOf("8BPS"));
+        writeMediaFile("locale/ai.txt", bytesOf("Bob 1\n"));
+        writeMediaFile("shaders/ui.fx", sourceMediaFile("shaders/ui.fx"));
         for (const char* sky : {"Zvezdy.dat", "moon.tga", "weather.txt", "clouds.tga", "clouds_above.tga", "puffs.tga",
                                 "drop.tga", "cldFlat.fx", "cldPart.fx", "raindrop.fx", "sky.fx"})
             writeMediaFile(std::string("Sky/") + sky, sourceMediaFile(std::string("sky/") + sky));
@@ -84,6 +99,7 @@ protected:
     }
 
     EngineTestDevice m_device;
+    CMenuTestUI m_menus;
 
 private:
     void dumpNode(JNode* node, JGroup* lister, int depth, const std::map<JNode*, std::string>& labels,
@@ -137,6 +153,7 @@ TEST_F(WorldStartTest, StartMakesWorldTheRootWithItsSceneInOrder)
         {w.goalArrow.get(), "=goalArrow"},
         {w.goalArrow2.get(), "=goalArrow2"},
         {w.ballMover.get(), "=ballMover"},
+        {UI::JUIRoot::getRoot().get(), "=uiRoot"},
     };
     EXPECT_EQ(dump(&w, labels), "world\n"
                                 "  envMapGen\n"
@@ -163,7 +180,12 @@ TEST_F(WorldStartTest, StartMakesWorldTheRootWithItsSceneInOrder)
                                 "          horizon\n"
                                 "          sun\n"
                                 "    JViewport\n"
-                                "      sceneGroup\n");
+                                "      sceneGroup\n"
+                                "  =uiRoot\n");
+    EXPECT_EQ(currentPageOf("startmenu"), "page_startmenu_empty");
+    ASSERT_TRUE(w.pendingGame);
+    EXPECT_EQ(w.pendingGame->getName(), "9ball");
+    EXPECT_FALSE(w.waitNode->isVisible());
 
     shutdownWorld();
     EXPECT_FALSE(getRootScene());

@@ -1,0 +1,187 @@
+#include "game/menus/tests/MenuTestUI_win.h"
+
+#include <stdexcept>
+
+#include "engine/psd/PSDPath.h"
+#include "engine/scenefile/SceneCache_win.h"
+#include "engine/sheets/TextSheet_win.h"
+#include "engine/text/StructuredDataText.h"
+#include "engine/ui/ScrollTable_win.h"
+#include "engine/ui/VScroller.h"
+#include "engine/ui/tests/UITestKit.h"
+
+namespace Tk3D::Testing {
+
+namespace {
+
+using UI::Testing::CTestArea;
+using UI::Testing::testScene;
+
+CMenuTestUI*& currentMenuUI()
+{
+    static CMenuTestUI* ui = nullptr;
+    return ui;
+}
+
+JPtr<JScene> openMenuImage(const std::string& resolved)
+{
+    CMenuTestUI* ui = currentMenuUI();
+    std::string name = resolved;
+    if (name.size() > 3 && equalsIgnoringCase(name.substr(0, 3), "ui/"))
+        name.erase(0, 3);
+    if (ui) {
+        auto it = ui->images.find(name);
+        if (it != ui->images.end())
+            return JPtr<JScene>(static_cast<JScene*>(it->second->clone().get()));
+    }
+    throw std::runtime_error("Can not open resource file \"" + resolved + "\"");
+}
+
+JPtr<JScene> openSubtitleImage(JMappedMemory*)
+{
+    CMenuTestUI* ui = currentMenuUI();
+    if (!ui || !ui->subtitles)
+        throw std::runtime_error("no subtitle image");
+    return JPtr<JScene>(static_cast<JScene*>(ui->subtitles->clone().get()));
+}
+
+// Hit areas (buttons) of the given names, side by side, with the layers.
+JPtr<JScene> pageImage(const std::vector<std::string>& buttons, const std::vector<std::string>& layers = {})
+{
+    std::vector<CTestArea> areas;
+    float left = -1.0f;
+    for (const std::string& name : buttons) {
+        areas.push_back({name, left, -0.05f, left + 0.04f, 0.05f});
+        left += 0.05f;
+    }
+    return testScene(areas, layers);
+}
+
+void addTextSheet(JScene& scene, const std::string& name)
+{
+    JPtr<JTextSheet> sheet = makeJ<JTextSheet>(makeJ<JTextSheetImage>().get());
+    sheet->setName(name);
+    scene.addChild(sheet.get());
+    scene.namedNodes[name] = sheet;
+    scene.namedNodes["Layers\\" + name] = sheet;
+}
+
+std::string quoted(const std::string& text)
+{
+    return "\"" + text + "\"";
+}
+
+std::string itemNames(const char* prefix, int count)
+{
+    std::string names;
+    for (int i = 0; i < count; ++i)
+        names += std::string(" ") + prefix + std::to_string(i);
+    return names;
+}
+
+std::vector<std::string> itemList(const char* prefix, int count)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < count; ++i)
+        names.push_back(prefix + std::to_string(i));
+    return names;
+}
+
+// A game type item without its "!" mark.
+std::string gameTypeButtonName(const std::string& item)
+{
+    return item.ends_with("!") ? item.substr(0, item.size() - 1) : item;
+}
+
+std::string describeMenus(const std::vector<std::string>& gameTypes, int tables, int rooms)
+{
+    std::string types;
+    for (const std::string& item : gameTypes)
+        types += " " + quoted(gameTypeButtonName(item));
+    return "submenu startmenu { uiobject page_startmenu_empty uiobject common_game_settings { psd "
+           "common_game_settings.psd radioGroup game_type {" +
+           types + " } radioGroup cue_type {" + itemNames("cue_", 3) + " } radioGroup table_type {" +
+           itemNames("table_", tables) + " } radioGroup room_type {" + itemNames("room_", rooms) +
+           " } } }\n"
+           "submenu ingame { uiobject page_ingame uiobject page_ingame_menu uiobject page_ingame_help "
+           "uiobject page_stats_9ball uiobject page_stats_billiard }\n"
+           "uiobject startmenu_foreground { psd startmenu_foreground.psd }\n"
+           "uiobject startmenu_background { psd startmenu_background.psd onClick quit modalReturn }\n"
+           "uiobject ingamemenu_background { psd ingamemenu_background.psd }\n"
+           "uiobject popup_query_quit { hidden psd popup_query_quit.psd onClick yes modalReturn }\n"
+           "uiobject subtitle_line\n"
+           "uiobject targetActions { psd targetActions.psd }\n";
+}
+
+} // namespace
+
+CMenuTestUI::CMenuTestUI()
+{
+    UI::CUIDescriptionState& state = UI::uiDescriptionState();
+    m_savedFiles = state.files;
+    state.files.openImage = &openMenuImage;
+    currentMenuUI() = this;
+    setLayeredImageSceneLoader(&openSubtitleImage);
+}
+
+CMenuTestUI::~CMenuTestUI()
+{
+    setLayeredImageSceneLoader(nullptr);
+    currentMenuUI() = nullptr;
+    UI::uiDescriptionState().files = m_savedFiles;
+}
+
+JPtr<UI::JUIRoot> CMenuTestUI::load()
+{
+    m_text = description;
+    CStructuredDataText in;
+    in.open(m_text.data(), m_text.size());
+    JPtr<UI::JUIRoot> root = UI::JUIRoot::create(in, "ui/all.ui");
+    // The statistics pages' tables (a table's own description needs its image's rows).
+    for (const char* type : {"page_stats_9ball", "page_stats_billiard"}) {
+        auto it = UI::getControlMap().find(type);
+        if (it == UI::getControlMap().end())
+            continue;
+        JPtr<UI::JScrollTable> table = makeJ<UI::JScrollTable>();
+        table->setName("curPlayer");
+        table->columns = 3;
+        it->second->addChild(table.get());
+        UI::registerControl(it->second, table.get());
+    }
+    return root;
+}
+
+void CMenuTestUI::build(const std::vector<std::string>& gameTypes, int tables, int rooms)
+{
+    description = describeMenus(gameTypes, tables, rooms);
+    images.clear();
+    std::vector<std::string> buttons;
+    std::vector<std::string> layers;
+    for (const std::string& item : gameTypes) {
+        buttons.push_back(gameTypeButtonName(item));
+        if (item.ends_with("!"))
+            layers.push_back(gameTypeButtonName(item) + "_disabled");
+    }
+    for (const std::vector<std::string>& group :
+         {itemList("cue_", 3), itemList("table_", tables), itemList("room_", rooms)})
+        buttons.insert(buttons.end(), group.begin(), group.end());
+    images["common_game_settings.psd"] = pageImage(buttons, layers);
+    images["startmenu_foreground.psd"] = pageImage({}, {"wait"});
+    images["startmenu_background.psd"] = pageImage({"quit"});
+    images["ingamemenu_background.psd"] = pageImage({"resumegame", "savegame", "quit"});
+    images["popup_query_quit.psd"] = pageImage({"yes"});
+    JPtr<JScene> target = pageImage({}, {"targetAction_prevnext"});
+    addTextSheet(*target, "targetAction");
+    images["targetActions.psd"] = target;
+
+    subtitles = makeJ<JScene>();
+    addTextSheet(*subtitles, "subtitlelinetext");
+    JPtr<JPSDPath> path = makeJ<JPSDPath>();
+    path->bounds = CBoundingBoxf({0, 10, 0}, {100, 30, 0});
+    path->setTransform(CMatrix::scaling(0.5f, 0.5f, 1.0f));
+    path->setName("subtitleline");
+    subtitles->addChild(path.get());
+    subtitles->namedNodes["Pathes\\subtitleline"] = path;
+}
+
+} // namespace Tk3D::Testing
