@@ -7,7 +7,10 @@
 #include <vector>
 
 #include "engine/effectmaterial/Material2_win.h"
+#include "engine/scenefile/SceneCache_win.h"
+#include "engine/scenefile/SceneKindsTexture_win.h"
 #include "engine/texture/ModelTextureMap_win.h"
+#include "engine/texture/tests/ImageFiles.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/RadioGroup.h"
 #include "game/menus/MenuLookups_win.h"
@@ -132,16 +135,22 @@ TEST_F(GameSettingsPageTest, CueItemsChooseTheirTextureAndAnIndexBeyondThemChang
     world().cue->namedMaterials["KiyMtl"] = material;
     UI::JRadioGroup& cues = *world().cueTypeGroup;
 
-    // The texture is looked up where the item says (no such file here).
-    cues.selected = 1;
+    // Item 1 shows "kiy_w.dds" of "pool_tex/kii"; item 2's file is missing here.
+    installTextureSceneKinds();
+    files.write("pool_tex/kii/kiy_w.dds", ImageFiles::dds(ImageFiles::DdsKind::Argb8, 4, 4));
+    cues.setSelected(1, true);
+    JPtr<JClass> chosen = loadTextureValue("kiy_w.dds", "pool_tex/kii");
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(map->getTextureValue(), chosen.get());
+    cues.selected = 2;
     const std::string error = errorOf([&] { world().onCueTypeChanged(&cues); });
-    EXPECT_NE(error.find("kiy_w.dds"), std::string::npos) << error;
+    EXPECT_NE(error.find("kiy_rus.dds"), std::string::npos) << error;
 
     // A saved game or the other computer may bring any index.
     for (int32_t index : {3, 17, -5}) {
         cues.selected = index;
         EXPECT_EQ(errorOf([&] { world().onCueTypeChanged(&cues); }), "no error") << index;
-        EXPECT_EQ(map->getTextureValue(), nullptr);
+        EXPECT_EQ(map->getTextureValue(), chosen.get());
     }
     // A cue without "KiyMtl" is left alone.
     world().cue = makeJ<JScene>();

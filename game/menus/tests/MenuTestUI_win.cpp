@@ -37,12 +37,16 @@ JPtr<JScene> openMenuImage(const std::string& resolved)
     throw std::runtime_error("Can not open resource file \"" + resolved + "\"");
 }
 
-JPtr<JScene> openSubtitleImage(JMappedMemory*)
+// A layered image file (its bytes are only the signature) served by its file name: the subtitle
+// image "game_subtitles.psd", else the image of that name.
+JPtr<JScene> openLayeredTestImage(JMappedMemory* file)
 {
     CMenuTestUI* ui = currentMenuUI();
-    if (!ui || !ui->subtitles)
-        throw std::runtime_error("no subtitle image");
-    return JPtr<JScene>(static_cast<JScene*>(ui->subtitles->clone().get()));
+    std::string name = file->getName();
+    name.erase(0, name.find_last_of("/\\") + 1);
+    if (ui && equalsIgnoringCase(name, "game_subtitles.psd") && ui->subtitles)
+        return JPtr<JScene>(static_cast<JScene*>(ui->subtitles->clone().get()));
+    return openMenuImage(name);
 }
 
 // Hit areas (buttons) of the given names, side by side, with the layers.
@@ -121,7 +125,7 @@ CMenuTestUI::CMenuTestUI()
     m_savedFiles = state.files;
     state.files.openImage = &openMenuImage;
     currentMenuUI() = this;
-    setLayeredImageSceneLoader(&openSubtitleImage);
+    setLayeredImageSceneLoader(&openLayeredTestImage);
 }
 
 CMenuTestUI::~CMenuTestUI()

@@ -1,8 +1,10 @@
 // A small "all.ui" for tests: every page and control that the menu set-up binds, built from
 // images served from memory (hit areas become buttons, layers controls), and the subtitle line's
-// layered image. While a CMenuTestUI lives, the description loader takes its images from it and
-// the scene cache turns any file starting with "8BPS" into a copy of the subtitle image. Text
-// sheets need the resource "shaders/ui.fx" (any content) when build() makes them.
+// layered image. While a CMenuTestUI lives, the description loader takes its images from it, and
+// the scene cache turns a file starting with "8BPS" into a copy of the image of its file name
+// ("game_subtitles.psd": the subtitle image), so a description loaded from the resources (the
+// game's own loader) finds them too. Text sheets need the resource "shaders/ui.fx" (any content)
+// when build() makes them.
 //
 //   CMenuTestUI ui;
 //   ui.build();                                 // the description and its images

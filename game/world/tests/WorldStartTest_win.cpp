@@ -58,6 +58,8 @@ protected:
         // no table is loaded) and no room scene.
         m_menus.build({"9ball", "billiard"}, 1, 3);
         writeMediaFile("ui/all.ui", bytesOf(m_menus.description));
+        for (const auto& [name, image] : m_menus.images)
+            writeMediaFile("ui/" + name, bytesOf("8BPS"));
     }
     void TearDown() override
     {
