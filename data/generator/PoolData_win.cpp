@@ -14,6 +14,7 @@
 //                          two lights, a description asking for the clear sky
 //   Models/kiy.scn, center_pointer.scn, goal_arrow.scn, ball_mover.scn: the cue and aiming aids
 //   sky/sunflare1.tga, textures/waterNMap.dds (a volume), cue_tip_aim.dds, ballshadow.dds
+//   ui/*.psd               the menus' layered images (MenuImages.h)
 // Files are replaced whole (a failed write leaves the old file). Errors are printed and end the
 // program with exit code 1.
 #include <windows.h>
@@ -29,6 +30,7 @@
 #include "data/generator/BallImages.h"
 #include "data/generator/EffectImages.h"
 #include "data/generator/MediaScenes_win.h"
+#include "data/generator/MenuImages.h"
 #include "data/generator/TableModel.h"
 #include "engine/core/FileReplace.h"
 #include "engine/scenefile/SceneKindsRender_win.h"
@@ -139,6 +141,8 @@ void run(const fs::path& media, const fs::path& out)
     saveScene(out / "Models" / "goal_arrow.scn", goalArrowScene());
     saveScene(out / "Models" / "ball_mover.scn", ballMoverScene());
     writeImages(out);
+    for (const CMenuImage& image : menuImages())
+        writeFile(out / "ui" / image.file, image.bytes);
 }
 
 } // namespace

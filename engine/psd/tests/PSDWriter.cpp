@@ -193,6 +193,20 @@ std::vector<uint8_t> oldTextBlock(const CTySTestText& text)
     return out.take();
 }
 
+CPSDTestLayer textLayer(const std::string& name, const std::string& text, int32_t x, int32_t baseline, float size,
+                        int32_t top, int32_t w, int32_t h, uint32_t rgb)
+{
+    CTySTestText t;
+    t.transform = {1, 0, 0, 1, double(x), double(baseline)};
+    t.styles = {CTySTestStyle(0, 0, size)};
+    t.lines = textLines(text);
+    auto component = [](uint32_t byte) { return uint16_t(byte * 257); };
+    t.components = {component(rgb >> 16 & 0xFF), component(rgb >> 8 & 0xFF), component(rgb & 0xFF), 0};
+    CPSDTestLayer layer = solidLayer(name, x, top, w, h, {0, 0, 0, 0});
+    layer.blocks = {{"tySh", oldTextBlock(t)}};
+    return layer;
+}
+
 std::vector<CTySTestLine> textLines(const std::string& text, uint16_t styleMark, uint16_t align)
 {
     std::vector<CTySTestLine> lines(1);

@@ -122,6 +122,11 @@ std::vector<uint8_t> oldTextBlock(const CTySTestText& text);
 // Lines of characters in one style, split at CR.
 std::vector<CTySTestLine> textLines(const std::string& text, uint16_t styleMark = 0, uint16_t align = 0);
 
+// A text layer in one style of `size` pixels of the face "Arial", its baseline starting at
+// (x, baseline), over the box (x, top, w, h); `rgb` gives the text's colour (white by default).
+CPSDTestLayer textLayer(const std::string& name, const std::string& text, int32_t x, int32_t baseline, float size,
+                        int32_t top, int32_t w, int32_t h, uint32_t rgb = 0xFFFFFF);
+
 // The "TySh" block around engine data; without the marker the data follow the transform bare.
 std::vector<uint8_t> textBlock(const std::array<double, 6>& transform, const std::string& engineData,
                                bool marker = true);

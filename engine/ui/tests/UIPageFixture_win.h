@@ -31,22 +31,6 @@ using namespace Tk3D::Testing;
 constexpr uint32_t kWidth = 256, kHeight = 128;
 constexpr uint32_t kBack = 0x202020, kNormal = 0x2040C0, kOver = 0x20C040, kPress = 0xC02020, kPanel = 0xC0C0C0;
 
-// A text layer in one style of `size` pixels, its baseline starting at (x, baseline), over the
-// box (x, top, w, h); `rgb` gives the text's colour (white by default).
-inline CPSDTestLayer textLayer(const std::string& name, const std::string& text, int32_t x, int32_t baseline,
-                               float size, int32_t top, int32_t w, int32_t h, uint32_t rgb = 0xFFFFFF)
-{
-    CTySTestText t;
-    t.transform = {1, 0, 0, 1, double(x), double(baseline)};
-    t.styles = {CTySTestStyle(0, 0, size)};
-    t.lines = textLines(text);
-    auto component = [](uint32_t byte) { return uint16_t(byte * 257); };
-    t.components = {component(rgb >> 16 & 0xFF), component(rgb >> 8 & 0xFF), component(rgb & 0xFF), 0};
-    CPSDTestLayer layer = solidLayer(name, x, top, w, h, {0, 0, 0, 0});
-    layer.blocks = {{"tySh", oldTextBlock(t)}};
-    return layer;
-}
-
 inline CPSDTestLayer whiteTextLayer(const std::string& name, const std::string& text, int32_t x, int32_t baseline,
                                     float size, int32_t top, int32_t w, int32_t h)
 {

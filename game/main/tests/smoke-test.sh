@@ -5,7 +5,8 @@
 #            settings: the window has the localised title, the loading screen shows the set's
 #            picture, the settings reach the world and the frame (the window's size); then frames
 #            that reach the window: a screenshot of the screen (xwd) shows, where the window's
-#            client area is, the frame the program presented, not the loading picture; the program
+#            client area is, the frame the program presented (the world with the start menu over
+#            it), not the loading picture; the program
 #            closes its window itself, exits with 0, empty log, the settings file untouched.
 #   errors   start-up faults, each ending in one clear report:
 #            - no "ui/splash.txt": one line in Storage/errorlog.txt and a non-zero exit;
@@ -109,8 +110,9 @@ fixture_settings() { # file
 # Localised texts, a splash set of one green picture, and the settings above.
 fixture() { # folder
   printf 'charset "ANSI"\n' >"$1/Media/locale/settings.txt"
+  # The bundled texts stay (the menus show them); these replace the two start-up texts.
   printf 'windowTitle "Billard-Tisch"\nloadingText "Bitte warten"\nmenu { windowTitle "not this one" }\n' \
-    >"$1/Media/locale/strings.txt"
+    >>"$1/Media/locale/strings.txt"
   ppmmake rgb:20/c0/40 320 240 | ppmtobmp >"$1/Media/ui/green.bmp" 2>/dev/null
   printf 'Default {\n  green.bmp\n}\nother { splash.bmp }\n' >"$1/Media/ui/splash_set.txt"
   fixture_settings "$1/Storage/global.txt"
@@ -145,6 +147,26 @@ expect_world_frame() { # bitmap
   [ "$sky" -ge 50 ] || fail "the frame shows no sky"
   [ "$cloth" -ge 50 ] || fail "the frame shows no table cloth"
   [ "$room" -ge 50 ] || fail "the frame shows no room"
+}
+
+# The start menu over the world: the wooden plates of its buttons (the colour of their middle rows,
+# data/generator/MenuImages.h) in the column on the left, and none right of it. Prints the count.
+expect_start_menu() { # bitmap
+  local counts
+  counts=$(bmptopnm "$1" 2>/dev/null | pnmtoplainpnm | awk '
+    NR == 2 { width = $1 } NR <= 3 { next }
+    { for (i = 1; i <= NF; i++) { v[n % 3] = $i; n++
+        if (n % 3 == 0) {
+          x = ((n / 3) - 1) % width
+          r = v[0] - 122; g = v[1] - 75; b = v[2] - 38
+          if (r * r <= 144 && g * g <= 144 && b * b <= 144) { if (x < width * 0.36) left++; else right++ }
+        } } }
+    END { printf "%d %d\n", left, right }')
+  local left right
+  read -r left right <<<"$counts"
+  echo "start menu: $left button pixels in the menu's column, $right right of it"
+  [ "$left" -ge 2000 ] || fail "the frame shows no start menu"
+  [ "$right" -le 200 ] || fail "button plates right of the menu's column"
 }
 
 has_line() { # file line
@@ -210,8 +232,10 @@ case_window() {
   echo "the window differs from the presented frame in $changed pixels"
   [ "$changed" -le $((width * height / 100)) ] || fail "the window does not show the presented frame"
   echo "the window shows the presented frame"
-  # The world is the program's root scene: its frame shows the room, the table and the sky.
+  # The world is the program's root scene: its frame shows the room, the table and the sky, and
+  # the start menu over them.
   expect_world_frame "$shots/frame.bmp"
+  expect_start_menu "$shots/frame.bmp"
 }
 
 case_errors() {

@@ -1,0 +1,475 @@
+#include "data/generator/MenuImages.h"
+
+#include <array>
+#include <cmath>
+#include <utility>
+
+#include "engine/psd/tests/PSDWriter.h"
+
+namespace Tk3D::PoolData {
+
+namespace {
+
+using Testing::CPSDTestLayer;
+
+constexpr uint32_t kCream = 0xF4E9CF, kGold = 0xE8C170, kGrey = 0x9A9A9A, kFieldBack = 0x06100C;
+constexpr uint32_t kPlateTop = 0x9A6434, kPlateBottom = 0x5A3418; // kButtonPlate between them
+constexpr uint32_t kOverTop = 0xC98A44, kOverBottom = 0x8E5A26, kPressTop = 0x3E2412, kPressBottom = 0x5C3519;
+constexpr uint32_t kDisabledTop = 0x5A5A5A, kDisabledBottom = 0x3E3E3E;
+constexpr float kLabelSize = 16, kHeadingSize = 22, kCellSize = 14;
+
+uint8_t channelOf(uint32_t rgb, int shift)
+{
+    return uint8_t(rgb >> shift & 0xFF);
+}
+
+uint8_t blend(uint32_t a, uint32_t b, int shift, float t)
+{
+    return uint8_t(std::lround(float(channelOf(a, shift)) * (1 - t) + float(channelOf(b, shift)) * t));
+}
+
+// A layer whose colour runs from `top` to `bottom` down its rows (each row one colour, so every
+// row packs into a few bytes).
+CPSDTestLayer gradientLayer(const std::string& name, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t top,
+                            uint32_t bottom, uint8_t alpha)
+{
+    CPSDTestLayer layer = Testing::solidLayer(name, x, y, w, h, {alpha, 0, 0, 0});
+    for (Testing::CPSDTestChannel& channel : layer.channels) {
+        if (channel.id < 0)
+            continue;
+        const int shift = 16 - 8 * channel.id;
+        std::vector<std::vector<uint8_t>> rows;
+        for (int32_t row = 0; row < h; ++row) {
+            const float t = h > 1 ? float(row) / float(h - 1) : 0.0f;
+            rows.push_back(Testing::packBitsRow(std::vector<uint8_t>(size_t(w), blend(top, bottom, shift, t))));
+        }
+        channel.data = Testing::runLengthChannel(rows);
+    }
+    return layer;
+}
+
+std::array<uint8_t, 4> argbOf(uint32_t rgb, uint8_t alpha = 255)
+{
+    return {alpha, channelOf(rgb, 16), channelOf(rgb, 8), channelOf(rgb, 0)};
+}
+
+// One image being drawn: layers bottom-most first, hit areas, and the keys of its texts.
+class CImageBuilder {
+public:
+    explicit CImageBuilder(std::string file) : m_file(std::move(file)), m_psd(kMenuWidth, kMenuHeight) {}
+
+    // A translucent panel with a gold rim.
+    void panel(const std::string& name, int32_t x, int32_t y, int32_t w, int32_t h)
+    {
+        add(gradientLayer(name, x, y, w, h, kPanelTop, kPanelBottom, kPanelAlpha));
+        frame(name + "_rim", x, y, w, h, kGold, 2);
+    }
+    // Four lines of `thickness` around the box, one group of `name`.
+    void frame(const std::string& name, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t rgb, int32_t thickness)
+    {
+        add(Testing::solidLayer(name, x, y, w, thickness, argbOf(rgb)));
+        add(Testing::solidLayer(name, x, y + h - thickness, w, thickness, argbOf(rgb)));
+        add(Testing::solidLayer(name, x, y + thickness, thickness, h - 2 * thickness, argbOf(rgb)));
+        add(Testing::solidLayer(name, x + w - thickness, y + thickness, thickness, h - 2 * thickness, argbOf(rgb)));
+    }
+    void box(const std::string& name, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t rgb, uint8_t alpha)
+    {
+        add(Testing::solidLayer(name, x, y, w, h, argbOf(rgb, alpha)));
+    }
+    // A text of `size` pixels in the box, its baseline a little below the box's middle.
+    void text(const std::string& name, const std::string& key, int32_t x, int32_t top, int32_t w, int32_t h, float size,
+              uint32_t rgb)
+    {
+        placeholder(name, key, x, top, w, h, size, rgb);
+        m_texts.push_back(key);
+    }
+    // A text the game or a control replaces (a table's cell, an input line): not localised.
+    void placeholder(const std::string& name, const std::string& shown, int32_t x, int32_t top, int32_t w, int32_t h,
+                     float size, uint32_t rgb)
+    {
+        const int32_t baseline = top + (h + int32_t(std::lround(size * 0.7f))) / 2;
+        add(Testing::textLayer(name, shown, x, baseline, size, top, w, h, rgb));
+    }
+    void heading(const std::string& key, int32_t x, int32_t y, int32_t w)
+    {
+        text("heading", key, x, y, w, 30, kHeadingSize, kGold);
+    }
+    void label(const std::string& name, const std::string& key, int32_t x, int32_t y, int32_t w)
+    {
+        text(name, key, x, y, w, 20, kLabelSize, kCream);
+    }
+    void hitArea(const std::string& name, int32_t x, int32_t y, int32_t w, int32_t h)
+    {
+        const auto fx = float(x), fy = float(y), fw = float(w), fh = float(h);
+        m_psd.paths.push_back({name, Testing::polygonPath({{fx, fy}, {fx + fw, fy}, {fx + fw, fy + fh}, {fx, fy + fh}},
+                                                          float(kMenuWidth), float(kMenuHeight))});
+    }
+    // A button: its hit area and its pictures, each a plate with the label; `disabled` adds the
+    // picture that replaces the others while the game disables it.
+    void button(const std::string& name, const std::string& key, int32_t x, int32_t y, int32_t w, int32_t h,
+                bool disabled = false)
+    {
+        hitArea(name, x, y, w, h);
+        plate(name, key, x, y, w, h, kPlateTop, kPlateBottom, kCream);
+        plate(name + "_over", key, x, y, w, h, kOverTop, kOverBottom, 0xFFFFFF);
+        plate(name + "_press", key, x, y, w, h, kPressTop, kPressBottom, kGold);
+        if (disabled)
+            plate(name + "_disabled_r", key, x, y, w, h, kDisabledTop, kDisabledBottom, kGrey);
+    }
+    // An item of a radio group: a button and the gold frame shown while it is selected.
+    void radioItem(const std::string& name, const std::string& key, int32_t x, int32_t y, int32_t w, int32_t h,
+                   bool disabled)
+    {
+        button(name, key, x, y, w, h, disabled);
+        frame(name + "_select", x - 4, y - 4, w + 8, h + 8, kGold, 2);
+    }
+    // A chooser: the label, "<" and ">" buttons and the text line between them.
+    void chooser(const std::string& name, const std::string& key, int32_t y)
+    {
+        label(name + "_label", key, 268, y, 160);
+        button(name + "_prev", "opt_prev", 432, y, 24, 22);
+        box(name + "_field", 460, y, 108, 22, kFieldBack, 200);
+        placeholder(name, "-", 466, y, 98, 22, kCellSize, kGold);
+        button(name + "_next", "opt_next", 572, y, 24, 22);
+    }
+    // A scroll table: a dark field, the text cells of rows 0 and 1 (row 1 in the selected colour),
+    // and row 0's hit area over the whole row. Columns are (left, width) within the field.
+    void table(const std::string& name, int32_t x, int32_t y, int32_t w, int32_t rows, int32_t rowHeight,
+               const std::vector<std::pair<int32_t, int32_t>>& columns)
+    {
+        box(name + "_field", x, y, w, rows * rowHeight + 4, kFieldBack, 200);
+        for (int32_t row = 0; row < 2; ++row)
+            for (size_t c = 0; c < columns.size(); ++c)
+                placeholder(name + "_" + std::to_string(row) + "_" + std::to_string(c), "-", x + columns[c].first,
+                     y + 2 + row * rowHeight, columns[c].second, rowHeight, kCellSize, row == 0 ? kCream : kGold);
+        hitArea(name + "_line_0", x, y + 2, w, rowHeight);
+    }
+    // The right-hand panel of the start menu's pages, with its heading.
+    void pagePanel(const std::string& headingKey)
+    {
+        panel("page_panel", 248, 24, 368, 432);
+        heading(headingKey, 268, 34, 320);
+    }
+    // A pop-up in the middle of the screen with its heading.
+    void popupPanel(const std::string& headingKey)
+    {
+        box("shade", 0, 0, kMenuWidth, kMenuHeight, 0x000000, 96);
+        panel("popup_panel", 170, 150, 300, 180);
+        heading(headingKey, 190, 160, 260);
+    }
+
+    CMenuImage finish()
+    {
+        return {m_file, m_psd.write(), m_texts};
+    }
+
+private:
+    void add(CPSDTestLayer layer) { m_psd.layers.push_back(std::move(layer)); }
+    void plate(const std::string& name, const std::string& key, int32_t x, int32_t y, int32_t w, int32_t h,
+               uint32_t top, uint32_t bottom, uint32_t ink)
+    {
+        add(gradientLayer(name, x, y, w, h, top, bottom, 255));
+        const int32_t indent = w < 40 ? 7 : 12;
+        text(name, key, x + indent, y, w - indent - 2, h, kLabelSize, ink);
+    }
+
+    std::string m_file;
+    Testing::CPSDTestFile m_psd;
+    std::vector<std::string> m_texts;
+};
+
+constexpr int32_t kBackX = 268, kBottomY = 410, kBottomH = 30;
+
+CMenuImage startMenu()
+{
+    CImageBuilder image("startmenu.psd");
+    image.panel("menu_panel", 24, 24, 200, 432);
+    image.text("title", "menu_title", 44, 36, 170, 44, 30, kGold);
+    image.box("title_line", 44, 84, 160, 2, kGold, 255);
+    const char* buttons[][2] = {{"newgame", "menu_newgame"},
+                                {"loadgame", "menu_loadgame"},
+                                {"multiplayer", "menu_multiplayer"},
+                                {"options", "menu_options"}};
+    int32_t y = kStartButtonTop;
+    for (const auto& [name, key] : buttons) {
+        image.button(name, key, kStartButtonX, y, kStartButtonW, kStartButtonH);
+        y += kStartButtonStep;
+    }
+    image.button("quit", "menu_quit", kStartButtonX, 404, kStartButtonW, kStartButtonH);
+    return image.finish();
+}
+
+CMenuImage startForeground()
+{
+    CImageBuilder image("startmenu_fg.psd");
+    image.box("wait", 240, 212, 160, 56, 0x000000, 200);
+    image.frame("wait", 240, 212, 160, 56, kGold, 2);
+    image.text("wait", "menu_wait", 256, 226, 136, 28, 18, kCream);
+    return image.finish();
+}
+
+CMenuImage gameSettings()
+{
+    CImageBuilder image("game_settings.psd");
+    image.pagePanel("set_title");
+    image.label("label_game", "set_game", 268, 72, 300);
+    image.radioItem("9ball", "game_9ball", 272, 96, 150, 30, false);
+    image.radioItem("billiard", "game_billiard", 436, 96, 150, 30, false);
+    struct Row {
+        const char* label;
+        const char* key;
+        int32_t y;
+        std::array<std::pair<const char*, const char*>, 3> items;
+    };
+    const Row rows[] = {
+        {"label_cue", "set_cue", 144, {{{"cue_bg", "cue_classic"}, {"cue_w", "cue_white"}, {"cue_rus", "cue_russian"}}}},
+        {"label_table",
+         "set_table",
+         216,
+         {{{"table_gotik", "table_gothic"}, {"table_classic", "table_classic"}, {"table_modern", "table_modern"}}}},
+        {"label_room", "set_room", 288, {{{"room_1", "room_terrace"}, {"room_2", "room_hall"}, {"room_3", "room_club"}}}},
+    };
+    for (const Row& row : rows) {
+        image.label(row.label, row.key, 268, row.y, 300);
+        int32_t x = 272;
+        for (const auto& [name, key] : row.items) {
+            image.radioItem(name, key, x, row.y + 24, 96, 30, true);
+            x += 110;
+        }
+    }
+    image.button("back", "btn_back", kBackX, kBottomY, 120, kBottomH);
+    image.button("next", "btn_players", 476, kBottomY, 120, kBottomH);
+    return image.finish();
+}
+
+// The player page without "table0", which comes from computerTable() or sessionTable().
+CMenuImage playerPage()
+{
+    CImageBuilder image("players.psd");
+    image.pagePanel("players_title");
+    image.label("label_profiles", "players_profiles", 448, 70, 150);
+    image.table("table1", 448, 92, 150, 5, 18, {{6, 140}});
+    image.button("add", "btn_add", 268, 194, 84, 28, true);
+    image.button("new", "btn_new", 448, 194, 70, 28);
+    image.button("delete", "btn_delete", 522, 194, 76, 28, true);
+    image.label("label_match", "players_match", 268, 236, 300);
+    image.table("table2", 268, 258, 330, 5, 18, {{6, 190}, {210, 114}});
+    image.button("remove", "btn_remove", 268, 360, 100, 28, true);
+    image.button("back", "btn_back", kBackX, kBottomY, 120, kBottomH);
+    image.button("play", "btn_play", 476, kBottomY, 120, kBottomH, true);
+    return image.finish();
+}
+
+CMenuImage computerTable()
+{
+    CImageBuilder image("computers.psd");
+    image.label("label_computers", "players_computers", 268, 70, 170);
+    image.table("table0", 268, 92, 170, 5, 18, {{6, 124}, {136, 30}});
+    return image.finish();
+}
+
+CMenuImage sessionTable()
+{
+    CImageBuilder image("sessions.psd");
+    image.label("label_sessions", "players_sessions", 268, 70, 170);
+    image.table("table0", 268, 92, 170, 5, 18, {{6, 80}, {88, 48}, {138, 30}});
+    image.button("refresh", "btn_refresh", 356, 194, 82, 28);
+    return image.finish();
+}
+
+CMenuImage nameEdit(const std::string& file, const std::string& headingKey)
+{
+    CImageBuilder image(file);
+    image.popupPanel(headingKey);
+    image.box("name_field", 190, 214, 260, 28, kFieldBack, 230);
+    image.frame("name_rim", 190, 214, 260, 28, kGold, 1);
+    image.placeholder("name", " ", 198, 216, 244, 24, kLabelSize, kCream);
+    image.button("ok", "btn_ok", 190, 276, 120, kBottomH, true);
+    image.button("cancel", "btn_cancel", 330, 276, 120, kBottomH);
+    return image.finish();
+}
+
+CMenuImage query(const std::string& file, const std::string& questionKey)
+{
+    CImageBuilder image(file);
+    image.popupPanel("query_title");
+    image.text("question", questionKey, 190, 206, 260, 40, kLabelSize, kCream);
+    image.button("yes", "btn_yes", 190, 276, 120, kBottomH);
+    image.button("no", "btn_no", 330, 276, 120, kBottomH);
+    return image.finish();
+}
+
+CMenuImage netWait()
+{
+    CImageBuilder image("net_wait.psd");
+    image.popupPanel("net_wait_title");
+    image.text("info", "net_wait_info", 190, 206, 260, 40, kLabelSize, kCream);
+    image.button("leave", "btn_leave", 260, 276, 120, kBottomH);
+    return image.finish();
+}
+
+// The saved games: a table of one column and the page's buttons along the bottom.
+CMenuImage savedGames(const std::string& file, const std::string& headingKey,
+                      const std::vector<std::pair<std::string, std::string>>& buttons)
+{
+    CImageBuilder image(file);
+    image.pagePanel(headingKey);
+    image.table("table0", 268, 80, 330, 14, 20, {{6, 320}});
+    const int32_t w = (330 - 4 * int32_t(buttons.size() - 1)) / int32_t(buttons.size());
+    int32_t x = kBackX;
+    for (const auto& [name, key] : buttons) {
+        image.button(name, key, x, kBottomY, w, kBottomH, name != "back" && name != "new");
+        x += w + 4;
+    }
+    return image.finish();
+}
+
+CMenuImage networkSetup()
+{
+    CImageBuilder image("net_set.psd");
+    image.pagePanel("net_title");
+    image.label("label_name", "net_session", 268, 80, 300);
+    image.box("name_field", 268, 106, 330, 28, kFieldBack, 230);
+    image.frame("name_rim", 268, 106, 330, 28, kGold, 1);
+    image.placeholder("name", " ", 276, 108, 314, 24, kLabelSize, kCream);
+    image.text("info", "net_info", 268, 150, 330, 40, kCellSize, kGrey);
+    image.button("host", "btn_host", 268, 200, 160, 34);
+    image.button("join", "btn_join", 438, 200, 160, 34);
+    image.button("back", "btn_back", kBackX, kBottomY, 120, kBottomH);
+    return image.finish();
+}
+
+CMenuImage networkHost()
+{
+    CImageBuilder image("net_host.psd");
+    image.pagePanel("net_host_title");
+    image.text("info", "net_host_info", 268, 80, 330, 40, kLabelSize, kCream);
+    image.button("back", "btn_back", kBackX, kBottomY, 120, kBottomH);
+    image.button("next", "btn_settings", 476, kBottomY, 120, kBottomH);
+    return image.finish();
+}
+
+CMenuImage options()
+{
+    CImageBuilder image("options.psd");
+    image.pagePanel("opt_title");
+    const char* choosers[][2] = {{"mode", "opt_mode"},     {"alias", "opt_alias"},     {"detail", "opt_detail"},
+                                 {"vsync", "opt_vsync"},   {"post", "opt_post"},       {"invert", "opt_invert"},
+                                 {"sens", "opt_sens"},     {"hw", "opt_hw"},           {"quality", "opt_quality"},
+                                 {"volume", "opt_volume"}, {"mvolume", "opt_mvolume"}};
+    int32_t y = 70;
+    for (const auto& [name, key] : choosers) {
+        image.chooser(name, key, y);
+        y += 30;
+    }
+    image.button("back", "btn_back", kBackX, kBottomY, 100, kBottomH);
+    image.button("keys", "btn_keys", 372, kBottomY, 100, kBottomH);
+    image.button("apply", "btn_apply", 496, kBottomY, 100, kBottomH, true);
+    return image.finish();
+}
+
+CMenuImage keys()
+{
+    CImageBuilder image("keys.psd");
+    image.pagePanel("keys_title");
+    image.table("table0", 268, 72, 330, 14, 22, {{6, 190}, {200, 124}});
+    image.button("back", "btn_back", kBackX, kBottomY, 120, kBottomH);
+    return image.finish();
+}
+
+CMenuImage ingameMenu()
+{
+    CImageBuilder image("ingame_menu.psd");
+    image.panel("menu_panel", 24, 24, 200, 432);
+    image.text("title", "ingame_title", 44, 36, 170, 44, 28, kGold);
+    image.box("title_line", 44, 84, 160, 2, kGold, 255);
+    image.button("resumegame", "ingame_resume", kStartButtonX, kStartButtonTop, kStartButtonW, kStartButtonH, true);
+    image.button("savegame", "ingame_save", kStartButtonX, kStartButtonTop + kStartButtonStep, kStartButtonW,
+                 kStartButtonH, true);
+    image.button("help", "ingame_help", kStartButtonX, kStartButtonTop + 2 * kStartButtonStep, kStartButtonW,
+                 kStartButtonH);
+    image.button("quit", "menu_quit", kStartButtonX, 404, kStartButtonW, kStartButtonH);
+    return image.finish();
+}
+
+CMenuImage help()
+{
+    CImageBuilder image("help.psd");
+    image.panel("help_panel", 120, 60, 400, 360);
+    image.heading("help_title", 140, 70, 360);
+    for (int32_t line = 0; line < 7; ++line)
+        image.text("line_" + std::to_string(line), "help_" + std::to_string(line + 1), 140, 112 + line * 32, 360, 28,
+                   kCellSize + 1, kCream);
+    image.button("back", "btn_back", 260, 372, 120, kBottomH);
+    return image.finish();
+}
+
+// A statistics panel in the upper left corner: the column heads and the table "curPlayer" of the
+// player in turn (row 0) and the next (row 1, the selected colour).
+CMenuImage stats(const std::string& file, const std::string& second, const std::string& third)
+{
+    CImageBuilder image(file);
+    image.panel("stats_panel", 12, 12, 264, 72);
+    image.text("head_0", "stats_player", 20, 16, 140, 18, kCellSize, kGrey);
+    image.text("head_1", second, 164, 16, 50, 18, kCellSize, kGrey);
+    image.text("head_2", third, 218, 16, 50, 18, kCellSize, kGrey);
+    for (int32_t row = 0; row < 2; ++row) {
+        const uint32_t ink = row == 0 ? kCream : kGold;
+        const int32_t top = 38 + row * 20;
+        const std::string prefix = "curPlayer_" + std::to_string(row) + "_";
+        image.placeholder(prefix + "0", "-", 20, top, 140, 20, kLabelSize, ink);
+        image.placeholder(prefix + "1", "-", 164, top, 50, 20, kLabelSize, ink);
+        image.placeholder(prefix + "2", "-", 218, top, 50, 20, kLabelSize, ink);
+    }
+    return image.finish();
+}
+
+CMenuImage targetActions()
+{
+    CImageBuilder image("target_actions.psd");
+    image.box("target_field", 200, 432, 240, 30, 0x000000, 160);
+    image.placeholder("targetAction", " ", 226, 434, 188, 26, kLabelSize, kCream);
+    image.text("targetAction_prevnext", "target_prevnext", 206, 434, 228, 26, kLabelSize, kGold);
+    return image.finish();
+}
+
+CMenuImage subtitles()
+{
+    CImageBuilder image("game_subtitles.psd");
+    image.placeholder("subtitlelinetext", " ", 40, 396, 560, 24, kLabelSize, kCream);
+    image.hitArea("subtitleline", 40, 396, 560, 24);
+    return image.finish();
+}
+
+} // namespace
+
+std::vector<CMenuImage> menuImages()
+{
+    return {startMenu(),
+            startForeground(),
+            gameSettings(),
+            playerPage(),
+            computerTable(),
+            sessionTable(),
+            nameEdit("player_edit.psd", "edit_player_title"),
+            nameEdit("savename_edit.psd", "edit_save_title"),
+            query("query_quit.psd", "query_quit"),
+            query("query_delete_player.psd", "query_delete_player"),
+            query("query_delete_save.psd", "query_delete_save"),
+            netWait(),
+            savedGames("loadgame.psd", "load_title", {{"back", "btn_back"}, {"delete", "btn_delete"}, {"play", "btn_load"}}),
+            savedGames("savegame.psd", "save_title",
+                       {{"back", "btn_back"}, {"delete", "btn_delete"}, {"replace", "btn_replace"}, {"new", "btn_new"}}),
+            networkSetup(),
+            networkHost(),
+            options(),
+            keys(),
+            ingameMenu(),
+            help(),
+            stats("stats_9ball.psd", "stats_wins", "stats_fouls"),
+            stats("stats_billiard.psd", "stats_points", "stats_zone"),
+            targetActions(),
+            subtitles()};
+}
+
+} // namespace Tk3D::PoolData

@@ -1,0 +1,39 @@
+// The layered images of the game's menus (folder "ui"), read by the description "ui/all.ui": the
+// start menu, its pages on the right, the pop-ups in the middle, the in-game menu, the statistics,
+// the target-action line and the subtitle line. Every image is 640 x 480 document pixels, which the
+// pages stretch over the whole screen, so the 3D scene shows wherever no panel lies.
+//
+// Texts are keys ("menu_newgame"), localised per image by the section "ui" of
+// "locale/strings.txt". A button "play" is a hit area with the pictures "play" (a plate and its
+// label), "play_over", "play_press" and, where the game disables it, "play_disabled_r"; a radio
+// item "9ball" has the marker "9ball_select"; a table "table0" has the text cells "table0_0_<c>"
+// and "table0_1_<c>" (the selected row's colour) and the row hit area "table0_line_0".
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Tk3D::PoolData {
+
+struct CMenuImage {
+    std::string file;               // in folder "ui"
+    std::vector<uint8_t> bytes;     // the PSD file
+    std::vector<std::string> texts; // the keys its text layers show, in layer order
+};
+
+constexpr int32_t kMenuWidth = 640, kMenuHeight = 480;
+
+// The colours a screenshot finds the menus by (0xRRGGBB): the buttons' plates at their middle row,
+// the panels' top and bottom rows before blending (panels are drawn at alpha kPanelAlpha).
+constexpr uint32_t kButtonPlate = 0x7A4B26, kButtonDisabled = 0x4C4C4C;
+constexpr uint32_t kPanelTop = 0x1E4034, kPanelBottom = 0x0B1913;
+constexpr uint8_t kPanelAlpha = 230;
+
+// Where the start menu's buttons lie (document pixels): x, width, height, the first top and the step.
+constexpr int32_t kStartButtonX = 44, kStartButtonW = 160, kStartButtonH = 34, kStartButtonTop = 112,
+                  kStartButtonStep = 46;
+
+std::vector<CMenuImage> menuImages();
+
+} // namespace Tk3D::PoolData

@@ -1,0 +1,206 @@
+// The world itself in a window on the game's own data, driven by the display's real keyboard and
+// mouse: X events sent with the host's xdotool reach the window, DirectInput delivers them as the
+// action map's items, and the world's frame update acts on them in a running nine-ball match.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+
+#include "data/generator/MenuImages.h"
+#include "engine/device/tests/DeviceFixture_win.h"
+#include "engine/frame/EngineFrame.h"
+#include "engine/psd/PSDScene_win.h"
+#include "engine/resource/ResourceSearch_win.h"
+#include "engine/resource/tests/HostPath_win.h"
+#include "engine/scene/DeviceCamera_win.h"
+#include "engine/scenefile/SceneCache_win.h"
+#include "engine/scenefile/SceneKindsRender_win.h"
+#include "engine/scenefile/SceneKindsTexture_win.h"
+#include "engine/texture/TextureGenerators_win.h"
+#include "engine/ui/UIRoot.h"
+#include "game/input/ActionMap_win.h"
+#include "game/pool/Game.h"
+#include "game/update/FrameClock_win.h"
+#include "game/world/WorldDevice_win.h"
+
+namespace Tk3D::Testing {
+namespace {
+
+constexpr int kWindowWidth = 320, kWindowHeight = 240;
+
+class WorldRealInput : public DeviceTest {
+protected:
+    WorldRealInput() : DeviceTest(kWindowWidth, kWindowHeight) {}
+
+    void SetUp() override
+    {
+        DeviceTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        installDeviceCameraLink();
+        installTextureGenerators();
+        installRenderSceneKinds();
+        installTextureSceneKinds();
+        installPSDSceneLoader();
+        resetResourceSearch();
+        ASSERT_EQ(mountResources(hostPathForWine(TK_MEDIA_DIR).c_str()), 1);
+        ASSERT_EQ(mountResources(hostPathForWine(TK_GENERATED_MEDIA_DIR).c_str()), 1);
+
+        window = dev.window();
+        SetWindowLongPtrA(window, GWL_STYLE, WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+        SetWindowPos(window, HWND_TOP, 40, 40, kWindowWidth, kWindowHeight, SWP_SHOWWINDOW | SWP_FRAMECHANGED);
+        focus();
+
+        startWorld();
+        // The game reads the devices of its own window: here the test's.
+        createInput(window);
+        world = &JWorld::instance();
+    }
+    void TearDown() override
+    {
+        if (world) {
+            setInputCaptured(false);
+            shutdownWorld();
+        }
+        JPlayer::getPlayers().clear();
+        setLayeredImageSceneLoader(nullptr);
+        resetResourceSearch();
+        DeviceTest::TearDown();
+    }
+
+    void pumpMessages()
+    {
+        MSG message;
+        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageA(&message);
+        }
+    }
+    // Brings the window to the front, where the display's key and mouse events go.
+    void focus()
+    {
+        for (int i = 0; i < 50; ++i) {
+            SetForegroundWindow(window);
+            SetActiveWindow(window);
+            SetFocus(window);
+            pumpMessages();
+            Sleep(10);
+            if (i >= 4 && GetForegroundWindow() == window)
+                return;
+        }
+    }
+    // Starts xdotool with `arguments` (a Unix program, which Wine starts directly); the events
+    // follow asynchronously.
+    void xdotool(const std::string& arguments)
+    {
+        focus();
+        std::string commandLine = "/usr/bin/xdotool " + arguments;
+        STARTUPINFOA startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION process{};
+        ASSERT_TRUE(CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                                   &process))
+            << commandLine << ": error " << GetLastError() << " (is xdotool installed?)";
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    }
+    // One frame of the engine, as the application runs it: the update (the world's, which reads
+    // the devices and paces the frame) and the drawing.
+    void frame()
+    {
+        pumpMessages();
+        engineFrameMove(20);
+        dev.get()->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, D3DCOLOR(0xFF000000), 1.0f, 0);
+        engineRender();
+        mouseSumX += heldInput().mouseDeltaX;
+        mouseSumY += heldInput().mouseDeltaY;
+        if (heldInput().heldAction != 0)
+            lastHeld = heldInput().heldAction;
+    }
+    // Runs frames until `done` holds (at most 5 s).
+    bool framesUntil(const std::function<bool()>& done)
+    {
+        const uint32_t start = GetTickCount();
+        while (GetTickCount() - start < 5000) {
+            frame();
+            if (done())
+                return true;
+        }
+        return false;
+    }
+
+    HWND window = nullptr;
+    JWorld* world = nullptr;
+    float mouseSumX = 0;
+    float mouseSumY = 0;
+    uint32_t lastHeld = 0;
+};
+
+TEST_F(WorldRealInput, KeysAndMouseReachTheWorldInAMatchAndEscapeShowsTheInGameMenu)
+{
+    ASSERT_EQ(world->state, kStateStartMenus);
+    ASSERT_TRUE(UI::JUIRoot::getRoot()) << "the menus are loaded";
+
+    // A nine-ball match of two players at this computer.
+    for (const JPtr<JGame>& type : gameTypes())
+        if (type->getName() == "9ball")
+            world->pendingGame = type;
+    ASSERT_TRUE(world->pendingGame);
+    JPlayer::getPlayers() = {makeJ<JLocalPlayer>("Ann"), makeJ<JLocalPlayer>("Ben")};
+    world->startGame();
+    world->setState(kStateAiming);
+    ASSERT_EQ(world->state, kStateAiming);
+    ASSERT_TRUE(isInputCaptured()) << "a player aiming owns keyboard and mouse";
+    ASSERT_TRUE(framesUntil([] { return true; }));
+    ASSERT_EQ(GetForegroundWindow(), window);
+    dev.saveShot("world_real_input_match");
+
+    // S held is the frame's hold action until it is released.
+    xdotool("keydown s");
+    EXPECT_TRUE(framesUntil([] { return heldInput().heldAction == 0x4; })) << "S was not seen";
+    xdotool("keyup s");
+    EXPECT_TRUE(framesUntil([] { return heldInput().heldAction == 0; })) << "S's release was not seen";
+
+    // Shift held switches to picking targets, its release back to aiming.
+    xdotool("keydown shift");
+    EXPECT_TRUE(framesUntil([&] { return world->state == kStatePickingTargets; })) << "Shift was not seen";
+    xdotool("keyup shift");
+    EXPECT_TRUE(framesUntil([&] { return world->state == kStateAiming; })) << "Shift's release was not seen";
+    focus();
+
+    // X turns to the top view, A back behind the cue; T shows the aim traces.
+    xdotool("key x");
+    EXPECT_TRUE(framesUntil([&] { return world->cameraMode == 1; })) << "X was not seen";
+    xdotool("key a");
+    EXPECT_TRUE(framesUntil([&] { return world->cameraMode == 0; })) << "A was not seen";
+    const bool traces = world->aimTraces;
+    xdotool("key t");
+    EXPECT_TRUE(framesUntil([&] { return world->aimTraces != traces; })) << "T was not seen";
+
+    // The mouse: its movement, scaled by the sensitivity, is the frame's mouse delta.
+    mouseSumX = mouseSumY = 0;
+    xdotool("mousemove_relative -- 12 0");
+    EXPECT_TRUE(framesUntil([&] { return mouseSumX > 0; })) << "the mouse's movement was not seen";
+    EXPECT_EQ(mouseSumY, 0.0f);
+
+    // Escape asks for the in-game menu: the world pauses, gives the mouse back and shows the menu.
+    xdotool("key Escape");
+    EXPECT_TRUE(framesUntil([&] { return world->paused; })) << "Escape was not seen";
+    EXPECT_FALSE(isInputCaptured());
+    frame();
+    frame();
+    dev.saveShot("world_real_input_menu");
+    JPtr<UI::JUIObject> menu;
+    UI::getUIObject("page_ingame_menu", menu);
+    EXPECT_TRUE(menu->isVisible());
+    const uint32_t plate =
+        dev.readBackBufferPixel((PoolData::kStartButtonX + 4) * kWindowWidth / PoolData::kMenuWidth,
+                                (PoolData::kStartButtonTop + PoolData::kStartButtonH / 2) * kWindowHeight /
+                                    PoolData::kMenuHeight);
+    EXPECT_TRUE(closeTo(plate, PoolData::kButtonPlate, 12)) << "the menu's first button: " << std::hex << plate;
+}
+
+} // namespace
+} // namespace Tk3D::Testing
