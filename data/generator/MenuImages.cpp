@@ -76,6 +76,13 @@ public:
     {
         add(Testing::solidLayer(name, x, y, w, h, argbOf(rgb, alpha)));
     }
+    // The field of an input line "name": a dark box with a thin rim and the text line.
+    void inputField(int32_t x, int32_t y, int32_t w)
+    {
+        box("name_field", x, y, w, 28, kFieldBack, 230);
+        frame("name_rim", x, y, w, 28, kGold, 1);
+        placeholder("name", " ", x + 8, y + 2, w - 16, 24, kLabelSize, kCream);
+    }
     // A text of `size` pixels in the box, its baseline a little below the box's middle.
     void text(const std::string& name, const std::string& key, int32_t x, int32_t top, int32_t w, int32_t h, float size,
               uint32_t rgb)
@@ -141,7 +148,8 @@ public:
         for (int32_t row = 0; row < 2; ++row)
             for (size_t c = 0; c < columns.size(); ++c)
                 placeholder(name + "_" + std::to_string(row) + "_" + std::to_string(c), "-", x + columns[c].first,
-                     y + 2 + row * rowHeight, columns[c].second, rowHeight, kCellSize, row == 0 ? kCream : kGold);
+                            y + 2 + row * rowHeight, columns[c].second, rowHeight, kCellSize,
+                            row == 0 ? kCream : kGold);
         hitArea(name + "_line_0", x, y + 2, w, rowHeight);
     }
     // The right-hand panel of the start menu's pages, with its heading.
@@ -158,10 +166,7 @@ public:
         heading(headingKey, 190, 160, 260);
     }
 
-    CMenuImage finish()
-    {
-        return {m_file, m_psd.write(), m_texts};
-    }
+    CMenuImage finish() { return {m_file, m_psd.write(), m_texts}; }
 
 private:
     void add(CPSDTestLayer layer) { m_psd.layers.push_back(std::move(layer)); }
@@ -222,12 +227,18 @@ CMenuImage gameSettings()
         std::array<std::pair<const char*, const char*>, 3> items;
     };
     const Row rows[] = {
-        {"label_cue", "set_cue", 144, {{{"cue_bg", "cue_classic"}, {"cue_w", "cue_white"}, {"cue_rus", "cue_russian"}}}},
+        {"label_cue",
+         "set_cue",
+         144,
+         {{{"cue_bg", "cue_classic"}, {"cue_w", "cue_white"}, {"cue_rus", "cue_russian"}}}},
         {"label_table",
          "set_table",
          216,
          {{{"table_gotik", "table_gothic"}, {"table_classic", "table_classic"}, {"table_modern", "table_modern"}}}},
-        {"label_room", "set_room", 288, {{{"room_1", "room_terrace"}, {"room_2", "room_hall"}, {"room_3", "room_club"}}}},
+        {"label_room",
+         "set_room",
+         288,
+         {{{"room_1", "room_terrace"}, {"room_2", "room_hall"}, {"room_3", "room_club"}}}},
     };
     for (const Row& row : rows) {
         image.label(row.label, row.key, 268, row.y, 300);
@@ -281,9 +292,7 @@ CMenuImage nameEdit(const std::string& file, const std::string& headingKey)
 {
     CImageBuilder image(file);
     image.popupPanel(headingKey);
-    image.box("name_field", 190, 214, 260, 28, kFieldBack, 230);
-    image.frame("name_rim", 190, 214, 260, 28, kGold, 1);
-    image.placeholder("name", " ", 198, 216, 244, 24, kLabelSize, kCream);
+    image.inputField(190, 214, 260);
     image.button("ok", "btn_ok", 190, 276, 120, kBottomH, true);
     image.button("cancel", "btn_cancel", 330, 276, 120, kBottomH);
     return image.finish();
@@ -329,9 +338,7 @@ CMenuImage networkSetup()
     CImageBuilder image("net_set.psd");
     image.pagePanel("net_title");
     image.label("label_name", "net_session", 268, 80, 300);
-    image.box("name_field", 268, 106, 330, 28, kFieldBack, 230);
-    image.frame("name_rim", 268, 106, 330, 28, kGold, 1);
-    image.placeholder("name", " ", 276, 108, 314, 24, kLabelSize, kCream);
+    image.inputField(268, 106, 330);
     image.text("info", "net_info", 268, 150, 330, 40, kCellSize, kGrey);
     image.button("host", "btn_host", 268, 200, 160, 34);
     image.button("join", "btn_join", 438, 200, 160, 34);
@@ -353,9 +360,9 @@ CMenuImage options()
 {
     CImageBuilder image("options.psd");
     image.pagePanel("opt_title");
-    const char* choosers[][2] = {{"mode", "opt_mode"},     {"alias", "opt_alias"},     {"detail", "opt_detail"},
-                                 {"vsync", "opt_vsync"},   {"post", "opt_post"},       {"invert", "opt_invert"},
-                                 {"sens", "opt_sens"},     {"hw", "opt_hw"},           {"quality", "opt_quality"},
+    const char* choosers[][2] = {{"mode", "opt_mode"},     {"alias", "opt_alias"},    {"detail", "opt_detail"},
+                                 {"vsync", "opt_vsync"},   {"post", "opt_post"},      {"invert", "opt_invert"},
+                                 {"sens", "opt_sens"},     {"hw", "opt_hw"},          {"quality", "opt_quality"},
                                  {"volume", "opt_volume"}, {"mvolume", "opt_mvolume"}};
     int32_t y = 70;
     for (const auto& [name, key] : choosers) {
@@ -445,31 +452,33 @@ CMenuImage subtitles()
 
 std::vector<CMenuImage> menuImages()
 {
-    return {startMenu(),
-            startForeground(),
-            gameSettings(),
-            playerPage(),
-            computerTable(),
-            sessionTable(),
-            nameEdit("player_edit.psd", "edit_player_title"),
-            nameEdit("savename_edit.psd", "edit_save_title"),
-            query("query_quit.psd", "query_quit"),
-            query("query_delete_player.psd", "query_delete_player"),
-            query("query_delete_save.psd", "query_delete_save"),
-            netWait(),
-            savedGames("loadgame.psd", "load_title", {{"back", "btn_back"}, {"delete", "btn_delete"}, {"play", "btn_load"}}),
-            savedGames("savegame.psd", "save_title",
-                       {{"back", "btn_back"}, {"delete", "btn_delete"}, {"replace", "btn_replace"}, {"new", "btn_new"}}),
-            networkSetup(),
-            networkHost(),
-            options(),
-            keys(),
-            ingameMenu(),
-            help(),
-            stats("stats_9ball.psd", "stats_wins", "stats_fouls"),
-            stats("stats_billiard.psd", "stats_points", "stats_zone"),
-            targetActions(),
-            subtitles()};
+    return {
+        startMenu(),
+        startForeground(),
+        gameSettings(),
+        playerPage(),
+        computerTable(),
+        sessionTable(),
+        nameEdit("player_edit.psd", "edit_player_title"),
+        nameEdit("savename_edit.psd", "edit_save_title"),
+        query("query_quit.psd", "query_quit"),
+        query("query_delete_player.psd", "query_delete_player"),
+        query("query_delete_save.psd", "query_delete_save"),
+        netWait(),
+        savedGames("loadgame.psd", "load_title",
+                   {{"back", "btn_back"}, {"delete", "btn_delete"}, {"play", "btn_load"}}),
+        savedGames("savegame.psd", "save_title",
+                   {{"back", "btn_back"}, {"delete", "btn_delete"}, {"replace", "btn_replace"}, {"new", "btn_new"}}),
+        networkSetup(),
+        networkHost(),
+        options(),
+        keys(),
+        ingameMenu(),
+        help(),
+        stats("stats_9ball.psd", "stats_wins", "stats_fouls"),
+        stats("stats_billiard.psd", "stats_points", "stats_zone"),
+        targetActions(),
+        subtitles()};
 }
 
 } // namespace Tk3D::PoolData

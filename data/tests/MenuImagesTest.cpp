@@ -64,7 +64,8 @@ TEST(MenuImagesTest, EveryImageReadsWithItsButtonsTablesAndLocalisedTexts)
         const auto section = ui->second.sections.find(image.file);
         for (const std::string& key : image.texts) {
             EXPECT_NE(std::find(texts.begin(), texts.end(), key), texts.end()) << key;
-            const bool found = section != ui->second.sections.end() && section->second.find(key) != section->second.entries.end();
+            const bool found = section != ui->second.sections.end() &&
+                               section->second.find(key) != section->second.entries.end();
             EXPECT_TRUE(found) << "no text for " << key;
         }
     }
@@ -82,12 +83,19 @@ TEST(MenuImagesTest, RadioItemsHaveMarkersAndTheGameDisablesOnlyPicturesThatCanS
                              "table_modern", "room_1", "room_2", "room_3"})
         EXPECT_TRUE(settings.count(std::string(item) + "_select")) << item;
     // Buttons the game disables show it.
-    const std::pair<const char*, const char*> disabled[] = {
-        {"game_settings.psd", "table_gotik"}, {"game_settings.psd", "room_2"}, {"players.psd", "play"},
-        {"players.psd", "add"},               {"players.psd", "remove"},      {"players.psd", "delete"},
-        {"player_edit.psd", "ok"},            {"savename_edit.psd", "ok"},    {"loadgame.psd", "play"},
-        {"savegame.psd", "replace"},          {"options.psd", "apply"},       {"ingame_menu.psd", "resumegame"},
-        {"ingame_menu.psd", "savegame"}};
+    const std::pair<const char*, const char*> disabled[] = {{"game_settings.psd", "table_gotik"},
+                                                            {"game_settings.psd", "room_2"},
+                                                            {"players.psd", "play"},
+                                                            {"players.psd", "add"},
+                                                            {"players.psd", "remove"},
+                                                            {"players.psd", "delete"},
+                                                            {"player_edit.psd", "ok"},
+                                                            {"savename_edit.psd", "ok"},
+                                                            {"loadgame.psd", "play"},
+                                                            {"savegame.psd", "replace"},
+                                                            {"options.psd", "apply"},
+                                                            {"ingame_menu.psd", "resumegame"},
+                                                            {"ingame_menu.psd", "savegame"}};
     for (const auto& [file, button] : disabled)
         EXPECT_TRUE(layersOf[file].count(std::string(button) + "_disabled_r")) << file << " " << button;
 }

@@ -13,6 +13,7 @@
 #include "game/input/ActionMap_win.h"
 #include "game/input/DirectInputSource_win.h"
 #include "game/input/FrameInput.h"
+#include "game/input/tests/XEvents_win.h"
 #include "game/update/FrameClock_win.h"
 
 namespace Tk3D {
@@ -190,47 +191,20 @@ protected:
         setInputCaptured(false);
     }
 
-    void pumpMessages()
-    {
-        MSG message;
-        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&message);
-            DispatchMessageA(&message);
-        }
-    }
-    // Brings the window to the front, where the display's key and mouse events go (other test
-    // programs may open windows on the same display meanwhile).
-    void focus()
-    {
-        for (int i = 0; i < 50; ++i) {
-            SetForegroundWindow(window);
-            SetActiveWindow(window);
-            SetFocus(window);
-            pumpMessages();
-            systemFrameClock().sleep(10);
-            if (i >= 4 && GetForegroundWindow() == window)
-                return;
-        }
-    }
+    void pumpMessages() { Testing::pumpWindowMessages(); }
+    void focus() { Testing::focusWindow(window); }
     // Reads one frame, which acquires the devices: events before that are not buffered.
     void acquire()
     {
         CDirectInputSource source;
         readInput(source, held, context, *this);
     }
-    // Starts xdotool with `arguments`; the events follow asynchronously.
+    // Sends X events with xdotool to the window in front; they follow asynchronously.
     void xdotool(const std::string& arguments)
     {
         focus();
-        std::string commandLine = "/usr/bin/xdotool " + arguments;
-        STARTUPINFOA startup{};
-        startup.cb = sizeof startup;
-        PROCESS_INFORMATION process{};
-        ASSERT_TRUE(CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                                   &process))
-            << commandLine << ": error " << GetLastError() << " (is xdotool installed?)";
-        CloseHandle(process.hThread);
-        CloseHandle(process.hProcess);
+        std::string error;
+        ASSERT_TRUE(Testing::sendXEvents(arguments, error)) << error;
     }
     // Reads frames, as the world does, until `done` holds for what they gathered (at most 5 s).
     bool readFramesUntil(const std::function<bool()>& done)

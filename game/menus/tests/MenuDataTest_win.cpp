@@ -130,8 +130,8 @@ const CExpectedControl kControls[] = {
 };
 
 // The pages without controls of their own that the game looks up or shows.
-const char* const kPlainPages[] = {"page_startmenu_empty", "page_ingame_menu", "page_ingame",     "page_ingame_help",
-                                   "subtitle_line",        "page_multiplayer_host"};
+const char* const kPlainPages[] = {"page_startmenu_empty", "page_ingame_menu", "page_ingame",
+                                   "page_ingame_help",     "subtitle_line",    "page_multiplayer_host"};
 
 template <class T>
 bool found(const CExpectedControl& c)
@@ -227,9 +227,9 @@ TEST_F(MenuData, EveryPageAndControlTheMenusLookUpHasTheClassItsLookupRequires)
 // What a page's own actions do, found by unhooking each action with the member it may have been
 // hooked with (the description hooks every action once).
 struct CNavigation {
-    std::map<std::string, std::set<std::string>> goMenuTargets;   // target -> pages holding the action
+    std::map<std::string, std::set<std::string>> goMenuTargets;    // target -> pages holding the action
     std::map<std::string, std::set<std::string>> showModalTargets; // target -> pages
-    std::set<std::string> returningPages;                           // pages with a modalReturn
+    std::set<std::string> returningPages;                          // pages with a modalReturn
 };
 
 template <class R>
@@ -273,9 +273,9 @@ TEST_F(MenuData, NavigationReachesEveryPageAndReturnsOnlyFromModalPages)
 {
     // The pages that the game itself shows: the first page, the in-game pages, the statistics,
     // and the pop-ups its handlers and the network layer open.
-    const std::set<std::string> shownByGame = {"page_startmenu_empty",    "page_ingame",         "page_ingame_menu",
-                                               "page_ingame_help",        "page_stats_9ball",    "page_stats_billiard",
-                                               "popup_query_quit",        "popup_savename_edit", "popup_net_wait",
+    const std::set<std::string> shownByGame = {"page_startmenu_empty",     "page_ingame",         "page_ingame_menu",
+                                               "page_ingame_help",         "page_stats_9ball",    "page_stats_billiard",
+                                               "popup_query_quit",         "popup_savename_edit", "popup_net_wait",
                                                "popup_query_delete_player"};
     const std::set<std::string> modalByGame = {"popup_query_quit", "popup_savename_edit", "popup_net_wait",
                                                "popup_query_delete_player"};

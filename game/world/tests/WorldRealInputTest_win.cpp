@@ -21,6 +21,7 @@
 #include "engine/texture/TextureGenerators_win.h"
 #include "engine/ui/UIRoot.h"
 #include "game/input/ActionMap_win.h"
+#include "game/input/tests/XEvents_win.h"
 #include "game/pool/Game.h"
 #include "game/update/FrameClock_win.h"
 #include "game/world/WorldDevice_win.h"
@@ -70,47 +71,19 @@ protected:
         DeviceTest::TearDown();
     }
 
-    void pumpMessages()
-    {
-        MSG message;
-        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&message);
-            DispatchMessageA(&message);
-        }
-    }
-    // Brings the window to the front, where the display's key and mouse events go.
-    void focus()
-    {
-        for (int i = 0; i < 50; ++i) {
-            SetForegroundWindow(window);
-            SetActiveWindow(window);
-            SetFocus(window);
-            pumpMessages();
-            Sleep(10);
-            if (i >= 4 && GetForegroundWindow() == window)
-                return;
-        }
-    }
-    // Starts xdotool with `arguments` (a Unix program, which Wine starts directly); the events
-    // follow asynchronously.
+    void focus() { focusWindow(window); }
+    // Sends X events with xdotool to the window in front; they follow asynchronously.
     void xdotool(const std::string& arguments)
     {
         focus();
-        std::string commandLine = "/usr/bin/xdotool " + arguments;
-        STARTUPINFOA startup{};
-        startup.cb = sizeof startup;
-        PROCESS_INFORMATION process{};
-        ASSERT_TRUE(CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                                   &process))
-            << commandLine << ": error " << GetLastError() << " (is xdotool installed?)";
-        CloseHandle(process.hThread);
-        CloseHandle(process.hProcess);
+        std::string error;
+        ASSERT_TRUE(sendXEvents(arguments, error)) << error;
     }
     // One frame of the engine, as the application runs it: the update (the world's, which reads
     // the devices and paces the frame) and the drawing.
     void frame()
     {
-        pumpMessages();
+        pumpWindowMessages();
         engineFrameMove(20);
         dev.get()->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, D3DCOLOR(0xFF000000), 1.0f, 0);
         engineRender();
@@ -195,10 +168,9 @@ TEST_F(WorldRealInput, KeysAndMouseReachTheWorldInAMatchAndEscapeShowsTheInGameM
     JPtr<UI::JUIObject> menu;
     UI::getUIObject("page_ingame_menu", menu);
     EXPECT_TRUE(menu->isVisible());
-    const uint32_t plate =
-        dev.readBackBufferPixel((PoolData::kStartButtonX + 4) * kWindowWidth / PoolData::kMenuWidth,
-                                (PoolData::kStartButtonTop + PoolData::kStartButtonH / 2) * kWindowHeight /
-                                    PoolData::kMenuHeight);
+    const uint32_t plate = dev.readBackBufferPixel((PoolData::kStartButtonX + 4) * kWindowWidth / PoolData::kMenuWidth,
+                                                   (PoolData::kStartButtonTop + PoolData::kStartButtonH / 2) *
+                                                       kWindowHeight / PoolData::kMenuHeight);
     EXPECT_TRUE(closeTo(plate, PoolData::kButtonPlate, 12)) << "the menu's first button: " << std::hex << plate;
 }
 
