@@ -15,7 +15,7 @@ using Testing::CPSDTestLayer;
 constexpr uint32_t kCream = 0xF4E9CF, kGold = 0xE8C170, kGrey = 0x9A9A9A, kFieldBack = 0x06100C;
 constexpr uint32_t kPlateTop = 0x9A6434, kPlateBottom = 0x5A3418; // kButtonPlate between them
 constexpr uint32_t kOverTop = 0xC98A44, kOverBottom = 0x8E5A26, kPressTop = 0x3E2412, kPressBottom = 0x5C3519;
-constexpr uint32_t kDisabledTop = 0x5A5A5A, kDisabledBottom = 0x3E3E3E;
+constexpr uint32_t kDisabledVeil = 0x3A3A3A;
 constexpr float kLabelSize = 16, kHeadingSize = 22, kCellSize = 14;
 
 uint8_t channelOf(uint32_t rgb, int shift)
@@ -111,17 +111,19 @@ public:
         m_psd.paths.push_back({name, Testing::polygonPath({{fx, fy}, {fx + fw, fy}, {fx + fw, fy + fh}, {fx, fy + fh}},
                                                           float(kMenuWidth), float(kMenuHeight))});
     }
-    // A button: its hit area and its pictures, each a plate with the label; `disabled` adds the
-    // picture that replaces the others while the game disables it.
+    // A button: its hit area, its plates (normal, hovered, pressed), its label over them and, where
+    // the game disables it, the grey veil drawn over plate and label while it is disabled.
     void button(const std::string& name, const std::string& key, int32_t x, int32_t y, int32_t w, int32_t h,
                 bool disabled = false)
     {
         hitArea(name, x, y, w, h);
-        plate(name, key, x, y, w, h, kPlateTop, kPlateBottom, kCream);
-        plate(name + "_over", key, x, y, w, h, kOverTop, kOverBottom, 0xFFFFFF);
-        plate(name + "_press", key, x, y, w, h, kPressTop, kPressBottom, kGold);
+        add(gradientLayer(name, x, y, w, h, kPlateTop, kPlateBottom, 255));
+        add(gradientLayer(name + "_over", x, y, w, h, kOverTop, kOverBottom, 255));
+        add(gradientLayer(name + "_press", x, y, w, h, kPressTop, kPressBottom, 255));
+        const int32_t indent = w < 40 ? 7 : 12;
+        text(name + "_label", key, x + indent, y, w - indent - 2, h, kLabelSize, kCream);
         if (disabled)
-            plate(name + "_disabled_r", key, x, y, w, h, kDisabledTop, kDisabledBottom, kGrey);
+            add(Testing::solidLayer(name + "_disabled", x, y, w, h, argbOf(kDisabledVeil, 190)));
     }
     // An item of a radio group: a button and the gold frame shown while it is selected.
     void radioItem(const std::string& name, const std::string& key, int32_t x, int32_t y, int32_t w, int32_t h,
@@ -170,14 +172,6 @@ public:
 
 private:
     void add(CPSDTestLayer layer) { m_psd.layers.push_back(std::move(layer)); }
-    void plate(const std::string& name, const std::string& key, int32_t x, int32_t y, int32_t w, int32_t h,
-               uint32_t top, uint32_t bottom, uint32_t ink)
-    {
-        add(gradientLayer(name, x, y, w, h, top, bottom, 255));
-        const int32_t indent = w < 40 ? 7 : 12;
-        text(name, key, x + indent, y, w - indent - 2, h, kLabelSize, ink);
-    }
-
     std::string m_file;
     Testing::CPSDTestFile m_psd;
     std::vector<std::string> m_texts;

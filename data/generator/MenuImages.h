@@ -4,10 +4,11 @@
 // pages stretch over the whole screen, so the 3D scene shows wherever no panel lies.
 //
 // Texts are keys ("menu_newgame"), localised per image by the section "ui" of
-// "locale/strings.txt". A button "play" is a hit area with the pictures "play" (a plate and its
-// label), "play_over", "play_press" and, where the game disables it, "play_disabled_r"; a radio
-// item "9ball" has the marker "9ball_select"; a table "table0" has the text cells "table0_0_<c>"
-// and "table0_1_<c>" (the selected row's colour) and the row hit area "table0_line_0".
+// "locale/strings.txt". A button "play" is a hit area with the plates "play", "play_over" and
+// "play_press", the label "play_label" over them and, where the game disables it, the veil
+// "play_disabled" over both; a radio item "9ball" has the marker "9ball_select"; a table "table0"
+// has the text cells "table0_0_<c>" and "table0_1_<c>" (the selected row's colour) and the row hit
+// area "table0_line_0".
 #pragma once
 
 #include <cstdint>
@@ -26,7 +27,7 @@ constexpr int32_t kMenuWidth = 640, kMenuHeight = 480;
 
 // The colours a screenshot finds the menus by (0xRRGGBB): the buttons' plates at their middle row,
 // the panels' top and bottom rows before blending (panels are drawn at alpha kPanelAlpha).
-constexpr uint32_t kButtonPlate = 0x7A4B26, kButtonDisabled = 0x4C4C4C;
+constexpr uint32_t kButtonPlate = 0x7A4B26;
 constexpr uint32_t kPanelTop = 0x1E4034, kPanelBottom = 0x0B1913;
 constexpr uint8_t kPanelAlpha = 230;
 

@@ -56,7 +56,7 @@ TEST(MenuImagesTest, EveryImageReadsWithItsButtonsTablesAndLocalisedTexts)
                 const std::string table = path.name.substr(0, path.name.size() - 7);
                 EXPECT_TRUE(layers.count(table + "_0_0") && layers.count(table + "_1_0")) << "the cells of " << table;
             } else if (path.name != "subtitleline") {
-                for (const char* look : {"", "_over", "_press"})
+                for (const char* look : {"", "_over", "_press", "_label"})
                     EXPECT_TRUE(layers.count(path.name + look)) << path.name << look;
             }
         }
@@ -97,7 +97,7 @@ TEST(MenuImagesTest, RadioItemsHaveMarkersAndTheGameDisablesOnlyPicturesThatCanS
                                                             {"ingame_menu.psd", "resumegame"},
                                                             {"ingame_menu.psd", "savegame"}};
     for (const auto& [file, button] : disabled)
-        EXPECT_TRUE(layersOf[file].count(std::string(button) + "_disabled_r")) << file << " " << button;
+        EXPECT_TRUE(layersOf[file].count(std::string(button) + "_disabled")) << file << " " << button;
 }
 
 } // namespace

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "data/generator/MenuImages.h"
-#include "engine/device/tests/DeviceFixture_win.h"
 #include "engine/frame/EngineFrame.h"
+#include "engine/frame/Frame_win.h"
 #include "engine/psd/PSDPath.h"
 #include "engine/psd/PSDScene_win.h"
 #include "engine/resource/ResourceSearch_win.h"
@@ -20,6 +20,7 @@
 #include "engine/scenefile/SceneKindsRender_win.h"
 #include "engine/scenefile/SceneKindsTexture_win.h"
 #include "engine/sheets/TextSheet_win.h"
+#include "engine/sheets/tests/SheetDevice_win.h"
 #include "engine/ui/Actions.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/InputLine_win.h"
@@ -34,18 +35,17 @@ namespace {
 
 using namespace Tk3D::UI;
 
-class MenuData : public DeviceTest {
+// The game's data (data/Media, mounted by the sheets' fixture) and what the build generated.
+class MenuData : public SheetDeviceTest {
 protected:
-    MenuData() : DeviceTest(320, 240) {}
+    MenuData() : SheetDeviceTest(320, 240) {}
 
     void SetUp() override
     {
-        DeviceTest::SetUp();
+        SheetDeviceTest::SetUp();
         installTextureSceneKinds();
         installRenderSceneKinds();
         installPSDSceneLoader();
-        resetResourceSearch();
-        ASSERT_EQ(mountResources(hostPathForWine(TK_MEDIA_DIR).c_str()), 1);
         ASSERT_EQ(mountResources(hostPathForWine(TK_GENERATED_MEDIA_DIR).c_str()), 1);
         ASSERT_NO_THROW(JUIRoot::load("all.ui", "ui"));
     }
@@ -55,8 +55,7 @@ protected:
         JUIRoot::reset(true);
         setLayeredImageSceneLoader(nullptr);
         clearResourceCaches();
-        resetResourceSearch();
-        DeviceTest::TearDown();
+        SheetDeviceTest::TearDown();
     }
 };
 
@@ -294,8 +293,9 @@ TEST_F(MenuData, NavigationReachesEveryPageAndReturnsOnlyFromModalPages)
     for (const std::string& page : tablePages) {
         const bool background = page == "startmenu_background" || page == "startmenu_foreground" ||
                                 page == "ingamemenu_background" || page == "targetActions" || page == "subtitle_line";
-        if (!background)
+        if (!background) {
             EXPECT_TRUE(reached.count(page)) << page << " is reached by nothing";
+        }
     }
 
     // A page that returns is shown only modally (never made current by goMenu), starts hidden and

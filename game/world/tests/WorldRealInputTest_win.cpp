@@ -11,6 +11,7 @@
 #include "data/generator/MenuImages.h"
 #include "engine/device/tests/DeviceFixture_win.h"
 #include "engine/frame/EngineFrame.h"
+#include "engine/frame/Frame_win.h"
 #include "engine/psd/PSDScene_win.h"
 #include "engine/resource/ResourceSearch_win.h"
 #include "engine/resource/tests/HostPath_win.h"
