@@ -72,7 +72,15 @@ protected:
         DeviceTest::TearDown();
     }
 
-    void focus() { focusWindow(window); }
+    // The pointer goes over the window too: without a window manager the display's keys go to the
+    // window under the pointer, and giving the input back puts the pointer where it was before.
+    void focus()
+    {
+        RECT box{};
+        GetWindowRect(window, &box);
+        SetCursorPos((box.left + box.right) / 2, (box.top + box.bottom) / 2);
+        focusWindow(window);
+    }
     // Sends X events with xdotool to the window in front; they follow asynchronously.
     void xdotool(const std::string& arguments)
     {
