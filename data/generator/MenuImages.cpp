@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <functional>
 #include <utility>
 
 #include "engine/psd/tests/PSDWriter.h"
@@ -14,7 +15,7 @@ using Testing::CPSDTestLayer;
 
 constexpr uint32_t kCream = 0xF4E9CF, kGold = 0xE8C170, kGrey = 0x9A9A9A, kFieldBack = 0x06100C;
 constexpr uint32_t kPlateTop = 0x9A6434, kPlateBottom = 0x5A3418; // kButtonPlate between them
-constexpr uint32_t kOverTop = 0xC98A44, kOverBottom = 0x8E5A26, kPressTop = 0x3E2412, kPressBottom = 0x5C3519;
+constexpr uint32_t kPressRim = 0x2A160A;
 constexpr uint32_t kDisabledVeil = 0x3A3A3A;
 constexpr float kLabelSize = 16, kHeadingSize = 22, kCellSize = 14;
 
@@ -28,24 +29,36 @@ uint8_t blend(uint32_t a, uint32_t b, int shift, float t)
     return uint8_t(std::lround(float(channelOf(a, shift)) * (1 - t) + float(channelOf(b, shift)) * t));
 }
 
-// A layer whose colour runs from `top` to `bottom` down its rows (each row one colour, so every
-// row packs into a few bytes).
-CPSDTestLayer gradientLayer(const std::string& name, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t top,
-                            uint32_t bottom, uint8_t alpha)
+// A layer painted pixel by pixel (ARGB); rows of few colours pack into a few bytes each.
+CPSDTestLayer paintedLayer(const std::string& name, int32_t x, int32_t y, int32_t w, int32_t h,
+                           const std::function<uint32_t(int32_t, int32_t)>& argb)
 {
-    CPSDTestLayer layer = Testing::solidLayer(name, x, y, w, h, {alpha, 0, 0, 0});
+    CPSDTestLayer layer = Testing::solidLayer(name, x, y, w, h, {0, 0, 0, 0});
     for (Testing::CPSDTestChannel& channel : layer.channels) {
-        if (channel.id < 0)
-            continue;
-        const int shift = 16 - 8 * channel.id;
+        const int shift = channel.id < 0 ? 24 : 16 - 8 * channel.id;
         std::vector<std::vector<uint8_t>> rows;
-        for (int32_t row = 0; row < h; ++row) {
-            const float t = h > 1 ? float(row) / float(h - 1) : 0.0f;
-            rows.push_back(Testing::packBitsRow(std::vector<uint8_t>(size_t(w), blend(top, bottom, shift, t))));
+        std::vector<uint8_t> row(static_cast<size_t>(w));
+        for (int32_t py = 0; py < h; ++py) {
+            for (int32_t px = 0; px < w; ++px)
+                row[size_t(px)] = channelOf(argb(px, py), shift);
+            rows.push_back(Testing::packBitsRow(row));
         }
         channel.data = Testing::runLengthChannel(rows);
     }
     return layer;
+}
+
+// The colour from `top` to `bottom` at row py of h, with alpha.
+uint32_t gradientAt(uint32_t top, uint32_t bottom, int32_t py, int32_t h, uint8_t alpha)
+{
+    const float t = h > 1 ? float(py) / float(h - 1) : 0.0f;
+    return uint32_t(alpha) << 24 | uint32_t(blend(top, bottom, 16, t)) << 16 | uint32_t(blend(top, bottom, 8, t)) << 8 |
+           blend(top, bottom, 0, t);
+}
+
+bool onRim(int32_t px, int32_t py, int32_t w, int32_t h, int32_t thickness)
+{
+    return px < thickness || py < thickness || px >= w - thickness || py >= h - thickness;
 }
 
 std::array<uint8_t, 4> argbOf(uint32_t rgb, uint8_t alpha = 255)
@@ -61,16 +74,17 @@ public:
     // A translucent panel with a gold rim.
     void panel(const std::string& name, int32_t x, int32_t y, int32_t w, int32_t h)
     {
-        add(gradientLayer(name, x, y, w, h, kPanelTop, kPanelBottom, kPanelAlpha));
-        frame(name + "_rim", x, y, w, h, kGold, 2);
+        add(paintedLayer(name, x, y, w, h, [w, h](int32_t px, int32_t py) {
+            return onRim(px, py, w, h, 2) ? 0xFF000000 | kGold
+                                          : gradientAt(kPanelTop, kPanelBottom, py, h, kPanelAlpha);
+        }));
     }
-    // Four lines of `thickness` around the box, one group of `name`.
+    // A rim of `thickness` around the box, transparent inside.
     void frame(const std::string& name, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t rgb, int32_t thickness)
     {
-        add(Testing::solidLayer(name, x, y, w, thickness, argbOf(rgb)));
-        add(Testing::solidLayer(name, x, y + h - thickness, w, thickness, argbOf(rgb)));
-        add(Testing::solidLayer(name, x, y + thickness, thickness, h - 2 * thickness, argbOf(rgb)));
-        add(Testing::solidLayer(name, x + w - thickness, y + thickness, thickness, h - 2 * thickness, argbOf(rgb)));
+        add(paintedLayer(name, x, y, w, h, [=](int32_t px, int32_t py) {
+            return onRim(px, py, w, h, thickness) ? 0xFF000000 | rgb : 0u;
+        }));
     }
     void box(const std::string& name, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t rgb, uint8_t alpha)
     {
@@ -111,15 +125,15 @@ public:
         m_psd.paths.push_back({name, Testing::polygonPath({{fx, fy}, {fx + fw, fy}, {fx + fw, fy + fh}, {fx, fy + fh}},
                                                           float(kMenuWidth), float(kMenuHeight))});
     }
-    // A button: its hit area, its plates (normal, hovered, pressed), its label over them and, where
-    // the game disables it, the grey veil drawn over plate and label while it is disabled.
+    // A button: its hit area, its plate with a gold rim while hovered and a dark one while pressed,
+    // its label over them and, where the game disables it, the grey veil drawn over plate and label
+    // while it is disabled.
     void button(const std::string& name, const std::string& key, int32_t x, int32_t y, int32_t w, int32_t h,
                 bool disabled = false)
     {
         hitArea(name, x, y, w, h);
-        add(gradientLayer(name, x, y, w, h, kPlateTop, kPlateBottom, 255));
-        add(gradientLayer(name + "_over", x, y, w, h, kOverTop, kOverBottom, 255));
-        add(gradientLayer(name + "_press", x, y, w, h, kPressTop, kPressBottom, 255));
+        plate(name, x, y, w, h, nullptr);
+        looks(name, x, y, w, h);
         const int32_t indent = w < 40 ? 7 : 12;
         text(name + "_label", key, x + indent, y, w - indent - 2, h, kLabelSize, kCream);
         if (disabled)
@@ -136,10 +150,10 @@ public:
     void chooser(const std::string& name, const std::string& key, int32_t y)
     {
         label(name + "_label", key, 268, y, 160);
-        button(name + "_prev", "opt_prev", 432, y, 24, 22);
+        arrowButton(name + "_prev", 432, y, true);
         box(name + "_field", 460, y, 108, 22, kFieldBack, 200);
         placeholder(name, "-", 466, y, 98, 22, kCellSize, kGold);
-        button(name + "_next", "opt_next", 572, y, 24, 22);
+        arrowButton(name + "_next", 572, y, false);
     }
     // A scroll table: a dark field, the text cells of rows 0 and 1 (row 1 in the selected colour),
     // and row 0's hit area over the whole row. Columns are (left, width) within the field.
@@ -163,7 +177,6 @@ public:
     // A pop-up in the middle of the screen with its heading.
     void popupPanel(const std::string& headingKey)
     {
-        box("shade", 0, 0, kMenuWidth, kMenuHeight, 0x000000, 96);
         panel("popup_panel", 170, 150, 300, 180);
         heading(headingKey, 190, 160, 260);
     }
@@ -172,6 +185,32 @@ public:
 
 private:
     void add(CPSDTestLayer layer) { m_psd.layers.push_back(std::move(layer)); }
+    // A wooden plate; `ink` (may be null) paints a mark over it.
+    void plate(const std::string& name, int32_t x, int32_t y, int32_t w, int32_t h,
+               const std::function<bool(int32_t, int32_t)>& ink)
+    {
+        add(paintedLayer(name, x, y, w, h, [=](int32_t px, int32_t py) {
+            return ink && ink(px, py) ? 0xFF000000 | kCream : gradientAt(kPlateTop, kPlateBottom, py, h, 255);
+        }));
+    }
+    // The hovered and pressed looks: rims, a gold and a dark one.
+    void looks(const std::string& name, int32_t x, int32_t y, int32_t w, int32_t h)
+    {
+        frame(name + "_over", x, y, w, h, kGold, 2);
+        frame(name + "_press", x, y, w, h, kPressRim, 3);
+    }
+    // A small button of a chooser with an arrow painted on its plate, pointing left or right.
+    void arrowButton(const std::string& name, int32_t x, int32_t y, bool left)
+    {
+        constexpr int32_t w = 24, h = 22;
+        hitArea(name, x, y, w, h);
+        plate(name, x, y, w, h, [left](int32_t px, int32_t py) {
+            const int32_t along = left ? 16 - px : px - 8; // 0 at the arrow's base, 8 at its tip
+            const int32_t half = 6 - (6 * along) / 8;
+            return along >= 0 && along <= 8 && py >= 11 - half && py <= 10 + half;
+        });
+        looks(name, x, y, w, h);
+    }
     std::string m_file;
     Testing::CPSDTestFile m_psd;
     std::vector<std::string> m_texts;
@@ -317,7 +356,7 @@ CMenuImage savedGames(const std::string& file, const std::string& headingKey,
 {
     CImageBuilder image(file);
     image.pagePanel(headingKey);
-    image.table("table0", 268, 80, 330, 14, 20, {{6, 320}});
+    image.table("table0", 268, 80, 330, 8, 20, {{6, 320}});
     const int32_t w = (330 - 4 * int32_t(buttons.size() - 1)) / int32_t(buttons.size());
     int32_t x = kBackX;
     for (const auto& [name, key] : buttons) {

@@ -4,8 +4,8 @@
 // pages stretch over the whole screen, so the 3D scene shows wherever no panel lies.
 //
 // Texts are keys ("menu_newgame"), localised per image by the section "ui" of
-// "locale/strings.txt". A button "play" is a hit area with the plates "play", "play_over" and
-// "play_press", the label "play_label" over them and, where the game disables it, the veil
+// "locale/strings.txt". A button "play" is a hit area with the plate "play", the rims "play_over"
+// and "play_press", the label "play_label" over them and, where the game disables it, the veil
 // "play_disabled" over both; a radio item "9ball" has the marker "9ball_select"; a table "table0"
 // has the text cells "table0_0_<c>" and "table0_1_<c>" (the selected row's colour) and the row hit
 // area "table0_line_0".

@@ -56,8 +56,12 @@ TEST(MenuImagesTest, EveryImageReadsWithItsButtonsTablesAndLocalisedTexts)
                 const std::string table = path.name.substr(0, path.name.size() - 7);
                 EXPECT_TRUE(layers.count(table + "_0_0") && layers.count(table + "_1_0")) << "the cells of " << table;
             } else if (path.name != "subtitleline") {
-                for (const char* look : {"", "_over", "_press", "_label"})
+                for (const char* look : {"", "_over", "_press"})
                     EXPECT_TRUE(layers.count(path.name + look)) << path.name << look;
+                // A chooser's arrows carry their mark on the plate; other buttons have a label.
+                if (!path.name.ends_with("_prev") && !path.name.ends_with("_next")) {
+                    EXPECT_TRUE(layers.count(path.name + "_label")) << path.name;
+                }
             }
         }
         // Every text key is localised in the image's own section.
