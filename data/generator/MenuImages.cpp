@@ -239,10 +239,11 @@ CMenuImage startMenu()
 
 CMenuImage startForeground()
 {
+    // Right of the pages' heading, out of the way of their controls.
     CImageBuilder image("startmenu_fg.psd");
-    image.box("wait", 240, 212, 160, 56, 0x000000, 200);
-    image.frame("wait", 240, 212, 160, 56, kGold, 2);
-    image.text("wait", "menu_wait", 256, 226, 136, 28, 18, kCream);
+    image.box("wait", 448, 30, 160, 32, 0x000000, 220);
+    image.frame("wait", 448, 30, 160, 32, kGold, 2);
+    image.text("wait", "menu_wait", 462, 32, 140, 28, kLabelSize, kCream);
     return image.finish();
 }
 

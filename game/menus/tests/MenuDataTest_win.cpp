@@ -342,6 +342,22 @@ TEST_F(MenuData, TheStartMenuShowsItsButtonsOverTheScene)
         for (int32_t x = 22; x < 100; ++x)
             ink += (pixels[size_t(y) * 320 + size_t(x)] >> 8 & 0xFF) > 180;
     EXPECT_GT(ink, 20) << "the first button's label";
+
+    // The other pages, to look at (saved where TK_TEST_SHOTS names).
+    for (const char* page : {"common_game_settings", "common_game_players", "page_loadgame", "page_multiplayer_set",
+                             "page_multiplayer_join", "page_options_set", "page_options_key", "page_ingame_menu",
+                             "page_ingame_savegame", "page_ingame_help", "page_stats_9ball"}) {
+        JUIObject::goMenu(page);
+        engineFrameMove(16);
+        dev.get()->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, D3DCOLOR(0xFF000000), 1.0f, 0);
+        engineRender();
+        saveShot(std::string("menu_data_") + page);
+    }
+    JUIObject::showModal("popup_player_edit");
+    engineFrameMove(16);
+    dev.get()->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, D3DCOLOR(0xFF000000), 1.0f, 0);
+    engineRender();
+    saveShot("menu_data_popup_player_edit");
 }
 
 } // namespace
