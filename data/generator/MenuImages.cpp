@@ -17,6 +17,8 @@ constexpr uint32_t kCream = 0xF4E9CF, kGold = 0xE8C170, kGrey = 0x9A9A9A, kField
 constexpr uint32_t kPlateTop = 0x9A6434, kPlateBottom = 0x5A3418; // kButtonPlate between them
 constexpr uint32_t kPressRim = 0x2A160A;
 constexpr uint32_t kDisabledVeil = 0x3A3A3A;
+// The buttons along the bottom of a page: the first one's left edge, their top and height.
+constexpr int32_t kBackX = 268, kBottomY = 410, kBottomH = 30;
 constexpr float kLabelSize = 16, kHeadingSize = 22, kCellSize = 14;
 
 uint8_t channelOf(uint32_t rgb, int shift)
@@ -174,6 +176,12 @@ public:
         panel("page_panel", 248, 24, 368, 432);
         heading(headingKey, 268, 34, 320);
     }
+    // "back" in the lower left corner of a page and its way forward in the lower right.
+    void backAndForward(const std::string& forward, const std::string& key, bool disabled = false)
+    {
+        button("back", "btn_back", kBackX, kBottomY, 120, kBottomH);
+        button(forward, key, 476, kBottomY, 120, kBottomH, disabled);
+    }
     // A pop-up in the middle of the screen with its heading.
     void popupPanel(const std::string& headingKey)
     {
@@ -215,8 +223,6 @@ private:
     Testing::CPSDTestFile m_psd;
     std::vector<std::string> m_texts;
 };
-
-constexpr int32_t kBackX = 268, kBottomY = 410, kBottomH = 30;
 
 CMenuImage startMenu()
 {
@@ -282,8 +288,7 @@ CMenuImage gameSettings()
             x += 110;
         }
     }
-    image.button("back", "btn_back", kBackX, kBottomY, 120, kBottomH);
-    image.button("next", "btn_players", 476, kBottomY, 120, kBottomH);
+    image.backAndForward("next", "btn_players");
     return image.finish();
 }
 
@@ -300,8 +305,7 @@ CMenuImage playerPage()
     image.label("label_match", "players_match", 268, 236, 300);
     image.table("table2", 268, 258, 330, 5, 18, {{6, 190}, {210, 114}});
     image.button("remove", "btn_remove", 268, 360, 100, 28, true);
-    image.button("back", "btn_back", kBackX, kBottomY, 120, kBottomH);
-    image.button("play", "btn_play", 476, kBottomY, 120, kBottomH, true);
+    image.backAndForward("play", "btn_play", true);
     return image.finish();
 }
 
@@ -385,8 +389,7 @@ CMenuImage networkHost()
     CImageBuilder image("net_host.psd");
     image.pagePanel("net_host_title");
     image.text("info", "net_host_info", 268, 80, 330, 40, kLabelSize, kCream);
-    image.button("back", "btn_back", kBackX, kBottomY, 120, kBottomH);
-    image.button("next", "btn_settings", 476, kBottomY, 120, kBottomH);
+    image.backAndForward("next", "btn_settings");
     return image.finish();
 }
 

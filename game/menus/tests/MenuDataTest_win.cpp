@@ -315,12 +315,14 @@ TEST_F(MenuData, NavigationReachesEveryPageAndReturnsOnlyFromModalPages)
 TEST_F(MenuData, TheStartMenuShowsItsButtonsOverTheScene)
 {
     setRootScene(JUIRoot::getRoot().get());
-    JUIObject::goMenu("page_startmenu_empty");
-    for (int frame = 0; frame < 2; ++frame) {
+    auto frame = [this] {
         engineFrameMove(16);
         dev.get()->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, D3DCOLOR(0xFF000000), 1.0f, 0);
         engineRender();
-    }
+    };
+    JUIObject::goMenu("page_startmenu_empty");
+    frame();
+    frame();
     saveShot("menu_data_start");
     const std::vector<uint32_t> pixels = dev.readBackBuffer();
     ASSERT_EQ(pixels.size(), 320u * 240u);
@@ -348,15 +350,11 @@ TEST_F(MenuData, TheStartMenuShowsItsButtonsOverTheScene)
                              "page_multiplayer_join", "page_options_set", "page_options_key", "page_ingame_menu",
                              "page_ingame_savegame", "page_ingame_help", "page_stats_9ball"}) {
         JUIObject::goMenu(page);
-        engineFrameMove(16);
-        dev.get()->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, D3DCOLOR(0xFF000000), 1.0f, 0);
-        engineRender();
+        frame();
         saveShot(std::string("menu_data_") + page);
     }
     JUIObject::showModal("popup_player_edit");
-    engineFrameMove(16);
-    dev.get()->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, D3DCOLOR(0xFF000000), 1.0f, 0);
-    engineRender();
+    frame();
     saveShot("menu_data_popup_player_edit");
 }
 
