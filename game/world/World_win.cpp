@@ -166,10 +166,6 @@ void JWorld::initialise()
     loadCueModel("kiy.scn");
     JNMsg::initSession(*this);
     setupMenus();
-    // The pages are updated and drawn as part of the world's scene. (The menu set-up hangs them
-    // there itself once it binds the pages; this only covers a set-up that left them out.)
-    if (JPtr<UI::JUIRoot> ui = UI::JUIRoot::getRoot(); ui && ui->getParent() != this)
-        addChild(ui.get());
 
     centerPointer = addAimingAid(*aidsGroup, openScene("center_pointer.scn", "models"));
     {
