@@ -289,13 +289,12 @@ public:
     void drawText(int32_t x, int32_t y, uint32_t colour, const char* text);
     // The colour of the statistics lines: translucent magenta.
     static constexpr uint32_t kStatsTextColour = 0x80FF00FF;
+
     // ---- Menus: the pages' handlers and what the set-up keeps (game/menus) --------------------
-    // The set-up binds the families of pages through these, at their steps.
-    void bindSavedGamePages();
+    // The set-up binds the families of pages at their steps: the game settings page here; the
+    // saved-game, player, multiplayer, options and key pages through the binders of their blocks
+    // below.
     void bindGameSettingsPage();
-    void bindPlayerPages();
-    void bindMultiplayerPages();
-    void bindOptionsPages();
     // Start and in-game menus. onQuit: back to the start menu while paused, else the settings are
     // written and the program asked to end (exit code 0). onIngameQuit: asks "popup_query_quit"
     // while the game can go on ("resumegame" enabled), else acts as onQuit.
