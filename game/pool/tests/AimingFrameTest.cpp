@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/core/Clock.h"
+#include "engine/core/Random.h"
 #include "engine/scene/Camera.h"
 #include "game/pool/CameraMaths.h"
 #include "game/pool/CueMaths.h"

@@ -522,8 +522,8 @@ protected:
     void SetUp() override
     {
         WorldRoomDraw::SetUp();
-        parts().roomTypeGroup->selected = 0;
-        parts().tableTypeGroup->selected = 1;
+        world->roomTypeGroup->selected = 0;
+        world->tableTypeGroup->selected = 1;
         world->loadRoom();
         world->setEffects(&deviceWorldEffects());
         world->ballRadius = kBallRadius;
