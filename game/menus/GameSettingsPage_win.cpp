@@ -9,7 +9,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/RadioGroup.h"
 #include "game/menus/MenuLookups_win.h"
-#include "game/menus/MenuRules.h"
+#include "game/world/MenuRules.h"
 #include "game/pool/Game.h"
 #include "game/pool/World.h"
 

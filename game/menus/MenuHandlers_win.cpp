@@ -3,7 +3,7 @@
 
 #include "engine/ui/Button.h"
 #include "engine/ui/UIRoot.h"
-#include "game/menus/MenuRules.h"
+#include "game/world/MenuRules.h"
 #include "game/net/NetMsg.h"
 #include "game/pool/World.h"
 #include "game/world/Settings_win.h"

@@ -4,7 +4,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/UIRoot.h"
 #include "game/input/ActionMap_win.h"
-#include "game/menus/StatsPage_win.h"
+#include "game/world/StatsPage_win.h"
 #include "game/pool/Ball.h"
 #include "game/world/WorldDevice_win.h"
 

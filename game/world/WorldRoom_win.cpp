@@ -21,7 +21,7 @@
 #include "engine/texture/ModelTextureMap_win.h"
 #include "engine/ui/RadioGroup.h"
 #include "engine/viewport/FlareImage_win.h"
-#include "game/menus/MenuRules.h"
+#include "game/world/MenuRules.h"
 #include "game/world/WorldDevice_win.h"
 
 namespace Tk3D {

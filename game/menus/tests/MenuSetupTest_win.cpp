@@ -12,7 +12,7 @@
 #include "engine/ui/RadioGroup.h"
 #include "engine/ui/ScrollTable_win.h"
 #include "game/menus/MenuLookups_win.h"
-#include "game/menus/StatsPage_win.h"
+#include "game/world/StatsPage_win.h"
 #include "game/menus/tests/MenuFixture_win.h"
 #include "tests/support/ErrorText.h"
 

@@ -1,8 +1,8 @@
-#include "game/menus/StatsPage_win.h"
+#include "game/world/StatsPage_win.h"
 
 #include "engine/ui/ScrollTable_win.h"
-#include "game/menus/MenuLookups_win.h"
-#include "game/menus/MenuRules.h"
+#include "engine/ui/UIRoot.h"
+#include "game/world/MenuRules.h"
 #include "game/world/WorldDevice_win.h"
 
 namespace Tk3D {
@@ -24,7 +24,9 @@ void showStatsPage(JWorld& world, const std::string& gameType)
 {
     const std::string name = statsPageName(gameType);
     UI::JUIObject::goMenu(name);
-    getPageControl(name, "curPlayer", worldDevice(world).statsTable);
+    JPtr<UI::JUIObject> page;
+    UI::getUIObject(name, page);
+    page->getNamedControl("curPlayer", worldDevice(world).statsTable);
 }
 
 IScoreTable* statsScoreTable(JWorld& world)

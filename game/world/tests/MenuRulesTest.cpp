@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "game/menus/MenuRules.h"
+#include "game/world/MenuRules.h"
 
 namespace Tk3D {
 namespace {

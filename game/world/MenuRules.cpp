@@ -1,4 +1,4 @@
-#include "game/menus/MenuRules.h"
+#include "game/world/MenuRules.h"
 
 #include <iterator>
 
