@@ -6,7 +6,10 @@
 #include "engine/scenefile/SceneCache_win.h"
 #include "engine/sheets/TextSheet_win.h"
 #include "engine/text/StructuredDataText.h"
+#include "engine/ui/InputLine_win.h"
+#include "engine/ui/PrevNextLine_win.h"
 #include "engine/ui/ScrollTable_win.h"
+#include "engine/ui/UIDescription_win.h"
 #include "engine/ui/VScroller.h"
 #include "engine/ui/tests/UITestKit.h"
 
@@ -16,6 +19,9 @@ namespace {
 
 using UI::Testing::CTestArea;
 using UI::Testing::testScene;
+
+const char* const kOptionChoosers[] = {"mode", "alias", "detail",  "vsync",  "post",   "invert",
+                                       "sens", "hw",    "quality", "volume", "mvolume"};
 
 CMenuTestUI*& currentMenuUI()
 {
@@ -97,6 +103,25 @@ std::string gameTypeButtonName(const std::string& item)
     return item.ends_with("!") ? item.substr(0, item.size() - 1) : item;
 }
 
+// A scroll table of one visible row: its description, and the parts its image needs (the row's
+// line button, the text cells of rows 0 and 1).
+std::string table(const char* name, int columns)
+{
+    std::string widths;
+    for (int c = 0; c < columns; ++c)
+        widths += " column " + std::to_string(c) + " width 40";
+    return std::string("scrollTable ") + name + " { columns " + std::to_string(columns) + widths +
+           " rowOffset 10 visibleRows 1 } ";
+}
+
+std::string choosers()
+{
+    std::string text;
+    for (const char* name : kOptionChoosers)
+        text += std::string(" prevNextLine ") + name;
+    return text;
+}
+
 std::string describeMenus(const std::vector<std::string>& gameTypes, int tables, int rooms)
 {
     std::string types;
@@ -106,7 +131,33 @@ std::string describeMenus(const std::vector<std::string>& gameTypes, int tables,
            "common_game_settings.psd radioGroup game_type {" +
            types + " } radioGroup cue_type {" + itemNames("cue_", 3) + " } radioGroup table_type {" +
            itemNames("table_", tables) + " } radioGroup room_type {" + itemNames("room_", rooms) +
-           " } } }\n"
+           " } }\n"
+           // The other families' pages, never current in these tests unless a test goes there.
+           "uiobject page_loadgame { psd page_loadgame.psd " +
+           table("table0", 1) +
+           " } "
+           "uiobject page_ingame_savegame { psd page_ingame_savegame.psd " +
+           table("table0", 1) +
+           " } "
+           "uiobject common_game_players { psd common_game_players.psd " +
+           table("table0", 2) + table("table1", 1) + table("table2", 1) +
+           " } "
+           "uiobject page_multiplayer_set { psd page_multiplayer_set.psd inputLine name { maxLength 20 } } "
+           "uiobject page_multiplayer_host "
+           "uiobject page_multiplayer_join { psd page_multiplayer_join.psd " +
+           table("table0", 3) + table("table1", 1) + table("table2", 1) +
+           " } "
+           "uiobject page_options_set { psd page_options_set.psd" +
+           choosers() +
+           " } "
+           "uiobject page_options_key { psd page_options_key.psd " +
+           table("table0", 2) +
+           " } }\n"
+           "uiobject popup_savename_edit { hidden psd popup_savename_edit.psd inputLine name { maxLength 20 } }\n"
+           "uiobject popup_query_delete_save { hidden psd popup_query_delete_save.psd }\n"
+           "uiobject popup_player_edit { hidden psd popup_player_edit.psd inputLine name { maxLength 20 } }\n"
+           "uiobject popup_query_delete_player { hidden psd popup_query_delete_player.psd }\n"
+           "uiobject popup_net_wait { hidden psd popup_net_wait.psd }\n"
            "submenu ingame { uiobject page_ingame uiobject page_ingame_menu uiobject page_ingame_help "
            "uiobject page_stats_9ball uiobject page_stats_billiard }\n"
            "uiobject startmenu_foreground { psd startmenu_foreground.psd }\n"
@@ -121,6 +172,8 @@ std::string describeMenus(const std::vector<std::string>& gameTypes, int tables,
 
 CMenuTestUI::CMenuTestUI()
 {
+    // The readers of the controls that draw text (choosers, tables, input lines).
+    UI::installUIDescriptionDevice();
     UI::CUIDescriptionState& state = UI::uiDescriptionState();
     m_savedFiles = state.files;
     state.files.openImage = &openMenuImage;
@@ -174,6 +227,42 @@ void CMenuTestUI::build(const std::vector<std::string>& gameTypes, int tables, i
     images["startmenu_background.psd"] = pageImage({"quit"});
     images["ingamemenu_background.psd"] = pageImage({"resumegame", "savegame", "quit"});
     images["popup_query_quit.psd"] = pageImage({"yes"});
+    const auto withTables = [](JPtr<JScene> scene, std::vector<std::pair<const char*, int>> tables) {
+        for (const auto& [name, columns] : tables) {
+            JPtr<UI::Testing::CHitArea> line = UI::Testing::CHitArea::fromPixels(0, 0, 1, 1);
+            const std::string lineName = std::string(name) + "_line_0";
+            line->setName(lineName);
+            scene->addChild(line.get());
+            scene->namedNodes[lineName] = line;
+            scene->namedNodes["Pathes\\" + lineName] = line;
+            for (int row = 0; row < 2; ++row)
+                for (int column = 0; column < columns; ++column)
+                    addTextSheet(*scene, std::string(name) + "_" + std::to_string(row) + "_" + std::to_string(column));
+        }
+        return scene;
+    };
+    images["page_loadgame.psd"] = withTables(pageImage({"play", "delete"}), {{"table0", 1}});
+    images["page_ingame_savegame.psd"] = withTables(pageImage({"new", "replace", "delete"}), {{"table0", 1}});
+    images["common_game_players.psd"] = withTables(pageImage({"play", "add", "delete", "remove"}),
+                                                   {{"table0", 2}, {"table1", 1}, {"table2", 1}});
+    images["page_multiplayer_join.psd"] = withTables(pageImage({"refresh", "play", "add", "delete", "remove"}),
+                                                     {{"table0", 3}, {"table1", 1}, {"table2", 1}});
+    images["page_options_key.psd"] = withTables(pageImage({}), {{"table0", 2}});
+    JPtr<JScene> sessionName = pageImage({"next"});
+    addTextSheet(*sessionName, "name");
+    images["page_multiplayer_set.psd"] = sessionName;
+    for (const char* popup : {"popup_savename_edit", "popup_player_edit"}) {
+        JPtr<JScene> edit = pageImage({"ok"});
+        addTextSheet(*edit, "name");
+        images[std::string(popup) + ".psd"] = edit;
+    }
+    for (const char* popup : {"popup_query_delete_save", "popup_query_delete_player"})
+        images[std::string(popup) + ".psd"] = pageImage({"yes"});
+    images["popup_net_wait.psd"] = pageImage({"leave"});
+    JPtr<JScene> options = pageImage({"apply"});
+    for (const char* name : kOptionChoosers)
+        addTextSheet(*options, name);
+    images["page_options_set.psd"] = options;
     JPtr<JScene> target = pageImage({}, {"targetAction_prevnext"});
     addTextSheet(*target, "targetAction");
     images["targetActions.psd"] = target;

@@ -12,6 +12,7 @@
 #include "engine/device/tests/DeviceFixture_win.h"
 #include "engine/effect/EffectValue_win.h"
 #include "engine/frame/EngineFrame.h"
+#include "engine/resource/ResourceSearch_win.h"
 #include "engine/resource/tests/HostPath_win.h"
 #include "engine/scene/Camera.h"
 #include "engine/scenefile/SceneCache_win.h"
