@@ -24,7 +24,7 @@ namespace {
 
 // The selectors in the page's order, with the world's field and the fixed items of each (keys are
 // localised; an empty list is filled when the page shows).
-struct CSelectorSpec {
+struct CSelectorEntry {
     const char* name;
     JPtr<UI::JPrevNextLine> CWorldDevice::*field;
     std::vector<std::string> items;
@@ -39,9 +39,9 @@ std::vector<std::string> numberItems(int32_t first, int32_t count)
     return items;
 }
 
-const std::vector<CSelectorSpec>& selectorSpecs()
+const std::vector<CSelectorEntry>& selectorEntries()
 {
-    static const std::vector<CSelectorSpec> specs = {
+    static const std::vector<CSelectorEntry> entries = {
         {"mode", &CWorldDevice::modeSelector, {}, false},
         {"alias", &CWorldDevice::antialiasSelector, {}, false},
         {"detail", &CWorldDevice::detailSelector, {"opt_low", "opt_medium", "opt_high"}, true},
@@ -54,7 +54,7 @@ const std::vector<CSelectorSpec>& selectorSpecs()
         {"volume", &CWorldDevice::volumeSelector, numberItems(0, kVolumeItems), false},
         {"mvolume", &CWorldDevice::musicVolumeSelector, numberItems(0, kVolumeItems), false},
     };
-    return specs;
+    return entries;
 }
 
 // The settings the page shows, gathered from the engine and the world.
@@ -137,12 +137,12 @@ void JWorld::bindOptionsPages()
     CWorldDevice& d = worldDevice(*this);
     JPtr<UI::JUIObject> options = lookupPage("page_options_set");
     options->onShow.hook(this, &JWorld::onShowOptions);
-    for (const CSelectorSpec& spec : selectorSpecs()) {
-        JPtr<UI::JPrevNextLine>& selector = d.*spec.field;
-        options->getNamedControl(spec.name, selector);
+    for (const CSelectorEntry& entry : selectorEntries()) {
+        JPtr<UI::JPrevNextLine>& selector = d.*entry.field;
+        options->getNamedControl(entry.name, selector);
         selector->onChangeSelected.hook(this, &JWorld::onOptionChanged);
-        for (const std::string& item : spec.items)
-            selector->items.push_back(spec.localised ? getText(item) : item);
+        for (const std::string& item : entry.items)
+            selector->items.push_back(entry.localised ? getText(item) : item);
     }
     options->getNamedControl("apply", d.applyButton);
     d.applyButton->onClick.hook(this, &JWorld::onApplyOptions);
