@@ -17,6 +17,7 @@
 #include "game/menus/MenuLookups_win.h"
 #include "game/menus/tests/OptionsTestPages_win.h"
 #include "game/pool/World.h"
+#include "game/pool/tests/EffectsRecorder.h"
 #include "game/world/WorldDevice_win.h"
 
 namespace Tk3D::UI::Testing {
@@ -56,6 +57,8 @@ TEST(OptionsApplication, ApplyResetsOrRecreatesTheDeviceAndRestartsTheSound)
     JPtr<JWorld> world = makeJ<JWorld>();
     world->device = {new CWorldDevice, {[](CWorldDevice* d) { delete d; }}};
     world->bindOptionsPages();
+    Testing::CEffectsRecorder effects;
+    world->setEffects(&effects);
     CWorldDevice& d = *world->device;
     JUIObject* page = lookupPage("page_options_set").get();
 
@@ -113,9 +116,14 @@ TEST(OptionsApplication, ApplyResetsOrRecreatesTheDeviceAndRestartsTheSound)
     EXPECT_EQ(sound.lost, 1);
     EXPECT_EQ(sound.created, 1);
     EXPECT_EQ(events.lost, lostBefore); // the video is left alone
+    // With a sound output, the sample of the pocket sound plays at the origin, loud.
+    ASSERT_FALSE(effects.sounds.empty());
+    EXPECT_EQ(effects.sounds.back().name, "Ball_Pit");
+    EXPECT_EQ(effects.sounds.back().volume, 10000.0f);
     soundNotifySet().erase(&sound);
 
     unregisterDeviceNotify(&events, DeviceGroupResources);
+    world->setEffects(nullptr);
     JUIRoot::reset(true);
     world->device.reset();
     world = nullptr;

@@ -3,6 +3,7 @@
 // "apply" storing them, and a key rebinding through the capture path.
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -181,6 +182,13 @@ TEST_F(OptionsPagesTest, TheKeyPageRebindsTheSelectedRowThroughACapture)
     for (int32_t row = 0; row < 14; ++row)
         EXPECT_TRUE(table.rowActive[size_t(row)]) << row;
     EXPECT_EQ(world->keyTableRow, -1);
+
+    // The settings' Controls section now holds the player's two changes: row 3's new control and
+    // row 5 without one.
+    std::string controls;
+    writeControls(controls, actionMapState(), "");
+    EXPECT_EQ(std::count(controls.begin(), controls.end(), '\n'), 2) << controls;
+    EXPECT_NE(controls.find("{00000000-0000-0000-0000-000000000000}"), std::string::npos) << controls;
 }
 
 TEST_F(OptionsPagesTest, EscapeKeepsTheOldBindingAndACaptureWithoutASelectionStaysInCaptureMode)
