@@ -1,5 +1,6 @@
 #include "engine/ui/RadioGroup.h"
 
+#include "engine/core/NameCompare.h"
 #include "engine/text/StructuredDataText.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/UIObject.h"
@@ -47,6 +48,14 @@ void JRadioGroup::selectFirstEnabled(bool notify)
             setSelected(int32_t(i), notify);
             return;
         }
+}
+
+int32_t JRadioGroup::itemNamed(const std::string& name) const
+{
+    for (std::size_t i = 0; i < items.size(); ++i)
+        if (items[i].button && equalsIgnoringCase(items[i].button->getName(), name))
+            return int32_t(i);
+    return -1;
 }
 
 bool JRadioGroup::isItemEnabled(int32_t index) const

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "engine/scene/Node.h"
@@ -40,6 +41,8 @@ public:
     void selectFirstEnabled(bool notify);
     // False for an index outside the items or an item without button; else the button's state.
     bool isItemEnabled(int32_t index) const;
+    // The first item whose button is named `name` (whatever its case); -1 for none.
+    int32_t itemNamed(const std::string& name) const;
     // A click on an item that is not selected selects it and raises OnChangeSelected.
     void update() override;
 

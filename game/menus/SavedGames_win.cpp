@@ -25,23 +25,6 @@ JPtr<UI::JRadioGroup> settingsGroup(const char* name)
     return group;
 }
 
-// The item of the "game_type" group named like the game type; -1 for none.
-int32_t gameTypeItem(const UI::JRadioGroup& group, const std::string& gameType)
-{
-    for (size_t i = 0; i < group.items.size(); ++i)
-        if (group.items[i].button && equalsIgnoringCase(group.items[i].button->getName(), gameType))
-            return int32_t(i);
-    return -1;
-}
-
-JGame* findGameType(std::string_view name)
-{
-    for (const JPtr<JGame>& game : gameTypes())
-        if (game && equalsIgnoringCase(game->getName(), name))
-            return game.get();
-    return nullptr;
-}
-
 void checkItem(const char* group, int32_t item, const UI::JRadioGroup& radio)
 {
     if (item < 0 || size_t(item) >= radio.items.size())
@@ -110,7 +93,7 @@ bool saveGame(JWorld& world, int32_t slot)
 
 std::optional<CSavedGameShape> savedGameShape(std::string_view gameType)
 {
-    const JGame* game = findGameType(gameType);
+    const JGame* game = findGameType(std::string(gameType));
     if (!game)
         return std::nullopt;
     const JGame::CStateLayout layout = game->stateLayout();
@@ -119,7 +102,7 @@ std::optional<CSavedGameShape> savedGameShape(std::string_view gameType)
 
 void checkSavedGameSettings(const CSavedGame& game)
 {
-    if (gameTypeItem(*settingsGroup("game_type"), game.gameType) < 0)
+    if (settingsGroup("game_type")->itemNamed(game.gameType) < 0)
         throw CSavedGameError("Saved game: game type \"" + game.gameType + "\" is not offered");
     checkItem("cue_type", game.cueType, *settingsGroup("cue_type"));
     checkItem("room_type", game.roomType, *settingsGroup("room_type"));
@@ -155,7 +138,7 @@ void restoreSavedGame(JWorld& world, const CSavedGame& game)
     // 1. The settings; each selection notifies the game settings' handlers.
     settingsGroup("cue_type")->setSelected(game.cueType, true);
     const JPtr<UI::JRadioGroup> types = settingsGroup("game_type");
-    types->setSelected(gameTypeItem(*types, game.gameType), true);
+    types->setSelected(types->itemNamed(game.gameType), true);
     if (JGame* type = findGameType(game.gameType); type && world.pendingGame.get() != type)
         world.pendingGame = type;
     settingsGroup("room_type")->setSelected(game.roomType, true);

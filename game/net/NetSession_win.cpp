@@ -134,14 +134,6 @@ std::string ansiOf(const wchar_t* text)
     return out;
 }
 
-JGame* findGameTypeNamed(const std::string& name)
-{
-    for (const JPtr<JGame>& game : gameTypes())
-        if (game && equalsIgnoringCase(game->getName(), name))
-            return game.get();
-    return nullptr;
-}
-
 void onEnumResponse(const DPNMSG_ENUM_HOSTS_RESPONSE& response)
 {
     CSessionState& s = sessionState();
@@ -301,13 +293,9 @@ void JNMsg::startJoin(JWorld& world)
     if (UI::JRadioGroup* cue = settingsGroup("cue_type"))
         cue->setSelected(host.choices.cue, true);
     if (UI::JRadioGroup* type = settingsGroup("game_type")) {
-        for (size_t i = 0; i < type->items.size(); ++i) {
-            const JPtr<UI::JButton>& button = type->items[i].button;
-            if (button && equalsIgnoringCase(button->getName(), host.choices.gameType)) {
-                type->setSelected(int32_t(i), true);
-                break;
-            }
-        }
+        // Unchanged when this copy has no item of the host's game type.
+        if (const int32_t item = type->itemNamed(host.choices.gameType); item >= 0)
+            type->setSelected(item, true);
     }
     if (UI::JRadioGroup* room = settingsGroup("room_type"))
         room->setSelected(host.choices.room, true);
@@ -492,7 +480,7 @@ bool JNMsgAvailableHost::apply()
 {
     // Hosts this copy cannot play with never reach the list: a game type it does not have, or a
     // room, table or cue that its settings page does not offer.
-    if (!findGameTypeNamed(host.choices.gameType))
+    if (!findGameType(host.choices.gameType))
         return true;
     const std::pair<const char*, int32_t> items[] = {{"room_type", host.choices.room},
                                                      {"table_type", host.choices.table},
