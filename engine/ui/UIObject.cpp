@@ -47,6 +47,7 @@ JUIObject::JAction::~JAction() = default;
 
 JUIObject::JUIObject()
 {
+    setHandler(static_cast<Handler>(&JUIObject::handleEvent));
     setMask(2, kAllBits, 0, 1);
 }
 
@@ -79,6 +80,7 @@ void JUIObject::update()
         setMask(2, kAllBits, 0, 1);
     }
     lastUpdateFrame = frame;
+    validateWaitingChildren();
     if (isModalTop(this))
         ui.inputFree = true;
     if (ui.inputFree)
@@ -86,6 +88,62 @@ void JUIObject::update()
     JGroup::update();
     if (isModalTop(this))
         ui.inputFree = false;
+}
+
+// --- validation of hidden pages ---------------------------------------------------------------------
+// The pages of a description that are not shown at first (the other pages of each submenu, the
+// pop-ups) hold most of its layers: their textures are made when the page is first shown.
+
+bool JUIObject::isHiddenPage()
+{
+    if (!isVisible())
+        return true;
+    // Before its first update a submenu has not hidden its other pages yet.
+    auto* submenu = dynamic_cast<JSubMenu*>(getParent());
+    return submenu && submenu->indexOfChild(this) != submenu->currentPage;
+}
+
+void JUIObject::setChanged(bool changed)
+{
+    if (!changed && isHiddenPage()) {
+        if (isChanged()) {
+            m_childrenWaiting = true;
+            JNode::setChanged(false); // the page alone
+        }
+        return;
+    }
+    if (!changed)
+        m_childrenWaiting = false;
+    JGroup::setChanged(changed);
+}
+
+void JUIObject::onInvalidate()
+{
+    m_childrenWaiting = false;
+    JGroup::onInvalidate();
+}
+
+void JUIObject::validateWaitingChildren()
+{
+    if (!m_childrenWaiting)
+        return;
+    m_childrenWaiting = false;
+    JGroup::setChanged(false);
+}
+
+void JUIObject::render(bool soundFlag, IRenderContext* context)
+{
+    validateIfChanged();
+    validateWaitingChildren();
+    JGroup::render(soundFlag, context);
+}
+
+int JUIObject::handleEvent()
+{
+    validateIfChanged();
+    if (m_childrenWaiting)
+        return 0;
+    return JGroup::handleEvent();
 }
 
 void JUIObject::runShortcuts()

@@ -55,6 +55,16 @@ public:
 
     // One frame: OnShow after a frame without update, modal focus, shortcuts, then the children.
     void update() override;
+    // Draws the children as a group does, after validating them when they wait (see setChanged).
+    void render(bool soundFlag, IRenderContext* context) override;
+    // Validating a hidden page (not visible, or not the current page of its submenu) validates
+    // the page alone: its children, with the textures of their layers, wait until the page is
+    // first updated or drawn. A shown page validates its whole subtree as any group.
+    void setChanged(bool changed) override;
+    // A changed page decides again at its next validation whether its children wait.
+    void onInvalidate() override;
+    // True while the children of this hidden page wait to be validated.
+    bool childrenWaitForShow() const { return m_childrenWaiting; }
     // Drops the child's entries from this page's controls and from the page registry when they
     // name this very child, then detaches it as a group does.
     void detachChild(JNode* child) override;
@@ -102,11 +112,19 @@ public:
     CHandlerList<JNode*> onShow; // argument: the page
     CHandlerList<JNode*> onHide; // argument: null
 
+    // The event handler of pages: a page whose children wait has never been drawn, so nothing of
+    // it can be hit; otherwise the children from last to first, as a group's.
+    int handleEvent();
+
 private:
+    bool isHiddenPage();
+    void validateWaitingChildren();
     void runShortcuts();
     static void hideChildren(JGroup* group);
     [[noreturn]] static void throwControlError(const char* format, const std::string& name,
                                                const std::type_info* type = nullptr);
+
+    bool m_childrenWaiting = false; // hidden when validated: the children are still changed
 };
 
 template <class T>

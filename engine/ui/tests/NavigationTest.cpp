@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -389,6 +390,73 @@ TEST_F(NavigationTest, ActionsNavigateByTheirTarget)
     button->fireOnClick(nullptr);
     EXPECT_TRUE(uiState().modalStack.empty());
     EXPECT_TRUE(quits().empty());
+}
+
+// A layer that counts its validations (a picture makes its textures there).
+class CCountedLayer : public JNode {
+public:
+    void validate() override
+    {
+        ++validations;
+        JNode::validate();
+    }
+    int validations = 0;
+};
+
+// The children of a page that is not shown wait for its first update or draw: the other pages of
+// a submenu and the pages shown modally make nothing while hidden, and are never hovered.
+TEST_F(NavigationTest, HiddenPagesValidateTheirChildrenWhenFirstShown)
+{
+    // root: submenu [a, b (a hit area over the whole screen)], and "popup", hidden.
+    JPtr<JSubMenu> pages = addPage<JSubMenu>(root.get(), "pages");
+    JPtr<JUIObject> a = addPage(pages.get(), "a");
+    JPtr<JUIObject> b = addPage(pages.get(), "b");
+    JPtr<JUIObject> popup = addHiddenPage(root.get(), "popup");
+    std::map<JUIObject*, JPtr<CCountedLayer>> layer;
+    for (JUIObject* page : {a.get(), b.get(), popup.get()}) {
+        JPtr<JGroup> scene = makeJ<JGroup>();
+        layer[page] = makeJ<CCountedLayer>();
+        scene->addChild(layer[page].get());
+        page->addChild(scene.get());
+    }
+    JPtr<CHitArea> everywhere = makeJ<CHitArea>(-1, -1, 1, 1);
+    b->addChild(everywhere.get());
+
+    frame(0, 0); // b is still visible in the hit search that opens the first frame
+    EXPECT_EQ(layer[a]->validations, 1);
+    EXPECT_EQ(layer[b]->validations, 0);
+    EXPECT_EQ(layer[popup]->validations, 0);
+    EXPECT_TRUE(b->childrenWaitForShow());
+    EXPECT_FALSE(b->isChanged()) << "the page itself is validated";
+    EXPECT_EQ(uiState().hoveredNode, nullptr) << "a page never drawn is never under the mouse";
+
+    JUIObject::goMenu("b");
+    frame(0, 0);
+    EXPECT_EQ(layer[b]->validations, 1) << "at b's first update";
+    EXPECT_FALSE(b->childrenWaitForShow());
+    frame(0, 0);
+    EXPECT_EQ(uiState().hoveredNode, everywhere.get());
+    JUIObject::goMenu("a");
+    frame(0, 0);
+    EXPECT_EQ(layer[a]->validations, 1) << "a page shown again keeps what it made";
+
+    JUIObject::showModal("popup");
+    EXPECT_EQ(layer[popup]->validations, 0);
+    frame(0, 0);
+    EXPECT_EQ(layer[popup]->validations, 1);
+    JUIObject::modalReturn();
+
+    // The whole UI changed (a new device, say): the shown pages validate at once, hidden ones wait
+    // again; drawing a waiting page validates its children as its update does.
+    root->setChanged(true);
+    root->validateIfChanged();
+    EXPECT_EQ(layer[a]->validations, 2);
+    EXPECT_EQ(layer[b]->validations, 1);
+    EXPECT_EQ(layer[popup]->validations, 1);
+    EXPECT_TRUE(b->childrenWaitForShow());
+    b->render(false, nullptr);
+    EXPECT_EQ(layer[b]->validations, 2);
+    EXPECT_FALSE(b->isChanged() || layer[b]->isChanged());
 }
 
 // A handler that replaces the whole UI while pages and buttons of the old one are updating and

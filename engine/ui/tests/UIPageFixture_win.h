@@ -68,8 +68,9 @@ protected:
         SheetDeviceTest::TearDown();
     }
 
-    // A page named `name` under the root holding a copy of the PSD scene (cached scenes are shared).
-    JPtr<JUIObject> addPsdPage(JUIRoot* root, const std::string& name, const std::string& file,
+    // A page named `name` under `parent` (the root, a submenu) holding a copy of the PSD scene
+    // (cached scenes are shared).
+    JPtr<JUIObject> addPsdPage(JUIObject* parent, const std::string& name, const std::string& file,
                                const std::vector<uint8_t>& bytes)
     {
         m_files.write(file, bytes);
@@ -77,8 +78,8 @@ protected:
         JPtr<JScene> scene(static_cast<JScene*>(cached->clone().get()));
         JPtr<JUIObject> page = makeJ<JUIObject>();
         page->setName(name);
-        root->addChild(page.get());
-        registerControl(root, page.get());
+        parent->addChild(page.get());
+        registerControl(parent, page.get());
         addSceneToPage(page.get(), scene.get());
         return page;
     }

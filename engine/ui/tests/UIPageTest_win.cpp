@@ -17,6 +17,7 @@
 #include "engine/resource/ResourceSearch_win.h"
 #include "engine/resource/tests/TempTree_win.h"
 #include "engine/scenefile/SceneCache_win.h"
+#include "engine/sheets/PictureSheet_win.h"
 #include "engine/sheets/TextSheet_win.h"
 #include "engine/sheets/tests/SheetDevice_win.h"
 #include "engine/text/StructuredDataText.h"
@@ -205,6 +206,76 @@ TEST_F(UIPageTest, AMenuOnTheDevice)
     MSG msg{};
     ASSERT_TRUE(PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
     EXPECT_EQ(msg.wParam, 0u);
+}
+
+// The picture sheets under a node.
+void collectSheets(JNode* node, std::vector<JPictureSheet*>& out)
+{
+    if (auto* sheet = dynamic_cast<JPictureSheet*>(node))
+        out.push_back(sheet);
+    if (auto* group = dynamic_cast<JGroup*>(node))
+        for (std::size_t i = 0; i < group->getNumChildren(); ++i)
+            collectSheets(group->getChild(i), out);
+}
+
+// How many of the node's pictures have their textures.
+int picturesWithTextures(JNode* node)
+{
+    std::vector<JPictureSheet*> sheets;
+    collectSheets(node, sheets);
+    int made = 0;
+    for (JPictureSheet* sheet : sheets) {
+        const JPtr<JPictureSheetImage> image = sheet->getImage();
+        made += image && image->vertexBuffer() && !image->tiles().empty();
+    }
+    return made;
+}
+
+// The pages of a submenu that are not shown make their textures when first shown, and then draw
+// exactly as they do when shown from the start.
+TEST_F(UIPageTest, AHiddenPageMakesItsPicturesWhenFirstShownAndDrawsAsIfShownFirst)
+{
+    std::vector<uint32_t> shownLater;
+    for (const int32_t first : {0, 1}) {
+        CStructuredDataText none;
+        none.open("", 0);
+        JPtr<JUIRoot> root = JUIRoot::create(none);
+        JPtr<JSubMenu> pages = makeJ<JSubMenu>();
+        pages->setName("pages");
+        root->addChild(pages.get());
+        registerControl(root.get(), pages.get());
+        JPtr<JUIObject> menu = addPsdPage(pages.get(), "menu", "menu.psd", menuFile());
+        JPtr<JUIObject> controls = addPsdPage(pages.get(), "controls", "controls.psd", controlsFile());
+        JPtr<JUIObject> dialog = addPsdPage(root.get(), "dialog", "dialog.psd", dialogFile());
+        dialog->setVisible(false);
+        dialog->setActive(false);
+        pages->currentPage = first;
+        setRootScene(root.get());
+        frame(128, 120, false);
+        if (first == 0) {
+            EXPECT_GT(picturesWithTextures(menu.get()), 0);
+            EXPECT_EQ(picturesWithTextures(controls.get()), 0) << "a page not shown makes nothing";
+            EXPECT_EQ(picturesWithTextures(dialog.get()), 0) << "nor one shown modally later";
+            JUIObject::goMenu("controls");
+            frame(128, 120, false);
+            JUIObject::showModal("dialog");
+            frame(128, 120, false);
+            EXPECT_EQ(picturesWithTextures(dialog.get()), 1);
+            expectColour(at(200, 60), kPanel, 3, "the dialog when first shown");
+            JUIObject::modalReturn();
+            frame(128, 120, false);
+            shownLater = pixels;
+        } else {
+            frame(128, 120, false);
+            saveShot("ui_page_shown_first");
+            EXPECT_EQ(pixels, shownLater) << "the controls page drawn as when it was shown first";
+        }
+        std::vector<JPictureSheet*> sheets;
+        collectSheets(controls.get(), sheets);
+        EXPECT_EQ(picturesWithTextures(controls.get()), int(sheets.size()));
+        setRootScene(nullptr);
+        JUIRoot::reset(true);
+    }
 }
 
 TEST_F(UIPageTest, ScrollBarChooserAndRadioGroupDrivenByTheMouse)
