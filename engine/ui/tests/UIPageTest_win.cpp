@@ -244,9 +244,10 @@ TEST_F(UIPageTest, AHiddenPageMakesItsPicturesWhenFirstShownAndDrawsAsIfShownFir
         pages->setName("pages");
         root->addChild(pages.get());
         registerControl(root.get(), pages.get());
-        JPtr<JUIObject> menu = addPsdPage(pages.get(), "menu", "menu.psd", menuFile());
-        JPtr<JUIObject> controls = addPsdPage(pages.get(), "controls", "controls.psd", controlsFile());
-        JPtr<JUIObject> dialog = addPsdPage(root.get(), "dialog", "dialog.psd", dialogFile());
+        const std::string run = std::to_string(first); // files of their own: the cache holds the first
+        JPtr<JUIObject> menu = addPsdPage(pages.get(), "menu", "menu" + run + ".psd", menuFile());
+        JPtr<JUIObject> controls = addPsdPage(pages.get(), "controls", "controls" + run + ".psd", controlsFile());
+        JPtr<JUIObject> dialog = addPsdPage(root.get(), "dialog", "dialog" + run + ".psd", dialogFile());
         dialog->setVisible(false);
         dialog->setActive(false);
         pages->currentPage = first;
