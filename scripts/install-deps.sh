@@ -7,7 +7,8 @@ packages=(
   g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev
   wine64 wine xvfb xauth
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
-  cmake ninja-build g++ googletest libbenchmark-dev clang
+  cmake ninja-build g++ googletest libgtest-dev libbenchmark-dev clang
+  lld # the linker of both builds (the default linker takes several times longer)
   x11-apps netpbm
   xdotool # X key presses and mouse movement for the tests of the real input devices
   fonts-dejavu-core # outline fonts for Wine's GDI, which text sheets draw with (DejaVu Sans stands in for Arial)

@@ -2,6 +2,7 @@
 # Builds both configurations and runs every test: host tests natively under the sanitizers,
 # Windows tests under Wine on a virtual display. Ends with CTest's summary; non-zero on any failure.
 #   TK_BUILD_DIR_ROOT  where the builds go (default: ./build)
+#   TK_JOBS            compile jobs of each configuration (the two build at once) and tests at once
 #   CTEST_ARGS         extra arguments for ctest (for example "-R text")
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -12,11 +13,26 @@ cd "$root"
 build="${TK_BUILD_DIR_ROOT:-$root/build}"
 jobs="${TK_JOBS:-$(nproc)}"
 
-cmake -S . -B "$build/host" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# Both configurations are configured and built at the same time: each step of one has stretches
+# that keep few cores busy (the configure itself, precompiled headers, the last links, the data
+# generator under Wine), which the other fills. The host build's output is printed when it ends.
+mkdir -p "$build"
+cmake -S . -B "$build/host" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$build/configure-host.log" 2>&1 &
+host_configure=$!
 cmake -S . -B "$build/windows" -G Ninja -DCMAKE_BUILD_TYPE=Release \
       -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" >/dev/null
-cmake --build "$build/host" -j "$jobs"
-cmake --build "$build/windows" -j "$jobs"
+if ! wait "$host_configure"; then
+  cat "$build/configure-host.log" >&2
+  exit 1
+fi
+cmake --build "$build/host" -j "$jobs" >"$build/build-host.log" 2>&1 &
+host_build=$!
+windows_ok=0
+cmake --build "$build/windows" -j "$jobs" || windows_ok=$?
+host_ok=0
+wait "$host_build" || host_ok=$?
+cat "$build/build-host.log"
+[ "$windows_ok" -eq 0 ] && [ "$host_ok" -eq 0 ] || exit 1
 
 # One CTest tree over both configurations, so that one summary closes the run.
 printf 'subdirs("host" "windows")\n' > "$build/CTestTestfile.cmake"
