@@ -141,8 +141,11 @@ void JUIObject::render(bool soundFlag, IRenderContext* context)
 int JUIObject::handleEvent()
 {
     validateIfChanged();
-    if (m_childrenWaiting)
-        return 0;
+    if (m_childrenWaiting) {
+        if (isHiddenPage())
+            return 0;              // a submenu's other page before the submenu's first update: never drawn
+        validateWaitingChildren(); // shown since the last frame (a page shown modally)
+    }
     return JGroup::handleEvent();
 }
 

@@ -112,8 +112,9 @@ public:
     CHandlerList<JNode*> onShow; // argument: the page
     CHandlerList<JNode*> onHide; // argument: null
 
-    // The event handler of pages: a page whose children wait has never been drawn, so nothing of
-    // it can be hit; otherwise the children from last to first, as a group's.
+    // The event handler of pages: the children from last to first, as a group's. A hidden page
+    // whose children wait has never been drawn, so nothing of it can be hit; a page shown since
+    // the last frame validates its children first.
     int handleEvent();
 
 private:

@@ -440,10 +440,14 @@ TEST_F(NavigationTest, HiddenPagesValidateTheirChildrenWhenFirstShown)
     frame(0, 0);
     EXPECT_EQ(layer[a]->validations, 1) << "a page shown again keeps what it made";
 
+    // Shown between frames: its first frame's hit search validates it and finds what lies on it.
+    JPtr<CHitArea> onPopup = makeJ<CHitArea>(-1, -1, 1, 1);
+    popup->addChild(onPopup.get());
     JUIObject::showModal("popup");
     EXPECT_EQ(layer[popup]->validations, 0);
     frame(0, 0);
     EXPECT_EQ(layer[popup]->validations, 1);
+    EXPECT_EQ(uiState().hoveredNode, onPopup.get());
     JUIObject::modalReturn();
 
     // The whole UI changed (a new device, say): the shown pages validate at once, hidden ones wait
