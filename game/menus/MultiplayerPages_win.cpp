@@ -1,6 +1,7 @@
 // The multiplayer pages: naming the session, hosting it, the join page's search and the waiting
 // pop-up's leave. The pages only start and stop the session's operations (JNMsg, Session_win.h).
 #include "game/menus/MultiplayerPages_win.h"
+#include <algorithm>
 #include <memory>
 #include "game/menus/PlayerPages_win.h"
 
@@ -17,6 +18,9 @@ namespace Tk3D {
 
 namespace {
 
+// The pages a host goes on to from its host page to set up the match.
+constexpr const char* kHostMatchPages[] = {"common_game_settings", "common_game_players"};
+
 // What the session asks of the menus, carried out by the world's pages.
 class CWorldSessionPages final : public ISessionPages {
 public:
@@ -28,6 +32,7 @@ public:
     }
     void refreshPlayerTables() override { m_world.refreshPlayerTables(); }
     void showIngameMenu() override { m_world.showIngameMenu(); }
+    bool hostLobbyShown() override { return m_world.hostLobbyShown(); }
 
 private:
     JWorld& m_world;
@@ -68,6 +73,22 @@ void JWorld::bindMultiplayerPages()
     JPtr<UI::JButton> leave;
     getPageControl("popup_net_wait", "leave", leave);
     leave->onClick.hook(this, &JWorld::onCloseNetworkSession);
+
+    for (const char* page : kHostMatchPages)
+        lookupPage(page)->onHide.hook(this, &JWorld::onHostMatchPageHidden);
+}
+
+void JWorld::onHostMatchPageHidden(JNode*)
+{
+    if (peer && sessionHost)
+        JNMsg::onLobbyPageHidden(*this);
+}
+
+bool JWorld::hostLobbyShown() const
+{
+    if (!lookupPage("page_multiplayer_host")->isVisible())
+        return std::ranges::any_of(kHostMatchPages, [](const char* page) { return lookupPage(page)->isVisible(); });
+    return true;
 }
 
 void JWorld::onCloseNetworkSession(JNode*)

@@ -84,7 +84,11 @@ void JWorld::setupPlayerSelectPage(JNode* shown)
         playerPage = std::make_shared<CPlayerPageControls>();
     CPlayerPageControls& c = *playerPage;
 
-    JPlayer::getPlayers().clear();
+    // A hosted session's players who joined while the host went through its pages stay.
+    if (peer && sessionHost)
+        std::erase_if(JPlayer::getPlayers(), [](const JPtr<JPlayer>& player) { return !player->isRemote(); });
+    else
+        JPlayer::getPlayers().clear();
 
     page->getNamedControl("play", c.playButton);
     JPtr<UI::JScrollTable> table0;

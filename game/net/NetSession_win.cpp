@@ -372,7 +372,9 @@ void JNMsg::pollNetwork(JWorld& world)
     CSessionState& s = sessionState();
     if (s.leaveAtFrame >= 0 && UI::uiFrameNumber() >= s.leaveAtFrame) {
         s.leaveAtFrame = -1;
-        if (s.acceptingPlayers)
+        // A host that went on from its host page to set up the match keeps its session.
+        const bool hostStaysInLobby = world.sessionHost && s.pages && s.pages->hostLobbyShown();
+        if (s.acceptingPlayers && !hostStaysInLobby)
             leaveSession(world);
     }
     if (!world.peer)

@@ -49,6 +49,9 @@ public:
     virtual void refreshPlayerTables() = 0;
     // A remote player left the running match.
     virtual void showIngameMenu() = 0;
+    // Whether a page of the host's lobby is shown (the host page, or the game settings and
+    // player pages the host goes on to): a pending lobby leave then keeps the hosted session.
+    virtual bool hostLobbyShown() { return false; }
 };
 
 struct CSessionState {

@@ -237,6 +237,12 @@ public:
     void onShowJoinPage(JNode* page);
     void onLobbyPageHidden(JNode* page);
     void onRefreshSessions(JNode* button);
+    // ---- Host lobby: the hosted session lives on while the host sets up its match ----------------
+    // The host's own game settings and player pages hidden: the lobby leave is scheduled as for
+    // the host page (it is carried out only when none of the three pages is shown by then).
+    void onHostMatchPageHidden(JNode* page);
+    // Whether the host page, "common_game_settings" or "common_game_players" is shown.
+    bool hostLobbyShown() const;
 
     // ---- Device half (game/world; empty on the host) -----------------------------------------
     // Builds the world's scene, sky, cameras, materials, cue, menus and aiming aids, and enters

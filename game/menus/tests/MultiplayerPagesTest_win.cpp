@@ -21,11 +21,15 @@ protected:
         addPage(root.get(), "page_multiplayer_host");
         addControl<UI::JButton>(addPage(root.get(), "page_multiplayer_join").get(), "refresh");
         addControl<UI::JButton>(addPage(root.get(), "popup_net_wait").get(), "leave");
+        for (const char* page : {"common_game_settings", "common_game_players"})
+            addHiddenPage(root.get(), page);
         world = makeJ<JWorld>();
     }
     void TearDown() override
     {
         sessionState().sessionNameInput.reset();
+        sessionState().leaveAtFrame = -1;
+        sessionState().pages = nullptr;
         globalTextTable() = JTextTable();
         world = nullptr;
         JWorld::releaseInstance();
@@ -88,6 +92,43 @@ TEST_F(MultiplayerPagesTest, TheSetUpPageAndTheWaitingPopupsLeaveCloseTheSession
         EXPECT_FALSE(world->peer) << page;
         EXPECT_TRUE(world->sessionHost) << page;
     }
+}
+
+// A host goes on from its host page to the game settings and player pages: hiding those
+// schedules the lobby leave only while it hosts, and the leave keeps the session while one of the
+// three pages shows.
+TEST_F(MultiplayerPagesTest, AHostKeepsItsLobbyOnItsMatchPagesAndLeavesItAfterThem)
+{
+    world->bindMultiplayerPages();
+    JPtr<UI::JUIObject> host, settings, players;
+    UI::getUIObject("page_multiplayer_host", host);
+    UI::getUIObject("common_game_settings", settings);
+    UI::getUIObject("common_game_players", players);
+    host->setVisible(false);
+    ASSERT_TRUE(sessionState().pages);
+    EXPECT_FALSE(sessionState().pages->hostLobbyShown());
+    for (UI::JUIObject* page : {host.get(), settings.get(), players.get()}) {
+        page->setVisible(true);
+        EXPECT_TRUE(sessionState().pages->hostLobbyShown()) << page->name();
+        page->setVisible(false);
+    }
+
+    auto peer = std::make_shared<Testing::CFakePeer>();
+    struct CCase {
+        const char* what;
+        bool withPeer;
+        bool host;
+        bool scheduled;
+    };
+    const CCase cases[] = {{"hosting", true, true, true}, {"no session", false, true, false}, {"joined", true, false, false}};
+    for (const CCase& c : cases) {
+        world->peer = c.withPeer ? peer : nullptr;
+        world->sessionHost = c.host;
+        sessionState().leaveAtFrame = -1;
+        players->fireOnHide(nullptr);
+        EXPECT_EQ(sessionState().leaveAtFrame >= 0, c.scheduled) << c.what;
+    }
+    world->peer = nullptr;
 }
 
 } // namespace

@@ -185,6 +185,31 @@ TEST_F(PlayerPagesTest, ShowingAPageKeepsItsControlsAndStartsAnEmptyMatch)
     EXPECT_TRUE(named<JScrollTable>(join, "table0")->onClickSelected.empty()) << "no computer players to add";
 }
 
+TEST_F(PlayerPagesTest, AHostedSessionsRemotePlayersStayWhenThePlayerPageShows)
+{
+    const JPtr<JPlayer> remote = makeJ<JRemotePlayer>("Ann", 7);
+    auto peer = std::make_shared<CFakePeer>();
+    struct CCase {
+        const char* what;
+        bool withPeer;
+        bool host;
+        size_t playersLeft;
+    };
+    const CCase cases[] = {{"hosting", true, true, 1}, {"no session", false, true, 0}, {"joining", true, false, 0}};
+    for (const CCase& c : cases) {
+        world().peer = c.withPeer ? peer : nullptr;
+        world().sessionHost = c.host;
+        JPlayer::getPlayers() = {computers[0], remote};
+        common->fireOnShow(common);
+        ASSERT_EQ(JPlayer::getPlayers().size(), c.playersLeft) << c.what;
+        if (c.playersLeft)
+            EXPECT_EQ(JPlayer::getPlayers()[0], remote) << c.what;
+        EXPECT_EQ(column(*shown().matchTable, 0).size(), c.playersLeft) << c.what;
+    }
+    world().peer = nullptr;
+    world().sessionHost = true;
+}
+
 TEST_F(PlayerPagesTest, APlayerPageWithoutAControlFailsWithItsName)
 {
     JPtr<JUIObject> broken = playerPage("common_game_players", 2);

@@ -19,7 +19,7 @@
 #include "engine/sound/Sound3D_win.h"
 #include "engine/sound/tests/SoundTestSupport_win.h"
 #include "engine/texture/tests/ImageFiles.h"
-#include "game/menus/tests/MenuTestUI_win.h"
+#include "game/menus/tests/WorldStartFixture_win.h"
 #include "game/pool/tests/EnginePoolFixture_win.h"
 #include "game/pool/tests/TestScenes.h"
 #include "game/world/WorldDevice_win.h"
@@ -29,17 +29,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<uint8_t> bytesOf(const std::string& text)
-{
-    return {text.begin(), text.end()};
-}
-
-std::vector<uint8_t> sourceMediaFile(const std::string& path)
-{
-    std::ifstream in(hostPathForWine(TK_MEDIA_DIR) + "/" + path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
 std::string currentPageOf(const std::string& menu)
 {
     JPtr<UI::JSubMenu> sub;
@@ -47,49 +36,8 @@ std::string currentPageOf(const std::string& menu)
     return sub->getChild(size_t(sub->currentPage))->name();
 }
 
-class WorldStartTest : public CEnginePoolFixture {
+class WorldStartTest : public CWorldStartFixture {
 protected:
-    void SetUp() override
-    {
-        m_device.setUp();
-        if (HasFatalFailure())
-            return;
-        CEnginePoolFixture::SetUp();
-        // The menus: a small description of every page the set-up binds, with one table item (so
-        // no table is loaded) and no room scene.
-        m_menus.build({"9ball", "billiard"}, 1, 3);
-        writeMediaFile("ui/all.ui", bytesOf(m_menus.description));
-        for (const auto& [name, image] : m_menus.images)
-            writeMediaFile("ui/" + name, bytesOf("8BPS"));
-    }
-    void TearDown() override
-    {
-        JWorld::releaseInstance();
-        CEnginePoolFixture::TearDown();
-        m_device.tearDown();
-        clearEffectCache();
-    }
-    void addMediaFiles() override
-    {
-        writeMediaFile("Models/kiy.scn", writeBallScene());
-        writeMediaFile("models/center_pointer.scn", writeBallScene());
-        writeMediaFile("models/goal_arrow.scn", writeBallScene({.withBallMaterial = false}));
-        writeMediaFile("models/ball_mover.scn", writeBallScene());
-        const std::string plain = "technique Plain { pass P0 { Lighting = FALSE; } }\n";
-        writeMediaFile("shaders/ball_Shadow.fx", bytesOf("texture texShadow;\n" + plain));
-        writeMediaFile("shaders/traces.fx", bytesOf(plain));
-        writeMediaFile("textures/ballshadow.dds", ImageFiles::dds(ImageFiles::DdsKind::Argb8, 4, 4));
-        writeMediaFile("textures/cue_tip_aim.dds", ImageFiles::dds(ImageFiles::DdsKind::Argb8, 4, 4));
-        writeMediaFile("ui/game_subtitles.psd", bytesOf("8BPS"));
-        writeMediaFile("locale/ai.txt", bytesOf("Bob 1\n"));
-        writeMediaFile("shaders/ui.fx", sourceMediaFile("shaders/ui.fx"));
-        for (const char* sky : {"Zvezdy.dat", "moon.tga", "weather.txt", "clouds.tga", "clouds_above.tga", "puffs.tga",
-                                "drop.tga", "cldFlat.fx", "cldPart.fx", "raindrop.fx", "sky.fx"})
-            writeMediaFile(std::string("Sky/") + sky, sourceMediaFile(std::string("sky/") + sky));
-        writeMediaFile("Sound/Events.txt", sourceMediaFile("Sound/Events.txt"));
-        writeMediaFile("Music/playlist.txt", sourceMediaFile("Music/playlist.txt"));
-    }
-
     // The subtree of `node`, one line per node indented by depth: its label (or class name), and
     // "(listed)" when it is a child whose parent is not the group listing it. A node met before is
     // named again but not entered.
@@ -100,9 +48,6 @@ protected:
         dumpNode(node, nullptr, 0, labels, seen, out);
         return out;
     }
-
-    EngineTestDevice m_device;
-    CMenuTestUI m_menus;
 
 private:
     void dumpNode(JNode* node, JGroup* lister, int depth, const std::map<JNode*, std::string>& labels,

@@ -29,7 +29,9 @@ public:
     void setupPlayerSelectPage(UI::JUIObject*) override { calls.push_back("setup"); }
     void refreshPlayerTables() override { calls.push_back("refresh"); }
     void showIngameMenu() override { calls.push_back("ingame menu"); }
+    bool hostLobbyShown() override { return lobbyShown; }
     std::vector<std::string> calls;
+    bool lobbyShown = false;
 };
 
 // The game settings page with three enabled items in each of its radio groups, the second cue
@@ -268,9 +270,15 @@ TEST_F(SessionTest, AHiddenLobbyPageLeavesThreeFramesLaterUnlessTheMatchOrAJoinB
         bool acceptingAtTheEnd;
         bool left;
     };
-    const CCase cases[] = {{"still in the lobby", true, true}, {"the match started", false, false}};
+    const CCase cases[] = {{"still in the lobby", true, true},
+                           {"the match started", false, false},
+                           {"the host went on to set up its match", true, false},
+                           {"a joiner while a host page shows", true, true}};
     for (const CCase& c : cases) {
+        const std::string what = c.what;
         world().peer = peer;
+        world().sessionHost = what != "a joiner while a host page shows";
+        pages.lobbyShown = what == "the host went on to set up its match" || !world().sessionHost;
         sessionState().acceptingPlayers = true;
         JNMsg::onLobbyPageHidden(world());
         for (int frame = 0; frame < 2; ++frame) {
@@ -284,6 +292,8 @@ TEST_F(SessionTest, AHiddenLobbyPageLeavesThreeFramesLaterUnlessTheMatchOrAJoinB
         EXPECT_EQ(!world().peer, c.left) << c.what;
         EXPECT_EQ(sessionState().leaveAtFrame, -1) << c.what;
     }
+    world().sessionHost = true;
+    pages.lobbyShown = false;
 }
 
 // The real DirectPlay layer on this machine: hosting publishes the pending game, and a join

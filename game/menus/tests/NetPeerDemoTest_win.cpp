@@ -1,0 +1,399 @@
+// Two runs of this program play one network match over 127.0.0.1, each on a world of its own
+// driven through the multiplayer and player pages' handlers: the host hosts from its host page
+// and starts the match with the joiner's players and a computer player; the joiner finds the
+// session, joins it, plays, and quits. game/menus/tests/net-peer-demo.sh starts both runs with
+//   TK_NET_PEER_ROLE   "host" or "join" (without it both tests are skipped),
+//   TK_NET_PEER_FOLDER the run's own folder, where it writes "trace.txt" line by line,
+//   TK_NET_PEER_OTHER  the other run's folder, whose trace the joiner waits on before it quits,
+// and compares the two traces. Every wait is bounded; a run that fails exits non-zero.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "engine/core/Random.h"
+#include "engine/frame/EngineFrame.h"
+#include "engine/resource/ResourceSearch_win.h"
+#include "engine/text/StructuredDataText.h"
+#include "engine/text/TextTable.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/ScrollTable_win.h"
+#include "engine/ui/UIRoot.h"
+#include "game/menus/MenuLookups_win.h"
+#include "game/menus/PlayerPages_win.h"
+#include "game/menus/tests/WorldStartFixture_win.h"
+#include "game/net/Session_win.h"
+#include "game/net/SessionData.h"
+#include "game/pool/Game.h"
+#include "game/pool/Player.h"
+#include "game/world/WorldEffects_win.h"
+#include "platform/dplay8/DirectPlay8_win.h"
+
+namespace Tk3D::Testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int32_t kPeerFrameMs = 16;
+// The longest any one step of the demonstration waits (wall time).
+constexpr ULONGLONG kPeerWaitMs = 20000;
+// Shots after which the demonstration gives up when the two sides have not both struck.
+constexpr int kPeerShotLimit = 8;
+
+std::string peerVariable(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+// Lines written through at once, for the script and the other run.
+class CPeerTrace {
+public:
+    void open(const fs::path& file) { m_out.open(file, std::ios::app); }
+    void line(const std::string& text)
+    {
+        m_out << text << '\n';
+        m_out.flush();
+    }
+
+private:
+    std::ofstream m_out;
+};
+
+// The device's effects, with every commentary message and every state the world enters (the
+// world tells its effects after each change of state) also written to the trace.
+class CTracingEffects final : public CDeviceWorldEffects {
+public:
+    explicit CTracingEffects(CPeerTrace& trace) : m_trace(trace) {}
+    void showMessage(const std::string& key, const std::vector<std::string>& arguments) override
+    {
+        std::string text = "message " + key;
+        for (const std::string& argument : arguments)
+            text += " " + argument;
+        m_trace.line(text);
+        CDeviceWorldEffects::showMessage(key, arguments);
+    }
+    void setSaveGameEnabled(bool enabled) override
+    {
+        traceState();
+        CDeviceWorldEffects::setSaveGameEnabled(enabled);
+    }
+    // A state other than the one traced last, with the current player index.
+    void traceState()
+    {
+        const int32_t state = JWorld::instance().state;
+        if (state == m_tracedState)
+            return;
+        m_tracedState = state;
+        const int32_t index = JPlayer::getPlayers().empty() ? -1 : int32_t(JPlayer::getCurrentIndex());
+        m_trace.line("state " + std::to_string(state) + " index " + std::to_string(index));
+    }
+
+private:
+    CPeerTrace& m_trace;
+    int32_t m_tracedState = -1;
+};
+
+std::string peerCurrentPage(const std::string& menu)
+{
+    JPtr<UI::JSubMenu> sub;
+    UI::getUIObject(menu, sub);
+    return sub->getChild(size_t(sub->currentPage))->name();
+}
+
+bool pageVisible(const std::string& name)
+{
+    return lookupPage(name)->isVisible();
+}
+
+void click(const std::string& page, const std::string& button)
+{
+    JPtr<UI::JButton> control;
+    getPageControl(page, button, control);
+    control->onClick.raise(control.get());
+}
+
+void selectRow(const JPtr<UI::JScrollTable>& table, int32_t row)
+{
+    table->setSelectedRow(row);
+    table->onChangeSelected.raise(table.get());
+}
+
+class NetPeerDemo : public CWorldStartFixture {
+protected:
+    void SetUp() override
+    {
+        role = peerVariable("TK_NET_PEER_ROLE");
+        if (role.empty())
+            GTEST_SKIP() << "one run of net-peer-demo.sh";
+        folder = peerVariable("TK_NET_PEER_FOLDER");
+        other = peerVariable("TK_NET_PEER_OTHER");
+        ASSERT_FALSE(folder.empty());
+        trace.open(folder / "trace.txt");
+        CWorldStartFixture::SetUp();
+    }
+    void TearDown() override
+    {
+        if (role.empty())
+            return;
+        if (m_started) {
+            shutdownWorld();
+            Net::revokeDirectPlay8Classes();
+            CoUninitialize();
+        }
+        globalTextTable() = JTextTable();
+        CWorldStartFixture::TearDown();
+    }
+    void addMediaFiles() override
+    {
+        CWorldStartFixture::addMediaFiles();
+        // The texts the session and the pages show.
+        writeMediaFile("locale/strings.txt", bytesOf("gname_9ball \"Nine-ball\"\ngname_billiard \"Billiard\"\n"
+                                                     "ptype_local \"Player\"\nptype_remote \"Network player\"\n"
+                                                     "ptype_ai \"Computer\"\nnet_sessname_default \"Table %d\"\n"));
+    }
+
+    // The world on the game's texts, the test table and DirectPlay's classes, with no input
+    // devices and no frame pacing: the demonstration's calls are its only input.
+    void startPeerWorld()
+    {
+        CStructuredDataText strings(openResource("locale/strings.txt"), true);
+        loadTextTable(globalTextTable(), strings);
+        CoInitialize(nullptr);
+        ASSERT_EQ(Net::registerDirectPlay8Classes(), S_OK);
+        startWorld();
+        m_started = true;
+        world().setEffects(&effects);
+        world().inputSource = nullptr;
+        world().updateClock = nullptr;
+        useTestTable();
+    }
+
+    // One engine frame.
+    void frame()
+    {
+        engineFrameMove(kPeerFrameMs);
+        effects.traceState();
+    }
+
+    // Frames until `done` holds, at most kPeerWaitMs of wall time.
+    bool framesUntil(const std::function<bool()>& done)
+    {
+        const ULONGLONG giveUpAt = GetTickCount64() + kPeerWaitMs;
+        while (!done()) {
+            if (GetTickCount64() > giveUpAt)
+                return false;
+            frame();
+        }
+        return true;
+    }
+
+    // Every registered ball: id, in play, position.
+    static std::string ballStates()
+    {
+        std::string out;
+        for (const auto& [id, ball] : JIDClass<JBall>::registry()) {
+            char text[96];
+            const CVector3f at = ball->getPosition();
+            std::snprintf(text, sizeof text, " %d:%d:%.4f,%.4f,%.4f", int(id), isBallInPlay(*ball) ? 1 : 0, at.x, at.y,
+                          at.z);
+            out += text;
+        }
+        return out;
+    }
+
+    // The shots of the match until each side has struck once and the turn is at the joiner's
+    // players (the joiner aims, the host waits): a computer player strikes by itself at the host,
+    // the joiner strikes its player's turns from here. After every shot both sides trace the
+    // balls.
+    void playShots()
+    {
+        int struckHere = 0, struckThere = 0, shots = 0;
+        bool running = false;
+        const ULONGLONG giveUpAt = GetTickCount64() + 3 * kPeerWaitMs;
+        for (;;) {
+            const int32_t s = world().state;
+            const bool turnAtJoiner = role == "host" ? s == kStateRemoteTurn : s == kStateAiming;
+            if (!running && struckHere > 0 && struckThere > 0 && turnAtJoiner)
+                break;
+            ASSERT_LT(shots, kPeerShotLimit) << "the two sides did not both strike";
+            ASSERT_LT(GetTickCount64(), giveUpAt) << "the shots did not end; state " << s;
+            if (!running && role == "join" && s == kStateAiming)
+                ASSERT_TRUE(strikeHere());
+            else
+                frame();
+            if (world().state == kStateShotRunning && !running) {
+                running = true;
+                ++(world().striker ? struckHere : struckThere);
+                trace.line(std::string("strike ") + (world().striker ? "here" : "there"));
+            } else if (world().state != kStateShotRunning && running) {
+                running = false;
+                ++shots;
+                trace.line("shot " + std::to_string(shots) + ballStates());
+            }
+        }
+        trace.line("shots done");
+    }
+
+    // The joiner's player strikes toward the lowest ball in play, at half strength.
+    bool strikeHere()
+    {
+        JBall* cue = world().shot.cueBall.get();
+        if (!cue || !isBallInPlay(*cue))
+            return false;
+        JBall* target = nullptr;
+        for (const auto& [id, ball] : JIDClass<JBall>::registry())
+            if (ball.get() != cue && isBallInPlay(*ball)) {
+                target = ball.get();
+                break;
+            }
+        if (!target)
+            return false;
+        const CVector3f from = cue->getPosition(), to = target->getPosition();
+        world().shot.yaw = std::atan2(to.x - from.x, to.z - from.z);
+        world().shot.pitch = 0;
+        world().shot.spinX = 0;
+        world().shot.spinY = 0;
+        world().shot.strength = 0.5f;
+        return world().strikeAndSend();
+    }
+
+    // Whether the other run's trace holds `line`.
+    bool otherTraced(const std::string& line) const
+    {
+        std::ifstream in(other / "trace.txt");
+        for (std::string text; std::getline(in, text);)
+            if (text == line)
+                return true;
+        return false;
+    }
+
+    std::string role;
+    fs::path folder, other;
+    CPeerTrace trace;
+    CTracingEffects effects{trace};
+
+private:
+    bool m_started = false;
+};
+
+TEST_F(NetPeerDemo, Host)
+{
+    if (role != "host")
+        GTEST_SKIP();
+    ASSERT_NO_FATAL_FAILURE(startPeerWorld());
+    JWorld& w = world();
+    CSessionState& session = sessionState();
+
+    UI::JUIObject::goMenu("page_multiplayer_set");
+    UI::JUIObject::goMenu("page_multiplayer_host");
+    trace.line("page " + peerCurrentPage("startmenu"));
+    ASSERT_TRUE(w.peer);
+    ASSERT_TRUE(w.pendingGame);
+    trace.line("session " + sessionNameText(session.sessionNameInput->text->getValue(),
+                                            getText("gname_" + w.pendingGame->getName())));
+    // On to the match's settings and players: the session stays.
+    UI::JUIObject::goMenu("common_game_settings");
+    frame();
+    UI::JUIObject::goMenu("common_game_players");
+    for (int i = 0; i < 5; ++i)
+        frame();
+    ASSERT_TRUE(w.peer) << "the session ended when the host went on to its player page";
+
+    const auto remotePlayers = [] {
+        return std::count_if(JPlayer::getPlayers().begin(), JPlayer::getPlayers().end(),
+                             [](const JPtr<JPlayer>& p) { return p->isRemote(); });
+    };
+    ASSERT_TRUE(framesUntil([&] { return remotePlayers() == 2; })) << "the joiner's players never arrived";
+    CPlayerPageControls& page = *w.playerPage;
+    for (size_t i = 0; i < JPlayer::getPlayers().size(); ++i)
+        trace.line("match " + page.matchTable->cellText(int32_t(i), 0) + " / " +
+                   page.matchTable->cellText(int32_t(i), 1));
+
+    // A computer player, then play. The order is drawn from the game's generator: a seed is
+    // chosen whose order puts a joiner's player first and the computer player second, so that
+    // the joiner opens and a turn that passes reaches this side.
+    selectRow(page.computerTable, 0);
+    click("common_game_players", "add");
+    ASSERT_EQ(JPlayer::getPlayers().size(), 3u);
+    uint32_t seed = 1;
+    for (; seed < 1000; ++seed) {
+        JPlayer::PlayerList order = JPlayer::getPlayers();
+        seedRandom(seed);
+        randomShuffle(order.begin(), order.end());
+        if (order[0]->isRemote() && !order[1]->isRemote())
+            break;
+    }
+    seedRandom(seed);
+    click("common_game_players", "play");
+    std::string order;
+    for (const JPtr<JPlayer>& player : JPlayer::getPlayers())
+        order += " " + player->getName();
+    trace.line("started index " + std::to_string(JPlayer::getCurrentIndex()) + " players" + order);
+    ASSERT_EQ(w.state, kStateRemoteTurn);
+
+    ASSERT_NO_FATAL_FAILURE(playShots());
+
+    // The joiner quits: one "net_left" per player of its machine, the waiting state and the
+    // in-game menu without "resumegame".
+    ASSERT_TRUE(framesUntil([&] { return w.state == kStateWaiting; })) << "the joiner's leave never arrived";
+    for (int i = 0; i < 10; ++i)
+        frame();
+    trace.line(std::string("menu ") + (pageVisible("page_ingame_menu") ? "page_ingame_menu" : "none") +
+               " resumegame " + (w.resumeButton && w.resumeButton->isEnabled() ? "enabled" : "disabled"));
+    trace.line("host done");
+}
+
+TEST_F(NetPeerDemo, Join)
+{
+    if (role != "join")
+        GTEST_SKIP();
+    ASSERT_NO_FATAL_FAILURE(startPeerWorld());
+    JWorld& w = world();
+    CSessionState& session = sessionState();
+
+    // Two profiles of this machine, both put in the match on the join page.
+    for (const char* name : {"Ann", "Bert"})
+        makeJ<JLocalPlayer>(name)->storeProfile();
+    UI::JUIObject::goMenu("page_multiplayer_set");
+    UI::JUIObject::goMenu("page_multiplayer_join");
+    trace.line("page " + peerCurrentPage("startmenu"));
+    CPlayerPageControls& page = *w.playerPage;
+    for (int i = 0; i < 2; ++i) {
+        selectRow(page.profileTable, 0);
+        click("page_multiplayer_join", "add");
+    }
+    ASSERT_EQ(JPlayer::getPlayers().size(), 2u);
+
+    ASSERT_TRUE(framesUntil([&] { return !session.availableHosts.empty(); })) << "no session was found";
+    // The table shows the list after the poll that took it.
+    frame();
+    trace.line("listed " + session.sessionTable->cellText(0, 0) + " round " + std::to_string(session.enumRound));
+    trace.line(std::string("play ") + (page.playButton->isEnabled() ? "enabled" : "disabled"));
+    selectRow(session.sessionTable, 0);
+    trace.line(std::string("selected play ") + (page.playButton->isEnabled() ? "enabled" : "disabled"));
+
+    click("page_multiplayer_join", "play");
+    trace.line(std::string("popup_net_wait ") + (pageVisible("popup_net_wait") ? "shown" : "hidden"));
+    ASSERT_TRUE(framesUntil([&] { return w.state == kStateAiming; })) << "the match never started here";
+    trace.line(std::string("after start popup_net_wait ") + (pageVisible("popup_net_wait") ? "shown" : "hidden"));
+
+    ASSERT_NO_FATAL_FAILURE(playShots());
+
+    // The host has seen the same shots; then this machine quits its match.
+    ASSERT_TRUE(framesUntil([&] { return otherTraced("shots done"); })) << "the host never ended its shots";
+    w.returnToStartMenu();
+    trace.line(std::string("quit ") + (w.peer ? "still in session" : "no session"));
+}
+
+} // namespace
+} // namespace Tk3D::Testing
