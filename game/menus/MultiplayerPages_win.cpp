@@ -76,6 +76,15 @@ void JWorld::bindMultiplayerPages()
 
     for (const char* page : kHostMatchPages)
         lookupPage(page)->onHide.hook(this, &JWorld::onHostMatchPageHidden);
+
+    // The host's game start at a joined machine: the waiting pop-up closes (only that one: with
+    // no pop-up shown a modal return would end the program) and the game starts with the
+    // settings the join copied from the host.
+    onNetworkGameStart = [this] {
+        if (lookupPage("popup_net_wait")->isVisible())
+            UI::JUIObject::modalReturn();
+        startGame();
+    };
 }
 
 void JWorld::onHostMatchPageHidden(JNode*)

@@ -9,6 +9,7 @@
 #include "game/menus/MenuLookups_win.h"
 #include "game/menus/PlayerPageRules.h"
 #include "game/net/NetMsg.h"
+#include "game/net/Session_win.h"
 #include "game/pool/Game.h"
 #include "game/pool/World.h"
 
@@ -204,8 +205,12 @@ void JWorld::onPlay(JNode*)
     JPlayer::PlayerList& players = JPlayer::getPlayers();
     randomShuffle(players.begin(), players.end());
     startGame();
-    if (peer && sessionHost)
+    if (peer && sessionHost) {
+        // From the start on the session takes no more players: queries and connections are
+        // refused, a leaving machine's players leave the match, and the lobby leave is off.
+        sessionState().acceptingPlayers = false;
         JNMsg::sendGameStart(*this);
+    }
     setState(kStateAiming);
 }
 

@@ -350,6 +350,7 @@ void JNMsg::leaveSession(JWorld& world)
         queueReopen();
     }
     s.availableHosts.clear();
+    s.hostsApplied = false;
     world.peer.reset();
     world.localPlayerId = -1;
     world.sessionHost = true;
@@ -388,11 +389,7 @@ void JNMsg::pollNetwork(JWorld& world)
         if (s.sessionTable && s.enumHandle == 0)
             enumerateHosts(world, false);
     }
-    int32_t selected = -1;
-    if (s.sessionTable && listChanged) {
-        selected = s.sessionTable->selectedRow;
-        s.sessionTable->clear();
-    }
+    const int32_t selected = s.sessionTable ? s.sessionTable->selectedRow : -1;
     queueProcess();
     if (world.peer) {
         HRESULT result = DPNSUCCESS_PENDING;
@@ -409,16 +406,21 @@ void JNMsg::pollNetwork(JWorld& world)
             }
         }
     }
+    // The table is filled anew after a round or a reply: also when the reply's host was applied
+    // by a later poll than the one that took the change.
+    if (std::exchange(s.hostsApplied, false))
+        listChanged = true;
     if (s.sessionTable && listChanged) {
         int32_t round = 0;
         {
             CSessionLock lock;
             round = s.enumRound;
         }
-        selected = dropStaleHosts(s.availableHosts, round, selected);
+        s.sessionTable->clear();
+        const int32_t kept = dropStaleHosts(s.availableHosts, round, selected);
         for (size_t i = 0; i < s.availableHosts.size(); ++i)
             s.sessionTable->setCellText(int32_t(i), 0, s.availableHosts[i].name);
-        s.sessionTable->setSelectedRow(selected);
+        s.sessionTable->setSelectedRow(kept);
     }
 }
 
@@ -493,6 +495,7 @@ bool JNMsgAvailableHost::apply()
             return true;
     }
     std::vector<CAvailableHost>& hosts = sessionState().availableHosts;
+    sessionState().hostsApplied = true;
     for (CAvailableHost& known : hosts) {
         if (IsEqualGUID(known.instance, host.instance)) {
             known = host;

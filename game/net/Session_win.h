@@ -65,6 +65,9 @@ struct CSessionState {
     std::atomic<bool> acceptingPlayers{false};
     int32_t leaveAtFrame = -1;
     std::vector<CAvailableHost> availableHosts; // main thread
+    // A found host was applied to availableHosts since the table was last filled (main thread):
+    // its reply can arrive after the poll that took hostListChanged.
+    bool hostsApplied = false;
     // The join page's table of sessions while that page is prepared, and the host page's name.
     JPtr<UI::JScrollTable> sessionTable;
     JPtr<UI::JInputLine> sessionNameInput;

@@ -140,12 +140,12 @@ std::string describeMenus(const std::vector<std::string>& gameTypes, int tables,
            table("table0", 1) +
            " } "
            "uiobject common_game_players { psd common_game_players.psd " +
-           table("table0", 2) + table("table1", 1) + table("table2", 1) +
+           table("table0", 2) + table("table1", 1) + table("table2", 2) +
            " } "
            "uiobject page_multiplayer_set { psd page_multiplayer_set.psd inputLine name { maxLength 20 } } "
            "uiobject page_multiplayer_host "
            "uiobject page_multiplayer_join { psd page_multiplayer_join.psd " +
-           table("table0", 3) + table("table1", 1) + table("table2", 1) +
+           table("table0", 3) + table("table1", 1) + table("table2", 2) +
            " } "
            "uiobject page_options_set { psd page_options_set.psd" +
            choosers() +
@@ -159,7 +159,10 @@ std::string describeMenus(const std::vector<std::string>& gameTypes, int tables,
            "uiobject popup_query_delete_player { hidden psd popup_query_delete_player.psd }\n"
            "uiobject popup_net_wait { hidden psd popup_net_wait.psd }\n"
            "submenu ingame { uiobject page_ingame uiobject page_ingame_menu uiobject page_ingame_help "
-           "uiobject page_stats_9ball uiobject page_stats_billiard }\n"
+           "uiobject page_stats_9ball { psd page_stats_9ball.psd " +
+           table("curPlayer", 3) + " } uiobject page_stats_billiard { psd page_stats_billiard.psd " +
+           table("curPlayer", 3) +
+           " } }\n"
            "uiobject startmenu_foreground { psd startmenu_foreground.psd }\n"
            "uiobject startmenu_background { psd startmenu_background.psd onClick quit modalReturn }\n"
            "uiobject ingamemenu_background { psd ingamemenu_background.psd }\n"
@@ -193,19 +196,7 @@ JPtr<UI::JUIRoot> CMenuTestUI::load()
     m_text = description;
     CStructuredDataText in;
     in.open(m_text.data(), m_text.size());
-    JPtr<UI::JUIRoot> root = UI::JUIRoot::create(in, "ui/all.ui");
-    // The statistics pages' tables (a table's own description needs its image's rows).
-    for (const char* type : {"page_stats_9ball", "page_stats_billiard"}) {
-        auto it = UI::getControlMap().find(type);
-        if (it == UI::getControlMap().end())
-            continue;
-        JPtr<UI::JScrollTable> table = makeJ<UI::JScrollTable>();
-        table->setName("curPlayer");
-        table->columns = 3;
-        it->second->addChild(table.get());
-        UI::registerControl(it->second, table.get());
-    }
-    return root;
+    return UI::JUIRoot::create(in, "ui/all.ui");
 }
 
 void CMenuTestUI::build(const std::vector<std::string>& gameTypes, int tables, int rooms)
@@ -244,10 +235,12 @@ void CMenuTestUI::build(const std::vector<std::string>& gameTypes, int tables, i
     images["page_loadgame.psd"] = withTables(pageImage({"play", "delete"}), {{"table0", 1}});
     images["page_ingame_savegame.psd"] = withTables(pageImage({"new", "replace", "delete"}), {{"table0", 1}});
     images["common_game_players.psd"] = withTables(pageImage({"play", "add", "delete", "remove"}),
-                                                   {{"table0", 2}, {"table1", 1}, {"table2", 1}});
+                                                   {{"table0", 2}, {"table1", 1}, {"table2", 2}});
     images["page_multiplayer_join.psd"] = withTables(pageImage({"refresh", "play", "add", "delete", "remove"}),
-                                                     {{"table0", 3}, {"table1", 1}, {"table2", 1}});
+                                                     {{"table0", 3}, {"table1", 1}, {"table2", 2}});
     images["page_options_key.psd"] = withTables(pageImage({}), {{"table0", 2}});
+    for (const char* stats : {"page_stats_9ball.psd", "page_stats_billiard.psd"})
+        images[stats] = withTables(pageImage({}), {{"curPlayer", 3}});
     JPtr<JScene> sessionName = pageImage({"next"});
     addTextSheet(*sessionName, "name");
     images["page_multiplayer_set.psd"] = sessionName;

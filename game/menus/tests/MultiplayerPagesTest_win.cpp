@@ -7,6 +7,7 @@
 #include "game/net/Session_win.h"
 #include "game/pool/World.h"
 #include "game/pool/tests/FakePeer.h"
+#include "tests/support/ErrorText.h"
 
 namespace Tk3D {
 namespace {
@@ -120,7 +121,9 @@ TEST_F(MultiplayerPagesTest, AHostKeepsItsLobbyOnItsMatchPagesAndLeavesItAfterTh
         bool host;
         bool scheduled;
     };
-    const CCase cases[] = {{"hosting", true, true, true}, {"no session", false, true, false}, {"joined", true, false, false}};
+    const CCase cases[] = {{"hosting", true, true, true},
+                           {"no session", false, true, false},
+                           {"joined", true, false, false}};
     for (const CCase& c : cases) {
         world->peer = c.withPeer ? peer : nullptr;
         world->sessionHost = c.host;
@@ -129,6 +132,22 @@ TEST_F(MultiplayerPagesTest, AHostKeepsItsLobbyOnItsMatchPagesAndLeavesItAfterTh
         EXPECT_EQ(sessionState().leaveAtFrame >= 0, c.scheduled) << c.what;
     }
     world->peer = nullptr;
+}
+
+// The host's game start closes the waiting pop-up, then starts the pending game (none here).
+TEST_F(MultiplayerPagesTest, TheGameStartAtAJoinedMachineClosesTheWaitingPopupAndStartsTheGame)
+{
+    world->bindMultiplayerPages();
+    ASSERT_TRUE(world->onNetworkGameStart);
+    JPtr<UI::JUIObject> popup;
+    UI::getUIObject("popup_net_wait", popup);
+    popup->setVisible(false);
+    UI::JUIObject::showModal("popup_net_wait");
+    ASSERT_TRUE(popup->isVisible());
+    world->pendingGame = nullptr;
+    EXPECT_EQ(Testing::errorOf<std::runtime_error>([&] { world->onNetworkGameStart(); }), "Invalid game type");
+    EXPECT_FALSE(popup->isVisible());
+    EXPECT_TRUE(UI::uiState().modalStack.empty());
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -31,8 +32,8 @@
 #include "game/menus/MenuLookups_win.h"
 #include "game/menus/PlayerPages_win.h"
 #include "game/menus/tests/WorldStartFixture_win.h"
-#include "game/net/Session_win.h"
 #include "game/net/SessionData.h"
+#include "game/net/Session_win.h"
 #include "game/pool/Game.h"
 #include "game/pool/Player.h"
 #include "game/world/WorldEffects_win.h"
@@ -87,16 +88,20 @@ public:
         traceState();
         CDeviceWorldEffects::setSaveGameEnabled(enabled);
     }
-    // A state other than the one traced last, with the current player index.
+    // A state of `world` other than the one traced last, with the current player index.
     void traceState()
     {
-        const int32_t state = JWorld::instance().state;
+        if (!world)
+            return;
+        const int32_t state = world->state;
         if (state == m_tracedState)
             return;
         m_tracedState = state;
         const int32_t index = JPlayer::getPlayers().empty() ? -1 : int32_t(JPlayer::getCurrentIndex());
         m_trace.line("state " + std::to_string(state) + " index " + std::to_string(index));
     }
+
+    const JWorld* world = nullptr;
 
 private:
     CPeerTrace& m_trace;
@@ -139,12 +144,14 @@ protected:
         other = peerVariable("TK_NET_PEER_OTHER");
         ASSERT_FALSE(folder.empty());
         trace.open(folder / "trace.txt");
+        menuTables = 3;
         CWorldStartFixture::SetUp();
     }
     void TearDown() override
     {
         if (role.empty())
             return;
+        effects.world = nullptr;
         if (m_started) {
             shutdownWorld();
             Net::revokeDirectPlay8Classes();
@@ -156,14 +163,18 @@ protected:
     void addMediaFiles() override
     {
         CWorldStartFixture::addMediaFiles();
+        // The first room and the table of the second style, which the settings below choose.
+        writeMediaFile("Models/room_1.scn", writeBallScene());
+        writeMediaFile("Models/stol_pool.scn", writeTableScene());
         // The texts the session and the pages show.
         writeMediaFile("locale/strings.txt", bytesOf("gname_9ball \"Nine-ball\"\ngname_billiard \"Billiard\"\n"
                                                      "ptype_local \"Player\"\nptype_remote \"Network player\"\n"
                                                      "ptype_ai \"Computer\"\nnet_sessname_default \"Table %d\"\n"));
     }
 
-    // The world on the game's texts, the test table and DirectPlay's classes, with no input
-    // devices and no frame pacing: the demonstration's calls are its only input.
+    // The world on the game's texts and DirectPlay's classes, with no input devices and no frame
+    // pacing (the demonstration's calls are its only input), and with the settings both machines
+    // chose before: nine-ball, the first cue and room, the table of the second style, loaded.
     void startPeerWorld()
     {
         CStructuredDataText strings(openResource("locale/strings.txt"), true);
@@ -172,10 +183,24 @@ protected:
         ASSERT_EQ(Net::registerDirectPlay8Classes(), S_OK);
         startWorld();
         m_started = true;
+        effects.world = &world();
         world().setEffects(&effects);
         world().inputSource = nullptr;
         world().updateClock = nullptr;
-        useTestTable();
+        JWorld& w = world();
+        w.gameTypeGroup->setSelected(w.gameTypeGroup->itemNamed("9ball"), true);
+        w.cueTypeGroup->setSelected(0, true);
+        w.roomTypeGroup->setSelected(0, true);
+        w.tableTypeGroup->setSelected(1, true);
+        ASSERT_TRUE(framesUntil([&] { return w.pendingRoomLoad < 0 && w.table; })) << "the table was not loaded";
+    }
+
+    // Makes `page` current in its menu; the frame after shows it (its OnShow) and hides the
+    // page before (its OnHide).
+    void goPage(const std::string& page)
+    {
+        UI::JUIObject::goMenu(page);
+        frame();
     }
 
     // One engine frame.
@@ -294,17 +319,17 @@ TEST_F(NetPeerDemo, Host)
     JWorld& w = world();
     CSessionState& session = sessionState();
 
-    UI::JUIObject::goMenu("page_multiplayer_set");
-    UI::JUIObject::goMenu("page_multiplayer_host");
+    goPage("page_multiplayer_set");
+    goPage("page_multiplayer_host");
     trace.line("page " + peerCurrentPage("startmenu"));
     ASSERT_TRUE(w.peer);
     ASSERT_TRUE(w.pendingGame);
     trace.line("session " + sessionNameText(session.sessionNameInput->text->getValue(),
                                             getText("gname_" + w.pendingGame->getName())));
     // On to the match's settings and players: the session stays.
-    UI::JUIObject::goMenu("common_game_settings");
+    goPage("common_game_settings");
     frame();
-    UI::JUIObject::goMenu("common_game_players");
+    goPage("common_game_players");
     for (int i = 0; i < 5; ++i)
         frame();
     ASSERT_TRUE(w.peer) << "the session ended when the host went on to its player page";
@@ -319,9 +344,10 @@ TEST_F(NetPeerDemo, Host)
         trace.line("match " + page.matchTable->cellText(int32_t(i), 0) + " / " +
                    page.matchTable->cellText(int32_t(i), 1));
 
-    // A computer player, then play. The order is drawn from the game's generator: a seed is
-    // chosen whose order puts a joiner's player first and the computer player second, so that
-    // the joiner opens and a turn that passes reaches this side.
+    // A computer player, then play. The order is drawn from the game's generator, and nine-ball's
+    // first rack is broken by the second player: a seed is chosen whose order puts a joiner's
+    // player second and the computer player third, so that the joiner breaks and a turn that
+    // passes reaches this side.
     selectRow(page.computerTable, 0);
     click("common_game_players", "add");
     ASSERT_EQ(JPlayer::getPlayers().size(), 3u);
@@ -330,7 +356,7 @@ TEST_F(NetPeerDemo, Host)
         JPlayer::PlayerList order = JPlayer::getPlayers();
         seedRandom(seed);
         randomShuffle(order.begin(), order.end());
-        if (order[0]->isRemote() && !order[1]->isRemote())
+        if (order[1]->isRemote() && !order[2]->isRemote())
             break;
     }
     seedRandom(seed);
@@ -340,6 +366,7 @@ TEST_F(NetPeerDemo, Host)
         order += " " + player->getName();
     trace.line("started index " + std::to_string(JPlayer::getCurrentIndex()) + " players" + order);
     ASSERT_EQ(w.state, kStateRemoteTurn);
+    ASSERT_FALSE(session.acceptingPlayers);
 
     ASSERT_NO_FATAL_FAILURE(playShots());
 
@@ -348,8 +375,8 @@ TEST_F(NetPeerDemo, Host)
     ASSERT_TRUE(framesUntil([&] { return w.state == kStateWaiting; })) << "the joiner's leave never arrived";
     for (int i = 0; i < 10; ++i)
         frame();
-    trace.line(std::string("menu ") + (pageVisible("page_ingame_menu") ? "page_ingame_menu" : "none") +
-               " resumegame " + (w.resumeButton && w.resumeButton->isEnabled() ? "enabled" : "disabled"));
+    trace.line(std::string("menu ") + (pageVisible("page_ingame_menu") ? "page_ingame_menu" : "none") + " resumegame " +
+               (w.resumeButton && w.resumeButton->isEnabled() ? "enabled" : "disabled"));
     trace.line("host done");
 }
 
@@ -364,8 +391,8 @@ TEST_F(NetPeerDemo, Join)
     // Two profiles of this machine, both put in the match on the join page.
     for (const char* name : {"Ann", "Bert"})
         makeJ<JLocalPlayer>(name)->storeProfile();
-    UI::JUIObject::goMenu("page_multiplayer_set");
-    UI::JUIObject::goMenu("page_multiplayer_join");
+    goPage("page_multiplayer_set");
+    goPage("page_multiplayer_join");
     trace.line("page " + peerCurrentPage("startmenu"));
     CPlayerPageControls& page = *w.playerPage;
     for (int i = 0; i < 2; ++i) {
@@ -374,9 +401,7 @@ TEST_F(NetPeerDemo, Join)
     }
     ASSERT_EQ(JPlayer::getPlayers().size(), 2u);
 
-    ASSERT_TRUE(framesUntil([&] { return !session.availableHosts.empty(); })) << "no session was found";
-    // The table shows the list after the poll that took it.
-    frame();
+    ASSERT_TRUE(framesUntil([&] { return session.sessionTable->rowCount() > 0; })) << "no session was listed";
     trace.line("listed " + session.sessionTable->cellText(0, 0) + " round " + std::to_string(session.enumRound));
     trace.line(std::string("play ") + (page.playButton->isEnabled() ? "enabled" : "disabled"));
     selectRow(session.sessionTable, 0);

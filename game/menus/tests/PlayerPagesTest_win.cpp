@@ -14,6 +14,7 @@
 #include "engine/text/StructuredDataText.h"
 #include "engine/ui/VScroller.h"
 #include "game/menus/PlayerPages_win.h"
+#include "game/net/Session_win.h"
 #include "game/pool/Game.h"
 #include "game/pool/tests/FakePeer.h"
 #include "game/pool/tests/PoolFixture.h"
@@ -202,8 +203,9 @@ TEST_F(PlayerPagesTest, AHostedSessionsRemotePlayersStayWhenThePlayerPageShows)
         JPlayer::getPlayers() = {computers[0], remote};
         common->fireOnShow(common);
         ASSERT_EQ(JPlayer::getPlayers().size(), c.playersLeft) << c.what;
-        if (c.playersLeft)
+        if (c.playersLeft) {
             EXPECT_EQ(JPlayer::getPlayers()[0], remote) << c.what;
+        }
         EXPECT_EQ(column(*shown().matchTable, 0).size(), c.playersLeft) << c.what;
     }
     world().peer = nullptr;
@@ -389,10 +391,12 @@ TEST_F(PlayerPagesTest, AHostSendsTheStartAndAJoiningComputerOnlyAsksToJoin)
     world().peer = peer;
     world().sessionHost = true;
     JPlayer::getPlayers() = {JPlayer::getProfiles().at("anna"), JPlayer::getProfiles().at("Bert")};
+    sessionState().acceptingPlayers = true;
     click(*shown().playButton);
     ASSERT_FALSE(peer->sentTypes().empty());
     EXPECT_EQ(peer->sentTypes().front(), 0) << "the game start first";
     EXPECT_EQ(world().state, kStateAiming);
+    EXPECT_FALSE(sessionState().acceptingPlayers) << "the started match takes no more players";
 
     world().state = kStateStartMenus;
     setCurrentGame(nullptr);

@@ -1,5 +1,6 @@
 // The world on the test device with a small data set: the menus' test description with every
-// bound page (one table item, so no table is loaded, and no room scene), the aiming aids, the
+// bound page (one table item unless menuTables says more, so no table is loaded, and no room
+// scene), the aiming aids, the
 // overlay effects and images, the computer players, the sky, sound events and playlist of
 // data/Media. A test starts the world with startWorld() and ends it with shutdownWorld().
 #pragma once
@@ -31,7 +32,7 @@ protected:
         if (HasFatalFailure())
             return;
         CEnginePoolFixture::SetUp();
-        m_menus.build({"9ball", "billiard"}, 1, 3);
+        m_menus.build({"9ball", "billiard"}, menuTables, 3);
         writeMediaFile("ui/all.ui", bytesOf(m_menus.description));
         for (const auto& [name, image] : m_menus.images)
             writeMediaFile("ui/" + name, bytesOf("8BPS"));
@@ -72,6 +73,8 @@ protected:
         return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
     }
 
+    // The table items of the settings page (only the second can be chosen).
+    int menuTables = 1;
     EngineTestDevice m_device;
     CMenuTestUI m_menus;
 };

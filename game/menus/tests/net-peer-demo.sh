@@ -20,7 +20,7 @@ pids=()
 end_leftovers() {
   local pid
   for pid in "${pids[@]}"; do
-    kill -KILL "$pid" 2>/dev/null || true
+    [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null || true
   done
   for pid in $(pgrep -f -- "$work/"); do
     kill -KILL "$pid" 2>/dev/null || true
@@ -53,16 +53,29 @@ mkdir -p "$work/host" "$work/join"
 start_run host Host join
 start_run join Join host
 
-host_rc=0
-join_rc=0
-wait "${pids[0]}" || host_rc=$?
-wait "${pids[1]}" || join_rc=$?
-pids=()
-[ "$host_rc" -eq 0 ] || fail "the host's run ended with $host_rc"
-[ "$join_rc" -eq 0 ] || fail "the joiner's run ended with $join_rc"
+# Both runs to their end; the first that fails ends the other (the exit trap).
+names=(host joiner)
+left=2
+for _ in $(seq 1 1000); do
+  for i in 0 1; do
+    [ -n "${pids[$i]}" ] || continue
+    kill -0 "${pids[$i]}" 2>/dev/null && continue
+    rc=0
+    wait "${pids[$i]}" || rc=$?
+    pids[$i]=
+    left=$((left - 1))
+    [ "$rc" -eq 0 ] || fail "the ${names[$i]}'s run ended with $rc"
+  done
+  [ "$left" -eq 0 ] && break
+  sleep 0.1
+done
+[ "$left" -eq 0 ] || fail "the runs did not end"
 
-host="$work/host/trace.txt"
-join="$work/join/trace.txt"
+# The traces without the line ends' carriage returns of the Windows runs.
+tr -d '\r' <"$work/host/trace.txt" >"$work/host/trace.lf"
+tr -d '\r' <"$work/join/trace.txt" >"$work/join/trace.lf"
+host="$work/host/trace.lf"
+join="$work/join/trace.lf"
 has() { # trace line
   grep -qxF -- "$2" "$1" || fail "$(basename "$(dirname "$1")") did not trace \"$2\""
 }

@@ -12,6 +12,7 @@
 #include "engine/scene/ViewState.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/RadioGroup.h"
+#include "engine/ui/ScrollTable_win.h"
 #include "engine/ui/UIRoot.h"
 #include "engine/ui/tests/UITestKit.h"
 #include "game/net/Session_win.h"
@@ -138,6 +139,30 @@ TEST_F(SessionTest, FoundHostsAreListedOnlyWhenThisCopyCanPlayTheirChoices)
     EXPECT_EQ(hosts[0].name, "Renamed");
     EXPECT_EQ(hosts[0].choices, (CHostChoices{type, 2, 2, 0}));
     EXPECT_EQ(hosts[1].name, "Second");
+}
+
+// The handler marks the list changed before it pushes the host: a poll between the two takes the
+// change with nothing to apply, and the next poll, which applies the host, still lists it.
+TEST_F(SessionTest, AHostAppliedAfterThePollThatTookTheChangeIsListed)
+{
+    JPtr<UI::JScrollTable> table = makeJ<UI::JScrollTable>();
+    table->columns = 3;
+    sessionState().sessionTable = table;
+    sessionState().enumHandle = 1; // a round runs
+    sessionState().hostListChanged = true;
+    JNMsg::pollNetwork(world());
+    EXPECT_EQ(table->rowCount(), 0);
+
+    CAvailableHost host;
+    host.instance.Data1 = 7;
+    host.name = "Bar - Nine-ball";
+    host.choices = {match.game->getName(), 0, 1, 2};
+    ASSERT_TRUE(JNMsg::queuePush(makeJ<JNMsgAvailableHost>(host)));
+    JNMsg::pollNetwork(world());
+    ASSERT_EQ(table->rowCount(), 1);
+    EXPECT_EQ(table->cellText(0, 0), "Bar - Nine-ball");
+    sessionState().sessionTable.reset();
+    sessionState().enumHandle = 0;
 }
 
 TEST_F(SessionTest, JoinersPlayersEnterTheHostsLobbyWithinTheGamesPlacesAndLeaveWithTheirMachine)
