@@ -13,6 +13,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/RadioGroup.h"
 #include "engine/ui/ScrollTable_win.h"
+#include "engine/ui/VScroller.h"
 #include "engine/ui/UIRoot.h"
 #include "engine/ui/tests/UITestKit.h"
 #include "game/net/Session_win.h"
