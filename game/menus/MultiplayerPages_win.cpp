@@ -95,9 +95,8 @@ void JWorld::onHostMatchPageHidden(JNode*)
 
 bool JWorld::hostLobbyShown() const
 {
-    if (!lookupPage("page_multiplayer_host")->isVisible())
-        return std::ranges::any_of(kHostMatchPages, [](const char* page) { return lookupPage(page)->isVisible(); });
-    return true;
+    return lookupPage("page_multiplayer_host")->isVisible() ||
+           std::ranges::any_of(kHostMatchPages, [](const char* page) { return lookupPage(page)->isVisible(); });
 }
 
 void JWorld::onCloseNetworkSession(JNode*)

@@ -85,12 +85,6 @@ void JWorld::setupPlayerSelectPage(JNode* shown)
         playerPage = std::make_shared<CPlayerPageControls>();
     CPlayerPageControls& c = *playerPage;
 
-    // A hosted session's players who joined while the host went through its pages stay.
-    if (peer && sessionHost)
-        std::erase_if(JPlayer::getPlayers(), [](const JPtr<JPlayer>& player) { return !player->isRemote(); });
-    else
-        JPlayer::getPlayers().clear();
-
     page->getNamedControl("play", c.playButton);
     JPtr<UI::JScrollTable> table0;
     page->findNamedControl("table0", table0);
@@ -102,6 +96,13 @@ void JWorld::setupPlayerSelectPage(JNode* shown)
     page->getNamedControl("delete", c.deleteButton);
     page->getNamedControl("remove", c.removeButton);
     page->getNamedControl("table2", c.matchTable);
+
+    // A hosted session's players who joined while the host went through its pages stay (the
+    // join page, which lists sessions, always starts empty).
+    if (peer && sessionHost && !c.sessionTable)
+        std::erase_if(JPlayer::getPlayers(), [](const JPtr<JPlayer>& player) { return !player->isRemote(); });
+    else
+        JPlayer::getPlayers().clear();
 
     refreshPlayerTables();
 }

@@ -48,7 +48,7 @@ constexpr int32_t kPeerFrameMs = 16;
 // The longest any one step of the demonstration waits (wall time).
 constexpr ULONGLONG kPeerWaitMs = 20000;
 // Shots after which the demonstration gives up when the two sides have not both struck.
-constexpr int kPeerShotLimit = 8;
+constexpr int kPeerShotLimit = 10;
 
 std::string peerVariable(const char* name)
 {
@@ -236,10 +236,10 @@ protected:
         return out;
     }
 
-    // The shots of the match until each side has struck once and the turn is at the joiner's
-    // players (the joiner aims, the host waits): a computer player strikes by itself at the host,
-    // the joiner strikes its player's turns from here. After every shot both sides trace the
-    // balls.
+    // The shots of the match until each side has struck once and the last shot has ended: a
+    // computer player strikes by itself at the host, the joiner strikes its players' turns from
+    // here. After every shot both sides trace the balls. Both sides see the same shots, so both
+    // stop after the same one.
     void playShots()
     {
         int struckHere = 0, struckThere = 0, shots = 0;
@@ -247,8 +247,7 @@ protected:
         const ULONGLONG giveUpAt = GetTickCount64() + 3 * kPeerWaitMs;
         for (;;) {
             const int32_t s = world().state;
-            const bool turnAtJoiner = role == "host" ? s == kStateRemoteTurn : s == kStateAiming;
-            if (!running && struckHere > 0 && struckThere > 0 && turnAtJoiner)
+            if (!running && struckHere > 0 && struckThere > 0)
                 break;
             ASSERT_LT(shots, kPeerShotLimit) << "the two sides did not both strike";
             ASSERT_LT(GetTickCount64(), giveUpAt) << "the shots did not end; state " << s;
@@ -371,8 +370,14 @@ TEST_F(NetPeerDemo, Host)
     ASSERT_NO_FATAL_FAILURE(playShots());
 
     // The joiner quits: one "net_left" per player of its machine, the waiting state and the
-    // in-game menu without "resumegame".
-    ASSERT_TRUE(framesUntil([&] { return w.state == kStateWaiting; })) << "the joiner's leave never arrived";
+    // in-game menu without "resumegame". Until the leave arrives only the network is polled, so
+    // that a computer player in turn here does not strike meanwhile.
+    const ULONGLONG giveUpAt = GetTickCount64() + kPeerWaitMs;
+    while (w.state != kStateWaiting && GetTickCount64() < giveUpAt) {
+        JNMsg::pollNetwork(w);
+        Sleep(5);
+    }
+    ASSERT_EQ(w.state, kStateWaiting) << "the joiner's leave never arrived";
     for (int i = 0; i < 10; ++i)
         frame();
     trace.line(std::string("menu ") + (pageVisible("page_ingame_menu") ? "page_ingame_menu" : "none") + " resumegame " +

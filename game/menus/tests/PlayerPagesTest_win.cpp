@@ -194,14 +194,18 @@ TEST_F(PlayerPagesTest, AHostedSessionsRemotePlayersStayWhenThePlayerPageShows)
         const char* what;
         bool withPeer;
         bool host;
+        bool joinPage;
         size_t playersLeft;
     };
-    const CCase cases[] = {{"hosting", true, true, 1}, {"no session", false, true, 0}, {"joining", true, false, 0}};
+    const CCase cases[] = {{"hosting", true, true, false, 1},
+                           {"no session", false, true, false, 0},
+                           {"joining", true, false, false, 0},
+                           {"the join page while a hosted session ends", true, true, true, 0}};
     for (const CCase& c : cases) {
         world().peer = c.withPeer ? peer : nullptr;
         world().sessionHost = c.host;
         JPlayer::getPlayers() = {computers[0], remote};
-        common->fireOnShow(common);
+        world().setupPlayerSelectPage(c.joinPage ? join.get() : common.get());
         ASSERT_EQ(JPlayer::getPlayers().size(), c.playersLeft) << c.what;
         if (c.playersLeft) {
             EXPECT_EQ(JPlayer::getPlayers()[0], remote) << c.what;
