@@ -4,7 +4,8 @@
 // session, joins it, plays, and quits. game/menus/tests/net-peer-demo.sh starts both runs with
 //   TK_NET_PEER_ROLE   "host" or "join" (without it both tests are skipped),
 //   TK_NET_PEER_FOLDER the run's own folder, where it writes "trace.txt" line by line,
-//   TK_NET_PEER_OTHER  the other run's folder, whose trace the joiner waits on before it quits,
+//   TK_NET_PEER_OTHER  the other run's folder, whose trace the joiner waits on (the hosted
+//                      session before its search, the host's last shot before it quits),
 // and compares the two traces. Every wait is bounded; a run that fails exits non-zero.
 #include <windows.h>
 
@@ -291,13 +292,24 @@ protected:
         return world().strikeAndSend();
     }
 
-    // Whether the other run's trace holds `line`.
+    // Whether the other run's trace holds `line`, or a line starting with `prefix`.
     bool otherTraced(const std::string& line) const
     {
+        return otherTracedLine([&](const std::string& text) { return text == line; });
+    }
+    bool otherTracedPrefix(const std::string& prefix) const
+    {
+        return otherTracedLine([&](const std::string& text) { return text.starts_with(prefix); });
+    }
+    bool otherTracedLine(const std::function<bool(const std::string&)>& matches) const
+    {
         std::ifstream in(other / "trace.txt");
-        for (std::string text; std::getline(in, text);)
-            if (text == line)
+        for (std::string text; std::getline(in, text);) {
+            if (!text.empty() && text.back() == '\r')
+                text.pop_back();
+            if (matches(text))
                 return true;
+        }
         return false;
     }
 
@@ -396,6 +408,8 @@ TEST_F(NetPeerDemo, Join)
     // Two profiles of this machine, both put in the match on the join page.
     for (const char* name : {"Ann", "Bert"})
         makeJ<JLocalPlayer>(name)->storeProfile();
+    // The search starts once the host hosts, so that its first round can find the session.
+    ASSERT_TRUE(framesUntil([&] { return otherTracedPrefix("session "); })) << "the host never hosted";
     goPage("page_multiplayer_set");
     goPage("page_multiplayer_join");
     trace.line("page " + peerCurrentPage("startmenu"));
