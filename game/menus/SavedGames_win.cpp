@@ -10,7 +10,9 @@
 #include "game/menus/MenuLookups_win.h"
 #include "game/pool/Game.h"
 #include "game/pool/Player.h"
+#include "game/pool/Pocket.h"
 #include "game/saves/SavedGameSlots_win.h"
+#include "game/world/WorldDevice_win.h"
 
 namespace Tk3D {
 
@@ -23,6 +25,34 @@ JPtr<UI::JRadioGroup> settingsGroup(const char* name)
     JPtr<UI::JRadioGroup> group;
     getPageControl(kSettingsPage, name, group);
     return group;
+}
+
+bool selectionChanges(const JPtr<UI::JRadioGroup>& group, int32_t item)
+{
+    return group && group->selected != item;
+}
+
+// The pockets of the table the restore of `game` leaves in play: those of the table it loads when
+// its selections (or a request already pending) reload the room, else those in play now.
+std::set<int32_t> restoredPocketIds(const JWorld& world, const CSavedGame& game, const JGame& type)
+{
+    const bool typeReloads = world.gameTypeGroup &&
+                             selectionChanges(world.gameTypeGroup, world.gameTypeGroup->itemNamed(game.gameType)) &&
+                             world.pendingGame &&
+                             !equalsIgnoringCase(world.pendingGame->getTableName(), type.getTableName());
+    const bool reload = world.pendingRoomLoad >= 0 || typeReloads ||
+                        selectionChanges(world.roomTypeGroup, game.roomType) ||
+                        selectionChanges(world.tableTypeGroup, game.tableType);
+    std::set<int32_t> ids;
+    const std::string name = world.tableTypeGroup ? JWorld::tableSceneName(&type, game.tableType) : std::string();
+    if (reload && !name.empty()) {
+        for (const auto& [id, node] : tablePocketNodes(*openTableScene(name)))
+            ids.insert(id);
+    } else {
+        for (const auto& [id, pocket] : JIDClass<JPocket>::registry())
+            ids.insert(id);
+    }
+    return ids;
 }
 
 void checkItem(const char* group, int32_t item, const UI::JRadioGroup& radio)
@@ -97,7 +127,7 @@ std::optional<CSavedGameShape> savedGameShape(std::string_view gameType)
     if (!game)
         return std::nullopt;
     const JGame::CStateLayout layout = game->stateLayout();
-    return CSavedGameShape{layout.rackBalls, layout.fixedBytes, layout.bytesPerPlayer};
+    return CSavedGameShape{layout.ballIds.size(), layout.fixedBytes, layout.bytesPerPlayer};
 }
 
 void checkSavedGameSettings(const CSavedGame& game)
@@ -107,6 +137,26 @@ void checkSavedGameSettings(const CSavedGame& game)
     checkItem("cue_type", game.cueType, *settingsGroup("cue_type"));
     checkItem("room_type", game.roomType, *settingsGroup("room_type"));
     checkItem("table_type", game.tableType, *settingsGroup("table_type"));
+}
+
+void checkSavedGameState(const JWorld& world, const CSavedGame& game)
+{
+    const JGame* type = findGameType(game.gameType);
+    if (!type)
+        throw CSavedGameError("Saved game: game type \"" + game.gameType + "\" is not one of this copy's");
+    JGame::CStateLayout layout = type->stateLayout();
+    JGame::CStateMatch match;
+    match.players = game.players.size();
+    match.planned = true;
+    match.classIds = std::move(layout.classIds);
+    match.ballIds = std::move(layout.ballIds);
+    match.pocketIds = restoredPocketIds(world, game, *type);
+    CByteReader state(game.gameState);
+    try {
+        type->checkState(state, match);
+    } catch (const std::exception& e) {
+        throw CSavedGameError(std::string("Saved game: ") + e.what());
+    }
 }
 
 bool loadSavedGame(JWorld& world, int32_t slot)
@@ -120,6 +170,7 @@ bool loadSavedGame(JWorld& world, int32_t slot)
     try {
         game = readSavedGameFile(*bytes, savedGameShape);
         checkSavedGameSettings(game);
+        checkSavedGameState(world, game);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "Loading game %d: %s\n", int(slot), e.what());
         return false;

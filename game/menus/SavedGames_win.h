@@ -32,6 +32,12 @@ bool loadSavedGame(JWorld& world, int32_t slot);
 // Checks a read slot against the settings page: its game type is an item of "game_type", its cue,
 // room and table items lie inside their groups. CSavedGameError naming what does not fit.
 void checkSavedGameSettings(const CSavedGame& game);
+// Checks the game's own state of a read slot against the match its restore builds: the players it
+// saved, the ball classes and balls of its game type's rack and the pockets of the table the
+// restore leaves in play (opened now: CSavedGameError or the scene's open error). Every value the
+// rule set's reader would refuse after the match is restarted is refused here, before anything
+// changes (CSavedGameError naming it).
+void checkSavedGameState(const JWorld& world, const CSavedGame& game);
 // Rebuilds the match from a checked slot: the selections (notified), a pending room load, the
 // players (computer players at their level, everyone else local), the game started, the ball
 // records, the rule actions, ball in hand and strike flag, the game's own state, the score table,

@@ -44,13 +44,13 @@ void JGame_Billiard::save(CByteWriter& out) const
 
 JGame::CStateLayout JGame_Billiard::stateLayout() const
 {
-    return {3, 4 * sizeof(int32_t), sizeof(int32_t)};
+    return {scriptClassIds(), {0, 1, 2}, 4 * sizeof(int32_t), sizeof(int32_t)};
 }
 
-std::unique_ptr<JGame::CSavedState> JGame_Billiard::readState(CByteReader& in) const
+std::unique_ptr<JGame::CSavedState> JGame_Billiard::readState(CByteReader& in, const CStateMatch& match) const
 {
     auto state = std::make_unique<CBilliardState>();
-    readBaseState(in, *state);
+    readBaseState(in, match, *state);
     const auto field = [&](const char* name, bool (*valid)(int32_t)) {
         const size_t at = in.position();
         const int32_t v = in.i32();
@@ -64,7 +64,7 @@ std::unique_ptr<JGame::CSavedState> JGame_Billiard::readState(CByteReader& in) c
     state->strikerSelector = field("striker selector", isZeroOrOne);
     state->opening = field("opening flag", isZeroOrOne);
     // One point count of 4 bytes per player of the match, and nothing after them.
-    state->points.resize(checkPlayerRecords(in, 4, "Billiard state"));
+    state->points.resize(checkPlayerRecords(in, match, 4, "Billiard state"));
     for (int32_t& p : state->points)
         p = in.i32();
     return state;

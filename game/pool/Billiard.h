@@ -39,9 +39,9 @@ public:
     // as are a selector or opening flag other than 0 or 1, a zone outside -1..3 and a negative
     // zone count.
     void save(CByteWriter& out) const override;
-    std::unique_ptr<CSavedState> readState(CByteReader& in) const override;
+    std::unique_ptr<CSavedState> readState(CByteReader& in, const CStateMatch& match) const override;
     void applyState(const CSavedState& state) override;
-    // The three balls; four values, then the points of each player.
+    // The script's classes and the balls 0, 1 and 2; four values, then the points of each player.
     CStateLayout stateLayout() const override;
 
     // The base rack, then the balls 0, 1 and 2 of the classes of the same ids (std::runtime_error

@@ -31,10 +31,12 @@ void writeIds(CByteWriter& out, const Set& set)
         out.i32(object ? object->getId() : -1);
 }
 
-// Reads a count and as many ids, each resolved in T's registry (-1: an empty reference when
-// allowed). Refuses what does not fit the block or names no object.
+// Reads a count and as many ids (-1: an empty reference when allowed). A live match resolves each
+// id in T's registry into the set; a planned one only checks it against `planned`. Refuses what
+// does not fit the block or names no object.
 template <class T, class Set>
-void readIds(CByteReader& in, Set& set, const char* what, bool emptyAllowed)
+void readIds(CByteReader& in, const JGame::CStateMatch& match, const std::set<int32_t>& planned, Set& set,
+             const char* what, bool emptyAllowed)
 {
     const size_t at = in.position();
     const int32_t count = in.i32();
@@ -45,12 +47,14 @@ void readIds(CByteReader& in, Set& set, const char* what, bool emptyAllowed)
     for (int32_t i = 0; i < count; ++i) {
         const size_t idAt = in.position();
         const int32_t id = in.i32();
-        T* object = id == -1 ? nullptr : JIDClass<T>::find(id);
-        if (!object && (id != -1 || !emptyAllowed))
+        T* object = id == -1 || match.planned ? nullptr : JIDClass<T>::find(id);
+        const bool known = id == -1 ? emptyAllowed : match.planned ? planned.count(id) != 0 : object != nullptr;
+        if (!known)
             throw CStateError(std::string("Game state: ") +
                               (id == -1 ? "an empty entry" : "unknown id " + std::to_string(id)) + " among the " +
                               what + " at byte " + std::to_string(idAt));
-        set.insert(JPtr<T>(object));
+        if (!match.planned)
+            set.insert(JPtr<T>(object));
     }
 }
 
@@ -85,12 +89,19 @@ void JGame::save(CByteWriter& out) const
     writeIds(out, targetPockets);
 }
 
+JGame::CStateMatch JGame::CStateMatch::live()
+{
+    CStateMatch match;
+    match.players = JPlayer::getPlayers().size();
+    return match;
+}
+
 void JGame::load(CByteReader& in)
 {
     const size_t start = in.position();
     std::unique_ptr<CSavedState> state;
     try {
-        state = readState(in);
+        state = readState(in, CStateMatch::live());
     } catch (...) {
         in.seek(start);
         throw;
@@ -98,35 +109,57 @@ void JGame::load(CByteReader& in)
     applyState(*state);
 }
 
-std::unique_ptr<JGame::CSavedState> JGame::readState(CByteReader& in) const
+void JGame::checkState(CByteReader& in, const CStateMatch& match) const
+{
+    if (!match.planned)
+        throw std::logic_error("JGame::checkState: the match is not a planned one");
+    (void)readState(in, match);
+}
+
+std::unique_ptr<JGame::CSavedState> JGame::readState(CByteReader& in, const CStateMatch& match) const
 {
     auto state = std::make_unique<CSavedState>();
-    readBaseState(in, *state);
+    readBaseState(in, match, *state);
     return state;
 }
 
-void JGame::readBaseState(CByteReader& in, CSavedState& state) const
+void JGame::readBaseState(CByteReader& in, const CStateMatch& match, CSavedState& state) const
 {
     const size_t at = in.position();
     state.currentPlayer = in.i32();
-    const auto players = JPlayer::getPlayers().size();
-    if (state.currentPlayer < 0 || size_t(state.currentPlayer) >= players)
+    if (state.currentPlayer < 0 || size_t(state.currentPlayer) >= match.players)
         throw CStateError("Game state: player index " + std::to_string(state.currentPlayer) + " at byte " +
-                          std::to_string(at) + " is outside the " + std::to_string(players) + " players of the match");
-    readIds<JBallClass>(in, state.targetClasses, "target classes", true);
-    readIds<JBall>(in, state.cueBalls, "cue balls", false);
-    readIds<JPocket>(in, state.targetPockets, "target pockets", true);
+                          std::to_string(at) + " is outside the " + std::to_string(match.players) +
+                          " players of the match");
+    readIds<JBallClass>(in, match, match.classIds, state.targetClasses, "target classes", true);
+    readIds<JBall>(in, match, match.ballIds, state.cueBalls, "cue balls", false);
+    readIds<JPocket>(in, match, match.pocketIds, state.targetPockets, "target pockets", true);
 }
 
-size_t JGame::checkPlayerRecords(const CByteReader& in, size_t bytesPerPlayer, const std::string& what)
+size_t JGame::checkPlayerRecords(const CByteReader& in, const CStateMatch& match, size_t bytesPerPlayer,
+                                 const std::string& what)
 {
-    const size_t players = JPlayer::getPlayers().size();
+    const size_t players = match.players;
     if (in.remaining() != players * bytesPerPlayer)
         throw CStateError(what + ": the player records from byte " + std::to_string(in.position()) + " hold " +
                           std::to_string(in.remaining()) + " bytes, not the " +
                           std::to_string(players * bytesPerPlayer) + " of the " + std::to_string(players) +
                           " players of the match");
     return players;
+}
+
+std::set<int32_t> JGame::scriptClassIds() const
+{
+    CRackScript script;
+    {
+        CStructuredDataText r(gameResources().open(gameScriptName(m_name), kGameScriptFolder), true);
+        script = readRackScript(r);
+    }
+    std::set<int32_t> ids; // the registry keeps one class per id
+    if (script.hasBalls)
+        for (const CBallClassEntry& entry : script.classes)
+            ids.insert(entry.id);
+    return ids;
 }
 
 void JGame::applyState(const CSavedState& state)

@@ -83,15 +83,32 @@ public:
     // -1, or a player index outside the player list is refused (CStateError, or CByteReadError for
     // a short block) and the game in play is left as it was.
     void load(CByteReader& in);
+
+    // The match a block is read against: its number of players and the ids the block's sets may
+    // name. The live match resolves the ids in the registries; a planned one (a saved game before
+    // its restore builds the match) holds the ids the registries will hold, and reading against it
+    // only checks: the state's sets stay empty.
+    struct CStateMatch {
+        size_t players = 0;
+        bool planned = false;
+        std::set<int32_t> classIds, ballIds, pocketIds; // a planned match's
+        // The player list and the registries as they are.
+        static CStateMatch live();
+    };
+    // Reads a block against a planned match with every check of load, and applies nothing.
+    void checkState(CByteReader& in, const CStateMatch& match) const;
+
     // The two halves of load: rule sets read their fields after the base's into a state of their
     // own, and apply them after the base's.
-    virtual std::unique_ptr<CSavedState> readState(CByteReader& in) const;
+    virtual std::unique_ptr<CSavedState> readState(CByteReader& in, const CStateMatch& match) const;
     virtual void applyState(const CSavedState& state);
     // What a saved match of this game type holds, so that a saved game can be checked whole before
-    // anything is restored: the balls the rack makes (one ball record each), and the bytes of the
-    // rule set's records after the base block, fixed ones and then ones per player of the match.
+    // anything is restored: the ball classes and balls the rack makes (one ball record per ball,
+    // in id order), and the bytes of the rule set's records after the base block, fixed ones and
+    // then ones per player of the match.
     struct CStateLayout {
-        size_t rackBalls = 0;
+        std::set<int32_t> classIds;
+        std::set<int32_t> ballIds;
         size_t fixedBytes = 0;
         size_t bytesPerPlayer = 0;
     };
@@ -222,12 +239,15 @@ public:
 
 protected:
     // The base's half of readState, into a state of the rule set's own kind.
-    void readBaseState(CByteReader& in, CSavedState& state) const;
+    void readBaseState(CByteReader& in, const CStateMatch& match, CSavedState& state) const;
+    // The ids of the ball classes the game type's script makes (newRack).
+    std::set<int32_t> scriptClassIds() const;
     // The per-player records that end a rule set's block: the block stores no count, so it must
     // hold exactly `bytesPerPlayer` bytes for every player of the match from here to its end (a
     // save made with another player list or a truncated block is refused, CStateError naming
     // `what`). Returns the number of players.
-    static size_t checkPlayerRecords(const CByteReader& in, size_t bytesPerPlayer, const std::string& what);
+    static size_t checkPlayerRecords(const CByteReader& in, const CStateMatch& match, size_t bytesPerPlayer,
+                                     const std::string& what);
 
 private:
     std::string m_name;

@@ -63,11 +63,11 @@ void JGame_9Ball::save(CByteWriter& out) const
     }
 }
 
-std::unique_ptr<JGame::CSavedState> JGame_9Ball::readState(CByteReader& in) const
+std::unique_ptr<JGame::CSavedState> JGame_9Ball::readState(CByteReader& in, const CStateMatch& match) const
 {
     auto state = std::make_unique<CNineBallState>();
-    readBaseState(in, *state);
-    const size_t players = JPlayer::getPlayers().size();
+    readBaseState(in, match, *state);
+    const size_t players = match.players;
 
     size_t at = in.position();
     state->rackCounter = in.i32();
@@ -81,7 +81,7 @@ std::unique_ptr<JGame::CSavedState> JGame_9Ball::readState(CByteReader& in) cons
                           std::to_string(at));
 
     // One record of 8 bytes per player of the match, and nothing after them.
-    state->scores.resize(checkPlayerRecords(in, 8, "Nine-ball state"));
+    state->scores.resize(checkPlayerRecords(in, match, 8, "Nine-ball state"));
     for (CScore& score : state->scores) {
         score.fouls = in.i32();
         score.wins = in.i32();
@@ -101,15 +101,8 @@ void JGame_9Ball::applyState(const CSavedState& state)
 
 JGame::CStateLayout JGame_9Ball::stateLayout() const
 {
-    CRackScript script;
-    {
-        CStructuredDataText r(gameResources().open(gameScriptName(getName()), kGameScriptFolder), true);
-        script = readRackScript(r);
-    }
-    std::set<int32_t> ids; // the registry keeps one class per id
-    for (const CBallClassEntry& entry : script.classes)
-        ids.insert(entry.id);
-    return {ids.size(), 2 * sizeof(int32_t), sizeof(CScore)};
+    std::set<int32_t> ids = scriptClassIds();
+    return {ids, ids, 2 * sizeof(int32_t), sizeof(CScore)};
 }
 
 // ---- The match ---------------------------------------------------------------------------------

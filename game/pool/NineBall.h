@@ -54,7 +54,7 @@ public:
     // (a save made with another player list, a truncated block) is refused with the game in play
     // unchanged, as is a phase other than 0 to 2 or a rack counter outside the player list.
     void save(CByteWriter& out) const override;
-    std::unique_ptr<CSavedState> readState(CByteReader& in) const override;
+    std::unique_ptr<CSavedState> readState(CByteReader& in, const CStateMatch& match) const override;
     void applyState(const CSavedState& state) override;
     // One ball per class of the script; the rack counter and phase, then fouls and wins per player.
     CStateLayout stateLayout() const override;

@@ -2,11 +2,19 @@
 // boxes are measured once, at construction: the pocket does not follow later moves of its node.
 #pragma once
 
+#include <cstdint>
+#include <map>
+
 #include "engine/scene/Bounds.h"
 #include "engine/scene/Node.h"
 #include "game/pool/IdRegistry.h"
 
 namespace Tk3D {
+
+class JScene;
+
+// The pockets a table scene makes, by id: its nodes "luza_1" to "luza_16" are the pockets 0 to 15.
+std::map<int32_t, JNode*> tablePocketNodes(const JScene& table);
 
 class JPocket : public JIDClass<JPocket> {
 public:

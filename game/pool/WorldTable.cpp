@@ -12,8 +12,6 @@ namespace Tk3D {
 
 namespace {
 
-constexpr int kMaxPockets = 16;
-
 // The box of a node in world coordinates (empty for a node without bounds).
 CBoundingBoxf worldBoxOf(JNode& node)
 {
@@ -40,9 +38,8 @@ void JWorld::setTableScene(JScene* newTable)
     table->computeBounds(tableBox);
     if (JNode* cloth = table->getNamedNode(kTablePartNames[kCloth]))
         clothBox = worldBoxOf(*cloth);
-    for (int i = 0; i < kMaxPockets; ++i)
-        if (JNode* node = table->getNamedNode("luza_" + std::to_string(i + 1)))
-            makeJ<JPocket>(i, node); // the registry keeps it
+    for (const auto& [id, node] : tablePocketNodes(*table))
+        makeJ<JPocket>(id, node); // the registry keeps it
     // The balls lie in the table's frame.
     if (table->hasTransform())
         ballGroup->setTransformValue(table->getTransformValue());

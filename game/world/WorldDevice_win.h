@@ -11,7 +11,6 @@
 #include "engine/envmap/EnvMapGen_win.h"
 #include "engine/envmap/FresnelReflectionTex_win.h"
 #include "engine/modelgroup/ModelGroup_win.h"
-#include "engine/sheets/TextSheet_win.h"
 #include "engine/scene/Value.h"
 #include "engine/sheets/TextSheet_win.h"
 #include "engine/sky/Horizon_win.h"
@@ -92,6 +91,10 @@ struct CWorldDevice {
 
 // The world's device members; std::logic_error before JWorld::initialise made them.
 CWorldDevice& worldDevice(JWorld& world);
+
+// A table scene of the folder "Models" as JWorld::loadTableModels takes it (the scene cache's);
+// std::runtime_error when it cannot be opened.
+JPtr<JScene> openTableScene(const std::string& name);
 
 // Start-up after the device exists: JWorld::initialise on the one world, which then becomes the
 // engine's root scene.

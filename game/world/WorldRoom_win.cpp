@@ -213,10 +213,15 @@ void JWorld::loadSky(const std::string& roomScene)
         }
 }
 
+JPtr<JScene> openTableScene(const std::string& name)
+{
+    return openScene(name, kModels);
+}
+
 void JWorld::loadTableModels(const std::string& tableScene)
 {
     // Opened first: a table that cannot be opened leaves the current one in place.
-    JPtr<JScene> next = openScene(tableScene, kModels);
+    JPtr<JScene> next = openTableScene(tableScene);
     if (table)
         removeFromParent(*table);
     setTableScene(next.get());

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -210,6 +211,7 @@ protected:
         std::vector<std::string> actions;
         int32_t actionIndex = 0, ballInHand = 0;
         bool strikeAllowed = false;
+        int32_t worldState = 0;
         bool operator==(const CMatchView&) const = default;
     };
     CMatchView view()
@@ -233,6 +235,7 @@ protected:
         v.actionIndex = world().specialActionIndex;
         v.ballInHand = world().ballInHandMode;
         v.strikeAllowed = world().strikeAllowed;
+        v.worldState = world().state;
         return v;
     }
 
@@ -428,6 +431,49 @@ TEST_F(SavedGamesTest, DamagedOrForeignSlotsAreRefusedWithTheMatchUnchanged)
     corpus.emplace_back("ball records of another rack", gameWith([](CSavedGame& g) { g.balls.pop_back(); }));
     corpus.emplace_back("billiard records on nine-ball", gameWith([](CSavedGame& g) { g.gameType = "billiard"; }));
     corpus.emplace_back("records of another player list", gameWith([](CSavedGame& g) { g.players.pop_back(); }));
+    // Values only the rule set's reader knows, in a file that passes every other check.
+    const auto stateWith = [&](size_t fromEnd, int32_t value) {
+        return gameWith(
+            [&](CSavedGame& g) { std::memcpy(g.gameState.data() + g.gameState.size() - fromEnd, &value, 4); });
+    };
+    const size_t records = 2 * 8; // fouls and wins of the two players
+    corpus.emplace_back("nine-ball phase 3", stateWith(records + 4, 3));
+    corpus.emplace_back("nine-ball rack counter past the players", stateWith(records + 8, 2));
+    const auto baseWith = [&](int32_t cueBall, int32_t pocket) {
+        return gameWith([&](CSavedGame& g) {
+            CByteReader in(g.gameState);
+            CByteWriter out;
+            out.i32(in.i32()); // the player
+            const int32_t classes = in.i32();
+            out.i32(classes);
+            for (int32_t i = 0; i < classes; ++i)
+                out.i32(in.i32());
+            in.skip(4 * size_t(in.i32()));
+            out.i32(1);
+            out.i32(cueBall);
+            in.skip(4 * size_t(in.i32()));
+            out.i32(1);
+            out.i32(pocket);
+            out.append(in.bytes(in.remaining()));
+            g.gameState = out.take();
+        });
+    };
+    corpus.emplace_back("a cue ball not in the rack", baseWith(42, 0));
+    corpus.emplace_back("a pocket not on the table", baseWith(0, 15));
+    const auto billiardWith = [&](int32_t recordedZone) {
+        return gameWith([&](CSavedGame& g) {
+            g.gameType = "billiard";
+            g.balls.resize(3);
+            CByteWriter out;
+            // player 1, no target classes, cue ball 1, no pockets; zone count, recorded zone,
+            // selector, opening; the points of the two players
+            for (int32_t word : {1, 0, 1, 1, 0, 0, recordedZone, 1, 0, 4, 5})
+                out.i32(word);
+            g.gameState = out.take();
+        });
+    };
+    corpus.emplace_back("billiard zone 4", billiardWith(4));
+    corpus.emplace_back("billiard zone -2", billiardWith(-2));
     for (const auto& [name, file] : corpus) {
         SCOPED_TRACE(name);
         writeSlot(1, file);
@@ -439,6 +485,21 @@ TEST_F(SavedGamesTest, DamagedOrForeignSlotsAreRefusedWithTheMatchUnchanged)
     world().savedGames[2] = {"Gone", ""};
     EXPECT_FALSE(loadSavedGame(world(), 2));
     EXPECT_EQ(view(), before);
+
+    // The table the restore would load is opened first: one that cannot be is refused before the
+    // match changes.
+    world().tableTypeGroup = group("table_type");
+    writeSlot(1, gameWith([](CSavedGame& g) { g.tableType = 2; }));
+    EXPECT_FALSE(loadSavedGame(world(), 1));
+    EXPECT_EQ(view(), before);
+    world().tableTypeGroup = nullptr;
+
+    // The same billiard values in range restore.
+    writeSlot(1, billiardWith(2));
+    ASSERT_TRUE(loadSavedGame(world(), 1));
+    ASSERT_TRUE(dynamic_cast<JGame_Billiard*>(getCurrentGame()));
+    EXPECT_EQ(static_cast<JGame_Billiard*>(getCurrentGame())->recordedZone, 2);
+    EXPECT_EQ(JPlayer::getCurrentIndex(), 1);
 
     // The good file restores.
     writeSlot(1, good);

@@ -344,7 +344,8 @@ TEST_F(Billiard, TheStateBlockAndItsRefusals)
     skipBaseState(layout, 1);
     // The layout a saved match is checked against: the rack's balls, the rule set's bytes.
     const JGame::CStateLayout shape = game->stateLayout();
-    EXPECT_EQ(shape.rackBalls, JIDClass<JBall>::registry().size());
+    EXPECT_EQ(shape.ballIds, plannedLiveMatch().ballIds);
+    EXPECT_EQ(shape.classIds, plannedLiveMatch().classIds);
     EXPECT_EQ(saved.size() - layout.position(), shape.fixedBytes + 2 * shape.bytesPerPlayer);
     EXPECT_EQ(std::vector<int32_t>(
                   {layout.i32(), layout.i32(), layout.i32(), layout.i32(), layout.i32(), layout.i32()}),
@@ -380,6 +381,9 @@ TEST_F(Billiard, TheStateBlockAndItsRefusals)
             bad[fieldsAt + size_t(offset) + size_t(b)] = uint8_t(b == 0 || value == 0xFF ? value : 0);
         refused(bad, what);
     }
+    CByteReader check(saved);
+    game->checkState(check, plannedLiveMatch());
+    EXPECT_TRUE(check.atEnd()) << "the good block passes the check against the same match planned";
     try {
         const std::vector<uint8_t> shorter(saved.begin(), saved.end() - 2);
         CByteReader truncated(shorter);

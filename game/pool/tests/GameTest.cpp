@@ -169,7 +169,66 @@ TEST_F(Game, BadStateBlocksAreRefusedAndChangeNothing)
         EXPECT_EQ(in.position(), 0u) << c.name;
         EXPECT_EQ(saved(game), before) << c.name;
         EXPECT_EQ(JPlayer::getCurrentIndex(), 1) << c.name;
+        // Checked against the same match planned: the same refusal.
+        CByteReader check(c.bytes);
+        try {
+            game.checkState(check, plannedLiveMatch());
+            ADD_FAILURE() << c.name << ": passed the check";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.name << ": " << e.what();
+        }
     }
+}
+
+TEST_F(Game, APlannedMatchIsCheckedByItsOwnIdsAndPlayers)
+{
+    addPlayers(2);
+    useTestTable();
+    CRecordingGame& game = startGame("9ball");
+    const std::vector<uint8_t> before = saved(game);
+    const auto block = [](std::initializer_list<int32_t> words) {
+        CByteWriter out;
+        for (int32_t w : words)
+            out.i32(w);
+        return out.take();
+    };
+    // The match a restore will build: three players, classes and balls 20 to 22, pockets 7 and 8;
+    // none of them is in the registries, and the live ids are not in the plan.
+    JGame::CStateMatch plan;
+    plan.players = 3;
+    plan.planned = true;
+    plan.classIds = {20, 21, 22};
+    plan.ballIds = {20, 21, 22};
+    plan.pocketIds = {7, 8};
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        const char* refusal; // null: passes
+    };
+    const Case cases[] = {
+        {"planned ids", block({2, 2, 20, -1, 1, 22, 2, 7, 8}), nullptr},
+        {"live class", block({0, 1, 1, 1, 20, 0}), "unknown id 1 among the target classes"},
+        {"live cue ball", block({0, 0, 1, 0, 0}), "unknown id 0 among the cue balls"},
+        {"live pocket", block({0, 0, 1, 21, 1, 0}), "unknown id 0 among the target pockets"},
+        {"player of the plan's list only", block({2, 0, 1, 20, 0}), nullptr},
+        {"player past the plan's list", block({3, 0, 1, 20, 0}), "player index 3 at byte 0 is outside the 3 players"},
+    };
+    for (const Case& c : cases) {
+        CByteReader in(c.bytes);
+        try {
+            game.checkState(in, plan);
+            EXPECT_EQ(c.refusal, nullptr) << c.name << ": passed";
+            EXPECT_TRUE(in.atEnd()) << c.name;
+        } catch (const std::runtime_error& e) {
+            ASSERT_NE(c.refusal, nullptr) << c.name << ": " << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.refusal), std::string::npos) << c.name << ": " << e.what();
+        }
+        EXPECT_EQ(saved(game), before) << c.name << ": a check applies nothing";
+        EXPECT_EQ(JPlayer::getPlayers().size(), 2u);
+    }
+    // Only a planned match is checked.
+    CByteReader live(before);
+    EXPECT_THROW(game.checkState(live, JGame::CStateMatch::live()), std::logic_error);
 }
 
 TEST_F(Game, PocketedAndOffTableBallsInRealPlay)

@@ -455,7 +455,8 @@ TEST_F(NineBall, TheStateBlockAndItsRefusals)
     EXPECT_TRUE(layout.atEnd());
     // The layout a saved match is checked against: the rack's balls, the rule set's bytes.
     const JGame::CStateLayout shape = nine.stateLayout();
-    EXPECT_EQ(shape.rackBalls, JIDClass<JBall>::registry().size());
+    EXPECT_EQ(shape.ballIds, plannedLiveMatch().ballIds);
+    EXPECT_EQ(shape.classIds, plannedLiveMatch().classIds);
     CByteReader base(saved);
     skipBaseState(base, 1);
     EXPECT_EQ(saved.size() - base.position(), shape.fixedBytes + 2 * shape.bytesPerPlayer);
@@ -500,6 +501,16 @@ TEST_F(NineBall, TheStateBlockAndItsRefusals)
     badCounter[rackAt] = 2;
     refused(badPhase, "phase 3");
     refused(badCounter, "a rack counter outside the players");
+    ASSERT_EQ(nine.cueBalls.size(), 1u);
+    std::vector<uint8_t> unknownCueBall = saved;
+    const size_t cueBallAt = 4 + 4 + 4 * nine.targetClasses.size() + 4; // player, classes, count
+    ASSERT_EQ(unknownCueBall[cueBallAt], 0);
+    unknownCueBall[cueBallAt] = 42;
+    refused(unknownCueBall, "a cue ball not in the rack");
+    // The good block passes the check against the same match planned.
+    CByteReader check(saved);
+    nine.checkState(check, plannedLiveMatch());
+    EXPECT_TRUE(check.atEnd());
 }
 
 // ---- A break on the table ----------------------------------------------------------------------

@@ -65,8 +65,24 @@ void skipBaseState(CByteReader& in, int32_t player)
         in.skip(4 * size_t(in.i32()));
 }
 
+JGame::CStateMatch plannedLiveMatch()
+{
+    JGame::CStateMatch match;
+    match.players = JPlayer::getPlayers().size();
+    match.planned = true;
+    for (const auto& [id, object] : JIDClass<JBallClass>::registry())
+        match.classIds.insert(id);
+    for (const auto& [id, object] : JIDClass<JBall>::registry())
+        match.ballIds.insert(id);
+    for (const auto& [id, object] : JIDClass<JPocket>::registry())
+        match.pocketIds.insert(id);
+    return match;
+}
+
 void expectLoadRefused(JGame& game, const std::vector<uint8_t>& block)
 {
+    CByteReader check(block);
+    EXPECT_THROW(game.checkState(check, plannedLiveMatch()), std::runtime_error) << "checked against the plan";
     const auto saveOf = [&] { return saveState(game); };
     const std::vector<uint8_t> before = saveOf();
     CByteReader bad(block);

@@ -40,8 +40,11 @@ std::vector<uint8_t> saveState(const JGame& game);
 // Reads the base's part of a state block (the current player index, then the three id sets), and
 // expects the player index `player`.
 void skipBaseState(CByteReader& in, int32_t player);
+// The live match as a planned one: the players and the ids the registries hold now.
+JGame::CStateMatch plannedLiveMatch();
 // Loads `block` into `game` expecting a refusal: a std::runtime_error with a message, the reader
-// back at its start and the game's state (as save writes it) unchanged.
+// back at its start and the game's state (as save writes it) unchanged. Checking the block against
+// the live match planned (JGame::checkState) refuses it too.
 void expectLoadRefused(JGame& game, const std::vector<uint8_t>& block);
 
 class CPoolFixture : public testing::Test {
