@@ -432,13 +432,15 @@ TEST_F(SavedGamesTest, DamagedOrForeignSlotsAreRefusedWithTheMatchUnchanged)
     corpus.emplace_back("billiard records on nine-ball", gameWith([](CSavedGame& g) { g.gameType = "billiard"; }));
     corpus.emplace_back("records of another player list", gameWith([](CSavedGame& g) { g.players.pop_back(); }));
     // Values only the rule set's reader knows, in a file that passes every other check.
-    const auto stateWith = [&](size_t fromEnd, int32_t value) {
-        return gameWith(
-            [&](CSavedGame& g) { std::memcpy(g.gameState.data() + g.gameState.size() - fromEnd, &value, 4); });
+    // The nine-ball block ends with the rack counter, the phase and the fouls and wins per player.
+    const auto nineBallWith = [&](size_t field, int32_t value) {
+        return gameWith([&](CSavedGame& g) {
+            const size_t at = g.gameState.size() - 8 * g.players.size() - 8 + 4 * field;
+            std::memcpy(g.gameState.data() + at, &value, 4);
+        });
     };
-    const size_t records = 2 * 8; // fouls and wins of the two players
-    corpus.emplace_back("nine-ball phase 3", stateWith(records + 4, 3));
-    corpus.emplace_back("nine-ball rack counter past the players", stateWith(records + 8, 2));
+    corpus.emplace_back("nine-ball rack counter past the players", nineBallWith(0, 3));
+    corpus.emplace_back("nine-ball phase 3", nineBallWith(1, 3));
     const auto baseWith = [&](int32_t cueBall, int32_t pocket) {
         return gameWith([&](CSavedGame& g) {
             CByteReader in(g.gameState);
@@ -466,12 +468,16 @@ TEST_F(SavedGamesTest, DamagedOrForeignSlotsAreRefusedWithTheMatchUnchanged)
             g.balls.resize(3);
             CByteWriter out;
             // player 1, no target classes, cue ball 1, no pockets; zone count, recorded zone,
-            // selector, opening; the points of the two players
-            for (int32_t word : {1, 0, 1, 1, 0, 0, recordedZone, 1, 0, 4, 5})
+            // selector, opening; the points of every player
+            for (int32_t word : {1, 0, 1, 1, 0, 0, recordedZone, 1, 0})
                 out.i32(word);
+            for (size_t p = 0; p < g.players.size(); ++p)
+                out.i32(int32_t(p) + 4);
             g.gameState = out.take();
         });
     };
+    // The same changes with values in range restore (below).
+    const std::vector<uint8_t> inRange[] = {nineBallWith(0, 2), nineBallWith(1, 2), baseWith(0, 0)};
     corpus.emplace_back("billiard zone 4", billiardWith(4));
     corpus.emplace_back("billiard zone -2", billiardWith(-2));
     for (const auto& [name, file] : corpus) {
@@ -494,7 +500,11 @@ TEST_F(SavedGamesTest, DamagedOrForeignSlotsAreRefusedWithTheMatchUnchanged)
     EXPECT_EQ(view(), before);
     world().tableTypeGroup = nullptr;
 
-    // The same billiard values in range restore.
+    // The same values in range restore.
+    for (const std::vector<uint8_t>& file : inRange) {
+        writeSlot(1, file);
+        EXPECT_TRUE(loadSavedGame(world(), 1));
+    }
     writeSlot(1, billiardWith(2));
     ASSERT_TRUE(loadSavedGame(world(), 1));
     ASSERT_TRUE(dynamic_cast<JGame_Billiard*>(getCurrentGame()));
