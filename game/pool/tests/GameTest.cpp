@@ -30,6 +30,15 @@ protected:
     }
 };
 
+// A state block of 32-bit words.
+std::vector<uint8_t> stateBlockOf(std::initializer_list<int32_t> words)
+{
+    CByteWriter out;
+    for (int32_t w : words)
+        out.i32(w);
+    return out.take();
+}
+
 std::vector<int32_t> idsOf(const JGame::ClassSet& set)
 {
     std::vector<int32_t> ids;
@@ -133,12 +142,6 @@ TEST_F(Game, BadStateBlocksAreRefusedAndChangeNothing)
     JPlayer::setCurrentIndex(1);
     const std::vector<uint8_t> before = saved(game);
 
-    const auto block = [](std::initializer_list<int32_t> words) {
-        CByteWriter out;
-        for (int32_t w : words)
-            out.i32(w);
-        return out.take();
-    };
     struct Case {
         const char* name;
         std::vector<uint8_t> bytes;
@@ -146,17 +149,18 @@ TEST_F(Game, BadStateBlocksAreRefusedAndChangeNothing)
     };
     const Case cases[] = {
         {"empty", {}, "at byte 0"},
-        {"player past the list", block({2, 0, 0, 0}), "player index 2 at byte 0 is outside the 2 players"},
-        {"negative player", block({-1, 0, 0, 0}), "player index -1"},
-        {"count past the end", block({0, 3, 1, 2}), "target classes count 3 exceeds the remaining bytes (8 bytes left"},
-        {"negative count", block({0, -1}), "count of target classes is negative"},
-        {"unknown class", block({0, 1, 42, 0, 0}), "unknown id 42 among the target classes at byte 8"},
-        {"cue ball -1", block({0, 0, 1, -1, 0}), "an empty entry among the cue balls at byte 12"},
-        {"unknown cue ball", block({0, 0, 1, 10, 0}), "unknown id 10 among the cue balls"},
-        {"unknown pocket", block({0, 0, 1, 0, 1, 6}), "unknown id 6 among the target pockets"},
-        {"truncated pockets", block({0, 0, 1, 0, 2, 0}),
+        {"player past the list", stateBlockOf({2, 0, 0, 0}), "player index 2 at byte 0 is outside the 2 players"},
+        {"negative player", stateBlockOf({-1, 0, 0, 0}), "player index -1"},
+        {"count past the end", stateBlockOf({0, 3, 1, 2}),
+         "target classes count 3 exceeds the remaining bytes (8 bytes left"},
+        {"negative count", stateBlockOf({0, -1}), "count of target classes is negative"},
+        {"unknown class", stateBlockOf({0, 1, 42, 0, 0}), "unknown id 42 among the target classes at byte 8"},
+        {"cue ball -1", stateBlockOf({0, 0, 1, -1, 0}), "an empty entry among the cue balls at byte 12"},
+        {"unknown cue ball", stateBlockOf({0, 0, 1, 10, 0}), "unknown id 10 among the cue balls"},
+        {"unknown pocket", stateBlockOf({0, 0, 1, 0, 1, 6}), "unknown id 6 among the target pockets"},
+        {"truncated pockets", stateBlockOf({0, 0, 1, 0, 2, 0}),
          "target pockets count 2 exceeds the remaining bytes (4 bytes left, at least 4 bytes each) at byte 20"},
-        {"huge count", block({0, 0x7FFFFFFF}), "at byte 8"},
+        {"huge count", stateBlockOf({0, 0x7FFFFFFF}), "at byte 8"},
     };
     for (const Case& c : cases) {
         CByteReader in(c.bytes);
@@ -186,12 +190,6 @@ TEST_F(Game, APlannedMatchIsCheckedByItsOwnIdsAndPlayers)
     useTestTable();
     CRecordingGame& game = startGame("9ball");
     const std::vector<uint8_t> before = saved(game);
-    const auto block = [](std::initializer_list<int32_t> words) {
-        CByteWriter out;
-        for (int32_t w : words)
-            out.i32(w);
-        return out.take();
-    };
     // The match a restore will build: three players, classes and balls 20 to 22, pockets 7 and 8;
     // none of them is in the registries, and the live ids are not in the plan.
     JGame::CStateMatch plan;
@@ -206,12 +204,13 @@ TEST_F(Game, APlannedMatchIsCheckedByItsOwnIdsAndPlayers)
         const char* refusal; // null: passes
     };
     const Case cases[] = {
-        {"planned ids", block({2, 2, 20, -1, 1, 22, 2, 7, 8}), nullptr},
-        {"live class", block({0, 1, 1, 1, 20, 0}), "unknown id 1 among the target classes"},
-        {"live cue ball", block({0, 0, 1, 0, 0}), "unknown id 0 among the cue balls"},
-        {"live pocket", block({0, 0, 1, 21, 1, 0}), "unknown id 0 among the target pockets"},
-        {"player of the plan's list only", block({2, 0, 1, 20, 0}), nullptr},
-        {"player past the plan's list", block({3, 0, 1, 20, 0}), "player index 3 at byte 0 is outside the 3 players"},
+        {"planned ids", stateBlockOf({2, 2, 20, -1, 1, 22, 2, 7, 8}), nullptr},
+        {"live class", stateBlockOf({0, 1, 1, 1, 20, 0}), "unknown id 1 among the target classes"},
+        {"live cue ball", stateBlockOf({0, 0, 1, 0, 0}), "unknown id 0 among the cue balls"},
+        {"live pocket", stateBlockOf({0, 0, 1, 21, 1, 0}), "unknown id 0 among the target pockets"},
+        {"player of the plan's list only", stateBlockOf({2, 0, 1, 20, 0}), nullptr},
+        {"player past the plan's list", stateBlockOf({3, 0, 1, 20, 0}),
+         "player index 3 at byte 0 is outside the 3 players"},
     };
     for (const Case& c : cases) {
         CByteReader in(c.bytes);
