@@ -1,7 +1,8 @@
 // Saving the running match into a slot file and restoring one. A slot is read and checked whole
 // (its layout, its game type among this copy's, its settings items inside their radio groups on
-// "common_game_settings", its ball records against the game type's rack) before the restore
-// changes anything; a refused slot leaves the world, the selections and the players as they were.
+// "common_game_settings", its ball records against the game type's rack, the game's own state
+// against the match the restore builds) before the restore changes anything; a refused slot
+// leaves the world, the selections, the players and the balls as they were.
 #pragma once
 
 #include <cstdint>

@@ -14,8 +14,9 @@
 // The reader checks the whole file against what its layout promises before anything uses it:
 // every read against the file's end, every count against the bytes that remain, the ball records
 // against the game type's rack, and the outline of the game's state block (the player index, the
-// three counted id lists and the rule set's records of exactly one per player). The rule set's own
-// reader checks the values of that block when it is applied.
+// three counted id lists and the rule set's records of exactly one per player). The values of that
+// block are the rule set's to check: the world runs its reader against the match the restore will
+// build before it restores anything.
 #pragma once
 
 #include <array>
