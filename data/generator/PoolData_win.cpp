@@ -15,6 +15,8 @@
 //   Models/kiy.scn, center_pointer.scn, goal_arrow.scn, ball_mover.scn: the cue and aiming aids
 //   sky/sunflare1.tga, textures/waterNMap.dds (a volume), cue_tip_aim.dds, ballshadow.dds
 //   ui/*.psd               the menus' layered images (MenuImages.h)
+//   Sound/*.wav            the sound events' waves (SoundWaves.h), Music/*.mid the playlist's
+//                          tunes (MusicLoops.h)
 // Files are replaced whole (a failed write leaves the old file). Errors are printed and end the
 // program with exit code 1.
 #include <windows.h>
@@ -31,6 +33,8 @@
 #include "data/generator/EffectImages.h"
 #include "data/generator/MediaScenes_win.h"
 #include "data/generator/MenuImages.h"
+#include "data/generator/MusicLoops.h"
+#include "data/generator/SoundWaves.h"
 #include "data/generator/TableModel.h"
 #include "engine/core/FileReplace.h"
 #include "engine/scenefile/SceneKindsRender_win.h"
@@ -107,6 +111,16 @@ void writeImages(const fs::path& out)
                                        [](uint32_t x, uint32_t y, uint32_t) { return ballShadowTexel(x, y, 64); }));
 }
 
+// ---- Sounds and music ----
+// The waves lie beside "Sound/Events.txt" (the game looks them up in "sound": names ignore case).
+void writeSoundsAndMusic(const fs::path& out)
+{
+    for (const CGeneratedSound& sound : gameSounds())
+        writeFile(out / "Sound" / sound.file, waveFileOf(sound.samples));
+    for (const CMusicTune& tune : loungeTunes())
+        writeFile(out / "Music" / tune.file, midiFileOf(composeTune(tune)));
+}
+
 void run(const fs::path& media, const fs::path& out)
 {
     const CGameScript nineBall = readGameScript(media, "9ball");
@@ -143,6 +157,8 @@ void run(const fs::path& media, const fs::path& out)
     writeImages(out);
     for (const CMenuImage& image : menuImages())
         writeFile(out / "ui" / image.file, image.bytes);
+    // Sounds and music.
+    writeSoundsAndMusic(out);
 }
 
 } // namespace

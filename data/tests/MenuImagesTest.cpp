@@ -3,31 +3,19 @@
 // text key with its text in the locale's "ui" section for that image.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
 
 #include "data/generator/MenuImages.h"
+#include "data/tests/MediaFiles.h"
 #include "engine/psd/PSDFile.h"
-#include "engine/text/StructuredDataText.h"
-#include "engine/text/TextTable.h"
 
 using namespace Tk3D;
 using namespace Tk3D::PoolData;
 
 namespace {
 
-JTextTable localeStrings()
-{
-    std::ifstream in(std::string(TK_TEST_DATA_DIR) + "/locale/strings.txt", std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), {});
-    CStructuredDataText reader;
-    reader.open(text.data(), text.size());
-    JTextTable table;
-    loadTextTable(table, reader);
-    return table;
-}
+using Testing::localeStrings;
 
 TEST(MenuImagesTest, EveryImageReadsWithItsButtonsTablesAndLocalisedTexts)
 {
