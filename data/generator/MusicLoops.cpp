@@ -44,11 +44,16 @@ const CChordShape& shapeOf(ChordKind kind)
     static const CChordShape halfDiminished{{0, 3, 6, 10}, {3, 6, 10, 12}, {0, 1, 3, 5, 6, 8, 10}};
     static const CChordShape major6{{0, 4, 7, 9}, {4, 7, 9, 14}, {0, 2, 4, 5, 7, 9, 11}};
     switch (kind) {
-    case ChordKind::Major7: return major7;
-    case ChordKind::Minor7: return minor7;
-    case ChordKind::Dominant7: return dominant7;
-    case ChordKind::HalfDiminished: return halfDiminished;
-    case ChordKind::Major6: return major6;
+    case ChordKind::Major7:
+        return major7;
+    case ChordKind::Minor7:
+        return minor7;
+    case ChordKind::Dominant7:
+        return dominant7;
+    case ChordKind::HalfDiminished:
+        return halfDiminished;
+    case ChordKind::Major6:
+        return major6;
     }
     return major7;
 }
@@ -119,14 +124,18 @@ private:
     void setUp()
     {
         const uint32_t microsPerQuarter = 60000000u / m_tune.tempo;
-        event(0, {0xFF, 0x51, 3, uint8_t(microsPerQuarter >> 16), uint8_t(microsPerQuarter >> 8), uint8_t(microsPerQuarter)});
+        event(0, {0xFF, 0x51, 3, uint8_t(microsPerQuarter >> 16), uint8_t(microsPerQuarter >> 8),
+                  uint8_t(microsPerQuarter)});
         event(0, {0xFF, 0x58, 4, 4, 2, 24, 8}); // 4/4
-        const std::pair<uint8_t, uint8_t> programs[] = {{kPiano, kElectricPiano}, {kBass, kAcousticBass}, {kVibes, kVibraphone}};
+        const std::pair<uint8_t, uint8_t> programs[] = {{kPiano, kElectricPiano},
+                                                        {kBass, kAcousticBass},
+                                                        {kVibes, kVibraphone}};
         for (const auto& [channel, program] : programs)
             event(0, {uint8_t(0xC0 | channel), program});
         // Volume (7), pan (10) and reverb (91) of each player: the bass in the middle, the piano
         // left, the vibraphone right, all in a warm room.
-        const std::array<std::array<uint8_t, 4>, 4> mix = {{{kPiano, 88, 44, 52}, {kBass, 104, 64, 30}, {kVibes, 84, 86, 64}, {kDrums, 78, 64, 44}}};
+        const std::array<std::array<uint8_t, 4>, 4> mix = {
+            {{kPiano, 88, 44, 52}, {kBass, 104, 64, 30}, {kVibes, 84, 86, 64}, {kDrums, 78, 64, 44}}};
         for (const auto& m : mix) {
             control(m[0], 7, m[1]);
             control(m[0], 10, m[2]);
@@ -218,9 +227,15 @@ private:
                 const CChord& target = beat == 3 ? next : bar[1];
                 const int targetPitch = nearestOf(target.root, m_bass);
                 switch (below(3)) {
-                case 0: pitch = targetPitch + 1; break;
-                case 1: pitch = targetPitch - 1; break;
-                default: pitch = nearestOf((target.root + 7) % 12, m_bass); break;
+                case 0:
+                    pitch = targetPitch + 1;
+                    break;
+                case 1:
+                    pitch = targetPitch - 1;
+                    break;
+                default:
+                    pitch = nearestOf((target.root + 7) % 12, m_bass);
+                    break;
                 }
             } else {
                 const CChordShape& shape = shapeOf(chord.kind);
@@ -252,7 +267,7 @@ private:
                 note(kDrums, at, 60, kPedalHiHat, 44 + below(4));
             }
             note(kDrums, at, 60, kKickDrum, 20 + below(5));
-            if (below(5) == 0)
+            if (below(5) == 0 && !(fill && beat >= 2))
                 note(kDrums, at + kSwungAnd, 50, kSnare, 18 + below(8));
         }
         if (fill)
@@ -273,8 +288,11 @@ private:
             {{1, 1}, {2, 2}, {5, 1}, {6, 1}, {7, 1}},
             {{0, 3}, {3, 1}, {4, 1}, {5, 1}, {6, 2}},
         };
-        static const std::vector<CCell> endings = {{{0, 1}, {1, 1}, {2, 6}}, {{0, 2}, {3, 5}}, {{1, 1}, {2, 1}, {3, 5}}};
-        const CCell* parts[2] = {&cells[size_t(below(int(cells.size())))], &endings[size_t(below(int(endings.size())))]};
+        static const std::vector<CCell> endings = {{{0, 1}, {1, 1}, {2, 6}},
+                                                   {{0, 2}, {3, 5}},
+                                                   {{1, 1}, {2, 1}, {3, 5}}};
+        const CCell* parts[2] = {&cells[size_t(below(int(cells.size())))],
+                                 &endings[size_t(below(int(endings.size())))]};
         const CBar* bars[2] = {&first, &second};
         int direction = below(2) ? 1 : -1;
         for (int half = 0; half < 2; ++half) {
@@ -378,10 +396,10 @@ std::vector<CMusicTune> loungeTunes()
     lateRack.tempo = 84;
     lateRack.choruses = 4;
     lateRack.seed = 9;
-    lateRack.form = {{{D, K::Minor7}},        {{G, K::Minor7}}, {{D, K::Minor7}}, {{D, K::Minor7}},
-                     {{G, K::Minor7}},        {{G, K::Minor7}}, {{D, K::Minor7}}, {{D, K::Minor7}},
-                     {{Bb, K::Dominant7}},    {{A, K::Dominant7}}, {{D, K::Minor7}},
-                     {{E, K::HalfDiminished}, {A, K::Dominant7}}};
+    lateRack.form = {{{D, K::Minor7}},    {{G, K::Minor7}}, {{D, K::Minor7}},
+                     {{D, K::Minor7}},    {{G, K::Minor7}}, {{G, K::Minor7}},
+                     {{D, K::Minor7}},    {{D, K::Minor7}}, {{Bb, K::Dominant7}},
+                     {{A, K::Dominant7}}, {{D, K::Minor7}}, {{E, K::HalfDiminished}, {A, K::Dominant7}}};
     return {blueLamp, lateRack};
 }
 

@@ -29,8 +29,8 @@ struct CChord {
 using CBar = std::vector<CChord>;
 
 struct CMusicTune {
-    std::string file;     // the file's name in folder "Music"
-    uint32_t tempo = 96;  // quarter notes a minute
+    std::string file;    // the file's name in folder "Music"
+    uint32_t tempo = 96; // quarter notes a minute
     uint32_t choruses = 2;
     uint32_t seed = 1;
     std::vector<CBar> form;

@@ -25,7 +25,8 @@ struct CMode {
 // that every run makes the same bytes.
 class CSoundCanvas {
 public:
-    CSoundCanvas(double ms, uint32_t seed) : m_samples(size_t(std::lround(ms * kSoundRate / 1000.0)), 0.0f), m_noise(seed)
+    CSoundCanvas(double ms, uint32_t seed)
+        : m_samples(size_t(std::lround(ms * kSoundRate / 1000.0)), 0.0f), m_noise(seed)
     {
     }
 
@@ -170,7 +171,8 @@ void ballClick(CSoundCanvas& c, double atMs, double amplitude, double strength, 
 }
 
 // The wooden rail behind a rubber cushion, sounding when a ball presses the cushion.
-const std::vector<CMode> kRailModes = {{142, 1.0, 70}, {263, 0.7, 48}, {431, 0.45, 32}, {716, 0.25, 20}, {1180, 0.12, 11}};
+const std::vector<CMode> kRailModes = {
+    {142, 1.0, 70}, {263, 0.7, 48}, {431, 0.45, 32}, {716, 0.25, 20}, {1180, 0.12, 11}};
 
 void cushionThump(CSoundCanvas& c, double strength, double pitch)
 {
@@ -198,7 +200,7 @@ void cueStrike(CSoundCanvas& c, double strength)
 void miscue(CSoundCanvas& c)
 {
     // The tip skids off the ball: stick and slip of chalk on resin...
-    c.noise(0, 0.6, 1400, 5200, 1.5, 12, 190);
+    c.noise(0, 2.2, 1400, 5200, 1.5, 12, 190);
     // ...a glancing knock of the ball, weaker than a true strike...
     c.pulse(6, 0.45, 0.8);
     c.strike(6, 0.25, {{2230, 1.0, 6}, {3540, 0.4, 4}});
@@ -215,16 +217,16 @@ void miscue(CSoundCanvas& c)
 void pocketDrop(CSoundCanvas& c, bool intoTray)
 {
     c.strike(0, 0.12, {{3350, 1, 6}, {5150, 0.4, 4}}); // the jaw
-    c.pulse(60, 0.8, 4);                                // into the leather
+    c.pulse(60, 0.8, 4);                               // into the leather
     c.noise(60, 0.3, 90, 900, 0.8, 9);
     c.strike(61, 0.9, {{108, 1.0, 60}, {187, 0.7, 42}, {322, 0.4, 25}, {560, 0.2, 14}});
     // Down the channel: a rumble that slows, with the ticks of the channel's joints.
-    c.roll(230, 1050, 0.5, 180, 1100, 13, 7);
+    c.roll(230, 1050, 1.4, 180, 1100, 13, 7);
     for (double t = 380; t < 1150; t += 170 + 0.1 * (t - 380))
-        c.strike(t, 0.05, {{640, 1, 9}, {1400, 0.5, 5}});
+        c.strike(t, 0.08, {{640, 1, 9}, {1400, 0.5, 5}});
     if (intoTray) {
-        ballClick(c, 1300, 0.55, 0.35, 0.97);
-        ballClick(c, 1365, 0.25, 0.2, 1.02);
+        ballClick(c, 1300, 1.2, 0.35, 0.97);
+        ballClick(c, 1365, 0.5, 0.2, 1.02);
     } else {
         c.pulse(1300, 0.6, 2.5);
         c.strike(1300, 0.7, {{248, 1.0, 45}, {530, 0.6, 28}, {905, 0.3, 15}});
@@ -323,15 +325,21 @@ std::vector<CGeneratedSound> gameSounds()
     using namespace SoundSynth;
     std::vector<CGeneratedSound> sounds;
     // Ball on ball, from a touch to a break.
-    const std::pair<const char*, double> clicks[] = {
-        {"ball_ball_soft.wav", 0.15}, {"ball_ball_medium.wav", 0.45}, {"ball_ball_firm.wav", 0.7}, {"ball_ball_hard.wav", 1.0}};
+    const std::pair<const char*, double> clicks[] = {{"ball_ball_soft.wav", 0.15},
+                                                     {"ball_ball_medium.wav", 0.45},
+                                                     {"ball_ball_firm.wav", 0.7},
+                                                     {"ball_ball_hard.wav", 1.0}};
     uint32_t seed = 1;
     for (const auto& [file, strength] : clicks)
-        sounds.push_back(make(file, "ball_ball", 160, seed++, [s = strength](CSoundCanvas& c) { ballClick(c, 0, 1, s); }));
-    sounds.push_back(make("ball_rail_long.wav", "ball_rail", 420, seed++, [](CSoundCanvas& c) { cushionThump(c, 0.6, 1.0); }));
-    sounds.push_back(make("ball_rail_short.wav", "ball_rail", 420, seed++, [](CSoundCanvas& c) { cushionThump(c, 0.3, 1.12); }));
+        sounds.push_back(
+            make(file, "ball_ball", 160, seed++, [s = strength](CSoundCanvas& c) { ballClick(c, 0, 1, s); }));
+    sounds.push_back(
+        make("ball_rail_long.wav", "ball_rail", 420, seed++, [](CSoundCanvas& c) { cushionThump(c, 0.6, 1.0); }));
+    sounds.push_back(
+        make("ball_rail_short.wav", "ball_rail", 420, seed++, [](CSoundCanvas& c) { cushionThump(c, 0.3, 1.12); }));
     sounds.push_back(make("pocket_tray.wav", "Ball_Pit", 1600, seed++, [](CSoundCanvas& c) { pocketDrop(c, true); }));
-    sounds.push_back(make("pocket_return.wav", "Ball_Pit", 1600, seed++, [](CSoundCanvas& c) { pocketDrop(c, false); }));
+    sounds.push_back(
+        make("pocket_return.wav", "Ball_Pit", 1600, seed++, [](CSoundCanvas& c) { pocketDrop(c, false); }));
     sounds.push_back(make("ball_floor.wav", "Ball_Out", 2200, seed++, [](CSoundCanvas& c) { floorBounce(c); }));
     sounds.push_back(make("cue_hit_soft.wav", "Cue_Ball", 260, seed++, [](CSoundCanvas& c) { cueStrike(c, 0.3); }));
     sounds.push_back(make("cue_hit_firm.wav", "Cue_Ball", 260, seed++, [](CSoundCanvas& c) { cueStrike(c, 0.9); }));

@@ -73,7 +73,8 @@ std::map<std::string, std::vector<Kind>, CNameLess> allLookedUpKeys()
         std::snprintf(key, sizeof key, "ctl_%x", code);
         keys[key] = {};
     }
-    for (const auto& entry : std::filesystem::directory_iterator(std::string(TK_TEST_DATA_DIR) + "/" + kGameScriptFolder))
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::string(TK_TEST_DATA_DIR) + "/" + kGameScriptFolder))
         keys["gname_" + entry.path().stem().string()] = {};
     return keys;
 }

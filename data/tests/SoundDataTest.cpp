@@ -29,7 +29,7 @@ using namespace Tk3D::PoolData;
 namespace {
 
 // The events the game binds or plays by name (beyond those the source scan finds).
-const char* const kGameEvents[] = {"Ball_Pit", "Ball_Out", "Cue_Ball", "Miscue", "Ball_Slate",
+const char* const kGameEvents[] = {"Ball_Pit", "Ball_Out", "Cue_Ball",   "Miscue",    "Ball_Slate",
                                    "Foul",     "Racking",  "Turn_Start", "ball_rail", "ball_ball"};
 
 CNamedLists eventLists()
@@ -54,7 +54,8 @@ double crossingsPerSecond(const std::vector<int16_t>& samples, double ms)
 
 const CGeneratedSound& soundNamed(const std::vector<CGeneratedSound>& sounds, const std::string& file)
 {
-    const auto it = std::find_if(sounds.begin(), sounds.end(), [&](const CGeneratedSound& s) { return s.file == file; });
+    const auto it = std::find_if(sounds.begin(), sounds.end(),
+                                 [&](const CGeneratedSound& s) { return s.file == file; });
     if (it == sounds.end())
         throw std::runtime_error("no sound " + file);
     return *it;

@@ -44,7 +44,8 @@ public:
         std::vector<CLiteralCall> calls;
         for (const auto& [file, text] : m_files) {
             for (size_t at = text.find(call); at != std::string::npos; at = text.find(call, at + 1)) {
-                const bool partOfName = at > 0 && (std::isalnum(static_cast<unsigned char>(text[at - 1])) || text[at - 1] == '_');
+                const bool partOfName = at > 0 &&
+                                        (std::isalnum(static_cast<unsigned char>(text[at - 1])) || text[at - 1] == '_');
                 size_t p = at + call.size();
                 if (partOfName || p >= text.size() || text[p] != '"')
                     continue;

@@ -14,6 +14,7 @@
 #include "engine/core/ComPtr.h"
 #include "engine/core/Random.h"
 #include "engine/resource/ResourceSearch_win.h"
+#include "engine/resource/tests/HostPath_win.h"
 #include "engine/resource/tests/TempTree_win.h"
 #include "engine/sound/Sound3D_win.h"
 #include "engine/sound/tests/SoundTestSupport_win.h"
@@ -220,6 +221,38 @@ TEST_F(Playlist, NothingPlaysAtMusicVolumeZero)
     loadSoundEvents();
     EXPECT_EQ(musicPlaylist().files().size(), 3u);
     EXPECT_FALSE(musicPlaylist().playing());
+}
+
+// The game's own data: "Sound/Events.txt" and "Music/playlist.txt" of data/Media with the waves
+// and tunes the build generated. Every event the game plays has sounds, each of which becomes a
+// DirectSound buffer, and DirectMusic takes every tune of the playlist.
+TEST_F(SoundEvents, TheGamesOwnSoundsAndMusicLoad)
+{
+    resetResourceSearch();
+    clearResourceCaches();
+    ASSERT_EQ(mountResources(hostPathForWine(TK_MEDIA_DIR).c_str()), 1);
+    ASSERT_EQ(mountResources(hostPathForWine(TK_GENERATED_MEDIA_DIR).c_str()), 1);
+    ASSERT_TRUE(getMusicManager());
+    world->musicVolume = 0.5f;
+    loadSoundEvents();
+
+    for (const char* event : {"Ball_Pit", "Ball_Out", "Cue_Ball", "Miscue", "Ball_Slate", "Foul", "Racking",
+                              "Turn_Start", "ball_rail", "ball_ball"}) {
+        SCOPED_TRACE(event);
+        const std::vector<JPtr<JMappedSoundData>>& sounds = world->findNamed(event);
+        EXPECT_FALSE(sounds.empty());
+        for (const JPtr<JMappedSoundData>& sound : sounds) {
+            sound->onSoundDeviceCreated();
+            EXPECT_TRUE(sound->getInterface()) << "DirectSound took no buffer of it";
+        }
+    }
+    EXPECT_EQ(world->device->ballPitSounds, &world->findNamed("Ball_Pit"));
+    EXPECT_EQ(world->device->turnStartSounds->size(), 1u);
+
+    // Both tunes become segments (the test segment of each was made and deleted), and one plays.
+    EXPECT_EQ(musicPlaylist().files().size(), 2u);
+    EXPECT_TRUE(musicPlaylist().playing());
+    clearMusicQueue();
 }
 
 } // namespace
