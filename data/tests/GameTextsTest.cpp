@@ -114,8 +114,9 @@ TEST(GameTexts, TheSourcesLiteralKeysAreAllInTheTable)
         ++found;
         const auto it = keys.find(key);
         ASSERT_NE(it, keys.end()) << "a key the game looks up is missing from this test's table";
-        if (texts >= 0)
+        if (texts >= 0) {
             EXPECT_EQ(it->second, std::vector<Kind>(size_t(texts), kText)) << "the caller passes " << texts << " texts";
+        }
     };
     for (const Testing::CLiteralCall& c : scan.literalCalls("getText("))
         expectKey(c.literal, c.file, -1);

@@ -284,7 +284,8 @@ TEST(MusicLoops, ThePlaylistNamesTheGeneratedTunes)
     std::set<std::string, CNameLess> made;
     for (const CMusicTune& tune : loungeTunes())
         made.insert(tune.file);
-    EXPECT_EQ(std::set<std::string, CNameLess>(names.begin(), names.end()), made);
+    const std::set<std::string, CNameLess> listed(names.begin(), names.end());
+    EXPECT_EQ(listed, made);
 }
 
 } // namespace
