@@ -68,6 +68,21 @@ int nearestOf(int pc, int near)
     return best;
 }
 
+// The pitch nearest to `near` of the pitch classes `root` + each of `steps`.
+template <size_t N>
+int nearestAmong(int root, const std::array<int, N>& steps, int near)
+{
+    int best = near, bestDistance = 1 << 30;
+    for (int step : steps) {
+        const int p = nearestOf((root + step) % 12, near);
+        if (std::abs(p - near) < bestDistance) {
+            bestDistance = std::abs(p - near);
+            best = p;
+        }
+    }
+    return best;
+}
+
 class CComposer {
 public:
     explicit CComposer(const CMusicTune& tune) : m_tune(tune), m_random(tune.seed) {}
@@ -310,28 +325,11 @@ private:
                 if (below(4) == 0)
                     direction = -direction;
                 int pitch = m_melody + direction * (1 + below(3));
-                if (e % 4 == 0 || lastNote) {
-                    int best = 0, bestDistance = 99;
-                    for (int tone : shape.tones) {
-                        const int p = nearestOf((chord.root + tone) % 12, pitch);
-                        if (std::abs(p - pitch) < bestDistance) {
-                            bestDistance = std::abs(p - pitch);
-                            best = p;
-                        }
-                    }
-                    pitch = best;
-                } else {
-                    // The nearest note of the mode.
-                    int best = pitch, bestDistance = 99;
-                    for (int step : shape.scale) {
-                        const int p = nearestOf((chord.root + step) % 12, pitch);
-                        if (std::abs(p - pitch) < bestDistance) {
-                            bestDistance = std::abs(p - pitch);
-                            best = p;
-                        }
-                    }
-                    pitch = best;
-                }
+                // On the strong beats and at the end a chord tone, else the nearest note of the mode.
+                if (e % 4 == 0 || lastNote)
+                    pitch = nearestAmong(chord.root, shape.tones, pitch);
+                else
+                    pitch = nearestAmong(chord.root, shape.scale, pitch);
                 m_melody = pitch;
                 const uint32_t at = barStart + eighthAt(e);
                 const uint32_t end = e + length >= 8 ? barStart + kBar : barStart + eighthAt(e + length);

@@ -93,11 +93,9 @@ public:
         std::vector<std::string> values;
         for (const auto& [file, text] : m_files)
             for (size_t at = text.find(namePrefix); at != std::string::npos; at = text.find(namePrefix, at + 1)) {
-                if (at > 0 && (std::isalnum(static_cast<unsigned char>(text[at - 1])) || text[at - 1] == '_'))
+                if (at > 0 && isNameChar(text[at - 1]))
                     continue;
-                size_t p = at + namePrefix.size();
-                while (p < text.size() && (std::isalnum(static_cast<unsigned char>(text[p])) || text[p] == '_'))
-                    ++p;
+                const size_t p = identifierEnd(text, at + namePrefix.size());
                 if (text.compare(p, 4, " = \"") != 0)
                     continue;
                 const size_t end = text.find('"', p + 4);
@@ -113,10 +111,8 @@ public:
         std::vector<std::string> names;
         for (const auto& [file, text] : m_files)
             for (size_t at = text.find(call); at != std::string::npos; at = text.find(call, at + 1)) {
-                size_t p = at + call.size();
-                const size_t start = p;
-                while (p < text.size() && (std::isalnum(static_cast<unsigned char>(text[p])) || text[p] == '_'))
-                    ++p;
+                const size_t start = at + call.size();
+                const size_t p = identifierEnd(text, start);
                 if (p > start && p < text.size() && text[p] == ')')
                     names.push_back(text.substr(start, p - start));
             }
@@ -124,6 +120,14 @@ public:
     }
 
 private:
+    static bool isNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+    static size_t identifierEnd(const std::string& text, size_t p)
+    {
+        while (p < text.size() && isNameChar(text[p]))
+            ++p;
+        return p;
+    }
+
     // The number of top-level items of the braced list at `open`.
     static int bracedCount(const std::string& text, size_t open)
     {
