@@ -85,7 +85,8 @@ public:
     void roll(double atMs, double lengthMs, double amplitude, double lowHz, double highHz, double turnsHz,
               double endTurnsHz)
     {
-        CBandPass band(lowHz, highHz);
+        // Two sections: the rumble of a rolling ball has little above its band.
+        CBandPass band(lowHz, highHz), band2(lowHz, highHz);
         const size_t first = sampleAt(atMs);
         const size_t count = std::min(size() - first, size_t(lengthMs / 1000.0 * kSoundRate));
         double phase = 0;
@@ -95,7 +96,7 @@ public:
             phase += kTwoPi * rate / kSoundRate;
             const double fade = std::min(1.0, x * 12) * std::pow(1 - x, 1.5);
             const double turn = 0.7 + 0.3 * std::sin(phase);
-            m_samples[first + i] += float(amplitude * fade * turn * band.step(white()));
+            m_samples[first + i] += float(amplitude * fade * turn * band2.step(band.step(white())));
         }
     }
 
@@ -221,7 +222,7 @@ void pocketDrop(CSoundCanvas& c, bool intoTray)
     c.noise(60, 0.3, 90, 900, 0.8, 9);
     c.strike(61, 0.9, {{108, 1.0, 60}, {187, 0.7, 42}, {322, 0.4, 25}, {560, 0.2, 14}});
     // Down the channel: a rumble that slows, with the ticks of the channel's joints.
-    c.roll(230, 1050, 1.4, 180, 1100, 13, 7);
+    c.roll(230, 1050, 2.2, 180, 1100, 13, 7);
     for (double t = 380; t < 1150; t += 170 + 0.1 * (t - 380))
         c.strike(t, 0.08, {{640, 1, 9}, {1400, 0.5, 5}});
     if (intoTray) {
@@ -248,7 +249,7 @@ void floorBounce(CSoundCanvas& c)
         gap *= 0.55;
         loud *= 0.55;
     }
-    c.roll(at, 900, 0.18, 90, 700, 9, 4);
+    c.roll(at, 900, 0.3, 90, 700, 9, 4);
 }
 
 // A jumping ball landing on the slate through the cloth.
