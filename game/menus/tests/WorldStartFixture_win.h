@@ -63,14 +63,27 @@ protected:
             writeMediaFile(std::string("Sky/") + sky, sourceMediaFile(std::string("sky/") + sky));
         writeMediaFile("Sound/Events.txt", sourceMediaFile("Sound/Events.txt"));
         writeMediaFile("Music/playlist.txt", sourceMediaFile("Music/playlist.txt"));
+        // The waves and tunes they name, as the build generated them.
+        for (const char* folder : {"Sound", "Music"})
+            for (const auto& entry :
+                 std::filesystem::directory_iterator(hostPathForWine(TK_GENERATED_MEDIA_DIR) + "/" + folder))
+                writeMediaFile(std::string(folder) + "/" + entry.path().filename().string(),
+                               fileBytes(entry.path().string()));
     }
 
     static std::vector<uint8_t> bytesOf(const std::string& text) { return {text.begin(), text.end()}; }
-    // A file of the game's own data folder (data/Media).
+    static std::vector<uint8_t> fileBytes(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+    }
+    // A file of the game's own data: its text files (data/Media), else what the build generated.
     static std::vector<uint8_t> sourceMediaFile(const std::string& path)
     {
-        std::ifstream in(hostPathForWine(TK_MEDIA_DIR) + "/" + path, std::ios::binary);
-        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+        const std::string source = hostPathForWine(TK_MEDIA_DIR) + "/" + path;
+        if (std::filesystem::exists(source))
+            return fileBytes(source);
+        return fileBytes(hostPathForWine(TK_GENERATED_MEDIA_DIR) + "/" + path);
     }
 
     // The table items of the settings page (only the second can be chosen).
