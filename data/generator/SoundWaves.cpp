@@ -100,8 +100,8 @@ public:
         }
     }
 
-    // The samples scaled to peak at kSoundPeak, the last 4 ms faded to silence, rounded to 16 bits.
-    std::vector<int16_t> finish()
+    // The samples scaled to peak at `level`, the last 4 ms faded to silence, rounded to 16 bits.
+    std::vector<int16_t> finish(float level)
     {
         const size_t fade = std::min(size(), size_t(kSoundRate / 250));
         for (size_t i = 0; i < fade; ++i)
@@ -109,7 +109,7 @@ public:
         float peak = 0;
         for (float s : m_samples)
             peak = std::max(peak, std::fabs(s));
-        const double scale = peak > 0 ? kSoundPeak * 32767.0 / peak : 0;
+        const double scale = peak > 0 ? level * 32767.0 / peak : 0;
         std::vector<int16_t> out(size());
         for (size_t i = 0; i < size(); ++i)
             out[i] = int16_t(std::lround(m_samples[i] * scale));
@@ -312,11 +312,12 @@ void menuTick(CSoundCanvas& c, double hz, double amplitude)
 }
 
 template <class Make>
-CGeneratedSound make(std::string file, std::string event, double ms, uint32_t seed, Make&& body)
+CGeneratedSound make(std::string file, std::string event, double ms, uint32_t seed, Make&& body,
+                     float level = kSoundPeak)
 {
     CSoundCanvas canvas(ms, seed);
     body(canvas);
-    return {std::move(file), std::move(event), float(ms), canvas.finish()};
+    return {std::move(file), std::move(event), float(ms), level, canvas.finish(level)};
 }
 
 } // namespace SoundSynth
@@ -346,11 +347,15 @@ std::vector<CGeneratedSound> gameSounds()
     sounds.push_back(make("cue_hit_firm.wav", "Cue_Ball", 260, seed++, [](CSoundCanvas& c) { cueStrike(c, 0.9); }));
     sounds.push_back(make("miscue.wav", "Miscue", 420, seed++, [](CSoundCanvas& c) { miscue(c); }));
     sounds.push_back(make("ball_slate.wav", "Ball_Slate", 330, seed++, [](CSoundCanvas& c) { slateLanding(c); }));
-    sounds.push_back(make("foul.wav", "Foul", 1700, seed++, [](CSoundCanvas& c) { foulCue(c); }));
+    sounds.push_back(make(
+        "foul.wav", "Foul", 1700, seed++, [](CSoundCanvas& c) { foulCue(c); }, 0.45f));
     sounds.push_back(make("racking.wav", "Racking", 1300, seed++, [](CSoundCanvas& c) { racking(c); }));
-    sounds.push_back(make("turn_start.wav", "Turn_Start", 1800, seed++, [](CSoundCanvas& c) { turnChime(c); }));
-    sounds.push_back(make("menu_click.wav", "Menu_Click", 60, seed++, [](CSoundCanvas& c) { menuTick(c, 1850, 1); }));
-    sounds.push_back(make("menu_hover.wav", "Menu_Hover", 40, seed++, [](CSoundCanvas& c) { menuTick(c, 2700, 0.4); }));
+    sounds.push_back(make(
+        "turn_start.wav", "Turn_Start", 1800, seed++, [](CSoundCanvas& c) { turnChime(c); }, 0.3f));
+    sounds.push_back(make(
+        "menu_click.wav", "Menu_Click", 60, seed++, [](CSoundCanvas& c) { menuTick(c, 1850, 1); }, 0.5f));
+    sounds.push_back(make(
+        "menu_hover.wav", "Menu_Hover", 40, seed++, [](CSoundCanvas& c) { menuTick(c, 2700, 0.4); }, 0.35f));
     return sounds;
 }
 

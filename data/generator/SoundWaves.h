@@ -7,7 +7,8 @@
 //       write("Sound/" + s.file, waveFileOf(s.samples));
 //
 // Samples are 16-bit mono at kSoundRate (the game's output rate; mono, so the sounds can be placed
-// in 3D); every sound peaks at kSoundPeak of full scale and ends in silence. The result depends
+// in 3D); every sound peaks at its `peak` (at most kSoundPeak of full scale: the sustained tones of
+// the foul and the new turn lower, so they do not drown the table) and ends in silence. The result depends
 // only on this code: the same bytes on every run and platform. Portable.
 #pragma once
 
@@ -18,13 +19,14 @@
 namespace Tk3D::PoolData {
 
 constexpr uint32_t kSoundRate = 48000;
-// The peak of every sound, as a fraction of full scale: loud, and clear of clipping.
+// The highest peak of a sound, as a fraction of full scale: loud, and clear of clipping.
 constexpr float kSoundPeak = 0.7f;
 
 struct CGeneratedSound {
     std::string file;     // the wave's name in folder "sound"
     std::string event;    // the sound event that lists it
     float intendedMs = 0; // the length it was made with
+    float peak = 0;       // its highest sample, as a fraction of full scale
     std::vector<int16_t> samples;
 };
 

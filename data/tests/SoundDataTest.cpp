@@ -85,7 +85,9 @@ TEST(SoundWaves, EveryWaveIsAPlayablePcmOfItsLengthLoudAndUnclipped)
             peak = std::max(peak, std::abs(int(s)));
             energy += double(s) * s;
         }
-        EXPECT_NEAR(peak, kSoundPeak * 32767, 2) << "scaled to its peak";
+        EXPECT_LE(sound.peak, kSoundPeak);
+        EXPECT_GE(sound.peak, 0.25f);
+        EXPECT_NEAR(peak, sound.peak * 32767, 2) << "scaled to its peak";
         EXPECT_LT(peak, 32767) << "clipped";
         const double rms = std::sqrt(energy / double(sound.samples.size())) / 32767;
         EXPECT_GT(rms, 0.004) << "next to silent";
