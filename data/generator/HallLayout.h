@@ -23,12 +23,16 @@ inline constexpr float kShadeTopRadius = 0.07f;  // where a shade meets its stem
 inline constexpr float kShadeDepth = 0.16f;      // rim to top
 inline constexpr float kCanopyHeight = 1.42f;    // the bar the shades hang from, above the cloth
 
-// The light of each lamp: where it starts (centre of the shade's opening, a little inside) and
-// its colour (0..1, warm white) and reach (full to kLampFullReach, gone at kLampReach).
+// The light of each lamp: where it starts (centre of the shade's opening, a little inside), its
+// colour (0..1, warm white) and its fall-off 1 / (a0 + a1 d + a2 d^2) with the distance d; the
+// shade lets it out within a cone about straight down, fully within kLampConeFull of its axis
+// (cosine), fading to nothing at kLampConeEdge, beyond which only kLampSpill of it escapes.
 inline constexpr float kLampLightRise = 0.04f;
 inline constexpr float kLampColour[3] = {1.0f, 0.9f, 0.72f};
-inline constexpr float kLampFullReach = 0.9f;
-inline constexpr float kLampReach = 3.2f;
+inline constexpr float kLampAttenuation[3] = {1.0f, 0.0f, 0.6f};
+inline constexpr float kLampConeFull = 0.7f;
+inline constexpr float kLampConeEdge = 0.3f;
+inline constexpr float kLampSpill = 0.06f;
 
 // Centre of lamp `i` (0 to kLampCount - 1, head end first) at its shade's rim, table frame.
 inline CVector3f lampCentre(int i)

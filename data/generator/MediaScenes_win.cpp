@@ -5,6 +5,7 @@
 #include "data/generator/BallModel.h"
 #include "data/generator/ModelBlocks.h"
 #include "data/generator/RoomModel.h"
+#include "data/generator/SceneParts_win.h"
 #include "engine/core/FileReplace.h"
 #include "engine/effect/EffectValue_win.h"
 #include "engine/effectmaterial/Material2_win.h"
@@ -16,8 +17,6 @@
 
 namespace Tk3D::PoolData {
 
-namespace {
-
 // Stand-ins for what the files refer to by name: the reader finds them in the game's folders.
 JPtr<JMappedShader> namedEffect()
 {
@@ -27,6 +26,14 @@ JPtr<JMappedShader> namedEffect()
 JPtr<JMappedMemory> blockOf(std::vector<uint8_t> bytes)
 {
     return JPtr<JMappedMemory>(makeJ<JMemoryBlock>(std::move(bytes)).get());
+}
+
+// Adds a named child to the scene.
+void addNamed(JScene& scene, const std::string& name, JNode* node)
+{
+    node->setName(name);
+    scene.addChild(node);
+    scene.namedNodes[name] = JPtr<JNode>(node);
 }
 
 D3DMATERIAL9 colourMaterial(float r, float g, float b)
@@ -48,17 +55,11 @@ JModelGroup::MaterialVector coloured(JMappedShader* effect, std::initializer_lis
     return materials;
 }
 
+namespace {
+
 JPtr<JModelGroup> modelOf(const CMesh& mesh, const JModelGroup::MaterialVector& materials)
 {
     return makeJ<JModelGroup>(blockOf(modelGroupBlock(mesh, kPositionNormal, uint32_t(materials.size()))), materials);
-}
-
-// Adds a named child to the scene.
-void addNamed(JScene& scene, const std::string& name, JNode* node)
-{
-    node->setName(name);
-    scene.addChild(node);
-    scene.namedNodes[name] = JPtr<JNode>(node);
 }
 
 // A scene of one model drawn with "table.fx".
@@ -123,50 +124,6 @@ CBuiltScene tableScene(const CTableModel& model)
         mark->setTransform(CMatrix::translation(model.marks[i].x, model.marks[i].y, model.marks[i].z));
         addNamed(scene, markNames[i], mark.get());
     }
-    built.names.add(effect.get(), "table.fx");
-    return built;
-}
-
-CBuiltScene roomScene(const CRoomOptions& options)
-{
-    const CRoomModel model = buildRoom();
-    CBuiltScene built;
-    built.scene = makeJ<JScene>();
-    JScene& scene = *built.scene;
-    JPtr<JMappedShader> effect = namedEffect();
-    const JModelGroup::MaterialVector materials = coloured(effect.get(),
-                                                           {
-                                                               colourMaterial(0.55f, 0.5f, 0.42f), // floor: sandstone
-                                                               colourMaterial(0.7f, 0.66f, 0.6f),  // walls
-                                                               colourMaterial(0.12f, 0.2f, 0.14f), // canopy
-                                                           });
-    addNamed(scene, "terrace", modelOf(model.structure, materials).get());
-    if (options.canopy)
-        addNamed(scene, "naves", modelOf(model.canopy, materials).get());
-    if (options.water) {
-        const JModelGroup::MaterialVector water = coloured(effect.get(), {colourMaterial(0.1f, 0.3f, 0.55f)});
-        addNamed(scene, "pool", modelOf(model.water, water).get());
-        scene.namedMaterials["WaterMtl"] = water.front();
-    }
-    for (size_t i = 0; i < options.particles.size(); ++i) {
-        JPtr<JNode> placeholder = makeJ<JNode>();
-        placeholder->setTransform(CMatrix::translation(-4.0f + 2.0f * float(i), 0.3f, 5.5f));
-        addNamed(scene, "ps " + options.particles[i], placeholder.get());
-    }
-
-    // Daylight from above and a warm lamp under the canopy.
-    JPtr<JDirectionalLight> daylight = makeJ<JDirectionalLight>(CVector3f(0.3f, 0.3f, 0.3f),
-                                                                CVector3f(0.8f, 0.78f, 0.72f),
-                                                                CVector3f(0.5f, 0.5f, 0.5f));
-    daylight->setTransform(CMatrix::rotationX(1.0471976f) * CMatrix::rotationY(0.5f));
-    JPtr<JPointLight> lamp = makeJ<JPointLight>(CVector3f(0, 0, 0), CVector3f(1.0f, 0.9f, 0.7f), CVector3f(0, 0, 0),
-                                                CVector3f(0, 1.8f, 0), CVector3f(1, 0.2f, 0));
-    addNamed(scene, "daylight", daylight.get());
-    addNamed(scene, "lamp", lamp.get());
-    daylight->addLitNode(&scene);
-    lamp->addLitNode(&scene);
-
-    scene.text = options.description;
     built.names.add(effect.get(), "table.fx");
     return built;
 }

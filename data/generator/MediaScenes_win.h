@@ -33,17 +33,23 @@ CBuiltScene ballScene(const std::string& textureName);
 CBuiltScene tableScene(const CTableModel& model);
 
 struct CRoomOptions {
+    // Which room (RoomHall.h): 1 the hall, 2 the club.
+    int room = 1;
     // The description text: the sky's preset, sun angle and turn.
     std::string description = "Sky \"clear\"\r\nSunAngle 30\r\nSkyAngleH 90\r\n";
-    // The canopy "naves" over the table.
+    // The lamp fixture "naves" over the table.
     bool canopy = true;
-    // The water surface on material "WaterMtl" (drawn with "table.fx" until the game dresses it).
+    // A water surface on material "WaterMtl" (drawn with "table.fx" until the game dresses it).
     bool water = true;
     // Particle placeholders: one node "ps <file>" per entry, spread along the far wall.
     std::vector<std::string> particles = {"smoke.txt", "dust.txt"};
 };
-// The room: structure, canopy and water (all drawn with "table.fx"), a directional and a point
-// light lighting the room, the placeholders and the description.
+// The options of the game's own room `room` (1 or 2): its description, no water, no particles.
+CRoomOptions gameRoomOptions(int room);
+// A room (RoomHall.h): the room's shell as node "hall" and its lamp fixture "naves", drawn with
+// "room.fx" (the room's images in "room_tex", the light baked into the vertices), a light from
+// above and one point light per lamp lighting the room, the water, the placeholders and the
+// description.
 CBuiltScene roomScene(const CRoomOptions& options);
 
 // The cue (drawn with "table.fx", see RoomModel.h for its frame).

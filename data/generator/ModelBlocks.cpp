@@ -7,10 +7,11 @@
 
 namespace Tk3D::PoolData {
 
-std::vector<uint8_t> modelGroupBlock(const CMesh& mesh, uint32_t fvf, uint32_t materialSlots)
+namespace {
+
+std::vector<uint8_t> blockOfMesh(const CMesh& mesh, uint32_t fvf, const std::vector<uint32_t>* colours,
+                                 uint32_t materialSlots)
 {
-    if (fvf != kPositionNormal && fvf != kPositionNormalTexture)
-        throw std::invalid_argument("PoolData: unknown vertex format");
     Testing::TestBlock block;
     block.meshes.resize(1);
     Testing::TestMesh& m = block.meshes[0];
@@ -19,7 +20,9 @@ std::vector<uint8_t> modelGroupBlock(const CMesh& mesh, uint32_t fvf, uint32_t m
     for (const CMeshVertex& v : mesh.vertices) {
         vertices.f32(v.position.x).f32(v.position.y).f32(v.position.z);
         vertices.f32(v.normal.x).f32(v.normal.y).f32(v.normal.z);
-        if (fvf == kPositionNormalTexture)
+        if (colours)
+            vertices.u32((*colours)[size_t(&v - mesh.vertices.data())]);
+        if (fvf != kPositionNormal)
             vertices.f32(v.u).f32(v.v);
     }
     m.vertexBytes = vertices.take();
@@ -32,6 +35,22 @@ std::vector<uint8_t> modelGroupBlock(const CMesh& mesh, uint32_t fvf, uint32_t m
     for (uint32_t slot = 0; slot < materialSlots; ++slot)
         block.attributes.push_back({0, int32_t(slot), -1});
     return block.build();
+}
+
+} // namespace
+
+std::vector<uint8_t> modelGroupBlock(const CMesh& mesh, uint32_t fvf, uint32_t materialSlots)
+{
+    if (fvf != kPositionNormal && fvf != kPositionNormalTexture)
+        throw std::invalid_argument("PoolData: unknown vertex format");
+    return blockOfMesh(mesh, fvf, nullptr, materialSlots);
+}
+
+std::vector<uint8_t> modelGroupBlock(const CMesh& mesh, const std::vector<uint32_t>& colours, uint32_t materialSlots)
+{
+    if (colours.size() != mesh.vertices.size())
+        throw std::invalid_argument("PoolData: one colour per vertex is needed");
+    return blockOfMesh(mesh, kPositionNormalColourTexture, &colours, materialSlots);
 }
 
 } // namespace Tk3D::PoolData

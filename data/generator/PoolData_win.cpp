@@ -10,8 +10,8 @@
 //                          "mark_front", "mark_center", "mark_back", drawn with "table.fx"
 //   Models/<carom>.scn     the carom table: the same without pockets
 //   pool_tex/ball_0.tga .. ball_15.tga and the carom balls' images
-//   Models/room_1.scn      the room (RoomModel.h): "naves", "WaterMtl", two particle placeholders,
-//                          two lights, a description asking for the clear sky
+//   Models/room_1.scn, room_2.scn  the rooms (RoomHall.h): "hall", "naves", a light from above
+//                          and one per lamp, descriptions naming their sky; room_tex/*.tga
 //   Models/kiy.scn, center_pointer.scn, goal_arrow.scn, ball_mover.scn: the cue and aiming aids
 //   sky/sunflare1.tga, textures/waterNMap.dds (a volume), cue_tip_aim.dds, ballshadow.dds
 //   ui/*.psd               the menus' layered images (MenuImages.h)
@@ -35,6 +35,8 @@
 #include "data/generator/MenuImages.h"
 #include "data/generator/MusicLoops.h"
 #include "data/generator/SoundWaves.h"
+#include "data/generator/RoomHall.h"
+#include "data/generator/RoomImages.h"
 #include "data/generator/TableModel.h"
 #include "engine/core/FileReplace.h"
 #include "engine/scenefile/SceneKindsRender_win.h"
@@ -149,7 +151,12 @@ void run(const fs::path& media, const fs::path& out)
     saveScene(out / "Models" / (nineBall.header.table + ".scn"), tableScene(buildPoolTable(nineBall.rack.radius)));
     saveScene(out / "Models" / (billiard.header.table + ".scn"), tableScene(buildCaromTable(billiard.rack.radius)));
 
-    saveScene(out / "Models" / "room_1.scn", roomScene({}));
+    // Rooms: the scenes "room_1.scn", "room_2.scn" and their images.
+    for (int room = 1; room <= kHallRoomCount; ++room)
+        saveScene(out / "Models" / ("room_" + std::to_string(room) + ".scn"), roomScene(gameRoomOptions(room)));
+    for (const CRoomImage& image : roomImages())
+        writeFile(out / image.file, tgaOf(image.image));
+    // (end of the rooms)
     saveScene(out / "Models" / "kiy.scn", cueScene());
     saveScene(out / "Models" / "center_pointer.scn", centerPointerScene());
     saveScene(out / "Models" / "goal_arrow.scn", goalArrowScene());

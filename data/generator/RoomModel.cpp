@@ -6,10 +6,6 @@ namespace Tk3D::PoolData {
 
 namespace {
 
-constexpr float kHalfFloor = 6.0f;
-constexpr float kWallHeight = 1.1f;
-constexpr float kWallThickness = 0.2f;
-
 // A flat quad of the plane y = 0 from (x0, z0) to (x1, z1), facing up.
 void flatUp(CMesh& mesh, float x0, float z0, float x1, float z1, uint32_t material)
 {
@@ -17,26 +13,6 @@ void flatUp(CMesh& mesh, float x0, float z0, float x1, float z1, uint32_t materi
 }
 
 } // namespace
-
-CRoomModel buildRoom()
-{
-    CRoomModel room;
-    flatUp(room.structure, -kHalfFloor, -kHalfFloor, kHalfFloor, kHalfFloor, kFloor);
-    const float in = kHalfFloor, out = kHalfFloor + kWallThickness;
-    room.structure.box({-out, 0, -out}, {out, kWallHeight, -in}, kWall, false);
-    room.structure.box({-out, 0, in}, {out, kWallHeight, out}, kWall, false);
-    room.structure.box({-out, 0, -in}, {-in, kWallHeight, in}, kWall, false);
-    room.structure.box({in, 0, -in}, {out, kWallHeight, in}, kWall, false);
-
-    // A lamp shade over the table (the table's cloth stands about 0.76 above the floor).
-    room.canopyBottom = 1.9f;
-    room.canopyTop = 2.0f;
-    room.canopy.box({-0.7f, room.canopyBottom, -1.4f}, {0.7f, room.canopyTop, 1.4f}, kCanopy);
-
-    // The water: a pool in the far corner, its surface a little above the floor.
-    room.water.quad({3.5f, 0.02f, 3.5f}, {5.5f, 0.02f, 3.5f}, {5.5f, 0.02f, 5.5f}, {3.5f, 0.02f, 5.5f}, {0, 1, 0}, 0);
-    return room;
-}
 
 CMesh buildCue()
 {

@@ -197,23 +197,11 @@ void extentOf(const CMesh& mesh, CVector3f& lo, CVector3f& hi)
 
 } // namespace
 
-// The room stands on y = 0 with its canopy at lamp height; the cue runs one unit along -z from its
-// tip at the origin; the aids lie flat.
-TEST(RoomModel, RoomCueAndAidsStandWhereTheGamePutsThem)
+// The cue runs one unit along -z from its tip at the origin; the aids lie flat.
+TEST(RoomModel, CueAndAidsStandWhereTheGamePutsThem)
 {
     CVector3f lo, hi;
-    const CRoomModel room = buildRoom();
-    extentOf(room.structure, lo, hi);
-    EXPECT_EQ(lo.y, 0.0f);
-    EXPECT_GT(hi.y, 0.5f);
-    EXPECT_LT(hi.y, room.canopyBottom) << "the walls are low enough to show the sky";
-    extentOf(room.canopy, lo, hi);
-    EXPECT_EQ(lo.y, room.canopyBottom);
-    EXPECT_EQ(hi.y, room.canopyTop);
     float downward = 0;
-    EXPECT_GT(areaUp(room.water, downward), 1.0f);
-    EXPECT_EQ(downward, 0.0f);
-
     const CMesh cue = buildCue();
     extentOf(cue, lo, hi);
     EXPECT_NEAR(hi.z, 0.0f, 1e-6f);

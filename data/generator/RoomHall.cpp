@@ -1,0 +1,393 @@
+#include "data/generator/RoomHall.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include "data/generator/HallLayout.h"
+
+namespace Tk3D::PoolData {
+
+namespace {
+
+namespace HL = HallLayout;
+
+// Material slots, the same in both rooms (their images differ).
+enum HallSlot : uint32_t {
+    kHallFloor,
+    kHallDado,
+    kHallWall,
+    kHallCeiling,
+    kHallTrim,
+    kHallShade,
+    kHallGlow,
+    kHallMetal,
+    kHallCueWood,
+    kHallSlotCount
+};
+
+struct CHallStyle {
+    float halfWidth, halfLength, height, dadoHeight;
+    CVector3f ambient;
+    bool windows, beams;
+};
+
+CHallStyle hallStyle(int room)
+{
+    switch (room) {
+    case 1:
+        return {4.2f, 5.6f, 3.2f, 1.0f, {0.34f, 0.31f, 0.28f}, true, false};
+    case 2:
+        return {3.8f, 5.0f, 2.75f, 1.2f, {0.27f, 0.23f, 0.2f}, false, true};
+    default:
+        throw std::out_of_range("PoolData: there is no room " + std::to_string(room));
+    }
+}
+
+std::vector<CHallMaterial> hallMaterials(int room, const CHallStyle& style)
+{
+    const bool hall = room == 1;
+    std::vector<CHallMaterial> m(kHallSlotCount);
+    m[kHallFloor] = {"Floor", hall ? "room_tex/oak_boards.tga" : "room_tex/carpet.tga", hall ? 1.2f : 0.9f, false};
+    m[kHallDado] = {"Dado", hall ? "room_tex/panel_mahogany.tga" : "room_tex/panel_walnut.tga", style.dadoHeight, false};
+    m[kHallWall] = {"Wall", hall ? "room_tex/plaster.tga" : "room_tex/paper_green.tga", hall ? 1.6f : 0.8f, false};
+    m[kHallCeiling] = {"Ceiling", hall ? "room_tex/ceiling.tga" : "room_tex/ceiling_dark.tga", 1.6f, false};
+    m[kHallTrim] = {"Trim", "room_tex/dark_wood.tga", 0.6f, false};
+    m[kHallShade] = {"Shade", hall ? "room_tex/shade_green.tga" : "room_tex/brass.tga", 0.5f, false};
+    m[kHallGlow] = {"Glow", "room_tex/shade_glow.tga", 0.5f, true};
+    m[kHallMetal] = {"Metal", "room_tex/brass.tga", 0.5f, false};
+    m[kHallCueWood] = {"CueWood", "room_tex/maple.tga", 0.5f, false};
+    return m;
+}
+
+float smoothStep(float edge0, float edge1, float x)
+{
+    const float t = std::clamp((x - edge0) / (edge1 - edge0), 0.0f, 1.0f);
+    return t * t * (3 - 2 * t);
+}
+
+// How much of the floor's light the table takes away at (x, z): its top and apron shade the floor
+// under it, softly towards its edges.
+float tableShadow(float x, float z)
+{
+    constexpr float kHalfX = 0.8f, kHalfZ = 1.44f, kSoft = 0.35f;
+    const float ox = std::abs(x) - kHalfX, oz = std::abs(z) - kHalfZ;
+    const float outside = std::sqrt(std::max(ox, 0.0f) * std::max(ox, 0.0f) + std::max(oz, 0.0f) * std::max(oz, 0.0f));
+    const float inside = std::max(ox, oz);
+    return 0.85f * (1 - smoothStep(-kSoft, kSoft, outside > 0 ? outside : inside));
+}
+
+CVector3f lampLightInRoom(int i)
+{
+    CVector3f p = HL::lampLightPosition(i);
+    p.y += HL::kFloorBelowCloth;
+    return p;
+}
+
+// Builds one room's meshes.
+class CHallBuilder {
+public:
+    CHallBuilder(CHallModel& model, const CHallStyle& style) : m_model(model), m_style(style) {}
+
+    // A grid over origin + s u + t v (s, t in 0..1) facing `normal`, in cells of about `cell`
+    // metres; the image runs along u and v from (u0, v0) metres.
+    void panel(CMesh& mesh, const CVector3f& origin, const CVector3f& u, const CVector3f& v, const CVector3f& normal,
+               uint32_t slot, float cell = 0.35f, float u0 = 0, float v0 = 0)
+    {
+        const float lu = u.length(), lv = v.length();
+        const int nu = std::max(1, int(std::ceil(lu / cell))), nv = std::max(1, int(std::ceil(lv / cell)));
+        const float repeat = m_model.materials[slot].repeat;
+        const uint16_t first = uint16_t(mesh.vertices.size());
+        for (int j = 0; j <= nv; ++j)
+            for (int i = 0; i <= nu; ++i) {
+                const float s = float(i) / float(nu), t = float(j) / float(nv);
+                mesh.vertex({origin + u * s + v * t, normal, (u0 + s * lu) / repeat, (v0 + t * lv) / repeat});
+            }
+        const auto at = [&](int i, int j) { return uint16_t(first + j * (nu + 1) + i); };
+        for (int j = 0; j < nv; ++j)
+            for (int i = 0; i < nu; ++i) {
+                mesh.triangle(at(i, j), at(i + 1, j), at(i + 1, j + 1), normal, slot);
+                mesh.triangle(at(i, j), at(i + 1, j + 1), at(i, j + 1), normal, slot);
+            }
+    }
+
+    // A box from lo to hi, faces outward; its sides' images run down from the top.
+    void box(CMesh& mesh, const CVector3f& lo, const CVector3f& hi, uint32_t slot, float cell = 0.35f)
+    {
+        const CVector3f d = hi - lo;
+        const CVector3f dx(d.x, 0, 0), dy(0, d.y, 0), dz(0, 0, d.z);
+        const CVector3f top(lo.x, hi.y, lo.z);
+        panel(mesh, top, dx, dz, {0, 1, 0}, slot, cell);
+        panel(mesh, lo, dx, dz, {0, -1, 0}, slot, cell);
+        panel(mesh, top, dx, dy * -1.0f, {0, 0, -1}, slot, cell);
+        panel(mesh, top + dz, dx, dy * -1.0f, {0, 0, 1}, slot, cell);
+        panel(mesh, top, dz, dy * -1.0f, {-1, 0, 0}, slot, cell);
+        panel(mesh, top + dx, dz, dy * -1.0f, {1, 0, 0}, slot, cell);
+    }
+
+    // A ring of `sides` quads between two circles about the vertical through `centre`: radius r0
+    // at height y0 and r1 at y1, facing out (or in).
+    void frustum(CMesh& mesh, const CVector3f& centre, float r0, float y0, float r1, float y1, int sides, bool outward,
+                 uint32_t slot)
+    {
+        const float h = y1 - y0, dr = r0 - r1;
+        const uint16_t first = uint16_t(mesh.vertices.size());
+        const float repeat = m_model.materials[slot].repeat;
+        for (int i = 0; i <= sides; ++i) {
+            const float a = 2 * kPi * float(i) / float(sides);
+            const float c = std::cos(a), s = std::sin(a);
+            CVector3f n = CVector3f(c * h, dr, s * h).normalized();
+            if (!outward)
+                n = n * -1.0f;
+            const float u = float(i) / float(sides) * 2 * kPi * r0 / repeat;
+            mesh.vertex({centre + CVector3f(r0 * c, y0, r0 * s), n, u, 0});
+            mesh.vertex({centre + CVector3f(r1 * c, y1, r1 * s), n, u, std::hypot(h, dr) / repeat});
+        }
+        for (int i = 0; i < sides; ++i) {
+            const float mid = 2 * kPi * (float(i) + 0.5f) / float(sides);
+            CVector3f n = CVector3f(std::cos(mid) * h, dr, std::sin(mid) * h);
+            if (!outward)
+                n = n * -1.0f;
+            const uint16_t a = uint16_t(first + 2 * i), b = uint16_t(a + 1), c = uint16_t(a + 2), d = uint16_t(a + 3);
+            mesh.triangle(a, c, d, n, slot);
+            mesh.triangle(a, d, b, n, slot);
+        }
+    }
+
+    // A flat disc of the plane y about `centre`, facing up or down.
+    void disc(CMesh& mesh, const CVector3f& centre, float r, int sides, bool up, uint32_t slot)
+    {
+        std::vector<CVector3f> corners;
+        for (int i = 0; i < sides; ++i) {
+            const float a = 2 * kPi * float(i) / float(sides);
+            corners.push_back(centre + CVector3f(r * std::cos(a), 0, r * std::sin(a)));
+        }
+        const uint16_t first = uint16_t(mesh.vertices.size());
+        mesh.flatPolygon(corners, {0, up ? 1.0f : -1.0f, 0}, slot);
+        for (size_t i = first; i < mesh.vertices.size(); ++i) {
+            mesh.vertices[i].u = (mesh.vertices[i].position.x - centre.x) / m_model.materials[slot].repeat;
+            mesh.vertices[i].v = (mesh.vertices[i].position.z - centre.z) / m_model.materials[slot].repeat;
+        }
+    }
+
+    void build(int room)
+    {
+        CMesh& shell = m_model.shell.mesh;
+        const float w = m_style.halfWidth, l = m_style.halfLength, h = m_style.height, dado = m_style.dadoHeight;
+        m_model.halfWidth = w;
+        m_model.halfLength = l;
+        m_model.height = h;
+
+        panel(shell, {-w, 0, -l}, {2 * w, 0, 0}, {0, 0, 2 * l}, {0, 1, 0}, kHallFloor, 0.3f);
+        panel(shell, {-w, h, -l}, {2 * w, 0, 0}, {0, 0, 2 * l}, {0, -1, 0}, kHallCeiling, 0.5f);
+
+        // The four walls, each seen from inside: the panelled dado, then the wall above it.
+        struct Wall {
+            CVector3f start, along, inward;
+        };
+        const Wall walls[4] = {{{-w, 0, -l}, {2 * w, 0, 0}, {0, 0, 1}},
+                               {{w, 0, l}, {-2 * w, 0, 0}, {0, 0, -1}},
+                               {{-w, 0, l}, {0, 0, -2 * l}, {1, 0, 0}},
+                               {{w, 0, -l}, {0, 0, 2 * l}, {-1, 0, 0}}};
+        for (const Wall& wall : walls) {
+            const CVector3f up(0, 1, 0);
+            panel(shell, wall.start + up * dado, wall.along, up * -dado, wall.inward, kHallDado, 0.3f);
+            const bool windowWall = m_style.windows && wall.inward.x < 0;
+            if (windowWall)
+                windowedWall(wall.start, wall.along, wall.inward);
+            else
+                panel(shell, wall.start + up * h, wall.along, up * (dado - h), wall.inward, kHallWall, 0.4f);
+            // The dado rail and the cornice run along the wall.
+            trimAlong(wall.start, wall.along, wall.inward, dado - 0.03f, dado + 0.03f, 0.035f);
+            trimAlong(wall.start, wall.along, wall.inward, h - 0.14f, h, 0.07f);
+            trimAlong(wall.start, wall.along, wall.inward, 0.0f, 0.13f, 0.02f);
+        }
+
+        if (m_style.beams)
+            for (float z = -l + 1.0f; z < l - 0.5f; z += 1.25f)
+                box(shell, {-w, h - 0.22f, z - 0.1f}, {w, h, z + 0.1f}, kHallTrim, 0.5f);
+
+        // A cue rack: on the far end wall in the hall, on the long wall in the club.
+        if (room == 1)
+            cueRack({0, 0, -l}, {1, 0, 0}, {0, 0, 1});
+        else
+            cueRack({w, 0, 0}, {0, 0, 1}, {-1, 0, 0});
+
+        lampFixture(room);
+    }
+
+private:
+    // A strip of trim from height y0 to y1 standing `depth` out of the wall.
+    void trimAlong(const CVector3f& start, const CVector3f& along, const CVector3f& inward, float y0, float y1,
+                   float depth)
+    {
+        const CVector3f a = start + CVector3f(0, y0, 0);
+        const CVector3f b = start + along + inward * depth + CVector3f(0, y1, 0);
+        box(m_model.shell.mesh, {std::min(a.x, b.x), y0, std::min(a.z, b.z)}, {std::max(a.x, b.x), y1, std::max(a.z, b.z)},
+            kHallTrim, 1.0f);
+    }
+
+    // The +x wall of the hall above its dado, with three tall windows open to the sky: the wall
+    // around them, their reveals, frames, glazing bars and sills.
+    void windowedWall(const CVector3f& start, const CVector3f& along, const CVector3f& inward)
+    {
+        CMesh& shell = m_model.shell.mesh;
+        const float x = start.x, dado = m_style.dadoHeight, h = m_style.height;
+        constexpr float kSill = 1.3f, kTop = 2.75f, kHalfWindow = 0.6f, kDepth = 0.3f;
+        const float centres[3] = {-2.8f, 0.0f, 2.8f};
+        const CVector3f up(0, 1, 0);
+        float z = start.z;
+        const auto wallPiece = [&](float z0, float z1, float y0, float y1) {
+            panel(shell, {x, y1, z0}, {0, 0, z1 - z0}, up * (y0 - y1), inward, kHallWall, 0.4f, z0 - start.z, h - y1);
+        };
+        for (float c : centres) {
+            const float z0 = c - kHalfWindow, z1 = c + kHalfWindow;
+            wallPiece(z, z0, dado, h);
+            wallPiece(z0, z1, dado, kSill);
+            wallPiece(z0, z1, kTop, h);
+            z = z1;
+            m_model.windows.push_back({{x, kSill, z0}, {x, kTop, z1}});
+            // Reveals: the wall's thickness, facing into the opening.
+            const CVector3f out(kDepth, 0, 0);
+            panel(shell, {x, kSill, z0}, out, {0, 0, z1 - z0}, up, kHallWall, 0.4f);
+            panel(shell, {x, kTop, z0}, out, {0, 0, z1 - z0}, up * -1.0f, kHallWall, 0.4f);
+            panel(shell, {x, kTop, z0}, out, up * (kSill - kTop), {0, 0, 1}, kHallWall, 0.4f);
+            panel(shell, {x, kTop, z1}, out, up * (kSill - kTop), {0, 0, -1}, kHallWall, 0.4f);
+            // Frame, glazing bars and the sill board.
+            const float fx0 = x + kDepth * 0.5f, fx1 = fx0 + 0.06f;
+            box(shell, {fx0, kSill, z0}, {fx1, kSill + 0.07f, z1}, kHallTrim, 1.0f);
+            box(shell, {fx0, kTop - 0.07f, z0}, {fx1, kTop, z1}, kHallTrim, 1.0f);
+            box(shell, {fx0, kSill, z0}, {fx1, kTop, z0 + 0.07f}, kHallTrim, 1.0f);
+            box(shell, {fx0, kSill, z1 - 0.07f}, {fx1, kTop, z1}, kHallTrim, 1.0f);
+            box(shell, {fx0, kSill, c - 0.025f}, {fx1, kTop, c + 0.025f}, kHallTrim, 1.0f);
+            for (float y : {kSill + (kTop - kSill) / 3, kSill + 2 * (kTop - kSill) / 3})
+                box(shell, {fx0, y - 0.02f, z0}, {fx1, y + 0.02f, z1}, kHallTrim, 1.0f);
+            box(shell, {x - 0.08f, kSill - 0.04f, z0 - 0.08f}, {x + kDepth, kSill, z1 + 0.08f}, kHallTrim, 1.0f);
+        }
+        wallPiece(z, start.z + along.z, dado, h);
+    }
+
+    // Eight cues standing between two rails, their butts dark, with the rack's back board.
+    void cueRack(const CVector3f& wallCentre, const CVector3f& along, const CVector3f& inward)
+    {
+        CMesh& shell = m_model.shell.mesh;
+        const auto boxAt = [&](float a0, float a1, float y0, float y1, float d0, float d1, uint32_t slot) {
+            const CVector3f p = wallCentre + along * a0 + inward * d0, q = wallCentre + along * a1 + inward * d1;
+            box(shell, {std::min(p.x, q.x), y0, std::min(p.z, q.z)}, {std::max(p.x, q.x), y1, std::max(p.z, q.z)},
+                slot, 0.5f);
+        };
+        boxAt(-0.6f, 0.6f, 0.3f, 1.75f, 0.0f, 0.02f, kHallTrim);
+        boxAt(-0.62f, 0.62f, 0.3f, 0.36f, 0.0f, 0.1f, kHallTrim);
+        boxAt(-0.62f, 0.62f, 1.5f, 1.56f, 0.0f, 0.1f, kHallTrim);
+        for (int i = 0; i < 8; ++i) {
+            const float a = -0.49f + 0.14f * float(i);
+            boxAt(a - 0.012f, a + 0.012f, 0.36f, 0.95f, 0.05f, 0.074f, kHallTrim);
+            boxAt(a - 0.008f, a + 0.008f, 0.95f, 1.82f, 0.054f, 0.07f, kHallCueWood);
+        }
+    }
+
+    // The bar on its rods, the stems and the three shades, each with its glowing lining and bulb.
+    void lampFixture(int room)
+    {
+        CMesh& canopy = m_model.canopy.mesh;
+        const float f = HL::kFloorBelowCloth, h = m_style.height;
+        const float barY = f + HL::kCanopyHeight, reach = HL::kLampSpacing * (HL::kLampCount - 1) / 2 + 0.35f;
+        const float barHalf = room == 1 ? 0.03f : 0.07f;
+        box(canopy, {-barHalf, barY, -reach}, {barHalf, barY + 0.06f, reach}, room == 1 ? kHallMetal : kHallTrim, 0.3f);
+        for (float z : {-reach + 0.25f, reach - 0.25f})
+            box(canopy, {-0.006f, barY + 0.06f, z - 0.006f}, {0.006f, h, z + 0.006f}, kHallMetal, 0.5f);
+        for (int i = 0; i < HL::kLampCount; ++i) {
+            CVector3f c = HL::lampCentre(i);
+            c.y += f;
+            const float top = c.y + HL::kShadeDepth;
+            box(canopy, {-0.008f, top, c.z - 0.008f}, {0.008f, barY, c.z + 0.008f}, kHallMetal, 0.5f);
+            const CVector3f axis(0, 0, c.z);
+            frustum(canopy, axis, HL::kShadeRadius, c.y, HL::kShadeTopRadius, top, 28, true, kHallShade);
+            frustum(canopy, axis, HL::kShadeRadius, c.y, HL::kShadeTopRadius, top, 28, false, kHallGlow);
+            disc(canopy, {0, top, c.z}, HL::kShadeTopRadius, 16, true, kHallShade);
+            disc(canopy, {0, top - 0.001f, c.z}, HL::kShadeTopRadius, 16, false, kHallGlow);
+            // The rim: a narrow band that catches the light.
+            frustum(canopy, axis, HL::kShadeRadius + 0.004f, c.y - 0.012f, HL::kShadeRadius + 0.004f, c.y + 0.004f, 28,
+                    true, kHallMetal);
+            box(canopy, {-0.035f, top - 0.1f, c.z - 0.035f}, {0.035f, top - 0.02f, c.z + 0.035f}, kHallGlow, 0.5f);
+        }
+    }
+
+    CHallModel& m_model;
+    const CHallStyle& m_style;
+};
+
+uint32_t packLight(const CVector3f& light)
+{
+    const auto channel = [](float v) { return uint32_t(std::clamp(v * 0.5f, 0.0f, 1.0f) * 255.0f + 0.5f); };
+    return 0xFF000000u | channel(light.x) << 16 | channel(light.y) << 8 | channel(light.z);
+}
+
+void bake(int room, const std::vector<CHallMaterial>& materials, CHallMesh& part)
+{
+    std::vector<uint32_t> slotOf(part.mesh.vertices.size(), 0);
+    for (size_t t = 0; t < part.mesh.triangleCount(); ++t)
+        for (int k = 0; k < 3; ++k)
+            slotOf[part.mesh.indices[3 * t + k]] = part.mesh.materials[t];
+    part.light.resize(part.mesh.vertices.size());
+    for (size_t i = 0; i < part.mesh.vertices.size(); ++i) {
+        const CMeshVertex& v = part.mesh.vertices[i];
+        part.light[i] = materials[slotOf[i]].glows ? 0xFFFFF4DCu : packLight(hallLightAt(room, v.position, v.normal));
+    }
+}
+
+} // namespace
+
+CVector3f hallLightAt(int room, const CVector3f& position, const CVector3f& normal)
+{
+    const CHallStyle style = hallStyle(room);
+    // Ambient, a little darker towards the ceiling.
+    CVector3f light = style.ambient * (1.0f - 0.3f * std::clamp(position.y / style.height, 0.0f, 1.0f));
+    const bool onFloor = normal.y > 0.9f && position.y < 0.01f;
+    const float shadow = onFloor ? tableShadow(position.x, position.z) : 0.0f;
+    light = light * (1.0f - 0.5f * shadow);
+
+    const CVector3f lampColour(HL::kLampColour[0], HL::kLampColour[1], HL::kLampColour[2]);
+    for (int i = 0; i < HL::kLampCount; ++i) {
+        const CVector3f d = lampLightInRoom(i) - position;
+        const float distance = d.length();
+        if (distance < 1e-4f)
+            continue;
+        const CVector3f l = d * (1.0f / distance);
+        const float facing = std::max(0.0f, normal.dot(l));
+        const float down = l.y; // the cosine of the angle off the lamp's axis, seen from the lamp
+        const float cone = std::max(smoothStep(HL::kLampConeEdge, HL::kLampConeFull, down), HL::kLampSpill);
+        const float fallOff =
+            1.0f / (HL::kLampAttenuation[0] + HL::kLampAttenuation[1] * distance +
+                    HL::kLampAttenuation[2] * distance * distance);
+        light = light + lampColour * (facing * cone * fallOff * (1.0f - shadow));
+    }
+
+    if (style.windows) {
+        // Daylight through the windows of the +x wall, strongest on what faces them.
+        const CVector3f sky(0.55f, 0.62f, 0.75f);
+        for (float z : {-2.8f, 0.0f, 2.8f}) {
+            const CVector3f d = CVector3f(style.halfWidth, 2.0f, z) - position;
+            const float distance = std::max(d.length(), 0.3f);
+            const float facing = std::max(0.0f, normal.dot(d * (1.0f / distance)));
+            light = light + sky * (0.9f * facing / (1.0f + distance * distance * 0.35f));
+        }
+    }
+    return light;
+}
+
+CHallModel buildHall(int room)
+{
+    const CHallStyle style = hallStyle(room);
+    CHallModel model;
+    model.materials = hallMaterials(room, style);
+    CHallBuilder builder(model, style);
+    builder.build(room);
+    bake(room, model.materials, model.shell);
+    bake(room, model.materials, model.canopy);
+    model.description = room == 1 ? "Sky \"clear\" // seen through the hall's windows\r\nSunAngle 35\r\nSkyAngleH 90\r\n"
+                                  : "// The club has no windows: no sky.\r\n";
+    return model;
+}
+
+} // namespace Tk3D::PoolData

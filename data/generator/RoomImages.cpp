@@ -1,0 +1,261 @@
+#include "data/generator/RoomImages.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+#include "engine/noise/Noise.h"
+
+namespace Tk3D::PoolData {
+
+namespace {
+
+using CColour = CVector3f; // 0..255 per channel
+
+uint32_t argbOf(const CColour& c, float alpha = 255.0f)
+{
+    const auto channel = [](float v) { return uint32_t(std::clamp(v, 0.0f, 255.0f) + 0.5f); };
+    return channel(alpha) << 24 | channel(c.x) << 16 | channel(c.y) << 8 | channel(c.z);
+}
+
+// 0 below edge0, 1 above edge1, smooth between.
+float imageRamp(float edge0, float edge1, float x)
+{
+    const float r = std::clamp((x - edge0) / (edge1 - edge0), 0.0f, 1.0f);
+    return r * r * (3 - 2 * r);
+}
+
+CColour mix(const CColour& a, const CColour& b, float t)
+{
+    return a + (b - a) * t;
+}
+
+// An image whose texel at (s, t), both 0..1 across it, comes from `paint`.
+CImage paintImage(uint32_t size, const std::function<CColour(float, float)>& paint)
+{
+    CImage image;
+    image.width = image.height = size;
+    image.pixels.resize(size_t(size) * size);
+    for (uint32_t y = 0; y < size; ++y)
+        for (uint32_t x = 0; x < size; ++x)
+            image.pixels[size_t(y) * size + x] = argbOf(paint((float(x) + 0.5f) / float(size), (float(y) + 0.5f) / float(size)));
+    return image;
+}
+
+// Noise that repeats across the image: `cells` lattice cells (a power of two) along each side.
+float tiled(float s, float t, int cells, float seed = 0)
+{
+    return noise2Periodic(s * float(cells) + seed * float(cells * 16), t * float(cells), cells - 1);
+}
+
+// Noise of a few octaves that repeats across the image, roughly within [-0.5, 0.5].
+float tiledFractal(float s, float t, int cells, int octaves, float seed = 0)
+{
+    float sum = 0, amplitude = 1, total = 0;
+    for (int o = 0; o < octaves && cells <= 256; ++o, cells *= 2, amplitude *= 0.5f) {
+        sum += amplitude * tiled(s, t, cells, seed + float(o) * 3.1f);
+        total += amplitude;
+    }
+    return sum / total;
+}
+
+// A small hash of an integer to 0..1, for per-board colour changes.
+float hash01(int n)
+{
+    uint32_t h = uint32_t(n) * 2654435761u;
+    h ^= h >> 15;
+    h *= 2246822519u;
+    h ^= h >> 13;
+    return float(h & 0xFFFF) / 65535.0f;
+}
+
+// Noise that repeats across the image with its own number of cells (powers of two) along s and t.
+float tiledAlong(float s, float t, int cellsS, int cellsT, float seed)
+{
+    return noise3Periodic(s * float(cellsS), t * float(cellsT), seed, cellsS - 1, cellsT - 1, 255);
+}
+
+// Wood grain running along t: 0 in the soft wood, 1 on a late-wood line. `lines` rings across the
+// image's width, wavering slowly along the grain, with fine streaks between.
+float grain(float s, float t, float lines, float seed)
+{
+    const float waver = tiledAlong(s, t, 4, 2, seed) * 0.8f + tiledAlong(s, t, 8, 4, seed + 1.5f) * 0.3f;
+    const float ring = s * lines + waver * lines * 0.12f;
+    const float f = ring - std::floor(ring);
+    const float line = std::pow(std::abs(std::sin(f * kPi)), 10.0f);
+    const float streak = std::max(0.0f, tiledAlong(s, t, 128, 4, seed + 3.7f)) * 0.9f;
+    return line * 0.75f + streak;
+}
+
+CColour wood(float s, float t, const CColour& light, const CColour& dark, float lines, float seed)
+{
+    const float g = std::clamp(grain(s, t, lines, seed), 0.0f, 1.0f);
+    const float tone = 0.5f + tiledFractal(s, t, 4, 2, seed + 11) * 0.5f;
+    return mix(mix(light, dark, 0.25f * tone), dark, g * 0.75f);
+}
+
+CColour oakBoards(float s, float t)
+{
+    constexpr int kBoards = 6;
+    const float across = s * kBoards;
+    const int board = int(std::floor(across));
+    const float inBoard = across - float(board);
+    // Each board's ends stand at its own place along t.
+    const float shift = hash01(board * 7 + 1);
+    const float along = t + shift;
+    const int piece = int(std::floor(along * 2));
+    const float inPiece = along * 2 - float(piece);
+    const float variant = hash01(board * 31 + piece * 17);
+    const CColour light = mix(CColour(196, 140, 84), CColour(170, 112, 62), variant);
+    const CColour dark = mix(CColour(120, 74, 36), CColour(98, 58, 28), variant);
+    CColour c = wood(s, t, light, dark, 24.0f, float(board % 3));
+    const float seam = std::min(std::min(inBoard, 1 - inBoard) * 256.0f / kBoards, std::min(inPiece, 1 - inPiece) * 128.0f);
+    if (seam < 1.2f)
+        c = c * (0.45f + 0.4f * seam / 1.2f);
+    // A hint of wear and varnish: brighter in the middle of a board.
+    return c * (0.95f + 0.08f * std::sin(inBoard * kPi));
+}
+
+CColour carpet(float s, float t)
+{
+    const CColour field(112, 20, 28), deep(70, 10, 20), gold(196, 150, 70);
+    // Two diamonds per repeat along each side.
+    const float u = s * 2, v = t * 2;
+    const float fu = u - std::floor(u) - 0.5f, fv = v - std::floor(v) - 0.5f;
+    const float diamond = std::abs(fu) + std::abs(fv); // 0 at a diamond's centre, 0.5 on its edge
+    CColour c = mix(field, deep, imageRamp(0.3f, 0.48f, diamond));
+    if (std::abs(diamond - 0.46f) < 0.02f)
+        c = gold * 0.85f;
+    // A small four-petal motif in each centre.
+    const float petal = std::abs(std::sin(std::atan2(fv, fu) * 2)) * 0.12f + 0.04f;
+    if (std::hypot(fu, fv) < petal)
+        c = gold;
+    const float pile = tiled(s, t, 128, 5) * 0.18f + tiledFractal(s, t, 8, 3, 9) * 0.12f;
+    return c * (1.0f + pile);
+}
+
+CColour panel(float s, float t, const CColour& light, const CColour& dark)
+{
+    // Two panels across; the frame's stiles and rails around raised fields with bevelled edges;
+    // the skirting in the lowest eighth.
+    const float u = s * 2 - std::floor(s * 2);
+    CColour c = wood(s, t, light, dark, 10.0f, 4.0f);
+    if (t > 0.87f) {
+        const CColour skirting = wood(s * 0.5f, t, light * 0.7f, dark * 0.6f, 6.0f, 8.0f);
+        return t < 0.885f ? skirting * 1.3f : skirting;
+    }
+    constexpr float kStile = 0.09f, kRailTop = 0.1f, kRailBottom = 0.78f, kBevel = 0.04f;
+    const float left = u - kStile, right = (1 - kStile) - u, top = t - kRailTop, bottom = kRailBottom - t;
+    const float inside = std::min(std::min(left, right) * 0.5f, std::min(top, bottom));
+    if (inside < 0) {
+        // The frame: grain along its length (horizontal for the rails).
+        const bool rail = std::min(left, right) * 0.5f > std::min(top, bottom);
+        c = rail ? wood(t * 2, s, light, dark, 14.0f, 5.0f) : c;
+        if (inside > -0.008f)
+            c = c * 0.55f; // the groove around the field
+        return c;
+    }
+    if (inside < kBevel) {
+        // The bevel: lit from above and the left, shaded below and on the right.
+        const float m = std::min({left * 0.5f, right * 0.5f, top, bottom});
+        if (m == top || m == left * 0.5f)
+            return c * 1.25f;
+        return c * 0.7f;
+    }
+    return c * 1.05f;
+}
+
+CColour plaster(float s, float t)
+{
+    const float mottle = tiledFractal(s, t, 4, 4, 21) * 0.14f + tiled(s, t, 128, 22) * 0.04f;
+    return CColour(222, 206, 176) * (1.0f + mottle);
+}
+
+CColour greenPaper(float s, float t)
+{
+    // Six stripes per repeat, broad and narrow, with gold pinstripes between.
+    const float u = s * 6 - std::floor(s * 6);
+    CColour c = u < 0.62f ? CColour(30, 72, 48) : CColour(22, 54, 36);
+    if (std::abs(u - 0.62f) < 0.015f || std::abs(u - 0.985f) < 0.015f)
+        c = CColour(170, 140, 70);
+    // A faint damask of the broad stripe.
+    if (u < 0.6f) {
+        const float fu = (u / 0.6f) - 0.5f, fv = t * 4 - std::floor(t * 4) - 0.5f;
+        const float leaf = std::abs(fu) * 1.6f + std::abs(fv);
+        if (leaf < 0.4f && leaf > 0.3f)
+            c = c * 1.25f;
+    }
+    return c * (1.0f + tiledFractal(s, t, 8, 3, 31) * 0.12f);
+}
+
+CColour ceilingPlaster(float s, float t)
+{
+    return CColour(200, 192, 178) * (1.0f + tiledFractal(s, t, 4, 4, 41) * 0.1f);
+}
+
+CColour darkBoards(float s, float t)
+{
+    const float across = s * 8;
+    const float inBoard = across - std::floor(across);
+    CColour c = wood(s, t, CColour(92, 58, 36), CColour(48, 28, 16), 30.0f, 51);
+    return inBoard < 0.04f ? c * 0.5f : c;
+}
+
+CColour darkWood(float s, float t)
+{
+    return wood(s, t, CColour(104, 56, 30), CColour(52, 24, 12), 12.0f, 61);
+}
+
+CColour greenEnamel(float s, float t)
+{
+    // Lighter towards the rim (t near 0), a glossy band a third of the way up.
+    const float band = std::exp(-std::pow((t - 0.3f) * 8.0f, 2.0f));
+    return mix(CColour(22, 86, 44), CColour(12, 56, 30), t) + CColour(90, 120, 100) * band * 0.6f +
+           CColour(1, 1, 1) * tiled(s, t, 8, 71) * 6.0f;
+}
+
+CColour glow(float s, float t)
+{
+    return CColour(255, 246, 222) * (0.95f + 0.05f * tiled(s, t, 4, 81));
+}
+
+CColour brass(float s, float t)
+{
+    const float streak = tiled(s * 0.1f, t, 64, 91) * 0.25f;
+    return mix(CColour(200, 160, 80), CColour(120, 86, 36), 0.5f + streak + 0.2f * std::sin(t * 2 * kPi));
+}
+
+CColour maple(float s, float t)
+{
+    return wood(s, t, CColour(232, 200, 150), CColour(196, 150, 96), 8.0f, 101);
+}
+
+} // namespace
+
+std::vector<CRoomImage> roomImages()
+{
+    const auto image = [](const char* name, uint32_t size, CColour (*paint)(float, float)) {
+        return CRoomImage{std::string("room_tex/") + name + ".tga", paintImage(size, paint)};
+    };
+    std::vector<CRoomImage> images;
+    images.push_back(image("oak_boards", 256, oakBoards));
+    images.push_back(image("carpet", 256, carpet));
+    images.push_back(CRoomImage{"room_tex/panel_mahogany.tga", paintImage(256, [](float s, float t) {
+                                    return panel(s, t, CColour(130, 54, 30), CColour(64, 22, 12));
+                                })});
+    images.push_back(CRoomImage{"room_tex/panel_walnut.tga", paintImage(256, [](float s, float t) {
+                                    return panel(s, t, CColour(120, 84, 52), CColour(60, 38, 22));
+                                })});
+    images.push_back(image("plaster", 128, plaster));
+    images.push_back(image("paper_green", 256, greenPaper));
+    images.push_back(image("ceiling", 128, ceilingPlaster));
+    images.push_back(image("ceiling_dark", 256, darkBoards));
+    images.push_back(image("dark_wood", 128, darkWood));
+    images.push_back(image("shade_green", 64, greenEnamel));
+    images.push_back(image("shade_glow", 32, glow));
+    images.push_back(image("brass", 64, brass));
+    images.push_back(image("maple", 64, maple));
+    return images;
+}
+
+} // namespace Tk3D::PoolData
