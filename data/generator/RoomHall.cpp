@@ -23,6 +23,7 @@ enum HallSlot : uint32_t {
     kHallGlow,
     kHallMetal,
     kHallCueWood,
+    kHallPicture,
     kHallSlotCount
 };
 
@@ -32,13 +33,38 @@ struct CHallStyle {
     bool windows, beams;
 };
 
+// The pictures on the walls, and the sconces that light them.
+constexpr float kPictureWidth = 0.9f, kPictureHeight = 0.65f, kPictureBottom = 1.55f;
+constexpr float kSconceHeight = 2.35f, kSconceOut = 0.12f;
+
+// A place on a wall: its centre along the floor and the direction into the room.
+struct CWallSpot {
+    CVector3f at, inward;
+};
+
+// Where the pictures hang; a sconce hangs over each.
+std::vector<CWallSpot> pictureSpots(int room, const CHallStyle& style)
+{
+    const float w = style.halfWidth, l = style.halfLength;
+    std::vector<CWallSpot> spots = {{{-w, 0, -2.6f}, {1, 0, 0}}, {{-w, 0, 0.0f}, {1, 0, 0}}, {{-w, 0, 2.6f}, {1, 0, 0}},
+                                    {{0, 0, l}, {0, 0, -1}}};
+    if (room == 2)
+        spots.push_back({{w, 0, -2.4f}, {-1, 0, 0}});
+    return spots;
+}
+
+CVector3f sconceLight(const CWallSpot& spot)
+{
+    return spot.at + spot.inward * kSconceOut + CVector3f(0, kSconceHeight, 0);
+}
+
 CHallStyle hallStyle(int room)
 {
     switch (room) {
     case 1:
-        return {4.2f, 5.6f, 3.2f, 1.0f, {0.34f, 0.31f, 0.28f}, true, false};
+        return {4.2f, 5.6f, 3.2f, 1.0f, {0.42f, 0.39f, 0.35f}, true, false};
     case 2:
-        return {3.8f, 5.0f, 2.75f, 1.2f, {0.27f, 0.23f, 0.2f}, false, true};
+        return {3.8f, 5.0f, 2.75f, 1.2f, {0.32f, 0.28f, 0.24f}, false, true};
     default:
         throw std::out_of_range("PoolData: there is no room " + std::to_string(room));
     }
@@ -57,6 +83,7 @@ std::vector<CHallMaterial> hallMaterials(int room, const CHallStyle& style)
     m[kHallGlow] = {"Glow", "room_tex/shade_glow.tga", 0.5f, true};
     m[kHallMetal] = {"Metal", "room_tex/brass.tga", 0.5f, false};
     m[kHallCueWood] = {"CueWood", "room_tex/maple.tga", 0.5f, false};
+    m[kHallPicture] = {"Picture", "room_tex/picture.tga", kPictureWidth, false};
     return m;
 }
 
@@ -213,6 +240,9 @@ public:
         else
             cueRack({w, 0, 0}, {0, 0, 1}, {-1, 0, 0});
 
+        for (const CWallSpot& spot : pictureSpots(room, m_style))
+            pictureAndSconce(spot);
+
         lampFixture(room);
     }
 
@@ -284,6 +314,30 @@ private:
             boxAt(a - 0.012f, a + 0.012f, 0.36f, 0.95f, 0.05f, 0.074f, kHallTrim);
             boxAt(a - 0.008f, a + 0.008f, 0.95f, 1.82f, 0.054f, 0.07f, kHallCueWood);
         }
+    }
+
+    // A framed picture on the wall and a sconce over it: a brass back plate and a glowing shade.
+    void pictureAndSconce(const CWallSpot& spot)
+    {
+        CMesh& shell = m_model.shell.mesh;
+        const CVector3f along(spot.inward.z, 0, -spot.inward.x); // to the right, seen from the room
+        const auto boxOn = [&](float a0, float a1, float y0, float y1, float d0, float d1, uint32_t slot) {
+            const CVector3f p = spot.at + along * a0 + spot.inward * d0, q = spot.at + along * a1 + spot.inward * d1;
+            box(shell, {std::min(p.x, q.x), y0, std::min(p.z, q.z)}, {std::max(p.x, q.x), y1, std::max(p.z, q.z)},
+                slot, 0.5f);
+        };
+        const float half = kPictureWidth / 2, top = kPictureBottom + kPictureHeight, frame = 0.06f;
+        boxOn(-half - frame, half + frame, kPictureBottom - frame, kPictureBottom, 0.0f, 0.04f, kHallMetal);
+        boxOn(-half - frame, half + frame, top, top + frame, 0.0f, 0.04f, kHallMetal);
+        boxOn(-half - frame, -half, kPictureBottom, top, 0.0f, 0.04f, kHallMetal);
+        boxOn(half, half + frame, kPictureBottom, top, 0.0f, 0.04f, kHallMetal);
+        const CVector3f corner = spot.at - along * half + spot.inward * 0.015f + CVector3f(0, top, 0);
+        panel(shell, corner, along * kPictureWidth, CVector3f(0, -kPictureHeight, 0), spot.inward, kHallPicture, 0.3f);
+        // The sconce.
+        boxOn(-0.05f, 0.05f, kSconceHeight - 0.12f, kSconceHeight + 0.05f, 0.0f, 0.015f, kHallMetal);
+        boxOn(-0.012f, 0.012f, kSconceHeight - 0.06f, kSconceHeight - 0.03f, 0.015f, kSconceOut, kHallMetal);
+        const CVector3f c = sconceLight(spot);
+        frustum(shell, c - CVector3f(0, 0.05f, 0), 0.07f, 0.0f, 0.045f, 0.09f, 16, true, kHallGlow);
     }
 
     // The bar on its rods, the stems and the three shades, each with its glowing lining and bulb.
@@ -361,6 +415,23 @@ CVector3f hallLightAt(int room, const CVector3f& position, const CVector3f& norm
             1.0f / (HL::kLampAttenuation[0] + HL::kLampAttenuation[1] * distance +
                     HL::kLampAttenuation[2] * distance * distance);
         light = light + lampColour * (facing * cone * fallOff * (1.0f - shadow));
+    }
+
+    // The lamps' light thrown back up by the cloth, onto the ceiling and the upper walls.
+    {
+        const CVector3f d = CVector3f(0, HL::kFloorBelowCloth, 0) - position;
+        const float distance = std::max(d.length(), 0.5f);
+        const CVector3f l = d * (1.0f / distance);
+        if (l.y < -0.2f)
+            light = light + CVector3f(0.5f, 0.6f, 0.45f) * (std::max(0.0f, normal.dot(l)) * 0.7f / (1 + 0.25f * distance * distance));
+    }
+    // The sconces wash the walls over and under them.
+    for (const CWallSpot& spot : pictureSpots(room, style)) {
+        const CVector3f d = sconceLight(spot) - position;
+        const float distance = std::max(d.length(), 0.05f);
+        const float facing = std::max(0.0f, normal.dot(d * (1.0f / distance)));
+        const float grazing = std::max(facing, 0.25f * std::max(0.0f, normal.dot(spot.inward)));
+        light = light + CVector3f(1.0f, 0.82f, 0.6f) * (grazing * 0.9f / (1 + 5.0f * distance * distance));
     }
 
     if (style.windows) {

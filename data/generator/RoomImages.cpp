@@ -230,6 +230,28 @@ CColour maple(float s, float t)
     return wood(s, t, CColour(232, 200, 150), CColour(196, 150, 96), 8.0f, 101);
 }
 
+// A small landscape in oils: an evening sky, blue hills, a field with a path; the picture's frame
+// shows the image's upper seven tenths.
+CColour landscape(float s, float t)
+{
+    const float horizon = 0.34f + tiledAlong(s, 0.5f, 4, 1, 111) * 0.08f;
+    const float hills = 0.3f + tiledAlong(s, 0.5f, 8, 1, 112) * 0.12f;
+    CColour c;
+    if (t < hills)
+        c = mix(CColour(120, 150, 190), CColour(236, 200, 150), t / hills) +
+            CColour(30, 30, 30) * tiledAlong(s, t, 8, 16, 113);
+    else if (t < horizon)
+        c = mix(CColour(70, 90, 120), CColour(60, 84, 80), (t - hills) / std::max(horizon - hills, 0.01f));
+    else
+        c = mix(CColour(110, 130, 60), CColour(70, 90, 40), (t - horizon) * 2.5f) +
+            CColour(40, 30, 0) * tiledAlong(s, t, 16, 32, 114);
+    const float path = std::abs(s - 0.5f - (t - horizon) * 0.6f) - (t - horizon) * 0.25f;
+    if (t > horizon && path < 0)
+        c = CColour(170, 150, 110);
+    // Canvas and varnish.
+    return c * (0.9f + tiled(s, t, 128, 115) * 0.12f) * 0.85f;
+}
+
 } // namespace
 
 std::vector<CRoomImage> roomImages()
@@ -255,6 +277,7 @@ std::vector<CRoomImage> roomImages()
     images.push_back(image("shade_glow", 32, glow));
     images.push_back(image("brass", 64, brass));
     images.push_back(image("maple", 64, maple));
+    images.push_back(image("picture", 128, landscape));
     return images;
 }
 

@@ -12,6 +12,7 @@
 //   shade_glow      the shades' lit lining and bulbs
 //   brass           the fixture's metal (and the club's shades)
 //   maple           the cues' shafts
+//   picture         a small landscape in the walls' frames
 #pragma once
 
 #include <string>
