@@ -44,12 +44,13 @@ struct CRoomOptions {
     // Particle placeholders: one node "ps <file>" per entry, spread along the far wall.
     std::vector<std::string> particles = {"smoke.txt", "dust.txt"};
 };
-// The options of the game's own room `room` (1 or 2): its description, no water, no particles.
+// The options of the game's own room `room` (1 or 2): its description, no water, no placeholders
+// but the room's own (RoomHall.h).
 CRoomOptions gameRoomOptions(int room);
 // A room (RoomHall.h): the room's shell as node "hall" and its lamp fixture "naves", drawn with
 // "room.fx" (the room's images in "room_tex", the light baked into the vertices), a light from
-// above and one point light per lamp lighting the room, the water, the placeholders and the
-// description.
+// above and one point light per lamp lighting the room, the water, the placeholders (the room's
+// own and the options') and the description.
 CBuiltScene roomScene(const CRoomOptions& options);
 
 // The cue (drawn with "table.fx", see RoomModel.h for its frame).

@@ -14,6 +14,7 @@
 //                          and one per lamp, descriptions naming their sky; room_tex/*.tga
 //   Models/kiy.scn, center_pointer.scn, goal_arrow.scn, ball_mover.scn: the cue and aiming aids
 //   sky/sunflare1.tga, textures/waterNMap.dds (a volume), cue_tip_aim.dds, ballshadow.dds
+//   sky/moon.tga, clouds.tga, clouds_above.tga, puffs.tga, drop.tga, Particles/puff.tga (SkyImages.h)
 //   ui/*.psd               the menus' layered images (MenuImages.h)
 //   Sound/*.wav            the sound events' waves (SoundWaves.h), Music/*.mid the playlist's
 //                          tunes (MusicLoops.h)
@@ -37,6 +38,7 @@
 #include "data/generator/SoundWaves.h"
 #include "data/generator/RoomHall.h"
 #include "data/generator/RoomImages.h"
+#include "data/generator/SkyImages.h"
 #include "data/generator/TableModel.h"
 #include "engine/core/FileReplace.h"
 #include "engine/scenefile/SceneKindsRender_win.h"
@@ -157,6 +159,13 @@ void run(const fs::path& media, const fs::path& out)
     for (const CRoomImage& image : roomImages())
         writeFile(out / image.file, tgaOf(image.image));
     // (end of the rooms)
+    // Sky and particle images.
+    for (const CSkyImage& image : skyImages())
+        writeFile(out / image.file, Testing::ImageFiles::tga(uint16_t(image.image.width), uint16_t(image.image.height), 32,
+                                                             [&](uint32_t x, uint32_t y, uint32_t) {
+                                                                 return image.image.at(x, y);
+                                                             }));
+    // (end of the sky)
     saveScene(out / "Models" / "kiy.scn", cueScene());
     saveScene(out / "Models" / "center_pointer.scn", centerPointerScene());
     saveScene(out / "Models" / "goal_arrow.scn", goalArrowScene());

@@ -242,6 +242,8 @@ public:
 
         for (const CWallSpot& spot : pictureSpots(room, m_style))
             pictureAndSconce(spot);
+        if (room == 2)
+            sideTable({-w + 0.6f, 0, -l + 1.6f});
 
         lampFixture(room);
     }
@@ -338,6 +340,22 @@ private:
         boxOn(-0.012f, 0.012f, kSconceHeight - 0.06f, kSconceHeight - 0.03f, 0.015f, kSconceOut, kHallMetal);
         const CVector3f c = sconceLight(spot);
         frustum(shell, c - CVector3f(0, 0.05f, 0), 0.07f, 0.0f, 0.045f, 0.09f, 16, true, kHallGlow);
+    }
+
+    // A small round table with an ashtray, its smoke rising.
+    void sideTable(const CVector3f& at)
+    {
+        CMesh& shell = m_model.shell.mesh;
+        constexpr float kTop = 0.72f;
+        frustum(shell, at, 0.3f, kTop - 0.035f, 0.3f, kTop, 24, true, kHallTrim);
+        disc(shell, at + CVector3f(0, kTop, 0), 0.3f, 24, true, kHallTrim);
+        disc(shell, at + CVector3f(0, kTop - 0.035f, 0), 0.3f, 24, false, kHallTrim);
+        box(shell, at + CVector3f(-0.03f, 0.03f, -0.03f), at + CVector3f(0.03f, kTop - 0.035f, 0.03f), kHallTrim);
+        frustum(shell, at, 0.22f, 0.0f, 0.2f, 0.03f, 16, true, kHallTrim);
+        disc(shell, at + CVector3f(0, 0.03f, 0), 0.2f, 16, true, kHallTrim);
+        frustum(shell, at, 0.06f, kTop, 0.065f, kTop + 0.025f, 16, true, kHallMetal);
+        disc(shell, at + CVector3f(0, kTop + 0.012f, 0), 0.062f, 16, true, kHallMetal);
+        m_model.particleSources.push_back({"smoke.txt", at + CVector3f(0, kTop + 0.03f, 0)});
     }
 
     // The bar on its rods, the stems and the three shades, each with its glowing lining and bulb.

@@ -4,7 +4,8 @@
 //   room 1  the hall: oak floorboards, a dark panelled dado under cream plaster, a plastered
 //           ceiling, tall windows on the +x wall that show the sky, a cue rack on the -z wall
 //   room 2  the club: a patterned carpet, green striped paper over the dado, a dark beamed
-//           ceiling, no windows (the sky stays hidden)
+//           ceiling, no windows (the sky stays hidden), smoke rising from an ashtray on a side
+//           table
 // Over the table of either room hangs the lamp fixture "naves" (HallLayout.h): a bar on two rods
 // from the ceiling and three shades that glow inside.
 //
@@ -45,6 +46,9 @@ struct CHallModel {
     float halfWidth = 0, halfLength = 0, height = 0;
     // The window openings (none in the club): lower and upper corners on the +x wall.
     std::vector<std::pair<CVector3f, CVector3f>> windows;
+    // Where the room's own particle systems stand: the description file (folder "Particles") and
+    // the place.
+    std::vector<std::pair<std::string, CVector3f>> particleSources;
     // The room's description text (sky preset, sun angle, sky turn).
     std::string description;
 };

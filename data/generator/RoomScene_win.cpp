@@ -84,6 +84,12 @@ CBuiltScene roomScene(const CRoomOptions& options)
         addNamed(scene, "ps " + options.particles[i], placeholder.get());
     }
 
+    for (const auto& [file, at] : model.particleSources) {
+        JPtr<JNode> placeholder = makeJ<JNode>();
+        placeholder->setTransform(CMatrix::translation(at.x, at.y, at.z));
+        addNamed(scene, "ps " + file, placeholder.get());
+    }
+
     // The light the table and balls take from the room: a soft light from above first (the
     // effects that use one directional light take the first), then each lamp.
     JPtr<JDirectionalLight> above = makeJ<JDirectionalLight>(CVector3f(0.32f, 0.3f, 0.28f), CVector3f(0.75f, 0.7f, 0.6f),

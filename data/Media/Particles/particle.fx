@@ -1,13 +1,14 @@
-// Particles: the texture's colour tinted from red (random value 1) to blue (random value 0), its
-// alpha fading with the particle's age; blended over what lies behind, without depth writes.
-// Vertex: position, corner (u, v) in the first texture coordinate, age and random value in the
-// second; the fixed-function pipeline transforms it.
+// Smoke and dust: the puff's shape (its alpha) in a pale grey, a little lighter or darker by the
+// particle's random value, thin (a third opaque at most) and fading with the particle's age;
+// blended over what lies behind, without depth writes.
+// Vertex: position, corner (u, v) in the first texture coordinate, age (0 to 1) and random value in
+// the second; the fixed-function pipeline transforms it.
 texture puff;
 sampler2D puffSampler : register(s0) = sampler_state
 {
     Texture = <puff>;
-    MinFilter = Point;
-    MagFilter = Point;
+    MinFilter = Linear;
+    MagFilter = Linear;
     AddressU = Clamp;
     AddressV = Clamp;
 };
@@ -25,19 +26,18 @@ technique Smoke
         VertexShader = NULL;
         PixelShader = asm {
             ps_2_0
-            def c0, 1, 0, 0, 0
+            def c0, 0.78, 0.76, 0.72, 0.35
+            def c1, 1, 0.2, 0.85, 0
             dcl t0.xy
             dcl t1.xy
             dcl_2d s0
             texld r0, t0, s0
-            mov r1.x, t1.y
-            mov r1.y, c0.y
-            add r1.z, c0.x, -t1.y
-            mov r1.w, c0.x
-            mul r0, r0, r1
-            add r2.x, c0.x, -t1.x
-            mul r0.w, r0.w, r2.x
-            mov oC0, r0
+            mad r1.x, t1.y, c1.y, c1.z
+            mul r2.xyz, c0, r1.x
+            add r1.y, c1.x, -t1.x
+            mul r1.y, r1.y, c0.w
+            mul r2.w, r0.w, r1.y
+            mov oC0, r2
         };
     }
 }
