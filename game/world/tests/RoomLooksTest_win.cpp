@@ -105,6 +105,13 @@ TEST_F(RoomLooks, HallAndClubShowWallsAndGlowingLamps)
             root->setVisible(false);
         frames(5);
         dev.saveShot("room_" + std::to_string(room) + "_menus");
+        const float yaw = world->cameraYaw;
+        for (int turn : {1, 2, 3}) {
+            world->cameraYaw = yaw + float(turn) * 1.5708f;
+            frames(2);
+            dev.saveShot("room_" + std::to_string(room) + "_turn" + std::to_string(turn));
+        }
+        world->cameraYaw = yaw;
     }
     startMatch(1);
     frames(40);
