@@ -16,12 +16,12 @@ inline constexpr float kFloorBelowCloth = 0.76f;
 // Three shades in a row over the table's centre line; the lamps' light comes from just inside
 // the shades' openings.
 inline constexpr int kLampCount = 3;
-inline constexpr float kLampSpacing = 0.95f;     // between neighbouring lamps, along z
-inline constexpr float kLampHeight = 1.0f;       // the shades' lower rims above the cloth
-inline constexpr float kShadeRadius = 0.21f;     // the shades' lower rims
-inline constexpr float kShadeTopRadius = 0.07f;  // where a shade meets its stem
-inline constexpr float kShadeDepth = 0.16f;      // rim to top
-inline constexpr float kCanopyHeight = 1.42f;    // the bar the shades hang from, above the cloth
+inline constexpr float kLampSpacing = 0.95f;    // between neighbouring lamps, along z
+inline constexpr float kLampHeight = 1.0f;      // the shades' lower rims above the cloth
+inline constexpr float kShadeRadius = 0.21f;    // the shades' lower rims
+inline constexpr float kShadeTopRadius = 0.07f; // where a shade meets its stem
+inline constexpr float kShadeDepth = 0.16f;     // rim to top
+inline constexpr float kCanopyHeight = 1.42f;   // the bar the shades hang from, above the cloth
 
 // The light of each lamp: where it starts (centre of the shade's opening, a little inside), its
 // colour (0..1, warm white) and its fall-off 1 / (a0 + a1 d + a2 d^2) with the distance d; the

@@ -161,10 +161,9 @@ void run(const fs::path& media, const fs::path& out)
     // (end of the rooms)
     // Sky and particle images.
     for (const CSkyImage& image : skyImages())
-        writeFile(out / image.file, Testing::ImageFiles::tga(uint16_t(image.image.width), uint16_t(image.image.height), 32,
-                                                             [&](uint32_t x, uint32_t y, uint32_t) {
-                                                                 return image.image.at(x, y);
-                                                             }));
+        writeFile(out / image.file,
+                  Testing::ImageFiles::tga(uint16_t(image.image.width), uint16_t(image.image.height), 32,
+                                           [&](uint32_t x, uint32_t y, uint32_t) { return image.image.at(x, y); }));
     // (end of the sky)
     saveScene(out / "Models" / "kiy.scn", cueScene());
     saveScene(out / "Models" / "center_pointer.scn", centerPointerScene());

@@ -46,7 +46,9 @@ struct CWallSpot {
 std::vector<CWallSpot> pictureSpots(int room, const CHallStyle& style)
 {
     const float w = style.halfWidth, l = style.halfLength;
-    std::vector<CWallSpot> spots = {{{-w, 0, -2.6f}, {1, 0, 0}}, {{-w, 0, 0.0f}, {1, 0, 0}}, {{-w, 0, 2.6f}, {1, 0, 0}},
+    std::vector<CWallSpot> spots = {{{-w, 0, -2.6f}, {1, 0, 0}},
+                                    {{-w, 0, 0.0f}, {1, 0, 0}},
+                                    {{-w, 0, 2.6f}, {1, 0, 0}},
                                     {{0, 0, l}, {0, 0, -1}}};
     if (room == 2)
         spots.push_back({{w, 0, -2.4f}, {-1, 0, 0}});
@@ -64,7 +66,7 @@ CHallStyle hallStyle(int room)
     case 1:
         return {4.2f, 5.6f, 3.2f, 1.0f, {0.42f, 0.39f, 0.35f}, true, false};
     case 2:
-        return {3.8f, 5.0f, 2.75f, 1.2f, {0.32f, 0.28f, 0.24f}, false, true};
+        return {3.8f, 5.0f, 2.75f, 1.2f, {0.38f, 0.33f, 0.28f}, false, true};
     default:
         throw std::out_of_range("PoolData: there is no room " + std::to_string(room));
     }
@@ -75,7 +77,8 @@ std::vector<CHallMaterial> hallMaterials(int room, const CHallStyle& style)
     const bool hall = room == 1;
     std::vector<CHallMaterial> m(kHallSlotCount);
     m[kHallFloor] = {"Floor", hall ? "room_tex/oak_boards.tga" : "room_tex/carpet.tga", hall ? 1.2f : 0.9f, false};
-    m[kHallDado] = {"Dado", hall ? "room_tex/panel_mahogany.tga" : "room_tex/panel_walnut.tga", style.dadoHeight, false};
+    m[kHallDado] = {"Dado", hall ? "room_tex/panel_mahogany.tga" : "room_tex/panel_walnut.tga", style.dadoHeight,
+                    false};
     m[kHallWall] = {"Wall", hall ? "room_tex/plaster.tga" : "room_tex/paper_green.tga", hall ? 1.6f : 0.8f, false};
     m[kHallCeiling] = {"Ceiling", hall ? "room_tex/ceiling.tga" : "room_tex/ceiling_dark.tga", 1.6f, false};
     m[kHallTrim] = {"Trim", "room_tex/dark_wood.tga", 0.6f, false};
@@ -255,8 +258,8 @@ private:
     {
         const CVector3f a = start + CVector3f(0, y0, 0);
         const CVector3f b = start + along + inward * depth + CVector3f(0, y1, 0);
-        box(m_model.shell.mesh, {std::min(a.x, b.x), y0, std::min(a.z, b.z)}, {std::max(a.x, b.x), y1, std::max(a.z, b.z)},
-            kHallTrim, 1.0f);
+        box(m_model.shell.mesh, {std::min(a.x, b.x), y0, std::min(a.z, b.z)},
+            {std::max(a.x, b.x), y1, std::max(a.z, b.z)}, kHallTrim, 1.0f);
     }
 
     // The +x wall of the hall above its dado, with three tall windows open to the sky: the wall
@@ -305,8 +308,8 @@ private:
         CMesh& shell = m_model.shell.mesh;
         const auto boxAt = [&](float a0, float a1, float y0, float y1, float d0, float d1, uint32_t slot) {
             const CVector3f p = wallCentre + along * a0 + inward * d0, q = wallCentre + along * a1 + inward * d1;
-            box(shell, {std::min(p.x, q.x), y0, std::min(p.z, q.z)}, {std::max(p.x, q.x), y1, std::max(p.z, q.z)},
-                slot, 0.5f);
+            box(shell, {std::min(p.x, q.x), y0, std::min(p.z, q.z)}, {std::max(p.x, q.x), y1, std::max(p.z, q.z)}, slot,
+                0.5f);
         };
         boxAt(-0.6f, 0.6f, 0.3f, 1.75f, 0.0f, 0.02f, kHallTrim);
         boxAt(-0.62f, 0.62f, 0.3f, 0.36f, 0.0f, 0.1f, kHallTrim);
@@ -325,8 +328,8 @@ private:
         const CVector3f along(spot.inward.z, 0, -spot.inward.x); // to the right, seen from the room
         const auto boxOn = [&](float a0, float a1, float y0, float y1, float d0, float d1, uint32_t slot) {
             const CVector3f p = spot.at + along * a0 + spot.inward * d0, q = spot.at + along * a1 + spot.inward * d1;
-            box(shell, {std::min(p.x, q.x), y0, std::min(p.z, q.z)}, {std::max(p.x, q.x), y1, std::max(p.z, q.z)},
-                slot, 0.5f);
+            box(shell, {std::min(p.x, q.x), y0, std::min(p.z, q.z)}, {std::max(p.x, q.x), y1, std::max(p.z, q.z)}, slot,
+                0.5f);
         };
         const float half = kPictureWidth / 2, top = kPictureBottom + kPictureHeight, frame = 0.06f;
         boxOn(-half - frame, half + frame, kPictureBottom - frame, kPictureBottom, 0.0f, 0.04f, kHallMetal);
@@ -378,9 +381,9 @@ private:
             frustum(canopy, axis, HL::kShadeRadius, c.y, HL::kShadeTopRadius, top, 28, false, kHallGlow);
             disc(canopy, {0, top, c.z}, HL::kShadeTopRadius, 16, true, kHallShade);
             disc(canopy, {0, top - 0.001f, c.z}, HL::kShadeTopRadius, 16, false, kHallGlow);
-            // The rim: a narrow band that catches the light.
+            // The rim: a narrow band lit by the bulb.
             frustum(canopy, axis, HL::kShadeRadius + 0.004f, c.y - 0.012f, HL::kShadeRadius + 0.004f, c.y + 0.004f, 28,
-                    true, kHallMetal);
+                    true, kHallGlow);
             box(canopy, {-0.035f, top - 0.1f, c.z - 0.035f}, {0.035f, top - 0.02f, c.z + 0.035f}, kHallGlow, 0.5f);
         }
     }
@@ -404,7 +407,10 @@ void bake(int room, const std::vector<CHallMaterial>& materials, CHallMesh& part
     part.light.resize(part.mesh.vertices.size());
     for (size_t i = 0; i < part.mesh.vertices.size(); ++i) {
         const CMeshVertex& v = part.mesh.vertices[i];
-        part.light[i] = materials[slotOf[i]].glows ? 0xFFFFF4DCu : packLight(hallLightAt(room, v.position, v.normal));
+        CVector3f light = hallLightAt(room, v.position, v.normal);
+        if (slotOf[i] == kHallShade)
+            light = light + CVector3f(0.45f, 0.4f, 0.3f) * (room == 1 ? 1.0f : 0.3f); // the bulb through the glass
+        part.light[i] = materials[slotOf[i]].glows ? 0xFFFFF4DCu : packLight(light);
     }
 }
 
@@ -429,9 +435,8 @@ CVector3f hallLightAt(int room, const CVector3f& position, const CVector3f& norm
         const float facing = std::max(0.0f, normal.dot(l));
         const float down = l.y; // the cosine of the angle off the lamp's axis, seen from the lamp
         const float cone = std::max(smoothStep(HL::kLampConeEdge, HL::kLampConeFull, down), HL::kLampSpill);
-        const float fallOff =
-            1.0f / (HL::kLampAttenuation[0] + HL::kLampAttenuation[1] * distance +
-                    HL::kLampAttenuation[2] * distance * distance);
+        const float fallOff = 1.0f / (HL::kLampAttenuation[0] + HL::kLampAttenuation[1] * distance +
+                                      HL::kLampAttenuation[2] * distance * distance);
         light = light + lampColour * (facing * cone * fallOff * (1.0f - shadow));
     }
 
@@ -441,7 +446,8 @@ CVector3f hallLightAt(int room, const CVector3f& position, const CVector3f& norm
         const float distance = std::max(d.length(), 0.5f);
         const CVector3f l = d * (1.0f / distance);
         if (l.y < -0.2f)
-            light = light + CVector3f(0.5f, 0.6f, 0.45f) * (std::max(0.0f, normal.dot(l)) * 0.7f / (1 + 0.25f * distance * distance));
+            light = light + CVector3f(0.5f, 0.6f, 0.45f) *
+                                (std::max(0.0f, normal.dot(l)) * 0.7f / (1 + 0.25f * distance * distance));
     }
     // The sconces wash the walls over and under them.
     for (const CWallSpot& spot : pictureSpots(room, style)) {
@@ -474,8 +480,9 @@ CHallModel buildHall(int room)
     builder.build(room);
     bake(room, model.materials, model.shell);
     bake(room, model.materials, model.canopy);
-    model.description = room == 1 ? "Sky \"clear\" // seen through the hall's windows\r\nSunAngle 35\r\nSkyAngleH 90\r\n"
-                                  : "// The club has no windows: no sky.\r\n";
+    model.description = room == 1
+                            ? "Sky \"clear\" // seen through the hall's windows\r\nSunAngle 35\r\nSkyAngleH 90\r\n"
+                            : "// The club has no windows: no sky.\r\n";
     return model;
 }
 

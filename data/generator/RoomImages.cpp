@@ -38,7 +38,8 @@ CImage paintImage(uint32_t size, const std::function<CColour(float, float)>& pai
     image.pixels.resize(size_t(size) * size);
     for (uint32_t y = 0; y < size; ++y)
         for (uint32_t x = 0; x < size; ++x)
-            image.pixels[size_t(y) * size + x] = argbOf(paint((float(x) + 0.5f) / float(size), (float(y) + 0.5f) / float(size)));
+            image.pixels[size_t(y) * size + x] = argbOf(
+                paint((float(x) + 0.5f) / float(size), (float(y) + 0.5f) / float(size)));
     return image;
 }
 
@@ -109,7 +110,8 @@ CColour oakBoards(float s, float t)
     const CColour light = mix(CColour(196, 140, 84), CColour(170, 112, 62), variant);
     const CColour dark = mix(CColour(120, 74, 36), CColour(98, 58, 28), variant);
     CColour c = wood(s, t, light, dark, 24.0f, float(board % 3));
-    const float seam = std::min(std::min(inBoard, 1 - inBoard) * 256.0f / kBoards, std::min(inPiece, 1 - inPiece) * 128.0f);
+    const float seam = std::min(std::min(inBoard, 1 - inBoard) * 256.0f / kBoards,
+                                std::min(inPiece, 1 - inPiece) * 128.0f);
     if (seam < 1.2f)
         c = c * (0.45f + 0.4f * seam / 1.2f);
     // A hint of wear and varnish: brighter in the middle of a board.

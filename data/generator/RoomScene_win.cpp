@@ -73,14 +73,12 @@ CBuiltScene roomScene(const CRoomOptions& options)
         CMesh basin;
         const float x = model.halfWidth - 1.5f, z = model.halfLength - 1.5f;
         basin.quad({x, 0.02f, z}, {x + 1, 0.02f, z}, {x + 1, 0.02f, z + 1}, {x, 0.02f, z + 1}, {0, 1, 0}, 0);
-        addNamed(scene, "pool",
-                 makeJ<JModelGroup>(blockOf(modelGroupBlock(basin, kPositionNormal, 1)), water).get());
+        addNamed(scene, "pool", makeJ<JModelGroup>(blockOf(modelGroupBlock(basin, kPositionNormal, 1)), water).get());
         scene.namedMaterials["WaterMtl"] = water.front();
     }
     for (size_t i = 0; i < options.particles.size(); ++i) {
         JPtr<JNode> placeholder = makeJ<JNode>();
-        placeholder->setTransform(
-            CMatrix::translation(-1.0f + 2.0f * float(i), 0.3f, model.halfLength - 0.5f));
+        placeholder->setTransform(CMatrix::translation(-1.0f + 2.0f * float(i), 0.3f, model.halfLength - 0.5f));
         addNamed(scene, "ps " + options.particles[i], placeholder.get());
     }
 
@@ -92,8 +90,8 @@ CBuiltScene roomScene(const CRoomOptions& options)
 
     // The light the table and balls take from the room: a soft light from above first (the
     // effects that use one directional light take the first), then each lamp.
-    JPtr<JDirectionalLight> above = makeJ<JDirectionalLight>(CVector3f(0.32f, 0.3f, 0.28f), CVector3f(0.75f, 0.7f, 0.6f),
-                                                             CVector3f(0.5f, 0.5f, 0.5f));
+    JPtr<JDirectionalLight> above = makeJ<JDirectionalLight>(CVector3f(0.32f, 0.3f, 0.28f),
+                                                             CVector3f(0.75f, 0.7f, 0.6f), CVector3f(0.5f, 0.5f, 0.5f));
     above->setTransform(CMatrix::rotationX(1.35f) * CMatrix::rotationY(0.35f));
     addNamed(scene, "overhead", above.get());
     above->addLitNode(&scene);
@@ -102,9 +100,9 @@ CBuiltScene roomScene(const CRoomOptions& options)
         CVector3f at = HL::lampLightPosition(i);
         at.y += HL::kFloorBelowCloth;
         const CVector3f colour(HL::kLampColour[0], HL::kLampColour[1], HL::kLampColour[2]);
-        JPtr<JPointLight> lamp = makeJ<JPointLight>(
-            CVector3f(0, 0, 0), colour, colour * 0.5f, at,
-            CVector3f(HL::kLampAttenuation[0], HL::kLampAttenuation[1], HL::kLampAttenuation[2]));
+        JPtr<JPointLight> lamp = makeJ<JPointLight>(CVector3f(0, 0, 0), colour, colour * 0.5f, at,
+                                                    CVector3f(HL::kLampAttenuation[0], HL::kLampAttenuation[1],
+                                                              HL::kLampAttenuation[2]));
         addNamed(scene, "lamp_" + std::to_string(i + 1), lamp.get());
         lamp->addLitNode(&scene);
     }

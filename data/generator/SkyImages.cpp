@@ -25,7 +25,8 @@ CImage skyImage(uint32_t width, uint32_t height, const std::function<uint32_t(fl
     image.pixels.resize(size_t(width) * height);
     for (uint32_t y = 0; y < height; ++y)
         for (uint32_t x = 0; x < width; ++x)
-            image.pixels[size_t(y) * width + x] = paint((float(x) + 0.5f) / float(width), (float(y) + 0.5f) / float(height));
+            image.pixels[size_t(y) * width + x] = paint((float(x) + 0.5f) / float(width),
+                                                        (float(y) + 0.5f) / float(height));
     return image;
 }
 
@@ -34,7 +35,8 @@ float skyFractal(float s, float t, int cells, int octaves, float seed)
 {
     float sum = 0, amplitude = 1, total = 0;
     for (int o = 0; o < octaves && cells <= 256; ++o, cells *= 2, amplitude *= 0.5f) {
-        sum += amplitude * noise3Periodic(s * float(cells), t * float(cells), seed + float(o), cells - 1, cells - 1, 255);
+        sum += amplitude *
+               noise3Periodic(s * float(cells), t * float(cells), seed + float(o), cells - 1, cells - 1, 255);
         total += amplitude;
     }
     return sum / total;
@@ -56,8 +58,11 @@ uint32_t moonTexel(float s, float t)
     // Seas and craters: darker round patches, with bright rims on the craters.
     const struct {
         float x, y, r, depth;
-    } patches[] = {{-0.12f, -0.08f, 0.16f, 0.16f}, {0.1f, 0.12f, 0.13f, 0.14f}, {0.16f, -0.18f, 0.07f, 0.12f},
-                   {-0.2f, 0.2f, 0.05f, 0.1f},     {0.02f, -0.26f, 0.04f, 0.1f}};
+    } patches[] = {{-0.12f, -0.08f, 0.16f, 0.16f},
+                   {0.1f, 0.12f, 0.13f, 0.14f},
+                   {0.16f, -0.18f, 0.07f, 0.12f},
+                   {-0.2f, 0.2f, 0.05f, 0.1f},
+                   {0.02f, -0.26f, 0.04f, 0.1f}};
     for (const auto& p : patches) {
         const float d = std::hypot(x - p.x, y - p.y) / p.r;
         if (d < 1)
@@ -100,7 +105,8 @@ std::vector<CSkyImage> skyImages()
 {
     std::vector<CSkyImage> images;
     images.push_back({"sky/moon.tga", skyImage(128, 128, moonTexel)});
-    images.push_back({"sky/clouds.tga", skyImage(128, 128, [](float s, float t) { return cloudTexel(s, t, 1.0f, 1.0f); })});
+    images.push_back(
+        {"sky/clouds.tga", skyImage(128, 128, [](float s, float t) { return cloudTexel(s, t, 1.0f, 1.0f); })});
     images.push_back(
         {"sky/clouds_above.tga", skyImage(128, 128, [](float s, float t) { return cloudTexel(s, t, 1.0f, 0.2f); })});
     images.push_back({"sky/puffs.tga", skyImage(128, 128, puffsTexel)});

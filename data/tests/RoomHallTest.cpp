@@ -111,8 +111,9 @@ TEST(RoomHall, LightIsBrightestUnderTheLampsAndShadowedUnderTheTable)
         // The shades' glowing linings carry full light; their outsides do not.
         const auto& lights = hall.canopy.light;
         EXPECT_NE(std::find(lights.begin(), lights.end(), 0xFFFFF4DCu), lights.end());
-        EXPECT_LT(brightnessOf(*std::min_element(lights.begin(), lights.end(),
-                                                 [](uint32_t a, uint32_t b) { return brightnessOf(a) < brightnessOf(b); })),
+        EXPECT_LT(brightnessOf(
+                      *std::min_element(lights.begin(), lights.end(),
+                                        [](uint32_t a, uint32_t b) { return brightnessOf(a) < brightnessOf(b); })),
                   brightnessOf(0xFFFFF4DCu));
     }
 }

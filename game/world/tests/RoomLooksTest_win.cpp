@@ -6,10 +6,13 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "data/generator/HallLayout.h"
+#include "data/generator/RoomHall.h"
 #include "engine/device/tests/DeviceFixture_win.h"
 #include "engine/frame/EngineFrame.h"
 #include "engine/frame/Frame_win.h"
@@ -90,11 +93,52 @@ protected:
             engineRender();
         }
     }
+    // Where a point of the room (in the room's own frame) lands in the back buffer.
+    POINT onScreen(const CVector3f& roomPoint)
+    {
+        CMatrix toCamera;
+        if (!JNode::relativeTransform(world->camera.get(), nullptr).inverse(toCamera))
+            toCamera = CMatrix::identity();
+        const CMatrix all = JNode::relativeTransform(world->room.get(), nullptr) * toCamera *
+                            world->camera->getProjectionMatrix();
+        const CVector3f s = all.transformCoord(roomPoint);
+        return {LONG((s.x + 1) * 0.5f * kLooksWidth), LONG((1 - s.y) * 0.5f * kLooksHeight)};
+    }
+    bool inView(POINT p) const { return p.x >= 8 && p.y >= 8 && p.x < kLooksWidth - 8 && p.y < kLooksHeight - 8; }
+    // The brightest pixel within `radius` of p (0x00RRGGBB).
+    uint32_t brightestNear(const std::vector<uint32_t>& pixels, POINT p, int radius)
+    {
+        uint32_t best = 0;
+        for (LONG y = std::max(0L, p.y - radius); y <= std::min(LONG(kLooksHeight - 1), p.y + radius); ++y)
+            for (LONG x = std::max(0L, p.x - radius); x <= std::min(LONG(kLooksWidth - 1), p.x + radius); ++x)
+                if (brightness(pixels[size_t(y) * kLooksWidth + x]) > brightness(best))
+                    best = pixels[size_t(y) * kLooksWidth + x];
+        return best;
+    }
+    static float brightness(uint32_t rgb)
+    {
+        return float((rgb >> 16) & 0xFF) * 0.3f + float((rgb >> 8) & 0xFF) * 0.59f + float(rgb & 0xFF) * 0.11f;
+    }
+
     JWorld* world = nullptr;
 };
 
-// The hall from behind the cue: its lamps glow over the table and its walls stand beyond it, lit
-// warm and not the sky's blue; the club the same under its own ceiling.
+int red(uint32_t rgb)
+{
+    return int((rgb >> 16) & 0xFF);
+}
+int green(uint32_t rgb)
+{
+    return int((rgb >> 8) & 0xFF);
+}
+int blue(uint32_t rgb)
+{
+    return int(rgb & 0xFF);
+}
+
+// Each room under the camera of the start menus: the lamp fixture is the room's canopy, the lamps'
+// rims glow over the table, the walls beyond it show plaster or paper over a wooden dado; the
+// hall's windows show the sky. Then a match's first view from behind the cue.
 TEST_F(RoomLooks, HallAndClubShowWallsAndGlowingLamps)
 {
     for (int room = 1; room <= 2; ++room) {
@@ -105,16 +149,67 @@ TEST_F(RoomLooks, HallAndClubShowWallsAndGlowingLamps)
             root->setVisible(false);
         frames(5);
         dev.saveShot("room_" + std::to_string(room) + "_menus");
-        const float yaw = world->cameraYaw;
-        for (int turn : {1, 2, 3}) {
-            world->cameraYaw = yaw + float(turn) * 1.5708f;
-            frames(2);
-            dev.saveShot("room_" + std::to_string(room) + "_turn" + std::to_string(turn));
+        ASSERT_TRUE(world->canopy) << "the lamp fixture is the room's canopy";
+        for (const char* light : {"overhead", "lamp_1", "lamp_2", "lamp_3"})
+            EXPECT_TRUE(world->room->namedNodes.count(light)) << light;
+
+        // The lamps: at each shade's rim the glowing lining or bulb shows, warm and bright.
+        const std::vector<uint32_t> pixels = dev.readBackBuffer();
+        ASSERT_EQ(pixels.size(), size_t(kLooksWidth) * kLooksHeight);
+        for (int i = 0; i < HallLayout::kLampCount; ++i) {
+            CVector3f rim = HallLayout::lampCentre(i);
+            rim.y += HallLayout::kFloorBelowCloth;
+            const POINT at = onScreen(rim);
+            ASSERT_TRUE(inView(at)) << "lamp " << i << " at " << at.x << ", " << at.y;
+            const uint32_t glow = brightestNear(pixels, at, 40);
+            EXPECT_GT(brightness(glow), 170.0f) << "lamp " << i << std::hex << " " << glow;
+            EXPECT_GE(red(glow), blue(glow)) << "lamp " << i << std::hex << " " << glow;
         }
-        world->cameraYaw = yaw;
+        // The walls the camera sees past the table: plaster or paper above a darker wooden dado,
+        // not the sky or the clear colour.
+        int wallsSeen = 0;
+        const float w = 3.8f, l = 5.0f; // inside both rooms' walls
+        const CVector3f spots[] = {{-w + 0.0f, 2.6f, -1.3f}, {1.5f, 2.6f, l}, {-1.5f, 2.6f, l}, {-w, 2.6f, 1.3f}};
+        for (const CVector3f& spot : spots) {
+            const CVector3f onWall(spot.x < 0 && std::abs(spot.z) < l ? -(room == 1 ? 4.2f : 3.8f) : spot.x, spot.y,
+                                   std::abs(spot.z) >= l ? (room == 1 ? 5.6f : 5.0f) : spot.z);
+            const POINT upper = onScreen(onWall), lower = onScreen({onWall.x, 0.5f, onWall.z});
+            if (!inView(upper) || !inView(lower))
+                continue;
+            ++wallsSeen;
+            const uint32_t plaster = pixels[size_t(upper.y) * kLooksWidth + upper.x];
+            const uint32_t dado = pixels[size_t(lower.y) * kLooksWidth + lower.x];
+            EXPECT_GT(brightness(plaster), 8.0f) << std::hex << plaster;
+            EXPECT_LE(blue(plaster), std::max(red(plaster), green(plaster))) << "not the sky: " << std::hex << plaster;
+            EXPECT_GT(red(dado), blue(dado)) << "wood: " << std::hex << dado;
+            EXPECT_GT(brightness(dado), 4.0f) << std::hex << dado;
+        }
+        EXPECT_GE(wallsSeen, 1);
+        if (room == 1) {
+            // Turned to the windows: the sky shows through them, brighter than the wall beside.
+            const float yaw = world->cameraYaw;
+            world->cameraYaw = yaw + 1.5708f;
+            frames(2);
+            dev.saveShot("room_1_windows");
+            const std::vector<uint32_t> turned = dev.readBackBuffer();
+            int windowsSeen = 0;
+            for (const auto& [lo, hi] : buildHall(1).windows) {
+                const float y = (lo.y + hi.y) / 2, z = (lo.z + hi.z) / 2 + 0.3f;
+                const POINT pane = onScreen({lo.x + 0.6f, y, z}), wall = onScreen({lo.x, y, hi.z + 0.5f});
+                if (!inView(pane) || !inView(wall))
+                    continue;
+                ++windowsSeen;
+                const uint32_t sky = turned[size_t(pane.y) * kLooksWidth + pane.x];
+                const uint32_t plaster = turned[size_t(wall.y) * kLooksWidth + wall.x];
+                EXPECT_GT(brightness(sky), brightness(plaster) + 40) << std::hex << sky << " " << plaster;
+                EXPECT_GE(blue(sky) + 8, red(sky)) << "daylight: " << std::hex << sky;
+            }
+            EXPECT_GE(windowsSeen, 1);
+            world->cameraYaw = yaw;
+        }
     }
     startMatch(1);
-    frames(40);
+    frames(10);
     dev.saveShot("room_1_aiming");
 }
 
