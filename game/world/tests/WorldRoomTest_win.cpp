@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "data/generator/HallLayout.h"
 #include "data/generator/MediaScenes_win.h"
+#include "data/generator/RoomHall.h"
 #include "data/generator/TableModel.h"
 #include "engine/device/Device_win.h"
 #include "engine/device/tests/DeviceFixture_win.h"
@@ -50,6 +52,8 @@ namespace {
 
 constexpr float kDegree = 0.0174533f;
 constexpr float kBallRadius = 0.028575f;
+// The lights of a generated room: one from above and one per lamp.
+constexpr size_t kRoomLights = 1 + HallLayout::kLampCount;
 
 class WorldRoom : public Testing::DeviceTest {
 protected:
@@ -269,10 +273,12 @@ TEST_F(WorldRoom, TheDescriptionSteersTheSky)
     }
 }
 
-// The fixture room: its two placeholders become particle systems in place, its water gets the
-// water effect once, its canopy is measured and its lights move to the scene group.
+// A room with two placeholders and water: the placeholders become particle systems in place, its
+// water gets the water effect once, its lamp fixture is measured and its lights move to the scene
+// group.
 TEST_F(WorldRoom, TheRoomIsDressedAndLit)
 {
+    save("room_1.scn", roomScene({}));
     world->loadSky("room_1.scn");
     const JPtr<JScene> first = world->room;
     JScene& room = *first;
@@ -317,16 +323,17 @@ TEST_F(WorldRoom, TheRoomIsDressedAndLit)
     }
     material->validateIfChanged();
 
-    // Canopy in room coordinates (the generator's lamp shade from 1.9 to 2.0).
+    // Canopy in room coordinates: the lamp fixture from the shades' rims up to the ceiling.
     ASSERT_EQ(world->canopy.get(), room.getNamedNode("naves"));
-    EXPECT_NEAR(world->canopyBox.min.y, 1.9f, 1e-5f);
-    EXPECT_NEAR(world->canopyBox.max.y, 2.0f, 1e-5f);
+    const CHallModel hall = buildHall(1);
+    EXPECT_NEAR(world->canopyBox.min.y, HallLayout::kFloorBelowCloth + HallLayout::kLampHeight - 0.012f, 1e-4f);
+    EXPECT_NEAR(world->canopyBox.max.y, hall.height, 1e-4f);
 
-    // The room's two lights light the scene group, not the room.
+    // The room's lights (one from above and one per lamp) light the scene group, not the room.
     std::vector<JPtr<JLight>> lights;
     for (const JPtr<JNode>& node : parts().sceneGroup->lights())
         lights.push_back(dynamic_cast<JLight*>(node.get()));
-    ASSERT_EQ(lights.size(), 2u);
+    ASSERT_EQ(lights.size(), kRoomLights);
     for (const JPtr<JLight>& light : lights) {
         ASSERT_NE(light, nullptr);
         EXPECT_FALSE(light->isLitNode(&room));
@@ -340,7 +347,7 @@ TEST_F(WorldRoom, TheRoomIsDressedAndLit)
     EXPECT_EQ(water(), material);
     EXPECT_FALSE(material->isChanged()) << "nothing of the water is done again";
     EXPECT_EQ(material->getTextureMap("bumpMap"), bump);
-    EXPECT_EQ(parts().sceneGroup->lights().size(), 2u);
+    EXPECT_EQ(parts().sceneGroup->lights().size(), kRoomLights);
     for (const JPtr<JLight>& light : lights)
         EXPECT_FALSE(light->isLitNode(parts().sceneGroup.get()));
 }
@@ -410,7 +417,7 @@ TEST_F(WorldRoom, AMissingFileRaisesTheResourceError)
     }
     EXPECT_EQ(world->room.get(), room);
     EXPECT_EQ(parts().sceneGroup->indexOfChild(room), 1);
-    EXPECT_EQ(parts().sceneGroup->lights().size(), 2u);
+    EXPECT_EQ(parts().sceneGroup->lights().size(), kRoomLights);
     EXPECT_EQ(world->table.get(), table);
     EXPECT_EQ(pocketIds().size(), 6u);
 
@@ -495,22 +502,29 @@ int blue(uint32_t c)
 
 } // namespace
 
-// The fixture room, table and sky as the game's viewports draw them: the day's hazy sky above the
-// terrace's walls, the walls, and the green cloth in the middle of the picture.
+// The game's first room, table and sky as the game's viewports draw them: down the table the
+// far wall's wooden dado and the green cloth; turned to the hall's windows, the day's hazy sky.
 TEST_F(WorldRoomDraw, RoomTableAndSkyShowWhereTheCameraLooks)
 {
     world->roomTypeGroup->selected = 0;
     world->tableTypeGroup->selected = 1;
     world->loadRoom();
     draw();
-    const uint32_t sky = pixel(kWidth / 8, kHeight / 20), wall = pixel(kWidth / 2, kHeight * 3 / 8),
-                   cloth = pixel(kWidth / 2, kHeight * 3 / 4);
-    EXPECT_GT(blue(sky), red(sky)) << std::hex << sky;
-    EXPECT_GT(std::min({red(sky), green(sky), blue(sky)}), 150) << std::hex << sky;
+    const uint32_t wall = pixel(kWidth / 2, kHeight * 3 / 8), cloth = pixel(kWidth / 2, kHeight * 3 / 4);
     EXPECT_GE(red(wall), blue(wall)) << std::hex << wall;
     EXPECT_LT(red(wall), 150) << std::hex << wall;
     EXPECT_GT(green(cloth), red(cloth) + 30) << std::hex << cloth;
     EXPECT_GT(green(cloth), blue(cloth) + 15) << std::hex << cloth;
+
+    // Level with the middle of the window on the +x wall, looking out of it beside its upright bar.
+    draw(CMatrix::rotationY(1.5708f) * CMatrix::translation(1.0f, 1.2f, 0.0f), "world_room_window");
+    // The upper panes show blue sky, the lower ones the pale haze over the horizon.
+    for (UINT x : {kWidth / 2 - 17, kWidth / 2 + 17}) {
+        const uint32_t above = pixel(x, kHeight / 4), haze = pixel(x, kHeight / 2);
+        EXPECT_GT(blue(above), red(above)) << std::hex << above;
+        EXPECT_GT(std::min({red(above), green(above), blue(above)}), 120) << std::hex << above;
+        EXPECT_GT(std::min({red(haze), green(haze), blue(haze)}), 150) << std::hex << haze;
+    }
 }
 
 namespace {
