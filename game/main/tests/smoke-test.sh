@@ -124,27 +124,30 @@ pixel() { # bitmap x y
     | tr -s ' ' | sed 's/^ //'
 }
 
-# What the world's frame shows on the fixture data: the sky (light, blue over red), the table's
-# cloth (green well over red and blue) and the terrace's walls and floor (greyish, red over blue).
-# Prints the pixel count of each class (and of the cue's light wood: red a little over green, green
-# well over blue; the cue rests hidden in the start menus) and fails when one of the first three
-# has fewer than 50 pixels.
+# What the world's frame shows on the game's data: the hall's lamps (bright warm white, counted
+# right of the start menu's panel), the table's cloth (green well over red and blue) and the hall's
+# walls and floor (brownish grey, red over blue). Prints the pixel count of each class (and of the
+# sky, light and blue over red, which the hall shows only through its windows, and of the cue's
+# light wood: red a little over green, green well over blue; the cue rests hidden in the start
+# menus) and fails when one of the lamps, cloth and room has fewer than 50 pixels.
 expect_world_frame() { # bitmap
-  local counts
-  counts=$(bmptopnm "$1" 2>/dev/null | pnmtoplainpnm | tail -n +4 | tr -s ' \n' '\n\n' | grep -v '^$' | awk '
+  local counts width
+  width=$(bmptopnm "$1" 2>/dev/null | pnmfile | sed -n 's/.*, \([0-9]*\) by .*/\1/p')
+  counts=$(bmptopnm "$1" 2>/dev/null | pnmtoplainpnm | tail -n +4 | tr -s ' \n' '\n\n' | grep -v '^$' | awk -v w="$width" '
     { v[n % 3] = $1; n++
       if (n % 3 == 0) {
-        r = v[0]; g = v[1]; b = v[2]
+        r = v[0]; g = v[1]; b = v[2]; x = (n / 3 - 1) % w
         if (b > r && r > 150 && g > 150) sky++
         else if (g > r + 30 && g > b + 15) cloth++
         else if (r >= b && r > 40 && r - g < 8 && g - b < 10) room++
+        if (x > w * 0.4 && r > 200 && g > 170 && b > 110 && r >= b) lamp++
         if (r > 60 && r * 100 < g * 140 && g * 100 > b * 125) cue++
       } }
-    END { printf "%d %d %d %d\n", sky, cloth, room, cue }')
-  local sky cloth room cue
-  read -r sky cloth room cue <<<"$counts"
-  echo "world frame: sky $sky, cloth $cloth, room $room, cue $cue pixels"
-  [ "$sky" -ge 50 ] || fail "the frame shows no sky"
+    END { printf "%d %d %d %d %d\n", sky, cloth, room, cue, lamp }')
+  local sky cloth room cue lamp
+  read -r sky cloth room cue lamp <<<"$counts"
+  echo "world frame: lamps $lamp, sky $sky, cloth $cloth, room $room, cue $cue pixels"
+  [ "$lamp" -ge 50 ] || fail "the frame shows no lamps"
   [ "$cloth" -ge 50 ] || fail "the frame shows no table cloth"
   [ "$room" -ge 50 ] || fail "the frame shows no room"
 }
@@ -232,7 +235,7 @@ case_window() {
   echo "the window differs from the presented frame in $changed pixels"
   [ "$changed" -le $((width * height / 100)) ] || fail "the window does not show the presented frame"
   echo "the window shows the presented frame"
-  # The world is the program's root scene: its frame shows the room, the table and the sky, and
+  # The world is the program's root scene: its frame shows the hall, its lamps and the table, and
   # the start menu over them.
   expect_world_frame "$shots/frame.bmp"
   expect_start_menu "$shots/frame.bmp"

@@ -13,61 +13,26 @@
 
 #include "data/generator/HallLayout.h"
 #include "data/generator/RoomHall.h"
-#include "engine/device/tests/DeviceFixture_win.h"
 #include "engine/frame/EngineFrame.h"
 #include "engine/frame/Frame_win.h"
-#include "engine/psd/PSDScene_win.h"
-#include "engine/resource/ResourceSearch_win.h"
-#include "engine/resource/tests/HostPath_win.h"
 #include "engine/scene/Camera.h"
-#include "engine/scene/DeviceCamera_win.h"
-#include "engine/scenefile/SceneKindsRender_win.h"
-#include "engine/scenefile/SceneKindsTexture_win.h"
-#include "engine/texture/TextureGenerators_win.h"
+#include "engine/sheets/tests/SheetDevice_win.h"
 #include "engine/ui/RadioGroup.h"
 #include "engine/ui/UIRoot.h"
 #include "game/input/ActionMap_win.h"
 #include "game/input/tests/XEvents_win.h"
 #include "game/pool/Game.h"
 #include "game/world/WorldDevice_win.h"
+#include "game/world/tests/GameWorldFixture_win.h"
 
 namespace Tk3D::Testing {
 namespace {
 
 constexpr int kLooksWidth = 640, kLooksHeight = 480;
 
-class RoomLooks : public DeviceTest {
+class RoomLooks : public CGameWorldTest {
 protected:
-    RoomLooks() : DeviceTest(kLooksWidth, kLooksHeight) {}
-
-    void SetUp() override
-    {
-        DeviceTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        installDeviceCameraLink();
-        installTextureGenerators();
-        installRenderSceneKinds();
-        installTextureSceneKinds();
-        installPSDSceneLoader();
-        resetResourceSearch();
-        ASSERT_EQ(mountResources(hostPathForWine(TK_MEDIA_DIR).c_str()), 1);
-        ASSERT_EQ(mountResources(hostPathForWine(TK_GENERATED_MEDIA_DIR).c_str()), 1);
-        startWorld();
-        createInput(dev.window());
-        world = &JWorld::instance();
-    }
-    void TearDown() override
-    {
-        if (world) {
-            setInputCaptured(false);
-            shutdownWorld();
-        }
-        JPlayer::getPlayers().clear();
-        setLayeredImageSceneLoader(nullptr);
-        resetResourceSearch();
-        DeviceTest::TearDown();
-    }
+    RoomLooks() : CGameWorldTest(kLooksWidth, kLooksHeight) {}
 
     // A nine-ball match of two players at this computer, in room `room` (1 or 2).
     void startMatch(int room)
@@ -119,22 +84,7 @@ protected:
     {
         return float((rgb >> 16) & 0xFF) * 0.3f + float((rgb >> 8) & 0xFF) * 0.59f + float(rgb & 0xFF) * 0.11f;
     }
-
-    JWorld* world = nullptr;
 };
-
-int red(uint32_t rgb)
-{
-    return int((rgb >> 16) & 0xFF);
-}
-int green(uint32_t rgb)
-{
-    return int((rgb >> 8) & 0xFF);
-}
-int blue(uint32_t rgb)
-{
-    return int(rgb & 0xFF);
-}
 
 // Each room under the camera of the start menus: the lamp fixture is the room's canopy, the lamps'
 // rims glow over the table, the walls beyond it show plaster or paper over a wooden dado; the
@@ -163,7 +113,7 @@ TEST_F(RoomLooks, HallAndClubShowWallsAndGlowingLamps)
             ASSERT_TRUE(inView(at)) << "lamp " << i << " at " << at.x << ", " << at.y;
             const uint32_t glow = brightestNear(pixels, at, 40);
             EXPECT_GT(brightness(glow), 170.0f) << "lamp " << i << std::hex << " " << glow;
-            EXPECT_GE(red(glow), blue(glow)) << "lamp " << i << std::hex << " " << glow;
+            EXPECT_GE(redOf(glow), blueOf(glow)) << "lamp " << i << std::hex << " " << glow;
         }
         // The walls the camera sees past the table: plaster or paper above a darker wooden dado,
         // not the sky or the clear colour.
@@ -180,8 +130,9 @@ TEST_F(RoomLooks, HallAndClubShowWallsAndGlowingLamps)
             const uint32_t plaster = pixels[size_t(upper.y) * kLooksWidth + upper.x];
             const uint32_t dado = pixels[size_t(lower.y) * kLooksWidth + lower.x];
             EXPECT_GT(brightness(plaster), 8.0f) << std::hex << plaster;
-            EXPECT_LE(blue(plaster), std::max(red(plaster), green(plaster))) << "not the sky: " << std::hex << plaster;
-            EXPECT_GT(red(dado), blue(dado)) << "wood: " << std::hex << dado;
+            EXPECT_LE(blueOf(plaster), std::max(redOf(plaster), greenOf(plaster)))
+                << "not the sky: " << std::hex << plaster;
+            EXPECT_GT(redOf(dado), blueOf(dado)) << "wood: " << std::hex << dado;
             EXPECT_GT(brightness(dado), 4.0f) << std::hex << dado;
         }
         EXPECT_GE(wallsSeen, 1);
@@ -202,7 +153,7 @@ TEST_F(RoomLooks, HallAndClubShowWallsAndGlowingLamps)
                 const uint32_t sky = turned[size_t(pane.y) * kLooksWidth + pane.x];
                 const uint32_t plaster = turned[size_t(wall.y) * kLooksWidth + wall.x];
                 EXPECT_GT(brightness(sky), brightness(plaster) + 40) << std::hex << sky << " " << plaster;
-                EXPECT_GE(blue(sky) + 8, red(sky)) << "daylight: " << std::hex << sky;
+                EXPECT_GE(blueOf(sky) + 8, redOf(sky)) << "daylight: " << std::hex << sky;
             }
             EXPECT_GE(windowsSeen, 1);
             world->cameraYaw = yaw;

@@ -26,50 +26,22 @@
 #include "game/pool/Game.h"
 #include "game/update/FrameClock_win.h"
 #include "game/world/WorldDevice_win.h"
+#include "game/world/tests/GameWorldFixture_win.h"
 
 namespace Tk3D::Testing {
 namespace {
 
 constexpr int kWindowWidth = 320, kWindowHeight = 240;
 
-class WorldRealInput : public DeviceTest {
+class WorldRealInput : public CGameWorldTest {
 protected:
-    WorldRealInput() : DeviceTest(kWindowWidth, kWindowHeight) {}
+    WorldRealInput() : CGameWorldTest(kWindowWidth, kWindowHeight) {}
 
-    void SetUp() override
+    void prepareWindow() override
     {
-        DeviceTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        installDeviceCameraLink();
-        installTextureGenerators();
-        installRenderSceneKinds();
-        installTextureSceneKinds();
-        installPSDSceneLoader();
-        resetResourceSearch();
-        ASSERT_EQ(mountResources(hostPathForWine(TK_MEDIA_DIR).c_str()), 1);
-        ASSERT_EQ(mountResources(hostPathForWine(TK_GENERATED_MEDIA_DIR).c_str()), 1);
-
-        window = dev.window();
         SetWindowLongPtrA(window, GWL_STYLE, WS_OVERLAPPEDWINDOW | WS_VISIBLE);
         SetWindowPos(window, HWND_TOP, 40, 40, kWindowWidth, kWindowHeight, SWP_SHOWWINDOW | SWP_FRAMECHANGED);
         focus();
-
-        startWorld();
-        // The game reads the devices of its own window: here the test's.
-        createInput(window);
-        world = &JWorld::instance();
-    }
-    void TearDown() override
-    {
-        if (world) {
-            setInputCaptured(false);
-            shutdownWorld();
-        }
-        JPlayer::getPlayers().clear();
-        setLayeredImageSceneLoader(nullptr);
-        resetResourceSearch();
-        DeviceTest::TearDown();
     }
 
     // The pointer goes over the window too: without a window manager the display's keys go to the
@@ -113,8 +85,6 @@ protected:
         return false;
     }
 
-    HWND window = nullptr;
-    JWorld* world = nullptr;
     float mouseSumX = 0;
     float mouseSumY = 0;
     uint32_t lastHeld = 0;

@@ -1,0 +1,66 @@
+// The world started on the game's own data (the Media folder and what the build generated) in
+// the test device's window, as start-up starts it: the start menus are up and the first room is
+// loaded. Subclasses may prepare the window before the world starts (prepareWindow).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include "engine/device/tests/DeviceFixture_win.h"
+#include "engine/psd/PSDScene_win.h"
+#include "engine/resource/ResourceSearch_win.h"
+#include "engine/resource/tests/HostPath_win.h"
+#include "engine/scene/DeviceCamera_win.h"
+#include "engine/scenefile/SceneKindsRender_win.h"
+#include "engine/scenefile/SceneKindsTexture_win.h"
+#include "engine/texture/TextureGenerators_win.h"
+#include "game/input/ActionMap_win.h"
+#include "game/pool/Game.h"
+#include "game/world/WorldDevice_win.h"
+
+namespace Tk3D::Testing {
+
+class CGameWorldTest : public DeviceTest {
+protected:
+    CGameWorldTest(UINT width, UINT height) : DeviceTest(width, height) {}
+
+    void SetUp() override
+    {
+        DeviceTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        installDeviceCameraLink();
+        installTextureGenerators();
+        installRenderSceneKinds();
+        installTextureSceneKinds();
+        installPSDSceneLoader();
+        resetResourceSearch();
+        ASSERT_EQ(mountResources(hostPathForWine(TK_MEDIA_DIR).c_str()), 1);
+        ASSERT_EQ(mountResources(hostPathForWine(TK_GENERATED_MEDIA_DIR).c_str()), 1);
+        window = dev.window();
+        prepareWindow();
+
+        startWorld();
+        // The game reads the devices of its own window: here the test's.
+        createInput(window);
+        world = &JWorld::instance();
+    }
+    void TearDown() override
+    {
+        if (world) {
+            setInputCaptured(false);
+            shutdownWorld();
+        }
+        JPlayer::getPlayers().clear();
+        setLayeredImageSceneLoader(nullptr);
+        resetResourceSearch();
+        DeviceTest::TearDown();
+    }
+    virtual void prepareWindow() {}
+
+    HWND window = nullptr;
+    JWorld* world = nullptr;
+};
+
+} // namespace Tk3D::Testing
