@@ -132,7 +132,7 @@ pixel() { # bitmap x y
 # menus) and fails when one of the lamps, cloth and room has fewer than 50 pixels.
 expect_world_frame() { # bitmap
   local counts width
-  width=$(bmptopnm "$1" 2>/dev/null | pnmfile | sed -n 's/.*, \([0-9]*\) by .*/\1/p')
+  width=$(bmptopnm "$1" 2>/dev/null | pnmtoplainpnm | awk 'NR == 2 { print $1 }')
   counts=$(bmptopnm "$1" 2>/dev/null | pnmtoplainpnm | tail -n +4 | tr -s ' \n' '\n\n' | grep -v '^$' | awk -v w="$width" '
     { v[n % 3] = $1; n++
       if (n % 3 == 0) {
