@@ -8,6 +8,8 @@
 #include <windows.h>
 
 #include "engine/device/tests/DeviceFixture_win.h"
+#include "engine/frame/EngineFrame.h"
+#include "engine/frame/Frame_win.h"
 #include "engine/psd/PSDScene_win.h"
 #include "engine/resource/ResourceSearch_win.h"
 #include "engine/resource/tests/HostPath_win.h"
@@ -16,6 +18,7 @@
 #include "engine/scenefile/SceneKindsTexture_win.h"
 #include "engine/texture/TextureGenerators_win.h"
 #include "game/input/ActionMap_win.h"
+#include "game/input/tests/XEvents_win.h"
 #include "game/pool/Game.h"
 #include "game/world/WorldDevice_win.h"
 
@@ -58,6 +61,27 @@ protected:
         DeviceTest::TearDown();
     }
     virtual void prepareWindow() {}
+
+    // One frame as the application runs it: the update (the world's, which reads the devices and
+    // paces the frame) and the drawing.
+    void drawFrame()
+    {
+        pumpWindowMessages();
+        engineFrameMove(20);
+        dev.get()->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, D3DCOLOR(0xFF000000), 1.0f, 0);
+        engineRender();
+    }
+    // A nine-ball match of two players at this computer, the first aiming.
+    void startNineBallMatch()
+    {
+        for (const JPtr<JGame>& type : gameTypes())
+            if (type->getName() == "9ball")
+                world->pendingGame = type;
+        ASSERT_TRUE(world->pendingGame);
+        JPlayer::getPlayers() = {makeJ<JLocalPlayer>("Ann"), makeJ<JLocalPlayer>("Ben")};
+        world->startGame();
+        world->setState(kStateAiming);
+    }
 
     HWND window = nullptr;
     JWorld* world = nullptr;

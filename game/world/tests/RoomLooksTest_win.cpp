@@ -39,24 +39,14 @@ protected:
     {
         world->roomTypeGroup->setSelected(room - 1, false);
         world->loadRoom();
-        for (const JPtr<JGame>& type : gameTypes())
-            if (type->getName() == "9ball")
-                world->pendingGame = type;
-        ASSERT_TRUE(world->pendingGame);
-        JPlayer::getPlayers() = {makeJ<JLocalPlayer>("Ann"), makeJ<JLocalPlayer>("Ben")};
-        world->startGame();
-        world->setState(kStateAiming);
+        startNineBallMatch();
         if (JPtr<UI::JUIRoot> root = UI::JUIRoot::getRoot())
             root->setVisible(false);
     }
     void frames(int n)
     {
-        for (int i = 0; i < n; ++i) {
-            pumpWindowMessages();
-            engineFrameMove(20);
-            dev.get()->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, D3DCOLOR(0xFF000000), 1.0f, 0);
-            engineRender();
-        }
+        for (int i = 0; i < n; ++i)
+            drawFrame();
     }
     // Where a point of the room (in the room's own frame) lands in the back buffer.
     POINT onScreen(const CVector3f& roomPoint)

@@ -64,10 +64,7 @@ protected:
     // the devices and paces the frame) and the drawing.
     void frame()
     {
-        pumpWindowMessages();
-        engineFrameMove(20);
-        dev.get()->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, D3DCOLOR(0xFF000000), 1.0f, 0);
-        engineRender();
+        drawFrame();
         mouseSumX += heldInput().mouseDeltaX;
         mouseSumY += heldInput().mouseDeltaY;
         if (heldInput().heldAction != 0)
@@ -96,13 +93,8 @@ TEST_F(WorldRealInput, KeysAndMouseReachTheWorldInAMatchAndEscapeShowsTheInGameM
     ASSERT_TRUE(UI::JUIRoot::getRoot()) << "the menus are loaded";
 
     // A nine-ball match of two players at this computer.
-    for (const JPtr<JGame>& type : gameTypes())
-        if (type->getName() == "9ball")
-            world->pendingGame = type;
-    ASSERT_TRUE(world->pendingGame);
-    JPlayer::getPlayers() = {makeJ<JLocalPlayer>("Ann"), makeJ<JLocalPlayer>("Ben")};
-    world->startGame();
-    world->setState(kStateAiming);
+    startNineBallMatch();
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_EQ(world->state, kStateAiming);
     ASSERT_TRUE(isInputCaptured()) << "a player aiming owns keyboard and mouse";
     ASSERT_TRUE(framesUntil([] { return true; }));
