@@ -1,25 +1,35 @@
 #!/usr/bin/env bash
-# Starts the game laid out in a folder (Pool.exe beside its Media and Storage) under Wine, on the
-# user's display, or on a virtual one (Xvfb) when DISPLAY is not set. Ctrl-C (and TERM or HUP)
-# ends the game it started, on either display: Wine takes SIGINT for the program and would keep
-# it running. Exits with the game's exit code (130 when ended so) and shows the last lines of a
-# non-empty error log.
-#   start-game.sh GAME_DIR      (TK_BUILD_DIR names the Windows build folder: its Wine prefix)
+# Starts the game laid out in a folder (scripts/layout-game.sh) under Wine, on the user's display,
+# or on a virtual one (Xvfb) when DISPLAY is not set. With a second folder a second copy starts
+# beside the first, on the same display (for a network game over loopback). Ctrl-C (and TERM or
+# HUP) ends what it started, on either display: Wine takes SIGINT for the program and would keep
+# it running. Exits with the game's exit code (the first non-zero one of two copies; 130 when
+# ended so) and shows the last lines of a non-empty error log.
+#   start-game.sh GAME_DIR [GAME_DIR2]   (TK_BUILD_DIR names the Windows build folder: its Wine prefix)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-game=$(cd "${1:?usage: start-game.sh GAME_DIR}" && pwd)
+[ $# -ge 1 ] && [ $# -le 2 ] || { echo "usage: start-game.sh GAME_DIR [GAME_DIR2]" >&2; exit 2; }
+games=()
+for dir in "$@"; do
+  games+=("$(cd "$dir" && pwd)")
+done
 # shellcheck source=wine-env.sh
 . "$root/scripts/wine-env.sh"
+
+# Starts every copy and waits for all of them; exits with the first non-zero exit code.
+# shellcheck disable=SC2016
+launch='rc=0; pids=(); for game; do wine "$game/Pool.exe" </dev/null & pids+=($!); done
+for pid in "${pids[@]}"; do wait "$pid" || { code=$?; [ "$rc" -ne 0 ] || rc=$code; }; done; exit "$rc"'
 
 # With job control the game gets a process group of its own: a Ctrl-C at the terminal reaches only
 # this script, which ends that group, and with it everything the game started (the virtual
 # display too).
 set -m
 if [ -n "${DISPLAY:-}" ]; then
-  wine "$game/Pool.exe" </dev/null &
+  bash -c "$launch" _ "${games[@]}" &
 else
   echo "No DISPLAY: running on a virtual display (Ctrl-C ends the game)." >&2
-  xvfb-run -a -s "-screen 0 1280x1024x24" wine "$game/Pool.exe" </dev/null &
+  xvfb-run -a -s "-screen 0 1280x1024x24" bash -c "$launch" _ "${games[@]}" </dev/null &
 fi
 group=$!
 set +m # no job notices
@@ -43,8 +53,10 @@ wait "$group"
 rc=$?
 set -e
 trap - INT TERM HUP
-if [ -s "$game/Storage/errorlog.txt" ]; then
-  echo "Error log ($game/Storage/errorlog.txt), last lines:" >&2
-  tail -n 5 "$game/Storage/errorlog.txt" >&2
-fi
+for game in "${games[@]}"; do
+  if [ -s "$game/Storage/errorlog.txt" ]; then
+    echo "Error log ($game/Storage/errorlog.txt), last lines:" >&2
+    tail -n 5 "$game/Storage/errorlog.txt" >&2
+  fi
+done
 exit $rc

@@ -16,6 +16,13 @@
 #              nothing else in Storage changed;
 #            - a file named Storage: "Storage is not a folder" on standard error (no log can be
 #              written), a non-zero exit, the file left as it was.
+#   package  the game laid out as it ships (scripts/layout-game.sh: Pool.exe, data0000.tpk, Storage
+#            and nothing else); every file the data tree's scenes name is in the tree (TPKer /r),
+#            and every effect of the tree is in the package, compiled.
+#   update   an update package (TPKer /u) after one text of "locale/strings.txt" changed holds that
+#            file alone; the game, on its packages alone, shows the loading screen with the splash
+#            picture, reaches the start menu with the changed title, an empty log; a truncated
+#            update package ends start-up with one log line naming it, Storage unchanged.
 #   ctrl-c   Ctrl-C at the start command (scripts/start-game.sh) ends the game it started, on the
 #            display and on a virtual one of its own.
 # Usage: smoke-test.sh POOL_EXE DATA_DIR CASE   (needs a display: the test runner provides Xvfb)
@@ -40,16 +47,14 @@ end_leftovers() {
 trap 'end_leftovers; rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-# The models and images the build generates (data/generator, target pool_media).
-generated="$TK_BUILD_DIR/Media"
-[ -f "$generated/Models/room_1.scn" ] || fail "no generated media in $generated (build the target pool_media)"
+layout() { # folder: the game as it ships (Pool.exe, the packages the build made, a fresh Storage)
+  bash "$root/scripts/layout-game.sh" "$1"
+}
 
-layout() { # folder: the program beside its data and the generated media, with a fresh Storage
-  mkdir -p "$1"
-  cp "$exe" "$1/Pool.exe"
-  cp -r "$data/Media" "$1/Media"
-  cp -r "$generated/." "$1/Media/"
-  cp -r "$data/Storage" "$1/Storage"
+# A loose copy of one bundled data file, which overrides the packages' item of that name.
+loose() { # folder name
+  mkdir -p "$(dirname "$1/Media/$2")"
+  cp "$data/Media/$2" "$1/Media/$2"
 }
 
 # Runs the program in a folder in the unattended mode; its standard error goes to $1/stderr.txt.
@@ -109,8 +114,10 @@ fixture_settings() { # file
 
 # Localised texts, a splash set of one green picture, and the settings above.
 fixture() { # folder
+  loose "$1" locale/settings.txt
   printf 'charset "ANSI"\n' >"$1/Media/locale/settings.txt"
   # The bundled texts stay (the menus show them); these replace the two start-up texts.
+  loose "$1" locale/strings.txt
   printf 'windowTitle "Billard-Tisch"\nloadingText "Bitte warten"\nmenu { windowTitle "not this one" }\n' \
     >>"$1/Media/locale/strings.txt"
   ppmmake rgb:20/c0/40 320 240 | ppmtobmp >"$1/Media/ui/green.bmp" 2>/dev/null
@@ -242,9 +249,11 @@ case_window() {
 }
 
 case_errors() {
-  # No splash description.
+  # No splash description: no package, only the locale files.
   layout "$work/nosplash"
-  rm "$work/nosplash/Media/ui/splash.txt"
+  rm "$work/nosplash/"data*.tpk
+  loose "$work/nosplash" locale/settings.txt
+  loose "$work/nosplash" locale/strings.txt
   run_pool "$work/nosplash"
   [ "$rc" -ne 0 ] || fail "a missing splash description exited with 0"
   [ "$rc" -ne 124 ] || fail "a missing splash description did not end"
@@ -252,6 +261,7 @@ case_errors() {
 
   # A splash picture whose header promises 60000 x 60000 pixels in a file of 70 KB.
   layout "$work/lying"
+  loose "$work/lying" ui/splash.bmp
   printf '\x60\xea\x00\x00\x60\xea\x00\x00' | dd of="$work/lying/Media/ui/splash.bmp" bs=1 seek=18 conv=notrunc 2>/dev/null
   run_pool "$work/lying"
   [ "$rc" -eq 0 ] || fail "a splash picture whose header lies: exit $rc"
@@ -285,6 +295,7 @@ case_errors() {
   for name in strings global; do
     broken="$work/syntax-$name"
     layout "$broken"
+    mkdir -p "$broken/Media/locale"
     fixture_settings "$broken/Storage/global.txt"
     if [ "$name" = strings ]; then
       printf 'windowTitle "Pool"\n{ loadingText "x" }\n' >"$broken/Media/locale/strings.txt"
@@ -342,8 +353,151 @@ case_ctrl_c() {
   echo "Ctrl-C ends the game on both displays"
 }
 
+# The items of a package, one line each: name, size and the first four bytes in hex.
+package_items() { # package
+  perl -e '
+    open(my $f, "<:raw", $ARGV[0]) or die "cannot open $ARGV[0]\n";
+    local $/;
+    my $b = <$f>;
+    die "no header\n" if length($b) < 32;
+    my ($count, $dir) = unpack("VV", $b);
+    die "the directory lies outside the file\n" if $dir + 20 * $count > length($b);
+    my %records;
+    for my $i (0 .. $count - 1) {
+      my ($id, $offset, $size) = unpack("l<Vl<", substr($b, $dir + 20 * $i, 12));
+      $records{$id} = [$offset, $size];
+    }
+    my ($offset, $size) = @{$records{0} // die "no name table\n"};
+    die "the name table lies outside the file\n" if $offset + $size > length($b);
+    my $table = substr($b, $offset, $size);
+    my $at = 0;
+    while ($at + 4 <= length($table)) {
+      my $id = unpack("V", substr($table, $at, 4));
+      last if $id == 0;
+      my $end = index($table, "\0", $at + 4);
+      die "a name without its end\n" if $end < 0;
+      my $name = substr($table, $at + 4, $end - $at - 4);
+      $at = ($end + 4) & ~3;
+      my ($itemOffset, $itemSize) = @{$records{$id} // [0, -1]};
+      die "item $name lies outside the file\n" if $itemSize > 0 && $itemOffset + $itemSize > length($b);
+      printf "%s\t%d\t%s\n", $name, $itemSize, $itemSize >= 4 ? unpack("H8", substr($b, $itemOffset, 4)) : "";
+    }' "$1" || fail "cannot read the package $1"
+}
+
+# Runs TPKer under Wine in a folder; its console output goes to $work/tpker.txt.
+tpker() { # folder arguments...
+  local dir=$1
+  shift
+  (cd "$dir" && wine "$TK_BUILD_DIR/bin/TPKer.exe" "$@") </dev/null >"$work/tpker.txt" 2>&1 \
+    || { cat "$work/tpker.txt"; fail "TPKer $* failed"; }
+  tr -d '\r' <"$work/tpker.txt" | grep -qx 'Done\.' || { cat "$work/tpker.txt"; fail "TPKer $* did not finish"; }
+}
+
+# The data tree the build packed (data/pack.sh), as a Windows path.
+data_tree() {
+  local tree="$TK_BUILD_DIR/DataTree"
+  [ -d "$tree/locale" ] || fail "no data tree in $tree (build the target pool_package)"
+  echo "Z:${tree//\//\\}"
+}
+
+case_package() {
+  local dir="$work/game" tree
+  tree=$(data_tree)
+  layout "$dir"
+  [ "$(cd "$dir" && LC_ALL=C ls | tr '\n' ' ')" = "Pool.exe Storage data0000.tpk " ] \
+    || fail "the laid-out folder holds: $(ls "$dir")"
+  # Every file a scene names is in the tree.
+  tpker "$work" /r -s references.txt "$tree"
+  tr -d '\r' <"$work/references.txt" >"$work/references.unix.txt"
+  grep -q '\.scn ->$' "$work/references.unix.txt" || fail "the report names no scene"
+  if grep -B3 -- '    - UNSOLVED!' "$work/references.unix.txt"; then
+    fail "scenes name files the data tree lacks"
+  fi
+  echo "$(grep -c '\.scn ->$' "$work/references.unix.txt") scenes, every file they name is there"
+  # Every effect of the tree is in the package, compiled.
+  package_items "$dir/data0000.tpk" >"$work/items.txt"
+  local expected packed
+  expected=$(cd "$TK_BUILD_DIR/DataTree" && find . -type f -name '*.fx' | sed 's|^\./||; s|/|\\|g' | LC_ALL=C sort)
+  packed=$(awk -F '\t' 'tolower($1) ~ /\.fx$/ { print $1 }' "$work/items.txt" | LC_ALL=C sort)
+  [ -n "$expected" ] || fail "the data tree holds no effect"
+  [ "$expected" = "$packed" ] || fail "the package's effects ($(echo $packed)) are not the tree's ($(echo $expected))"
+  if awk -F '\t' 'tolower($1) ~ /\.fx$/ && $3 != "544b4658"' "$work/items.txt" | grep .; then
+    fail "effects stored uncompiled"
+  fi
+  echo "$(echo "$packed" | wc -l) effects, all compiled"
+}
+
+# What a shot of the loading screen shows at its centre, against the same place of the bundled
+# splash picture scaled to the window: within a few steps of each colour.
+expect_splash_picture() { # loading.bmp width height
+  local shown expected
+  shown=$(pixel "$1" $(($2 / 2)) $(($3 / 2)))
+  expected=$(bmptopnm "$data/Media/ui/splash.bmp" 2>/dev/null | pamscale -xsize "$2" -ysize "$3" \
+    | pamcut -left $(($2 / 2)) -top $(($3 / 2)) -width 1 -height 1 | pamtopnm | tail -c 3 | od -An -tu1 | tr -s ' ' | sed 's/^ //')
+  echo "loading screen centre: $shown (the splash picture: $expected)"
+  echo "$shown $expected" | awk '{ for (i = 1; i <= 3; i++) { d = $i - $(i + 3); if (d > 24 || d < -24) exit 1 } }' \
+    || fail "the loading screen does not show the splash picture"
+}
+
+keep_shots() { # shots folder, prefix
+  local out="$TK_BUILD_DIR/pool-smoke-shots" shot
+  mkdir -p "$out"
+  for shot in "$1"/*.bmp; do
+    bmptopnm "$shot" 2>/dev/null | pnmtopng >"$out/$2-$(basename "$shot" .bmp).png"
+  done
+}
+
+case_update() {
+  local dir="$work/update" tree="$work/tree"
+  layout "$dir"
+  # One text changed in a copy of the tree (times kept): the update package holds that file alone.
+  cp -a "$TK_BUILD_DIR/DataTree" "$tree"
+  data_tree >/dev/null
+  local strings="$tree/locale/strings.txt" stamp
+  stamp=$(stat -c %Y "$strings")
+  sed -i 's/^windowTitle .*/windowTitle "Pool, updated"/' "$strings"
+  grep -q '^windowTitle "Pool, updated"' "$strings" || fail "no windowTitle line in strings.txt"
+  touch -d "@$((stamp + 60))" "$strings"
+  tpker "$dir" /u -s 'data????.tpk' "Z:${tree//\//\\}"
+  [ -f "$dir/data0001.tpk" ] || fail "TPKer /u wrote no data0001.tpk"
+  local items
+  items=$(package_items "$dir/data0001.tpk" | cut -f1)
+  [ "$items" = 'locale\strings.txt' ] || fail "data0001.tpk holds: $(echo $items)"
+  cp "$dir/data0001.tpk" "$work/data0001.tpk"
+
+  # The game on its packages alone: the loading screen with the splash picture, the start menu,
+  # the changed title, an empty log.
+  run_pool "$dir"
+  [ "$rc" -eq 0 ] || { cat "$dir/Storage/errorlog.txt" "$dir/stderr.txt" >&2; fail "Pool.exe exited with $rc"; }
+  if [ -s "$dir/Storage/errorlog.txt" ]; then
+    cat "$dir/Storage/errorlog.txt" >&2
+    fail "the error log is not empty"
+  fi
+  keep_shots "$dir/shots" packages
+  [ "$(cat "$dir/shots/title.txt")" = "Pool, updated" ] || fail "the window's title is '$(cat "$dir/shots/title.txt")'"
+  echo "the window's title is the update package's"
+  local left top width height
+  read -r left top width height < <(tr -d '\r' <"$dir/shots/window.txt")
+  expect_splash_picture "$dir/shots/loading.bmp" "$width" "$height"
+  expect_world_frame "$dir/shots/frame.bmp"
+  expect_start_menu "$dir/shots/frame.bmp"
+
+  # A truncated update package ends start-up with one line naming it; Storage stays as it was.
+  layout "$work/truncated"
+  head -c $(($(stat -c %s "$work/data0001.tpk") / 2)) "$work/data0001.tpk" >"$work/truncated/data0001.tpk"
+  local before
+  before=$(storage_listing "$work/truncated")
+  run_pool "$work/truncated"
+  [ "$rc" -ne 0 ] && [ "$rc" -ne 124 ] || fail "a truncated update package: exit $rc"
+  one_log_line "$work/truncated/Storage/errorlog.txt" ".*data0001\\.tpk"
+  [ "$(storage_listing "$work/truncated")" = "$before" ] || fail "Storage changed"
+  echo "a truncated update package is reported"
+}
+
 case "$case_name" in
 window) case_window ;;
+package) case_package ;;
+update) case_update ;;
 errors) case_errors ;;
 ctrl-c) case_ctrl_c ;;
 *) fail "unknown case $case_name" ;;

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Lays the built game out in a folder, as it ships:
+#   layout-game.sh FOLDER
+# FOLDER receives Pool.exe, the data packages (data0000.tpk, made by the build from data/ and the
+# generator's output) and Storage: the bundled data/Storage files only where Storage lacks them,
+# so what the game wrote there (settings, profiles, saved games, the error log) stays. Nothing else:
+# packages and a Media folder left there by an earlier layout are removed (a loose Media folder
+# would override the packages). The game starts on these packages alone.
+#   TK_BUILD_DIR  the Windows build folder (default: build/windows, or TK_BUILD_DIR_ROOT/windows)
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+folder="${1:?usage: layout-game.sh FOLDER}"
+build="${TK_BUILD_DIR:-${TK_BUILD_DIR_ROOT:-$root/build}/windows}"
+
+fail() {
+  echo "layout-game.sh: $*" >&2
+  exit 1
+}
+[ -f "$build/bin/Pool.exe" ] || fail "no $build/bin/Pool.exe (build the target Pool)"
+packages=("$build"/packages/data*.tpk)
+[ -f "${packages[0]}" ] || fail "no package in $build/packages (build the target pool_package)"
+
+mkdir -p "$folder/Storage"
+rm -rf "$folder/Media"
+rm -f "$folder"/data*.tpk
+cp "$build/bin/Pool.exe" "$folder/Pool.exe"
+cp "${packages[@]}" "$folder/"
+for f in "$root/data/Storage/"*; do
+  [ -e "$folder/Storage/$(basename "$f")" ] || cp -r "$f" "$folder/Storage/"
+done
