@@ -120,6 +120,7 @@ fixture() { # folder
   loose "$1" locale/strings.txt
   printf 'windowTitle "Billard-Tisch"\nloadingText "Bitte warten"\nmenu { windowTitle "not this one" }\n' \
     >>"$1/Media/locale/strings.txt"
+  mkdir -p "$1/Media/ui"
   ppmmake rgb:20/c0/40 320 240 | ppmtobmp >"$1/Media/ui/green.bmp" 2>/dev/null
   printf 'Default {\n  green.bmp\n}\nother { splash.bmp }\n' >"$1/Media/ui/splash_set.txt"
   fixture_settings "$1/Storage/global.txt"
