@@ -24,7 +24,7 @@
 #            picture, reaches the start menu with the changed title, an empty log; a truncated
 #            update package ends start-up with one log line naming it, Storage unchanged.
 #   ctrl-c   Ctrl-C at the start command (scripts/start-game.sh) ends the game it started, on the
-#            display and on a virtual one of its own.
+#            display and on a virtual one of its own, and both copies when it started two.
 # Usage: smoke-test.sh POOL_EXE DATA_DIR CASE   (needs a display: the test runner provides Xvfb)
 set -euo pipefail
 exe=$(realpath "$1")
@@ -321,21 +321,28 @@ case_errors() {
 }
 
 # Starts the game with the start command in a session of its own, as a terminal runs it, and
-# presses Ctrl-C there once its frames run.
-ctrl_c() { # folder [unset-display]
-  local dir=$1 shots="$1/shots"
+# presses Ctrl-C there once its frames run. With "second", a second copy starts beside the first
+# in a folder of its own (the run command's --second).
+ctrl_c() { # folder [unset-display | second]
+  local dir=$1 shots="$1/shots" folders=("$1") folder
   layout "$dir"
+  if [ "${2:-}" = second ]; then
+    layout "$dir-2"
+    folders+=("$dir-2")
+  fi
   mkdir -p "$shots"
   (
     [ "${2:-}" = unset-display ] && unset DISPLAY
     export POOL_SMOKE_DIR
     POOL_SMOKE_DIR=$(winepath -w "$shots" 2>/dev/null)
     POOL_SMOKE_FRAMES=20 POOL_SMOKE_HOLD=1 setsid env --default-signal=INT \
-      bash -c 'echo $$ >"$1/start.pid"; exec bash "$2/scripts/start-game.sh" "$1"' _ "$dir" "$root" \
+      bash -c 'echo $$ >"$1/start.pid"; exec bash "$2/scripts/start-game.sh" "${@:3}"' _ "$dir" "$root" "${folders[@]}" \
       </dev/null >"$dir/start.log" 2>&1 &
   )
   wait_for_frames "$shots"
-  running "$dir/Pool.exe" || fail "the game does not run"
+  for folder in "${folders[@]}"; do
+    running "$folder/Pool.exe" || fail "the game in $folder does not run"
+  done
   local script
   script=$(cat "$dir/start.pid")
   kill -INT -- "-$script"
@@ -345,13 +352,16 @@ ctrl_c() { # folder [unset-display]
   done
   cat "$dir/start.log"
   ! kill -0 "$script" 2>/dev/null || fail "the start command did not end on Ctrl-C"
-  ! running "$dir/Pool.exe" || fail "Ctrl-C left the game running"
+  for folder in "${folders[@]}"; do
+    ! running "$folder/Pool.exe" || fail "Ctrl-C left the game in $folder running"
+  done
 }
 
 case_ctrl_c() {
-  ctrl_c "$work/display"
+  # On the display, two copies (as the run command's --second starts them).
+  ctrl_c "$work/display" second
   ctrl_c "$work/virtual" unset-display
-  echo "Ctrl-C ends the game on both displays"
+  echo "Ctrl-C ends the game on both displays, two copies at once on the first"
 }
 
 # The items of a package, one line each: name, size and the first four bytes in hex.
