@@ -8,7 +8,10 @@
 #   start-game.sh GAME_DIR [GAME_DIR2]   (TK_BUILD_DIR names the Windows build folder: its Wine prefix)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-[ $# -ge 1 ] && [ $# -le 2 ] || { echo "usage: start-game.sh GAME_DIR [GAME_DIR2]" >&2; exit 2; }
+if [ $# -lt 1 ] || [ $# -gt 2 ]; then
+  echo "usage: start-game.sh GAME_DIR [GAME_DIR2]" >&2
+  exit 2
+fi
 games=()
 for dir in "$@"; do
   games+=("$(cd "$dir" && pwd)")

@@ -105,6 +105,17 @@ one_log_line() { # log file, pattern of the message
   [ "$(tail -c 2 "$1" | od -An -tx1 | tr -d " ")" = "0d0a" ] || fail "the log line does not end with CR LF"
 }
 
+# Runs the game in a folder holding a damaged package: start-up ends (non-zero exit) with one log
+# line naming that package, and nothing else in Storage changes.
+expect_package_refused() { # folder package-name what
+  local before
+  before=$(storage_listing "$1")
+  run_pool "$1"
+  [ "$rc" -ne 0 ] && [ "$rc" -ne 124 ] || fail "$3: exit $rc"
+  one_log_line "$1/Storage/errorlog.txt" "Tk3D::JPackage: package '.*$2\\.tpk' is damaged"
+  [ "$(storage_listing "$1")" = "$before" ] || fail "$3: Storage changed"
+}
+
 # Settings of a player: a bound action, Game values and a window of 640 x 480.
 fixture_settings() { # file
   printf '%s\r\n' 'Controls {' '  0x3 "{6F1D2B61-D5A0-11CF-BFC7-444553540000}" 0x80001f04' '}' \
@@ -275,12 +286,7 @@ case_errors() {
   head -c 24 /dev/zero >>"$work/package/data0001.tpk"
   cp "$work/package/data0001.tpk" "$work/package/data0003.tpk"
   echo "not a package" >"$work/package/data0002.tpk"
-  local before
-  before=$(storage_listing "$work/package")
-  run_pool "$work/package"
-  [ "$rc" -ne 0 ] && [ "$rc" -ne 124 ] || fail "a damaged package: exit $rc"
-  one_log_line "$work/package/Storage/errorlog.txt" "Tk3D::JPackage: package '.*data0002.tpk' is damaged"
-  [ "$(storage_listing "$work/package")" = "$before" ] || fail "Storage changed"
+  expect_package_refused "$work/package" data0002 "a damaged package"
 
   # A file where the Storage folder belongs.
   layout "$work/nostorage"
@@ -496,12 +502,7 @@ case_update() {
   # A truncated update package ends start-up with one line naming it; Storage stays as it was.
   layout "$work/truncated"
   head -c $(($(stat -c %s "$work/data0001.tpk") / 2)) "$work/data0001.tpk" >"$work/truncated/data0001.tpk"
-  local before
-  before=$(storage_listing "$work/truncated")
-  run_pool "$work/truncated"
-  [ "$rc" -ne 0 ] && [ "$rc" -ne 124 ] || fail "a truncated update package: exit $rc"
-  one_log_line "$work/truncated/Storage/errorlog.txt" ".*data0001\\.tpk"
-  [ "$(storage_listing "$work/truncated")" = "$before" ] || fail "Storage changed"
+  expect_package_refused "$work/truncated" data0001 "a truncated update package"
   echo "a truncated update package is reported"
 }
 
