@@ -10,6 +10,7 @@ packages=(
   cmake ninja-build g++ googletest libgtest-dev libbenchmark-dev clang
   lld # the linker of both builds (the default linker takes several times longer)
   x11-apps netpbm
+  python3 # the game's menu test reads control rectangles from the layered images
   xdotool # X key presses and mouse movement for the tests of the real input devices
   fonts-dejavu-core # outline fonts for Wine's GDI, which text sheets draw with (DejaVu Sans stands in for Arial)
 )

@@ -33,6 +33,7 @@
 #include "game/main/SplashSets_win.h"
 #include "game/main/StartupTexts.h"
 #include "game/main/Storage_win.h"
+#include "game/main/WorldTrace_win.h"
 #include "game/pool/World.h"
 #include "game/world/Settings_win.h"
 #include "game/world/WorldDevice_win.h"
@@ -80,6 +81,8 @@ int playGame(HINSTANCE instance)
     app.setWindowTitle(getText("windowTitle").c_str());
     if (isSmokeRun())
         startSmokeRun(app);
+    if (isWorldTraceOn())
+        startWorldTrace(app);
 
     installDeviceCameraLink();
     installTextureGenerators();

@@ -25,6 +25,18 @@
 #            update package ends start-up with one log line naming it, Storage unchanged.
 #   ctrl-c   Ctrl-C at the start command (scripts/start-game.sh) ends the game it started, on the
 #            display and on a virtual one of its own, and both copies when it started two.
+#   match    a local match put together and left through the menus with the display's mouse and
+#            keyboard (X events from xdotool; with no window manager, keys go to the window under
+#            the pointer): the start menu shows; the game settings page chooses nine-ball, then a
+#            game type with another table ("wait" shows, the room reloads four frames later) and
+#            nine-ball again; on the player page a profile is created in the pop-up (typed with two
+#            trailing blanks, which are dropped), added with a computer player, and "play" starts
+#            the match on the table with the two players in either order, the nine-ball statistics
+#            current, a player aiming or the computer thinking; Escape, then the in-game menu's
+#            "quit" asks "popup_query_quit", whose "yes" returns to the start menu with
+#            "resumegame" enabled; "quit" there writes the settings, and the program ends with 0
+#            and an empty log. Controls are found by name in "all.ui" and its layered images
+#            (ui-control.py), the world's state in the trace the program writes with POOL_TRACE.
 # Usage: smoke-test.sh POOL_EXE DATA_DIR CASE   (needs a display: the test runner provides Xvfb)
 set -euo pipefail
 exe=$(realpath "$1")
@@ -506,12 +518,181 @@ case_update() {
   echo "a truncated update package is reported"
 }
 
+# ---- The match case: the program driven through its menus ----------------------------------------
+
+# The rectangle of a page's control on the screen, "left top right bottom", from the description
+# and its layered images (document pixels, stretched over the client area).
+control_box() { # page control
+  # The description and images the package was made of (the data tree the build packed).
+  local ui="$TK_BUILD_DIR/DataTree/ui" doc
+  doc=$(python3 "$root/game/main/tests/ui-control.py" "$ui/all.ui" "$ui" "$1" "$2") || fail "no control $2 on $1"
+  local l t r b w h
+  read -r l t r b w h <<<"$doc"
+  echo $((win_left + l * win_width / w)) $((win_top + t * win_height / h)) \
+    $((win_left + r * win_width / w)) $((win_top + b * win_height / h))
+}
+
+# The last trace line the program wrote, and the value of one of its fields.
+last_trace() { grep -a '^trace ' "$match_dir/stderr.txt" | tail -n 1; }
+field() { # line name
+  tr ' ' '\n' <<<"$1" | sed -n "s/^$2=//p"
+}
+trace_count() { grep -ac '^trace ' "$match_dir/stderr.txt" || true; }
+
+# Waits until the last trace line matches every "name=regex" given; fails after `match_wait` s.
+wait_trace() { # name=regex ...
+  local line cond ok
+  for _ in $(seq $((match_wait * 10))); do
+    line=$(last_trace)
+    ok=1
+    for cond in "$@"; do
+      [[ "$(field "$line" "${cond%%=*}")" =~ ^(${cond#*=})$ ]] || { ok=0; break; }
+    done
+    [ "$ok" -eq 1 ] && return 0
+    running "$match_dir/Pool.exe" || break
+    sleep 0.1
+  done
+  echo "last trace: $line" >&2
+  fail "the program did not reach: $*"
+}
+
+# Moves the pointer to a control's centre and clicks it: pressed and released over a few frames.
+click() { # page control
+  local l t r b
+  read -r l t r b < <(control_box "$1" "$2")
+  echo "click $1 / $2 at $(((l + r) / 2)),$(((t + b) / 2))"
+  xdotool mousemove $(((l + r) / 2)) $(((t + b) / 2))
+  sleep 0.3
+  xdotool mousedown 1
+  sleep 0.2
+  xdotool mouseup 1
+  sleep 0.2
+}
+
+# The screen's client area now, as a PPM picture.
+screenshot() { # name
+  xwd -root -silent | xwdtopnm 2>/dev/null | pamdepth 255 |
+    pamcut -left "$win_left" -top "$win_top" -width "$win_width" -height "$win_height" >"$work/$1.ppm"
+  mkdir -p "$TK_BUILD_DIR/pool-smoke-shots"
+  pnmtopng "$work/$1.ppm" >"$TK_BUILD_DIR/pool-smoke-shots/match-$1.png"
+  ppmtobmp "$work/$1.ppm" >"$work/$1.bmp" 2>/dev/null
+}
+
+case_match() {
+  match_dir="$work/match"
+  match_wait=60
+  local dir=$match_dir shots="$match_dir/shots"
+  layout "$dir"
+  fixture_settings "$dir/Storage/global.txt"
+  local settings_before
+  settings_before=$(md5sum <"$dir/Storage/global.txt")
+  mkdir -p "$shots"
+  set +e
+  (cd "$work" && POOL_SMOKE_DIR=$(winepath -w "$shots" 2>/dev/null) POOL_SMOKE_FRAMES=5 POOL_SMOKE_HOLD=1 POOL_TRACE=1 \
+    exec timeout 240 wine "$dir/Pool.exe" </dev/null 2>"$dir/stderr.txt") &
+  local pool=$!
+  set -e
+  wait_for_frames "$shots"
+  read -r win_left win_top win_width win_height < <(tr -d '\r' <"$shots/window.txt")
+
+  # The start menu, on a world with no match.
+  wait_trace state=1 pages='.*page_startmenu_empty.*' modal=-
+  sleep 0.5
+  screenshot start
+  expect_start_menu "$work/start.bmp"
+
+  # Game settings: nine-ball (the first game type, chosen at start-up), then the carom game,
+  # whose table differs: "wait" shows and the room reloads four frames later.
+  click startmenu_background newgame
+  wait_trace pages='.*common_game_settings.*'
+  click common_game_settings 9ball
+  wait_trace game=9ball reload=-1
+  local mark
+  mark=$(trace_count)
+  click common_game_settings billiard
+  wait_trace game=billiard reload=-1 wait=0
+  local waiting reloaded scheduled
+  waiting=$(grep -a '^trace ' "$dir/stderr.txt" | tail -n +$((mark + 1)) | grep -a -m1 ' wait=1 ') ||
+    fail "no frame showed the wait indicator"
+  scheduled=$(field "$waiting" reload)
+  reloaded=$(grep -a '^trace ' "$dir/stderr.txt" | tail -n +$((mark + 1)) | grep -a -m1 ' reload=-1 ')
+  echo "wait shown at frame $(field "$waiting" frame) for the reload at frame $scheduled; reloaded at frame $(field "$reloaded" frame)"
+  [ "$scheduled" -eq $(($(field "$waiting" frame) + 4)) ] || fail "the reload was not scheduled four frames on"
+  [ "$(field "$reloaded" frame)" -eq "$scheduled" ] || fail "the room did not reload at the scheduled frame"
+  click common_game_settings 9ball
+  wait_trace game=9ball reload=-1 wait=0
+
+  # The player page: a new profile typed with two trailing blanks, added with a computer player.
+  click common_game_settings next
+  wait_trace pages='.*common_game_players.*' players=-
+  click common_game_players new
+  wait_trace modal=popup_player_edit
+  xdotool type --delay 120 "Ann  "
+  sleep 0.5
+  click popup_player_edit ok
+  wait_trace modal=-
+  [ -f "$dir/Storage/players.txt" ] || fail "no players.txt after the profile was created"
+  grep -aq '"Ann"' "$dir/Storage/players.txt" || { cat "$dir/Storage/players.txt"; fail "players.txt lacks \"Ann\" (trailing blanks dropped)"; }
+  click common_game_players table1_line_0
+  click common_game_players add
+  wait_trace players=Ann
+  click common_game_players table0_line_0
+  click common_game_players add
+  wait_trace players='Ann,.+'
+  local computer
+  computer=$(field "$(last_trace)" players)
+  computer=${computer#Ann,}
+  echo "match players: Ann and $computer"
+
+  click common_game_players play
+  wait_trace state='2|6' match=9ball pages='.*page_stats_9ball.*' players="Ann,$computer|$computer,Ann"
+  echo "the match runs: $(last_trace)"
+  sleep 1
+  screenshot match
+  expect_world_frame "$work/match.bmp"
+
+  # The in-game menu's "quit" asks first; "yes" goes back to the start menu.
+  local l t r b
+  read -r l t r b < <(control_box startmenu_background newgame)
+  xdotool mousemove $(((l + r) / 2)) $(((t + b) / 2))
+  for _ in 1 2 3; do
+    xdotool key Escape
+    sleep 0.5
+    [ "$(field "$(last_trace)" paused)" = 1 ] && break
+  done
+  wait_trace paused=1 pages='.*page_ingame_menu.*'
+  screenshot ingame
+  click ingamemenu_background quit
+  wait_trace modal=popup_query_quit paused=1
+  click popup_query_quit yes
+  wait_trace state=1 paused=0 modal=- resume=1 pages='.*page_startmenu_empty.*'
+  sleep 0.5
+  screenshot back
+  expect_start_menu "$work/back.bmp"
+
+  # "quit" on the start menu writes the settings and ends the program with 0.
+  click startmenu_background quit
+  set +e
+  wait "$pool"
+  rc=$?
+  set -e
+  [ "$rc" -eq 0 ] || { tail -n 20 "$dir/stderr.txt" >&2; fail "Pool.exe exited with $rc"; }
+  if [ -s "$dir/Storage/errorlog.txt" ]; then
+    cat "$dir/Storage/errorlog.txt" >&2
+    fail "the error log is not empty"
+  fi
+  [ "$(md5sum <"$dir/Storage/global.txt")" != "$settings_before" ] || fail "global.txt was not written"
+  has_line "$dir/Storage/global.txt" '    FullScreenMode 640 480 32'
+  echo "quit wrote the settings; exit 0, empty log"
+}
+
 case "$case_name" in
 window) case_window ;;
 package) case_package ;;
 update) case_update ;;
 errors) case_errors ;;
 ctrl-c) case_ctrl_c ;;
+match) case_match ;;
 *) fail "unknown case $case_name" ;;
 esac
 echo "smoke test passed"

@@ -1,0 +1,24 @@
+// A debug trace of the world for scripts that drive the program from outside, switched on by the
+// environment variable POOL_TRACE (any non-empty value) read at start-up, off by default. Each
+// presented frame whose summary differs from the last one writes one line to standard error:
+//
+//   trace frame=812 state=1 paused=0 reload=-1 wait=0 game=9ball match=- players=Ann,Kim resume=1
+//         modal=popup_player_edit pages=common_game_players,startmenu_background,...
+//
+// frame: the engine clock's frame count (the one room reloads are scheduled by); state, paused:
+// the world's; reload: the frame of the pending room reload (-1: none); wait: the wait indicator
+// shown; game: the pending game type; match: the current game's type (- without one); players:
+// the match's players in turn order; resume: the in-game menu's "resumegame" enabled; modal: the
+// topmost modal page (- without one); pages: the named pages shown (each with every ancestor
+// visible), in name order. Blanks in names show as '_'.
+#pragma once
+
+namespace Tk3D {
+
+class CApplication;
+
+bool isWorldTraceOn();
+// Chains the trace after the application's own hook before each presented frame.
+void startWorldTrace(CApplication& app);
+
+} // namespace Tk3D
