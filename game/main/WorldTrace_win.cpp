@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <stdexcept>
 #include <string>
 
 #include "engine/app/Application_win.h"
@@ -15,6 +16,8 @@
 namespace Tk3D {
 
 namespace {
+
+constexpr const char* kTraceFile = "Storage\\trace.txt";
 
 bool shownWithAncestors(const JNode* node)
 {
@@ -67,8 +70,11 @@ bool isWorldTraceOn()
 
 void startWorldTrace(CApplication& app)
 {
-    app.beforePresent = [before = app.beforePresent, last = std::string()](IDirect3DDevice9* device,
-                                                                           const char* what) mutable {
+    FILE* out = std::fopen(kTraceFile, "w");
+    if (!out)
+        throw std::runtime_error(std::string("Cannot open the trace \"") + kTraceFile + "\"");
+    app.beforePresent = [out, before = app.beforePresent, last = std::string()](IDirect3DDevice9* device,
+                                                                                const char* what) mutable {
         if (before)
             before(device, what);
         if (std::string(what) != "frame")
@@ -77,8 +83,8 @@ void startWorldTrace(CApplication& app)
         if (summary == last)
             return;
         last = summary;
-        std::fprintf(stderr, "trace frame=%d %s\n", static_cast<int>(frameClock().frameCount), summary.c_str());
-        std::fflush(stderr);
+        std::fprintf(out, "trace frame=%d %s\n", static_cast<int>(frameClock().frameCount), summary.c_str());
+        std::fflush(out);
     };
 }
 

@@ -1,6 +1,7 @@
 // A debug trace of the world for scripts that drive the program from outside, switched on by the
 // environment variable POOL_TRACE (any non-empty value) read at start-up, off by default. Each
-// presented frame whose summary differs from the last one writes one line to standard error:
+// presented frame whose summary differs from the last one writes one line to "Storage\trace.txt"
+// (emptied at start-up, each line flushed at once):
 //
 //   trace frame=812 state=1 paused=0 reload=-1 wait=0 game=9ball match=- players=Ann,Kim resume=1
 //         modal=popup_player_edit pages=common_game_players,startmenu_background,...
@@ -18,7 +19,8 @@ namespace Tk3D {
 class CApplication;
 
 bool isWorldTraceOn();
-// Chains the trace after the application's own hook before each presented frame.
+// Opens the trace file (a failure throws) and chains the trace after the application's own hook
+// before each presented frame.
 void startWorldTrace(CApplication& app);
 
 } // namespace Tk3D

@@ -36,7 +36,8 @@
 #            "quit" asks "popup_query_quit", whose "yes" returns to the start menu with
 #            "resumegame" enabled; "quit" there writes the settings, and the program ends with 0
 #            and an empty log. Controls are found by name in "all.ui" and its layered images
-#            (ui-control.py), the world's state in the trace the program writes with POOL_TRACE.
+#            (ui-control.py), the world's state in the trace the program writes with POOL_TRACE
+#            (Storage/trace.txt).
 # Usage: smoke-test.sh POOL_EXE DATA_DIR CASE   (needs a display: the test runner provides Xvfb)
 set -euo pipefail
 exe=$(realpath "$1")
@@ -155,16 +156,14 @@ pixel() { # bitmap x y
     | tr -s ' ' | sed 's/^ //'
 }
 
-# What the world's frame shows on the game's data: the hall's lamps (bright warm white, counted
-# right of the start menu's panel), the table's cloth (green well over red and blue) and the hall's
-# walls and floor (brownish grey, red over blue). Prints the pixel count of each class (and of the
-# sky, light and blue over red, which the hall shows only through its windows, and of the cue's
-# light wood: red a little over green, green well over blue; the cue rests hidden in the start
-# menus) and fails when one of the lamps, cloth and room has fewer than 50 pixels.
-expect_world_frame() { # bitmap
-  local counts width
+# What the world's frame shows: the pixel counts of the sky (light, blue over red), the table's
+# cloth (green well over red and blue), the room's walls and floor (brownish grey, red over blue),
+# the cue's light wood (red a little over green, green well over blue) and the hall's lamps (bright
+# warm white, counted right of the start menu's panel).
+world_frame_classes() { # bitmap
+  local width
   width=$(bmptopnm "$1" 2>/dev/null | pnmtoplainpnm | awk 'NR == 2 { print $1 }')
-  counts=$(bmptopnm "$1" 2>/dev/null | pnmtoplainpnm | tail -n +4 | tr -s ' \n' '\n\n' | grep -v '^$' | awk -v w="$width" '
+  bmptopnm "$1" 2>/dev/null | pnmtoplainpnm | tail -n +4 | tr -s ' \n' '\n\n' | grep -v '^$' | awk -v w="$width" '
     { v[n % 3] = $1; n++
       if (n % 3 == 0) {
         r = v[0]; g = v[1]; b = v[2]; x = (n / 3 - 1) % w
@@ -174,9 +173,15 @@ expect_world_frame() { # bitmap
         if (x > w * 0.4 && r > 200 && g > 170 && b > 110 && r >= b) lamp++
         if (r > 60 && r * 100 < g * 140 && g * 100 > b * 125) cue++
       } }
-    END { printf "%d %d %d %d %d\n", sky, cloth, room, cue, lamp }')
+    END { printf "%d %d %d %d %d\n", sky, cloth, room, cue, lamp }'
+}
+
+# The start menus' frame on the game's data shows the hall's lamps, the cloth and the room (each at
+# least 50 pixels); the hall is enclosed (its sky shows only through windows) and the cue rests
+# hidden there.
+expect_world_frame() { # bitmap
   local sky cloth room cue lamp
-  read -r sky cloth room cue lamp <<<"$counts"
+  read -r sky cloth room cue lamp < <(world_frame_classes "$1")
   echo "world frame: lamps $lamp, sky $sky, cloth $cloth, room $room, cue $cue pixels"
   [ "$lamp" -ge 50 ] || fail "the frame shows no lamps"
   [ "$cloth" -ge 50 ] || fail "the frame shows no table cloth"
@@ -520,29 +525,40 @@ case_update() {
 
 # ---- The match case: the program driven through its menus ----------------------------------------
 
-# The rectangle of a page's control on the screen, "left top right bottom", from the description
-# and its layered images (document pixels, stretched over the client area).
+# The controls the case clicks and where they lie, "PAGE/CONTROL left top right bottom width
+# height" in document pixels, read from the description and its layered images at the start.
+match_controls=(startmenu_background/newgame startmenu_background/quit common_game_settings/9ball
+  common_game_settings/billiard common_game_settings/next common_game_players/new popup_player_edit/ok
+  common_game_players/table0_line_0 common_game_players/table1_line_0 common_game_players/add
+  common_game_players/play ingamemenu_background/quit popup_query_quit/yes)
+read_control_boxes() { # ui folder
+  local python=python3
+  [ -x /usr/bin/python3 ] && python=/usr/bin/python3 # not a version manager's slow shim
+  control_boxes=$("$python" "$root/game/main/tests/ui-control.py" "$1/all.ui" "$1" "${match_controls[@]}") ||
+    fail "the controls were not found"
+}
+
+# The rectangle of a page's control on the screen, "left top right bottom": the document's pixels
+# stretched over the client area.
 control_box() { # page control
-  # The description and images the package was made of (the data tree the build packed).
-  local ui="$TK_BUILD_DIR/DataTree/ui" doc
-  doc=$(python3 "$root/game/main/tests/ui-control.py" "$ui/all.ui" "$ui" "$1" "$2") || fail "no control $2 on $1"
-  local l t r b w h
-  read -r l t r b w h <<<"$doc"
+  local name l t r b w h
+  read -r name l t r b w h < <(grep -F -- "$1/$2 " <<<"$control_boxes")
+  [ -n "$name" ] || fail "the control $1/$2 was not looked up"
   echo $((win_left + l * win_width / w)) $((win_top + t * win_height / h)) \
     $((win_left + r * win_width / w)) $((win_top + b * win_height / h))
 }
 
 # The last trace line the program wrote, and the value of one of its fields.
-last_trace() { grep -a '^trace ' "$match_dir/stderr.txt" | tail -n 1; }
+last_trace() { { grep -a '^trace ' "$match_dir/Storage/trace.txt" 2>/dev/null || true; } | tail -n 1; }
 field() { # line name
   tr ' ' '\n' <<<"$1" | sed -n "s/^$2=//p"
 }
-trace_count() { grep -ac '^trace ' "$match_dir/stderr.txt" || true; }
+trace_count() { grep -ac '^trace ' "$match_dir/Storage/trace.txt" || true; }
 
 # Waits until the last trace line matches every "name=regex" given; fails after `match_wait` s.
 wait_trace() { # name=regex ...
-  local line cond ok
-  for _ in $(seq $((match_wait * 10))); do
+  local line cond ok end=$((SECONDS + match_wait))
+  while [ "$SECONDS" -lt "$end" ]; do
     line=$(last_trace)
     ok=1
     for cond in "$@"; do
@@ -552,7 +568,8 @@ wait_trace() { # name=regex ...
     running "$match_dir/Pool.exe" || break
     sleep 0.1
   done
-  echo "last trace: $line" >&2
+  echo "last trace lines:" >&2
+  tail -n 4 "$match_dir/Storage/trace.txt" >&2
   fail "the program did not reach: $*"
 }
 
@@ -560,7 +577,7 @@ wait_trace() { # name=regex ...
 click() { # page control
   local l t r b
   read -r l t r b < <(control_box "$1" "$2")
-  echo "click $1 / $2 at $(((l + r) / 2)),$(((t + b) / 2))"
+  echo "[${SECONDS}s] click $1 / $2 at $(((l + r) / 2)),$(((t + b) / 2))"
   xdotool mousemove $(((l + r) / 2)) $(((t + b) / 2))
   sleep 0.3
   xdotool mousedown 1
@@ -593,7 +610,10 @@ case_match() {
   local pool=$!
   set -e
   wait_for_frames "$shots"
+  echo "[${SECONDS}s] frames run"
   read -r win_left win_top win_width win_height < <(tr -d '\r' <"$shots/window.txt")
+  # The description and images the package was made of (the data tree the build packed).
+  read_control_boxes "$TK_BUILD_DIR/DataTree/ui"
 
   # The start menu, on a world with no match.
   wait_trace state=1 pages='.*page_startmenu_empty.*' modal=-
@@ -611,16 +631,19 @@ case_match() {
   mark=$(trace_count)
   click common_game_settings billiard
   wait_trace game=billiard reload=-1 wait=0
-  local waiting reloaded scheduled
-  waiting=$(grep -a '^trace ' "$dir/stderr.txt" | tail -n +$((mark + 1)) | grep -a -m1 ' wait=1 ') ||
-    fail "no frame showed the wait indicator"
+  local after waiting reloaded scheduled
+  after=$(grep -a '^trace ' "$dir/Storage/trace.txt" | tail -n +$((mark + 1)) | sed -n '/ wait=1 /,$p')
+  waiting=$(head -n 1 <<<"$after")
+  [ -n "$waiting" ] || fail "no frame showed the wait indicator"
   scheduled=$(field "$waiting" reload)
-  reloaded=$(grep -a '^trace ' "$dir/stderr.txt" | tail -n +$((mark + 1)) | grep -a -m1 ' reload=-1 ')
+  reloaded=$(grep -a -m1 ' reload=-1 ' <<<"$after")
   echo "wait shown at frame $(field "$waiting" frame) for the reload at frame $scheduled; reloaded at frame $(field "$reloaded" frame)"
   [ "$scheduled" -eq $(($(field "$waiting" frame) + 4)) ] || fail "the reload was not scheduled four frames on"
   [ "$(field "$reloaded" frame)" -eq "$scheduled" ] || fail "the room did not reload at the scheduled frame"
+  [ "$(field "$reloaded" wait)" = 0 ] || fail "the wait indicator stayed after the reload"
   click common_game_settings 9ball
   wait_trace game=9ball reload=-1 wait=0
+  screenshot settings
 
   # The player page: a new profile typed with two trailing blanks, added with a computer player.
   click common_game_settings next
@@ -643,13 +666,19 @@ case_match() {
   computer=$(field "$(last_trace)" players)
   computer=${computer#Ann,}
   echo "match players: Ann and $computer"
+  screenshot players
 
   click common_game_players play
   wait_trace state='2|6' match=9ball pages='.*page_stats_9ball.*' players="Ann,$computer|$computer,Ann"
   echo "the match runs: $(last_trace)"
   sleep 1
   screenshot match
-  expect_world_frame "$work/match.bmp"
+  # The match camera looks along the table: its cloth fills much of the window, and the cue shows.
+  local sky cloth room cue
+  read -r sky cloth room cue _ < <(world_frame_classes "$work/match.bmp")
+  echo "match frame: cloth $cloth, cue $cue pixels"
+  [ "$cloth" -ge $((win_width * win_height / 4)) ] || fail "the match does not show the table"
+  [ "$cue" -ge 200 ] || fail "the match does not show the cue"
 
   # The in-game menu's "quit" asks first; "yes" goes back to the start menu.
   local l t r b
