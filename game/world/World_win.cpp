@@ -156,6 +156,8 @@ void JWorld::initialise()
 
     aidsGroup = makeJ<JGroup>();
     d.sceneGroup->addChild(aidsGroup.get());
+    // The balls' nodes (in the table's frame), drawn and lit with the rest of the scene.
+    d.sceneGroup->addChild(ballGroup.get());
     d.sceneGroup->addChild(makeJ<JTableOverlays>().get());
     aidsGroup->addChild(cameraGroup.get());
     // Sounds played once at a place hang in the scene until they end.
@@ -245,6 +247,8 @@ void JWorld::tearDown()
         if (getOneShotSoundGroup() == d->oneShotSounds.get())
             setOneShotSoundGroup(nullptr);
         d->oneShotSounds.reset();
+        if (d->sceneGroup)
+            d->sceneGroup->removeChild(ballGroup.get()); // the world keeps it for the next start
         d->sceneGroup.reset();
         d->horizon.reset();
         if (d->envMapGen) {

@@ -158,8 +158,9 @@ pixel() { # bitmap x y
 
 # What the world's frame shows: the pixel counts of the sky (light, blue over red), the table's
 # cloth (green well over red and blue), the room's walls and floor (brownish grey, red over blue),
-# the cue's light wood (red a little over green, green well over blue) and the hall's lamps (bright
-# warm white, counted right of the start menu's panel).
+# the cue's light wood (red a little over green, green well over blue), the hall's lamps (bright
+# warm white, counted right of the start menu's panel), the cue ball's white (light, blue not far
+# below red) and the balls' strong colours (red, yellow, blue).
 world_frame_classes() { # bitmap
   local width
   width=$(bmptopnm "$1" 2>/dev/null | pnmtoplainpnm | awk 'NR == 2 { print $1 }')
@@ -172,16 +173,18 @@ world_frame_classes() { # bitmap
         else if (r >= b && r > 40 && r - g < 8 && g - b < 10) room++
         if (x > w * 0.4 && r > 200 && g > 170 && b > 110 && r >= b) lamp++
         if (r > 60 && r * 100 < g * 140 && g * 100 > b * 125) cue++
+        if (r > 200 && g > 200 && b > 200 && b + 25 >= r) white++
+        if ((r > 150 && g < 90 && b < 90) || (r > 170 && g > 150 && b < 60) || (b > 150 && r < 90)) coloured++
       } }
-    END { printf "%d %d %d %d %d\n", sky, cloth, room, cue, lamp }'
+    END { printf "%d %d %d %d %d %d %d\n", sky, cloth, room, cue, lamp, white, coloured }'
 }
 
 # The start menus' frame on the game's data shows the hall's lamps, the cloth and the room (each at
 # least 50 pixels); the hall is enclosed (its sky shows only through windows) and the cue rests
 # hidden there.
 expect_world_frame() { # bitmap
-  local sky cloth room cue lamp
-  read -r sky cloth room cue lamp < <(world_frame_classes "$1")
+  local sky cloth room cue lamp white coloured
+  read -r sky cloth room cue lamp white coloured < <(world_frame_classes "$1")
   echo "world frame: lamps $lamp, sky $sky, cloth $cloth, room $room, cue $cue pixels"
   [ "$lamp" -ge 50 ] || fail "the frame shows no lamps"
   [ "$cloth" -ge 50 ] || fail "the frame shows no table cloth"
@@ -673,12 +676,15 @@ case_match() {
   echo "the match runs: $(last_trace)"
   sleep 1
   screenshot match
-  # The match camera looks along the table: its cloth fills much of the window, and the cue shows.
-  local sky cloth room cue
-  read -r sky cloth room cue _ < <(world_frame_classes "$work/match.bmp")
-  echo "match frame: cloth $cloth, cue $cue pixels"
+  # The match camera looks along the table from behind the cue ball: the cloth fills much of the
+  # window, and the cue, the cue ball and the coloured balls of the rack show.
+  local sky cloth room cue lamp white coloured
+  read -r sky cloth room cue lamp white coloured < <(world_frame_classes "$work/match.bmp")
+  echo "match frame: cloth $cloth, cue $cue, cue ball $white, coloured balls $coloured pixels"
   [ "$cloth" -ge $((win_width * win_height / 4)) ] || fail "the match does not show the table"
   [ "$cue" -ge 200 ] || fail "the match does not show the cue"
+  [ "$white" -ge 100 ] || fail "the match does not show the cue ball"
+  [ "$coloured" -ge 100 ] || fail "the match does not show the rack's coloured balls"
 
   # The in-game menu's "quit" asks first; "yes" goes back to the start menu.
   local l t r b

@@ -93,6 +93,7 @@ TEST_F(WorldStartTest, StartMakesWorldTheRootWithItsSceneInOrder)
         {d.viewport.get(), "viewport"},
         {d.sceneGroup.get(), "sceneGroup"},
         {w.aidsGroup.get(), "aidsGroup"},
+        {w.ballGroup.get(), "ballGroup"},
         {w.cameraGroup.get(), "cameraGroup"},
         {w.camera.get(), "camera"},
         {d.oneShotSounds.get(), "oneShotSounds"},
@@ -118,6 +119,7 @@ TEST_F(WorldStartTest, StartMakesWorldTheRootWithItsSceneInOrder)
                                 "        =goalArrow\n"
                                 "        =goalArrow2\n"
                                 "        =ballMover\n"
+                                "      ballGroup\n"
                                 "      JTableOverlays\n"
                                 "      oneShotSounds\n"
                                 "  viewport\n"
@@ -135,8 +137,10 @@ TEST_F(WorldStartTest, StartMakesWorldTheRootWithItsSceneInOrder)
     EXPECT_EQ(w.pendingGame->getName(), "9ball");
     EXPECT_FALSE(w.waitNode->isVisible());
 
+    const JPtr<JGroup> balls = w.ballGroup;
     shutdownWorld();
     EXPECT_FALSE(getRootScene());
+    EXPECT_EQ(balls->getParent(), nullptr) << "the balls' group leaves the released scene";
     EXPECT_EQ(getOneShotSoundGroup(), nullptr);
     EXPECT_TRUE(gameTypes().empty());
 }
