@@ -676,14 +676,14 @@ case_match() {
   echo "the match runs: $(last_trace)"
   sleep 1
   screenshot match
-  # The match camera looks along the table from behind the cue ball: the cloth fills much of the
-  # window, and the cue, the cue ball and the coloured balls of the rack show.
+  # The match camera looks along the table: the cloth fills much of the window, and the cue and the
+  # coloured balls of the rack show (the cue ball too when a player at this computer aims first).
   local sky cloth room cue lamp white coloured
   read -r sky cloth room cue lamp white coloured < <(world_frame_classes "$work/match.bmp")
   echo "match frame: cloth $cloth, cue $cue, cue ball $white, coloured balls $coloured pixels"
   [ "$cloth" -ge $((win_width * win_height / 4)) ] || fail "the match does not show the table"
   [ "$cue" -ge 200 ] || fail "the match does not show the cue"
-  [ "$white" -ge 100 ] || fail "the match does not show the cue ball"
+  [ "$(field "$(last_trace)" state)" != 2 ] || [ "$white" -ge 100 ] || fail "the match does not show the cue ball"
   [ "$coloured" -ge 100 ] || fail "the match does not show the rack's coloured balls"
 
   # The in-game menu's "quit" asks first; "yes" goes back to the start menu.
