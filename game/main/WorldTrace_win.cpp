@@ -49,6 +49,9 @@ std::string worldSummary(const JWorld& world)
     for (const auto& player : JPlayer::getPlayers())
         players += (players.empty() ? "" : ",") + traceName(player->getName());
     line += " players=" + (players.empty() ? std::string("-") : players);
+    const int32_t turn = JPlayer::getCurrentIndex();
+    const bool inTurn = turn >= 0 && std::size_t(turn) < JPlayer::getPlayers().size();
+    line += " turn=" + (inTurn ? traceName(JPlayer::getPlayers()[std::size_t(turn)]->getName()) : std::string("-"));
     line += std::string(" resume=") + (world.resumeButton && world.resumeButton->isEnabled() ? "1" : "0");
     const auto& modal = UI::uiState().modalStack;
     line += " modal=" + (modal.empty() || !modal.back() ? std::string("-") : traceName(modal.back()->getName()));

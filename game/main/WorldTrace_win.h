@@ -3,15 +3,15 @@
 // presented frame whose summary differs from the last one writes one line to "Storage\trace.txt"
 // (emptied at start-up, each line flushed at once):
 //
-//   trace frame=812 state=1 paused=0 reload=-1 wait=0 game=9ball match=- players=Ann,Kim resume=1
-//         modal=popup_player_edit pages=common_game_players,startmenu_background,...
+//   trace frame=812 state=1 paused=0 reload=-1 wait=0 game=9ball match=- players=Ann,Kim turn=Ann
+//         resume=1 modal=popup_player_edit pages=common_game_players,startmenu_background,...
 //
 // frame: the engine clock's frame count (the one room reloads are scheduled by); state, paused:
 // the world's; reload: the frame of the pending room reload (-1: none); wait: the wait indicator
 // shown; game: the pending game type; match: the current game's type (- without one); players:
-// the match's players in turn order; resume: the in-game menu's "resumegame" enabled; modal: the
-// topmost modal page (- without one); pages: the named pages shown (each with every ancestor
-// visible), in name order. Blanks in names show as '_'.
+// the match's players in turn order; turn: the player in turn (- when none); resume: the in-game
+// menu's "resumegame" enabled; modal: the topmost modal page (- without one); pages: the named
+// pages shown (each with every ancestor visible), in name order. Blanks in names show as '_'.
 #pragma once
 
 namespace Tk3D {
