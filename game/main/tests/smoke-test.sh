@@ -534,9 +534,10 @@ match_controls=(startmenu_background/newgame startmenu_background/quit common_ga
   common_game_settings/billiard common_game_settings/next common_game_players/new popup_player_edit/ok
   common_game_players/table0_line_0 common_game_players/table1_line_0 common_game_players/add
   common_game_players/play ingamemenu_background/quit popup_query_quit/yes)
-read_control_boxes() { # ui folder
+read_control_boxes() { # ui folder: the description and the images the package was made of
   local python=python3
   [ -x /usr/bin/python3 ] && python=/usr/bin/python3 # not a version manager's slow shim
+  [ -f "$1/all.ui" ] || fail "no all.ui in $1"
   control_boxes=$("$python" "$root/game/main/tests/ui-control.py" "$1/all.ui" "$1" "${match_controls[@]}") ||
     fail "the controls were not found"
 }
@@ -656,7 +657,7 @@ case_match() {
   xdotool type --delay 120 "Ann  "
   sleep 0.5
   click popup_player_edit ok
-  wait_trace modal=-
+  wait_trace modal=- # the trace shows "Ann" when it is added below, without its blanks
   [ -f "$dir/Storage/players.txt" ] || fail "no players.txt after the profile was created"
   grep -aq '"Ann"' "$dir/Storage/players.txt" || { cat "$dir/Storage/players.txt"; fail "players.txt lacks \"Ann\" (trailing blanks dropped)"; }
   click common_game_players table1_line_0

@@ -98,12 +98,16 @@ def psd_layers(path):
     return layers + paths, width, height
 
 
-def find_control(description, folder, page, control):
+def find_control(description, folders, page, control):
     images = page_images(description, page)
     if not images:
         sys.exit(f"{description}: no page {page} with images")
     for image in images:
-        layers, width, height = psd_layers(os.path.join(folder, image))
+        paths = [os.path.join(folder, image) for folder in folders.split(":")]
+        path = next((p for p in paths if os.path.isfile(p)), None)
+        if not path:
+            sys.exit(f"no image {image} in {folders}")
+        layers, width, height = psd_layers(path)
         for name, left, top, right, bottom in layers:
             if name.lower() == control.lower():
                 return left, top, right, bottom, width, height
@@ -113,10 +117,10 @@ def find_control(description, folder, page, control):
 def main(argv):
     if len(argv) < 4 or any("/" not in wanted for wanted in argv[3:]):
         sys.exit(__doc__)
-    description, folder = argv[1:3]
+    description, folders = argv[1:3]
     for wanted in argv[3:]:
         page, control = wanted.split("/", 1)
-        print(wanted, *find_control(description, folder, page, control))
+        print(wanted, *find_control(description, folders, page, control))
 
 
 if __name__ == "__main__":
