@@ -13,6 +13,8 @@
 //   Models/room_1.scn      the room (RoomModel.h): "naves", "WaterMtl", two particle placeholders,
 //                          two lights, a description asking for the clear sky
 //   Models/kiy.scn, center_pointer.scn, goal_arrow.scn, ball_mover.scn: the cue and aiming aids
+//   pool_tex/table_cloth.tga, table_wood.tga, table_leather.tga, table_pearl.tga: the table's
+//                          images; pool_tex/kii/kiy_bg.dds, kiy_w.dds, kiy_rus.dds: the cues'
 //   sky/sunflare1.tga, textures/waterNMap.dds (a volume), cue_tip_aim.dds, ballshadow.dds
 //   ui/*.psd               the menus' layered images (MenuImages.h)
 // Files are replaced whole (a failed write leaves the old file). Errors are printed and end the
@@ -28,9 +30,11 @@
 #include <string>
 
 #include "data/generator/BallImages.h"
+#include "data/generator/CueImages.h"
 #include "data/generator/EffectImages.h"
 #include "data/generator/MediaScenes_win.h"
 #include "data/generator/MenuImages.h"
+#include "data/generator/TableImages.h"
 #include "data/generator/TableModel.h"
 #include "engine/core/FileReplace.h"
 #include "engine/scenefile/SceneKindsRender_win.h"
@@ -107,6 +111,23 @@ void writeImages(const fs::path& out)
                                        [](uint32_t x, uint32_t y, uint32_t) { return ballShadowTexel(x, y, 64); }));
 }
 
+// Table, ball and cue look: the images of the table's surfaces and of the three cues.
+void writeTableAndCueImages(const fs::path& out)
+{
+    const std::pair<const char*, CImage> table[] = {{"table_cloth.tga", paintCloth()},
+                                                    {"table_wood.tga", paintWood()},
+                                                    {"table_leather.tga", paintLeather()},
+                                                    {"table_pearl.tga", paintPearl()}};
+    for (const auto& [name, image] : table)
+        writeFile(out / "pool_tex" / name, tgaOf(image));
+    for (int style = 0; style < kCueStyleCount; ++style) {
+        const CImage image = paintCue(CueStyle(style));
+        writeFile(out / "pool_tex" / "kii" / cueImageName(CueStyle(style)),
+                  Testing::ImageFiles::dds(Testing::ImageFiles::DdsKind::Argb8, image.width, image.height, 1, 1,
+                                           [&](uint32_t x, uint32_t y, uint32_t) { return image.at(x, y); }));
+    }
+}
+
 void run(const fs::path& media, const fs::path& out)
 {
     const CGameScript nineBall = readGameScript(media, "9ball");
@@ -141,6 +162,7 @@ void run(const fs::path& media, const fs::path& out)
     saveScene(out / "Models" / "goal_arrow.scn", goalArrowScene());
     saveScene(out / "Models" / "ball_mover.scn", ballMoverScene());
     writeImages(out);
+    writeTableAndCueImages(out);
     for (const CMenuImage& image : menuImages())
         writeFile(out / "ui" / image.file, image.bytes);
 }

@@ -1,5 +1,7 @@
 #include "data/generator/TableModel.h"
 
+#include "data/generator/TableImages.h"
+
 #include <cmath>
 #include <vector>
 
@@ -285,6 +287,47 @@ CLayout layoutOf(const CTableSize& size)
     return l;
 }
 
+// Texture coordinates of every vertex, triangle by triangle (a vertex belongs to one polygon, so
+// to one material and one facing).
+void mapSurfaces(CMesh& mesh, const CTableSize& s)
+{
+    for (size_t t = 0; t < mesh.triangleCount(); ++t) {
+        const float tile = tileOf(TableMaterial(mesh.materials[t]));
+        CVector3f centre;
+        for (int k = 0; k < 3; ++k)
+            centre = centre + mesh.vertices[mesh.indices[3 * t + k]].position / 3.0f;
+        const CVector3f n = mesh.vertices[mesh.indices[3 * t]].normal;
+        const float ax = std::fabs(n.x), ay = std::fabs(n.y), az = std::fabs(n.z);
+        const bool facingX = ax >= az;
+        for (int k = 0; k < 3; ++k) {
+            CMeshVertex& vertex = mesh.vertices[mesh.indices[3 * t + k]];
+            const CVector3f& p = vertex.position;
+            float a = 0, b = 0;
+            if (centre.y < s.apronBottom) { // legs: the grain upright
+                a = p.y;
+                b = facingX ? p.z : p.x;
+            } else if (ay >= std::max(ax, az)) { // from above: along the long rails beside them
+                const bool alongZ = std::fabs(centre.x) - s.halfWidth > std::fabs(centre.z) - s.halfLength;
+                a = alongZ ? p.z : p.x;
+                b = alongZ ? p.x : p.z;
+            } else {
+                a = facingX ? p.z : p.x;
+                b = p.y;
+            }
+            vertex.u = a / tile;
+            vertex.v = b / tile;
+        }
+    }
+}
+
+void mapTable(CTableModel& table, const CTableSize& s)
+{
+    for (CMesh* mesh : {&table.cloth, &table.cushions, &table.wood})
+        mapSurfaces(*mesh, s);
+    for (CMesh& pocket : table.pockets)
+        mapSurfaces(pocket, s);
+}
+
 std::array<CVector3f, 3> marksOf(const CTableSize& size, float ballRadius)
 {
     const float L = size.halfLength;
@@ -292,6 +335,19 @@ std::array<CVector3f, 3> marksOf(const CTableSize& size, float ballRadius)
 }
 
 } // namespace
+
+float tileOf(TableMaterial material)
+{
+    switch (material) {
+    case kCloth:
+    case kCushion:
+        return kClothTile;
+    case kPocket:
+        return kLeatherTile;
+    default:
+        return kWoodTile;
+    }
+}
 
 CTableSize caromTableSize()
 {
@@ -322,6 +378,7 @@ CTableModel buildCaromTable(float ballRadius, const CTableSize& size)
     addSights(table, l, false);
     addBody(table, l);
     table.marks = marksOf(size, ballRadius);
+    mapTable(table, size);
     return table;
 }
 
@@ -379,6 +436,7 @@ CTableModel buildPoolTable(float ballRadius, const CTableSize& size)
     for (size_t p = 0; p < table.holes.size(); ++p)
         addPocketCup(table, p, size.pocketDepth);
     table.marks = marksOf(size, ballRadius);
+    mapTable(table, size);
     return table;
 }
 

@@ -1,0 +1,169 @@
+// The game's table, balls and cue as a player sees them: the world on the game's own data in a
+// window, a nine-ball match at the break, while aiming from above and while the balls roll. The
+// frames are read back where the camera puts the cloth, a rail and the balls, and saved as shots.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+
+#include "engine/device/tests/DeviceFixture_win.h"
+#include "engine/frame/EngineFrame.h"
+#include "engine/frame/Frame_win.h"
+#include "engine/psd/PSDScene_win.h"
+#include "engine/resource/ResourceSearch_win.h"
+#include "engine/resource/tests/HostPath_win.h"
+#include "engine/scene/Camera.h"
+#include "engine/scene/DeviceCamera_win.h"
+#include "engine/scenefile/SceneKindsRender_win.h"
+#include "engine/scenefile/SceneKindsTexture_win.h"
+#include "engine/texture/TextureGenerators_win.h"
+#include "game/input/ScriptedInput.h"
+#include "game/pool/Ball.h"
+#include "game/pool/CameraMaths.h"
+#include "game/pool/Game.h"
+#include "game/pool/IdRegistry.h"
+#include "game/world/WorldDevice_win.h"
+
+namespace Tk3D::Testing {
+namespace {
+
+constexpr int kLookWidth = 640, kLookHeight = 400;
+
+struct CRgb {
+    int r = 0, g = 0, b = 0;
+};
+CRgb rgbOf(uint32_t argb)
+{
+    return {int((argb >> 16) & 0xFF), int((argb >> 8) & 0xFF), int(argb & 0xFF)};
+}
+
+class TableLook : public DeviceTest {
+protected:
+    TableLook() : DeviceTest(kLookWidth, kLookHeight) {}
+
+    void SetUp() override
+    {
+        DeviceTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        installDeviceCameraLink();
+        installTextureGenerators();
+        installRenderSceneKinds();
+        installTextureSceneKinds();
+        installPSDSceneLoader();
+        resetResourceSearch();
+        ASSERT_EQ(mountResources(hostPathForWine(TK_MEDIA_DIR).c_str()), 1);
+        ASSERT_EQ(mountResources(hostPathForWine(TK_GENERATED_MEDIA_DIR).c_str()), 1);
+        startWorld();
+        world = &JWorld::instance();
+        world->inputSource = &source;
+    }
+    void TearDown() override
+    {
+        if (world) {
+            world->inputSource = nullptr;
+            shutdownWorld();
+        }
+        JPlayer::getPlayers().clear();
+        setLayeredImageSceneLoader(nullptr);
+        resetResourceSearch();
+        DeviceTest::TearDown();
+    }
+
+    void frame(uint32_t ms = 20)
+    {
+        engineFrameMove(ms);
+        dev.get()->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, D3DCOLOR(0xFF000000), 1.0f, 0);
+        engineRender();
+    }
+
+    // Where a point of the table's frame shows in the window (x, y in pixels; false when behind
+    // the camera or outside the window).
+    bool screenOf(const CVector3f& onTable, int& x, int& y)
+    {
+        CMatrix view;
+        if (!world->camera->getWorldMatrix().inverse(view))
+            return false;
+        const CMatrix toClip = world->table->getWorldMatrix() * view * world->camera->getProjectionMatrix();
+        const CVector3f inCamera = (world->table->getWorldMatrix() * view).transformCoord(onTable);
+        if (inCamera.z <= 0)
+            return false;
+        const CVector3f clip = toClip.transformCoord(onTable);
+        x = int((clip.x * 0.5f + 0.5f) * kLookWidth);
+        y = int((0.5f - clip.y * 0.5f) * kLookHeight);
+        return x >= 0 && y >= 0 && x < kLookWidth && y < kLookHeight;
+    }
+    CRgb pixelAt(const CVector3f& onTable)
+    {
+        int x = 0, y = 0;
+        EXPECT_TRUE(screenOf(onTable, x, y)) << onTable.x << " " << onTable.y << " " << onTable.z;
+        return rgbOf(dev.readBackBufferPixel(std::clamp(x, 0, kLookWidth - 1), std::clamp(y, 0, kLookHeight - 1)));
+    }
+
+    // The cloth is green, the rails' wood a reddish brown.
+    void expectClothAndWood(const char* when)
+    {
+        SCOPED_TRACE(when);
+        const CRgb cloth = pixelAt({0.25f, 0.0f, 0.0f});
+        EXPECT_GT(cloth.g, cloth.r + 30) << "cloth " << cloth.r << " " << cloth.g << " " << cloth.b;
+        EXPECT_GT(cloth.g, cloth.b + 20) << "cloth";
+        const CRgb wood = pixelAt({0.635f + 0.05f + 0.06f, 0.041f, 0.3f});
+        EXPECT_GT(wood.r, wood.g + 15) << "wood " << wood.r << " " << wood.g << " " << wood.b;
+        EXPECT_GT(wood.g, wood.b - 5) << "wood";
+    }
+
+    CActionMapState bindings;
+    CScriptedInputSource source{bindings};
+    int keyboard = source.addKeyboard(parseGuid("{6F1D2B61-D5A0-11CF-BFC7-444553540000}").value());
+    int mouse = source.addMouse(parseGuid("{6F1D2B60-D5A0-11CF-BFC7-444553540000}").value());
+    JWorld* world = nullptr;
+};
+
+TEST_F(TableLook, TheBreakTheAimAndTheRollShowClothWoodAndBalls)
+{
+    for (const JPtr<JGame>& type : gameTypes())
+        if (type->getName() == "9ball")
+            world->pendingGame = type;
+    ASSERT_TRUE(world->pendingGame);
+    JPlayer::getPlayers() = {makeJ<JLocalPlayer>("Ann"), makeJ<JLocalPlayer>("Ben")};
+    world->startGame();
+    world->setState(kStateAiming);
+    for (int i = 0; i < 10; ++i)
+        frame();
+    saveShot("table-break");
+    expectClothAndWood("at the break");
+    // The one ball heads the rack: yellow where the camera shows its centre.
+    const JPtr<JBall> one = findBall(1);
+    ASSERT_TRUE(one);
+    const CRgb yellow = pixelAt(one->getPosition());
+    EXPECT_GT(yellow.r, 150) << yellow.r << " " << yellow.g << " " << yellow.b;
+    EXPECT_GT(yellow.g, 100);
+    EXPECT_LT(yellow.b, yellow.g - 50);
+
+    // The break: the cue ball struck hard at the rack, the balls rolling a third of a second later.
+    world->shot.strength = 1.0f;
+    ASSERT_TRUE(world->strike());
+    for (int i = 0; i < 16 && world->state == kStateShotRunning; ++i)
+        frame();
+    saveShot("table-rolling");
+    expectClothAndWood("while the balls roll");
+
+    // The shot runs to rest; the next player aims at the spread balls, seen from above too.
+    JGame* game = getCurrentGame();
+    ASSERT_TRUE(game);
+    for (int i = 0; i < 3000 && world->state == kStateShotRunning; ++i)
+        game->stepShot(20);
+    world->setState(kStateAiming);
+    for (int i = 0; i < 10; ++i)
+        frame();
+    saveShot("table-aiming");
+    expectClothAndWood("while aiming");
+    world->cameraMode = kCameraTopView;
+    for (int i = 0; i < 10; ++i)
+        frame();
+    saveShot("table-top");
+}
+
+} // namespace
+} // namespace Tk3D::Testing
