@@ -83,6 +83,11 @@ CGameScript readGameScript(const fs::path& media, const std::string& gameType)
         throw std::runtime_error("The " + gameType + " script names no balls");
     if (script.header.table.empty())
         throw std::runtime_error("The " + gameType + " script names no table");
+    // The network's simulation sync carries ball ids in seven bits.
+    for (const CBallClassEntry& entry : script.rack.classes)
+        if (entry.id < 0 || entry.id >= 127)
+            throw std::runtime_error("The " + gameType + " script gives a ball the id " + std::to_string(entry.id) +
+                                     ", outside 0 to 126");
     return script;
 }
 

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 
@@ -13,6 +15,8 @@
 #include "data/generator/CueModel.h"
 #include "data/generator/TableImages.h"
 #include "data/generator/TableModel.h"
+#include "engine/text/StructuredDataText.h"
+#include "game/pool/GameScript.h"
 
 using namespace Tk3D;
 using namespace Tk3D::PoolData;
@@ -171,4 +175,26 @@ TEST(CueImages, ThreeStylesPaintTheSectionsOfTheModel)
     EXPECT_EQ(names, (std::set<std::string>{"kiy_bg.dds", "kiy_w.dds", "kiy_rus.dds"}));
     EXPECT_EQ(butts.size(), 3u) << "each style its own butt";
     EXPECT_THROW(paintCue(kCueStyleCount), std::out_of_range);
+}
+
+// The game types' ball ids fit the network's simulation sync (seven bits, below 127), and every
+// ball class of a rack has the one ball model the generator writes.
+TEST(GameScripts, BallIdsStayBelow127)
+{
+    for (const char* type : {"9ball", "billiard"}) {
+        SCOPED_TRACE(type);
+        std::ifstream in(std::string(TK_TEST_DATA_DIR) + "/" + kGameScriptFolder + "/" + gameScriptName(type),
+                         std::ios::binary);
+        ASSERT_TRUE(in);
+        const std::vector<char> text{std::istreambuf_iterator<char>(in), {}};
+        CStructuredDataText reader;
+        reader.open(text.data(), text.size());
+        const CRackScript rack = readRackScript(reader);
+        ASSERT_FALSE(rack.classes.empty());
+        for (const CBallClassEntry& entry : rack.classes) {
+            EXPECT_GE(entry.id, 0);
+            EXPECT_LT(entry.id, 127);
+            EXPECT_EQ(entry.model, rack.classes.front().model);
+        }
+    }
 }

@@ -5,7 +5,11 @@
 
 #include <windows.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "engine/device/tests/DeviceFixture_win.h"
 #include "engine/frame/EngineFrame.h"
@@ -17,6 +21,7 @@
 #include "engine/scene/DeviceCamera_win.h"
 #include "engine/scenefile/SceneKindsRender_win.h"
 #include "engine/scenefile/SceneKindsTexture_win.h"
+#include "engine/texture/ImageHeader.h"
 #include "engine/texture/TextureGenerators_win.h"
 #include "game/input/ScriptedInput.h"
 #include "game/pool/Ball.h"
@@ -101,16 +106,23 @@ protected:
         return rgbOf(dev.readBackBufferPixel(std::clamp(x, 0, kLookWidth - 1), std::clamp(y, 0, kLookHeight - 1)));
     }
 
-    // The cloth is green, the rails' wood a reddish brown.
+    // The cloth is green and the rails' wood a reddish brown at most of a few places of each (a
+    // ball may roll over one).
     void expectClothAndWood(const char* when)
     {
         SCOPED_TRACE(when);
-        const CRgb cloth = pixelAt({0.25f, 0.0f, 0.0f});
-        EXPECT_GT(cloth.g, cloth.r + 30) << "cloth " << cloth.r << " " << cloth.g << " " << cloth.b;
-        EXPECT_GT(cloth.g, cloth.b + 20) << "cloth";
-        const CRgb wood = pixelAt({0.635f + 0.05f + 0.06f, 0.041f, 0.3f});
-        EXPECT_GT(wood.r, wood.g + 15) << "wood " << wood.r << " " << wood.g << " " << wood.b;
-        EXPECT_GT(wood.g, wood.b - 5) << "wood";
+        const auto green = [](const CRgb& c) { return c.g > c.r + 30 && c.g > c.b + 20; };
+        const auto wood = [](const CRgb& c) { return c.r > c.g + 15 && c.g > c.b - 5; };
+        int cloth = 0, rails = 0;
+        for (const CVector3f& p : {CVector3f(0.25f, 0, 0), CVector3f(-0.3f, 0, 0.4f), CVector3f(0.1f, 0, -0.5f),
+                                   CVector3f(-0.2f, 0, -0.2f), CVector3f(0.4f, 0, 0.7f)})
+            cloth += green(pixelAt(p));
+        const float railX = 0.635f + 0.05f + 0.06f, railY = 0.041f;
+        for (const CVector3f& p :
+             {CVector3f(railX, railY, 0.3f), CVector3f(-railX, railY, -0.3f), CVector3f(railX, railY, -0.9f)})
+            rails += wood(pixelAt(p));
+        EXPECT_GE(cloth, 4) << "green cloth";
+        EXPECT_GE(rails, 2) << "wooden rails";
     }
 
     CActionMapState bindings;
@@ -163,6 +175,38 @@ TEST_F(TableLook, TheBreakTheAimAndTheRollShowClothWoodAndBalls)
     for (int i = 0; i < 10; ++i)
         frame();
     saveShot("table-top");
+}
+
+// The images the table, cue and balls name are in the generated data, in the formats and sizes the
+// models are mapped for.
+TEST(TableLookFiles, TheTableCueAndBallImagesArePresentInTheirFormatsAndSizes)
+{
+    struct CFile {
+        const char* path;
+        ImageFormat format;
+        uint32_t width, height;
+    };
+    const CFile files[] = {
+        {"pool_tex/table_cloth.tga", ImageFormat::Tga, 512, 512},
+        {"pool_tex/table_wood.tga", ImageFormat::Tga, 512, 512},
+        {"pool_tex/table_leather.tga", ImageFormat::Tga, 128, 128},
+        {"pool_tex/table_pearl.tga", ImageFormat::Tga, 32, 32},
+        {"pool_tex/kii/kiy_bg.dds", ImageFormat::Dds, 1024, 64},
+        {"pool_tex/kii/kiy_w.dds", ImageFormat::Dds, 1024, 64},
+        {"pool_tex/kii/kiy_rus.dds", ImageFormat::Dds, 1024, 64},
+        {"pool_tex/ball_9.tga", ImageFormat::Tga, 512, 256},
+        {"textures/ballshadow.dds", ImageFormat::Dds, 64, 64},
+    };
+    for (const CFile& f : files) {
+        SCOPED_TRACE(f.path);
+        std::ifstream in(std::filesystem::path(hostPathForWine(TK_GENERATED_MEDIA_DIR)) / f.path, std::ios::binary);
+        ASSERT_TRUE(in);
+        const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+        const CImageHeader header = checkImageHeader(bytes);
+        EXPECT_EQ(header.format, f.format);
+        EXPECT_EQ(header.width, f.width);
+        EXPECT_EQ(header.height, f.height);
+    }
 }
 
 } // namespace
