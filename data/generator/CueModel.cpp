@@ -58,9 +58,10 @@ CMesh buildCueModel()
         previous = next;
     }
     // The tip's dome and the butt's cap, in the images of their sections.
+    // The tip's dome bulges towards +z, the butt's end is flat.
     const auto cap = [&](float t, float bulge, float u) {
         const float r = cueRadiusAt(t), z = -t + bulge;
-        const CVector3f facing(0, 0, bulge > 0 ? 1.0f : -1.0f);
+        const CVector3f facing(0, 0, t == 0 ? 1.0f : -1.0f);
         const uint16_t centre = cue.vertex({{0, 0, z}, facing, u, 0.5f});
         const uint16_t first = uint16_t(cue.vertices.size());
         for (int i = 0; i <= kSides; ++i) {
@@ -72,7 +73,7 @@ CMesh buildCueModel()
             cue.triangle(centre, uint16_t(first + i), uint16_t(first + i + 1), facing, 0);
     };
     cap(0.0f, 0.002f, S::tip / 2);
-    cap(1.0f, -0.001f, 0.998f);
+    cap(1.0f, 0.0f, 0.998f);
     return cue;
 }
 

@@ -8,8 +8,10 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 #include <string>
+#include <tuple>
 
 #include "data/generator/CueImages.h"
 #include "data/generator/CueModel.h"
@@ -111,11 +113,11 @@ TEST(TableModel, TextureCoordinatesMeasureTheSurfacesInImageTiles)
     }
     EXPECT_GT(railTops, 0u);
     EXPECT_GT(legs, 0u);
-    // The pockets are mapped in the leather's tiles.
+    // The pockets' bottoms are leather, mapped from above.
     for (const CMesh& pocket : table.pockets)
         for (const CMeshVertex& v : pocket.vertices) {
-            const float u = v.u * kLeatherTile;
-            EXPECT_TRUE(std::fabs(u - v.position.x) < 1e-4f || std::fabs(u - v.position.z) < 1e-4f);
+            EXPECT_NEAR(v.u, v.position.x / kLeatherTile, 1e-4f);
+            EXPECT_NEAR(v.v, v.position.z / kLeatherTile, 1e-4f);
         }
 }
 
@@ -130,28 +132,29 @@ TEST(CueModel, ALatheAlongMinusZWithItsImageAlongTheLength)
         rMax = std::max(rMax, r);
         EXPECT_NEAR(v.normal.length(), 1.0f, 1e-4f);
         // On the side, the image's u is the distance from the tip.
-        if (r > 0.99f * cueRadiusAt(-v.position.z) && v.position.z < 0 && v.position.z > -1)
+        if (r > 0.99f * cueRadiusAt(-v.position.z) && v.position.z < 0 && v.position.z > -1) {
             EXPECT_NEAR(v.u, -v.position.z, 1e-5f);
+        }
     }
     EXPECT_NEAR(zMax, 0.002f, 1e-6f) << "the tip's dome";
-    EXPECT_NEAR(zMin, -1.0f, 1e-6f);
+    EXPECT_NEAR(zMin, -1.0f, 1e-6f) << "the butt's flat end";
     EXPECT_NEAR(rMax, kCueButtRadius, 1e-6f);
     EXPECT_LT(cueRadiusAt(0), cueRadiusAt(0.5f));
     EXPECT_LT(cueRadiusAt(0.5f), cueRadiusAt(1));
     // Closed: every edge is shared by exactly two triangles.
-    std::multiset<std::pair<uint64_t, uint64_t>> edges;
+    using CKey = std::tuple<long, long, long>; // a corner, in micrometres of the unit cue
+    std::map<std::pair<CKey, CKey>, int> edges;
     const auto key = [&](uint16_t i) {
         const CVector3f& p = cue.vertices[i].position;
-        return uint64_t(std::llround(p.x * 1e6)) * 1000003u ^ uint64_t(std::llround(p.y * 1e6)) * 7919u ^
-               uint64_t(std::llround(p.z * 1e6));
+        return CKey(std::lround(p.x * 1e6), std::lround(p.y * 1e6), std::lround(p.z * 1e6));
     };
     for (size_t t = 0; t < cue.triangleCount(); ++t)
         for (int k = 0; k < 3; ++k) {
-            const uint64_t a = key(cue.indices[3 * t + k]), b = key(cue.indices[3 * t + (k + 1) % 3]);
-            edges.insert({std::min(a, b), std::max(a, b)});
+            const CKey a = key(cue.indices[3 * t + k]), b = key(cue.indices[3 * t + (k + 1) % 3]);
+            ++edges[{std::min(a, b), std::max(a, b)}];
         }
-    for (const auto& edge : edges)
-        EXPECT_EQ(edges.count(edge), 2u);
+    for (const auto& [edge, count] : edges)
+        EXPECT_EQ(count, 2);
 }
 
 TEST(CueImages, ThreeStylesPaintTheSectionsOfTheModel)

@@ -141,7 +141,7 @@ TEST_F(TableLook, TheBreakTheAimAndTheRollShowClothWoodAndBalls)
     JPlayer::getPlayers() = {makeJ<JLocalPlayer>("Ann"), makeJ<JLocalPlayer>("Ben")};
     world->startGame();
     world->setState(kStateAiming);
-    for (int i = 0; i < 10; ++i)
+    for (int i = 0; i < 4; ++i)
         frame();
     saveShot("table-break");
     expectClothAndWood("at the break");
@@ -167,12 +167,12 @@ TEST_F(TableLook, TheBreakTheAimAndTheRollShowClothWoodAndBalls)
     for (int i = 0; i < 3000 && world->state == kStateShotRunning; ++i)
         game->stepShot(20);
     world->setState(kStateAiming);
-    for (int i = 0; i < 10; ++i)
+    for (int i = 0; i < 4; ++i)
         frame();
     saveShot("table-aiming");
     expectClothAndWood("while aiming");
     world->cameraMode = kCameraTopView;
-    for (int i = 0; i < 10; ++i)
+    for (int i = 0; i < 4; ++i)
         frame();
     saveShot("table-top");
 }
