@@ -11,69 +11,48 @@
 #include <string>
 #include <vector>
 
-#include "engine/device/tests/DeviceFixture_win.h"
 #include "engine/frame/EngineFrame.h"
 #include "engine/frame/Frame_win.h"
-#include "engine/psd/PSDScene_win.h"
-#include "engine/resource/ResourceSearch_win.h"
 #include "engine/resource/tests/HostPath_win.h"
 #include "engine/scene/Camera.h"
-#include "engine/scene/DeviceCamera_win.h"
-#include "engine/scenefile/SceneKindsRender_win.h"
-#include "engine/scenefile/SceneKindsTexture_win.h"
 #include "engine/texture/ImageHeader.h"
-#include "engine/texture/TextureGenerators_win.h"
 #include "game/input/ScriptedInput.h"
 #include "game/pool/Ball.h"
 #include "game/pool/CameraMaths.h"
 #include "game/pool/Game.h"
 #include "game/pool/IdRegistry.h"
-#include "game/world/WorldDevice_win.h"
+#include "game/world/tests/GameDataWorld_win.h"
 
 namespace Tk3D::Testing {
 namespace {
 
 constexpr int kLookWidth = 640, kLookHeight = 400;
 
-struct CRgb {
+struct CLookRgb {
     int r = 0, g = 0, b = 0;
 };
-CRgb rgbOf(uint32_t argb)
+CLookRgb lookRgbOf(uint32_t argb)
 {
     return {int((argb >> 16) & 0xFF), int((argb >> 8) & 0xFF), int(argb & 0xFF)};
 }
 
-class TableLook : public DeviceTest {
+class TableLook : public CGameDataWorldTest {
 protected:
-    TableLook() : DeviceTest(kLookWidth, kLookHeight) {}
+    TableLook() : CGameDataWorldTest(kLookWidth, kLookHeight) {}
 
     void SetUp() override
     {
-        DeviceTest::SetUp();
+        CGameDataWorldTest::SetUp();
         if (HasFatalFailure())
             return;
-        installDeviceCameraLink();
-        installTextureGenerators();
-        installRenderSceneKinds();
-        installTextureSceneKinds();
-        installPSDSceneLoader();
-        resetResourceSearch();
-        ASSERT_EQ(mountResources(hostPathForWine(TK_MEDIA_DIR).c_str()), 1);
-        ASSERT_EQ(mountResources(hostPathForWine(TK_GENERATED_MEDIA_DIR).c_str()), 1);
-        startWorld();
-        world = &JWorld::instance();
+        startGameWorld();
         world->inputSource = &source;
     }
     void TearDown() override
     {
-        if (world) {
+        if (world)
             world->inputSource = nullptr;
-            shutdownWorld();
-        }
-        JPlayer::getPlayers().clear();
-        setLayeredImageSceneLoader(nullptr);
-        resetResourceSearch();
-        DeviceTest::TearDown();
+        CGameDataWorldTest::TearDown();
     }
 
     void frame(uint32_t ms = 20)
@@ -99,37 +78,49 @@ protected:
         y = int((0.5f - clip.y * 0.5f) * kLookHeight);
         return x >= 0 && y >= 0 && x < kLookWidth && y < kLookHeight;
     }
-    CRgb pixelAt(const CVector3f& onTable)
+    CLookRgb pixelAt(const CVector3f& onTable)
     {
         int x = 0, y = 0;
         EXPECT_TRUE(screenOf(onTable, x, y)) << onTable.x << " " << onTable.y << " " << onTable.z;
-        return rgbOf(dev.readBackBufferPixel(std::clamp(x, 0, kLookWidth - 1), std::clamp(y, 0, kLookHeight - 1)));
+        return lookRgbOf(dev.readBackBufferPixel(std::clamp(x, 0, kLookWidth - 1), std::clamp(y, 0, kLookHeight - 1)));
     }
 
-    // The cloth is green and the rails' wood a reddish brown at most of a few places of each (a
-    // ball may roll over one).
+    // Of the places of a grid over the bed and along the long rails that the camera shows, the
+    // cloth's are green and the rails' a reddish brown, but for a few (a ball may lie on one).
     void expectClothAndWood(const char* when)
     {
         SCOPED_TRACE(when);
-        const auto green = [](const CRgb& c) { return c.g > c.r + 30 && c.g > c.b + 20; };
-        const auto wood = [](const CRgb& c) { return c.r > c.g + 15 && c.g > c.b - 5; };
-        int cloth = 0, rails = 0;
-        for (const CVector3f& p : {CVector3f(0.25f, 0, 0), CVector3f(-0.3f, 0, 0.4f), CVector3f(0.1f, 0, -0.5f),
-                                   CVector3f(-0.2f, 0, -0.2f), CVector3f(0.4f, 0, 0.7f)})
-            cloth += green(pixelAt(p));
+        const auto green = [](const CLookRgb& c) { return c.g > c.r + 30 && c.g > c.b + 20; };
+        const auto wood = [](const CLookRgb& c) { return c.r > c.g + 15 && c.g > c.b - 5; };
+        int clothShown = 0, cloth = 0, railsShown = 0, rails = 0;
         const float railX = 0.635f + 0.05f + 0.06f, railY = 0.041f;
-        for (const CVector3f& p :
-             {CVector3f(railX, railY, 0.3f), CVector3f(-railX, railY, -0.3f), CVector3f(railX, railY, -0.9f)})
-            rails += wood(pixelAt(p));
-        EXPECT_GE(cloth, 4) << "green cloth";
-        EXPECT_GE(rails, 2) << "wooden rails";
+        for (int k = -4; k <= 4; ++k) {
+            const float z = 0.25f * float(k);
+            for (float x : {-0.5f, -0.25f, 0.0f, 0.25f, 0.5f}) {
+                int px = 0, py = 0;
+                if (screenOf({x, 0, z}, px, py)) {
+                    ++clothShown;
+                    cloth += green(lookRgbOf(dev.readBackBufferPixel(px, py)));
+                }
+            }
+            for (float x : {-railX, railX}) {
+                int px = 0, py = 0;
+                if (screenOf({x, railY, z}, px, py)) {
+                    ++railsShown;
+                    rails += wood(lookRgbOf(dev.readBackBufferPixel(px, py)));
+                }
+            }
+        }
+        ASSERT_GE(clothShown, 8);
+        ASSERT_GE(railsShown, 3);
+        EXPECT_GE(cloth * 4, clothShown * 3) << cloth << " of " << clothShown << " places green";
+        EXPECT_GE(rails * 3, railsShown * 2) << rails << " of " << railsShown << " places wooden";
     }
 
     CActionMapState bindings;
     CScriptedInputSource source{bindings};
     int keyboard = source.addKeyboard(parseGuid("{6F1D2B61-D5A0-11CF-BFC7-444553540000}").value());
     int mouse = source.addMouse(parseGuid("{6F1D2B60-D5A0-11CF-BFC7-444553540000}").value());
-    JWorld* world = nullptr;
 };
 
 TEST_F(TableLook, TheBreakTheAimAndTheRollShowClothWoodAndBalls)
@@ -148,7 +139,7 @@ TEST_F(TableLook, TheBreakTheAimAndTheRollShowClothWoodAndBalls)
     // The one ball heads the rack: yellow where the camera shows its centre.
     const JPtr<JBall> one = findBall(1);
     ASSERT_TRUE(one);
-    const CRgb yellow = pixelAt(one->getPosition());
+    const CLookRgb yellow = pixelAt(one->getPosition());
     EXPECT_GT(yellow.r, 150) << yellow.r << " " << yellow.g << " " << yellow.b;
     EXPECT_GT(yellow.g, 100);
     EXPECT_LT(yellow.b, yellow.g - 50);

@@ -9,67 +9,44 @@
 #include <string>
 
 #include "data/generator/MenuImages.h"
-#include "engine/device/tests/DeviceFixture_win.h"
 #include "engine/frame/EngineFrame.h"
 #include "engine/frame/Frame_win.h"
-#include "engine/psd/PSDScene_win.h"
-#include "engine/resource/ResourceSearch_win.h"
-#include "engine/resource/tests/HostPath_win.h"
-#include "engine/scene/DeviceCamera_win.h"
 #include "engine/scenefile/SceneCache_win.h"
-#include "engine/scenefile/SceneKindsRender_win.h"
-#include "engine/scenefile/SceneKindsTexture_win.h"
-#include "engine/texture/TextureGenerators_win.h"
 #include "engine/ui/UIRoot.h"
 #include "game/input/ActionMap_win.h"
 #include "game/input/tests/XEvents_win.h"
 #include "game/pool/Game.h"
 #include "game/update/FrameClock_win.h"
-#include "game/world/WorldDevice_win.h"
+#include "game/world/tests/GameDataWorld_win.h"
 
 namespace Tk3D::Testing {
 namespace {
 
 constexpr int kWindowWidth = 320, kWindowHeight = 240;
 
-class WorldRealInput : public DeviceTest {
+class WorldRealInput : public CGameDataWorldTest {
 protected:
-    WorldRealInput() : DeviceTest(kWindowWidth, kWindowHeight) {}
+    WorldRealInput() : CGameDataWorldTest(kWindowWidth, kWindowHeight) {}
 
     void SetUp() override
     {
-        DeviceTest::SetUp();
+        CGameDataWorldTest::SetUp();
         if (HasFatalFailure())
             return;
-        installDeviceCameraLink();
-        installTextureGenerators();
-        installRenderSceneKinds();
-        installTextureSceneKinds();
-        installPSDSceneLoader();
-        resetResourceSearch();
-        ASSERT_EQ(mountResources(hostPathForWine(TK_MEDIA_DIR).c_str()), 1);
-        ASSERT_EQ(mountResources(hostPathForWine(TK_GENERATED_MEDIA_DIR).c_str()), 1);
-
         window = dev.window();
         SetWindowLongPtrA(window, GWL_STYLE, WS_OVERLAPPEDWINDOW | WS_VISIBLE);
         SetWindowPos(window, HWND_TOP, 40, 40, kWindowWidth, kWindowHeight, SWP_SHOWWINDOW | SWP_FRAMECHANGED);
         focus();
 
-        startWorld();
+        startGameWorld();
         // The game reads the devices of its own window: here the test's.
         createInput(window);
-        world = &JWorld::instance();
     }
     void TearDown() override
     {
-        if (world) {
+        if (world)
             setInputCaptured(false);
-            shutdownWorld();
-        }
-        JPlayer::getPlayers().clear();
-        setLayeredImageSceneLoader(nullptr);
-        resetResourceSearch();
-        DeviceTest::TearDown();
+        CGameDataWorldTest::TearDown();
     }
 
     // The pointer goes over the window too: without a window manager the display's keys go to the
@@ -114,7 +91,6 @@ protected:
     }
 
     HWND window = nullptr;
-    JWorld* world = nullptr;
     float mouseSumX = 0;
     float mouseSumY = 0;
     uint32_t lastHeld = 0;
