@@ -147,7 +147,7 @@ CBuiltScene tableScene(const CTableModel& model)
                                                            {
                                                                {kClothImage, colourMaterial(0.1f, 0.52f, 0.22f)},
                                                                {kClothImage, colourMaterial(0.08f, 0.42f, 0.18f)},
-                                                               {kWoodImage, colourMaterial(1.0f, 1.0f, 1.0f, 0.45f)},
+                                                               {kWoodImage, colourMaterial(0.85f, 0.85f, 0.85f, 0.3f)},
                                                                {kPearlImage, colourMaterial(1.0f, 1.0f, 1.0f, 0.6f)},
                                                                {kLeatherImage, colourMaterial(1.0f, 1.0f, 1.0f, 0.12f)},
                                                            },
