@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/device/tests/DeviceFixture_win.h"
+#include "engine/frame/EngineFrame.h"
+#include "engine/frame/Frame_win.h"
 #include "engine/psd/PSDScene_win.h"
 #include "engine/resource/ResourceSearch_win.h"
 #include "engine/resource/tests/HostPath_win.h"
@@ -57,6 +59,15 @@ protected:
     {
         startWorld();
         world = &JWorld::instance();
+    }
+
+    // One engine frame of `ms` milliseconds as the application runs it: the update, then the
+    // drawing into the cleared back buffer.
+    void drawFrame(uint32_t ms = 20)
+    {
+        engineFrameMove(ms);
+        dev.get()->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, D3DCOLOR(0xFF000000), 1.0f, 0);
+        engineRender();
     }
 
     JWorld* world = nullptr;

@@ -55,13 +55,6 @@ protected:
         CGameDataWorldTest::TearDown();
     }
 
-    void frame(uint32_t ms = 20)
-    {
-        engineFrameMove(ms);
-        dev.get()->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, D3DCOLOR(0xFF000000), 1.0f, 0);
-        engineRender();
-    }
-
     // Where a point of the table's frame shows in the window (x, y in pixels; false when behind
     // the camera or outside the window).
     bool screenOf(const CVector3f& onTable, int& x, int& y)
@@ -133,7 +126,7 @@ TEST_F(TableLook, TheBreakTheAimAndTheRollShowClothWoodAndBalls)
     world->startGame();
     world->setState(kStateAiming);
     for (int i = 0; i < 4; ++i)
-        frame();
+        drawFrame();
     saveShot("table-break");
     expectClothAndWood("at the break");
     // The one ball heads the rack: yellow where the camera shows its centre.
@@ -148,7 +141,7 @@ TEST_F(TableLook, TheBreakTheAimAndTheRollShowClothWoodAndBalls)
     world->shot.strength = 1.0f;
     ASSERT_TRUE(world->strike());
     for (int i = 0; i < 16 && world->state == kStateShotRunning; ++i)
-        frame();
+        drawFrame();
     saveShot("table-rolling");
     expectClothAndWood("while the balls roll");
 
@@ -159,12 +152,12 @@ TEST_F(TableLook, TheBreakTheAimAndTheRollShowClothWoodAndBalls)
         game->stepShot(20);
     world->setState(kStateAiming);
     for (int i = 0; i < 4; ++i)
-        frame();
+        drawFrame();
     saveShot("table-aiming");
     expectClothAndWood("while aiming");
     world->cameraMode = kCameraTopView;
     for (int i = 0; i < 4; ++i)
-        frame();
+        drawFrame();
     saveShot("table-top");
 }
 

@@ -70,9 +70,7 @@ protected:
     void frame()
     {
         pumpWindowMessages();
-        engineFrameMove(20);
-        dev.get()->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, D3DCOLOR(0xFF000000), 1.0f, 0);
-        engineRender();
+        drawFrame(20);
         mouseSumX += heldInput().mouseDeltaX;
         mouseSumY += heldInput().mouseDeltaY;
         if (heldInput().heldAction != 0)
