@@ -150,6 +150,7 @@ TEST_F(WorldStartTest, StartMakesWorldTheRootWithItsSceneInOrder)
         {w.aidsGroup.get(), "aidsGroup"},
         {w.cameraGroup.get(), "cameraGroup"},
         {w.camera.get(), "camera"},
+        {w.ballGroup.get(), "ballGroup"},
         {d.oneShotSounds.get(), "oneShotSounds"},
         {w.cue.get(), "=cue"},
         {w.centerPointer.get(), "=centerPointer"},
@@ -173,6 +174,7 @@ TEST_F(WorldStartTest, StartMakesWorldTheRootWithItsSceneInOrder)
                                 "        =goalArrow\n"
                                 "        =goalArrow2\n"
                                 "        =ballMover\n"
+                                "      ballGroup\n"
                                 "      JTableOverlays\n"
                                 "      oneShotSounds\n"
                                 "  viewport\n"
