@@ -71,12 +71,6 @@ protected:
         y = int((0.5f - clip.y * 0.5f) * kLookHeight);
         return x >= 0 && y >= 0 && x < kLookWidth && y < kLookHeight;
     }
-    CLookRgb pixelAt(const CVector3f& onTable)
-    {
-        int x = 0, y = 0;
-        EXPECT_TRUE(screenOf(onTable, x, y)) << onTable.x << " " << onTable.y << " " << onTable.z;
-        return lookRgbOf(dev.readBackBufferPixel(std::clamp(x, 0, kLookWidth - 1), std::clamp(y, 0, kLookHeight - 1)));
-    }
 
     // Of the places of a grid over the bed and along the long rails that the camera shows, the
     // cloth's are green and the rails' a reddish brown, but for a few (a ball may lie on one).
@@ -129,13 +123,19 @@ TEST_F(TableLook, TheBreakTheAimAndTheRollShowClothWoodAndBalls)
         drawFrame();
     saveShot("table-break");
     expectClothAndWood("at the break");
-    // The one ball heads the rack: yellow where the camera shows its centre.
+    // The one ball heads the rack: yellow around where the camera shows its centre (its numbered
+    // disc may face the camera).
     const JPtr<JBall> one = findBall(1);
     ASSERT_TRUE(one);
-    const CLookRgb yellow = pixelAt(one->getPosition());
-    EXPECT_GT(yellow.r, 150) << yellow.r << " " << yellow.g << " " << yellow.b;
-    EXPECT_GT(yellow.g, 100);
-    EXPECT_LT(yellow.b, yellow.g - 50);
+    int cx = 0, cy = 0, yellow = 0;
+    ASSERT_TRUE(screenOf(one->getPosition(), cx, cy));
+    for (int y = cy - 3; y <= cy + 3; ++y)
+        for (int x = cx - 3; x <= cx + 3; ++x) {
+            const CLookRgb c = lookRgbOf(
+                dev.readBackBufferPixel(std::clamp(x, 0, kLookWidth - 1), std::clamp(y, 0, kLookHeight - 1)));
+            yellow += c.r > 150 && c.g > 100 && c.b < c.g - 50;
+        }
+    EXPECT_GE(yellow, 4) << "yellow pixels of the one ball";
 
     // The break: the cue ball struck hard at the rack, the balls rolling a third of a second later.
     world->shot.strength = 1.0f;
