@@ -4,6 +4,7 @@
 #include <cmath>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "data/generator/BallModel.h"
 
@@ -11,25 +12,75 @@ namespace Tk3D::PoolData {
 
 namespace {
 
-// Digits 0 to 9, five columns by seven rows, the top row first, bit 4 the left column.
-constexpr uint8_t kDigits[10][7] = {
-    {0x0E, 0x11, 0x13, 0x15, 0x19, 0x11, 0x0E}, {0x04, 0x0C, 0x04, 0x04, 0x04, 0x04, 0x0E},
-    {0x0E, 0x11, 0x01, 0x02, 0x04, 0x08, 0x1F}, {0x1F, 0x02, 0x04, 0x02, 0x01, 0x11, 0x0E},
-    {0x02, 0x06, 0x0A, 0x12, 0x1F, 0x02, 0x02}, {0x1F, 0x10, 0x1E, 0x01, 0x01, 0x11, 0x0E},
-    {0x06, 0x08, 0x10, 0x1E, 0x11, 0x11, 0x0E}, {0x1F, 0x01, 0x02, 0x04, 0x08, 0x08, 0x08},
-    {0x0E, 0x11, 0x11, 0x0E, 0x11, 0x11, 0x0E}, {0x0E, 0x11, 0x11, 0x0F, 0x01, 0x02, 0x0C},
-};
-constexpr int kGlyphColumns = 5, kGlyphRows = 7;
+// Digits drawn with a round pen along strokes, in a glyph box kGlyphWidth wide and 1 high (y
+// downwards): each digit a few polylines, arcs given as points of a circle.
+constexpr float kGlyphWidth = 0.6f, kGlyphGap = 0.12f, kPen = 0.17f;
 
-// Whether the text's cell (column, row) is inked; the text's digits stand one column apart.
-bool inked(const std::string& text, int column, int row)
+struct CPoint2 {
+    float x, y;
+};
+using CStroke = std::vector<CPoint2>;
+
+// Points of the arc around (cx, cy) of radii (rx, ry) from angle a0 to a1 (degrees, y down, 0
+// along +x, -90 at the top).
+CStroke arc(float cx, float cy, float rx, float ry, float a0, float a1)
 {
-    if (row < 0 || row >= kGlyphRows || column < 0)
+    CStroke out;
+    const int steps = std::max(4, int(std::fabs(a1 - a0) / 10));
+    for (int i = 0; i <= steps; ++i) {
+        const float a = (a0 + (a1 - a0) * float(i) / float(steps)) * kPi / 180;
+        out.push_back({cx + rx * std::cos(a), cy + ry * std::sin(a)});
+    }
+    return out;
+}
+
+CStroke joined(CStroke a, const CStroke& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+const std::vector<CStroke>& digitStrokes(int digit)
+{
+    static const std::vector<CStroke> kStrokes[10] = {
+        {arc(0.3f, 0.5f, 0.22f, 0.42f, 0, 360)},
+        {{{0.14f, 0.22f}, {0.34f, 0.08f}, {0.34f, 0.92f}}},
+        {joined(arc(0.3f, 0.31f, 0.22f, 0.23f, 190, 360), arc(0.3f, 0.31f, 0.22f, 0.23f, 0, 40)),
+         {{0.47f, 0.46f}, {0.08f, 0.92f}, {0.54f, 0.92f}}},
+        {arc(0.29f, 0.29f, 0.2f, 0.21f, 200, 450), arc(0.29f, 0.7f, 0.23f, 0.22f, 270, 520)},
+        {{{0.44f, 0.92f}, {0.44f, 0.08f}, {0.06f, 0.66f}, {0.58f, 0.66f}}},
+        {joined({{0.52f, 0.08f}, {0.14f, 0.08f}, {0.1f, 0.46f}}, arc(0.3f, 0.66f, 0.24f, 0.26f, 230, 505))},
+        {arc(0.3f, 0.67f, 0.23f, 0.25f, 0, 360), arc(0.5f, 0.62f, 0.44f, 0.54f, 250, 180)},
+        {{{0.06f, 0.08f}, {0.56f, 0.08f}, {0.24f, 0.92f}}},
+        {arc(0.3f, 0.29f, 0.19f, 0.21f, 0, 360), arc(0.3f, 0.7f, 0.23f, 0.22f, 0, 360)},
+        {arc(0.3f, 0.33f, 0.23f, 0.25f, 0, 360), arc(0.1f, 0.38f, 0.44f, 0.54f, 70, 0)},
+    };
+    return kStrokes[digit];
+}
+
+float distanceToSegment(const CPoint2& p, const CPoint2& a, const CPoint2& b)
+{
+    const float dx = b.x - a.x, dy = b.y - a.y;
+    const float length2 = dx * dx + dy * dy;
+    const float t = length2 > 0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / length2, 0.0f, 1.0f) : 0.0f;
+    const float ex = p.x - (a.x + t * dx), ey = p.y - (a.y + t * dy);
+    return std::sqrt(ex * ex + ey * ey);
+}
+
+// Whether the text's pen covers (x, y), in glyph units from the text's top left corner.
+bool inked(const std::string& text, float x, float y)
+{
+    if (x < 0 || y < 0 || y > 1)
         return false;
-    const int glyph = column / (kGlyphColumns + 1), inGlyph = column % (kGlyphColumns + 1);
-    if (glyph >= int(text.size()) || inGlyph == kGlyphColumns)
+    const int glyph = int(x / (kGlyphWidth + kGlyphGap));
+    if (glyph >= int(text.size()))
         return false;
-    return (kDigits[text[size_t(glyph)] - '0'][row] >> (kGlyphColumns - 1 - inGlyph)) & 1;
+    const CPoint2 p{x - float(glyph) * (kGlyphWidth + kGlyphGap), y};
+    for (const CStroke& stroke : digitStrokes(text[size_t(glyph)] - '0'))
+        for (size_t i = 0; i + 1 < stroke.size(); ++i)
+            if (distanceToSegment(p, stroke[i], stroke[i + 1]) <= kPen / 2)
+                return true;
+    return false;
 }
 
 // What the ball shows in direction p (a unit vector).
@@ -43,9 +94,9 @@ uint32_t colourAt(int number, const CVector3f& p)
         return base;
 
     const std::string text = std::to_string(number);
-    const int columns = int(text.size()) * (kGlyphColumns + 1) - 1;
-    // The number's height on the disc's tangent plane, and the size of one font cell.
-    const float textHeight = 1.15f * std::tan(kDiscRadius), cell = textHeight / kGlyphRows;
+    const float width = float(text.size()) * (kGlyphWidth + kGlyphGap) - kGlyphGap;
+    // The number's height on the disc's tangent plane: one glyph unit.
+    const float textHeight = 1.1f * std::tan(kDiscRadius);
     const CVector3f up(0, 1, 0);
     for (const CVector3f& centre : {CVector3f(0, 0, 1), CVector3f(0, 0, -1)}) {
         const float cosine = p.dot(centre);
@@ -55,8 +106,8 @@ uint32_t colourAt(int number, const CVector3f& p)
         // left-handed frame.
         const CVector3f right = up.cross(-centre);
         const CVector3f q = p / cosine - centre; // on the tangent plane
-        const float x = q.dot(right) + cell * float(columns) / 2, y = textHeight / 2 - q.dot(up);
-        const bool ink = x >= 0 && y >= 0 && inked(text, int(x / cell), int(y / cell));
+        const float x = q.dot(right) / textHeight + width / 2, y = 0.5f - q.dot(up) / textHeight;
+        const bool ink = inked(text, x, y);
         return ink ? kNumberInk : kBallWhite;
     }
     return base;

@@ -5,9 +5,11 @@
 //            opposite sides (+z and -z of the model)
 //   9 .. 15  stripes: white, with a band of the colour of (number - 8) around the middle and the
 //            numbered discs on the band
-// Numbers are drawn from a small bitmap font of our own, anti-aliased by supersampling.
+// Numbers are drawn with a round pen along the strokes of digits of our own, anti-aliased by
+// supersampling.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -27,7 +29,7 @@ inline constexpr uint32_t kBallWhite = 0xFFF6F3EA;
 inline constexpr uint32_t kNumberInk = 0xFF141414;
 // Latitude (radians) of the stripes' band edges and angular radius of the number discs.
 inline constexpr float kStripeHalfWidth = 0.66f;
-inline constexpr float kDiscRadius = 0.36f;
+inline constexpr float kDiscRadius = 0.44f;
 
 // The image of pool ball `number` (0 to 15), `width` x width / 2 texels.
 CImage paintPoolBall(int number, uint32_t width = 512);

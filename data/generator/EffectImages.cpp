@@ -53,8 +53,11 @@ uint32_t aimSpotTexel(uint32_t x, uint32_t y, uint32_t size)
 
 uint32_t ballShadowTexel(uint32_t x, uint32_t y, uint32_t size)
 {
+    // A soft contact shadow: dark under the ball (the inner third of the image), fading smoothly
+    // to nothing just inside the rim.
     const float r = radiusOf(x, y, size);
-    const float shade = r < 0.6f ? 0.8f : std::max(0.0f, 0.8f * (1.0f - (r - 0.6f) / 0.4f));
+    const float fade = std::clamp((0.95f - r) / 0.6f, 0.0f, 1.0f);
+    const float shade = 0.7f * fade * fade * (3.0f - 2.0f * fade);
     return argb(shade, 0, 0, 0);
 }
 

@@ -2,7 +2,11 @@
 
 #include <d3d9.h>
 
+#include <map>
+
 #include "data/generator/BallModel.h"
+#include "data/generator/CueImages.h"
+#include "data/generator/CueModel.h"
 #include "data/generator/ModelBlocks.h"
 #include "data/generator/RoomModel.h"
 #include "data/generator/SceneParts_win.h"
@@ -36,13 +40,51 @@ void addNamed(JScene& scene, const std::string& name, JNode* node)
     scene.namedNodes[name] = JPtr<JNode>(node);
 }
 
-D3DMATERIAL9 colourMaterial(float r, float g, float b)
+D3DMATERIAL9 colourMaterial(float r, float g, float b, float shine)
 {
     D3DMATERIAL9 m{};
     m.Diffuse = {r, g, b, 1};
     m.Ambient = {r, g, b, 1};
+    m.Specular = {shine, shine, shine, 1};
     return m;
 }
+
+namespace {
+
+// Materials on one effect that show images through "mainMap": one material per entry, its image
+// named by file (images named twice are one texture value).
+struct CTexturedSlot {
+    const char* image;
+    D3DMATERIAL9 colour;
+};
+JModelGroup::MaterialVector textured(JMappedShader* effect, std::initializer_list<CTexturedSlot> slots,
+                                     CSceneExternals& names)
+{
+    std::map<std::string, JPtr<JValue<IDirect3DBaseTexture9>>> images;
+    JModelGroup::MaterialVector materials;
+    for (const CTexturedSlot& slot : slots) {
+        JPtr<JValue<IDirect3DBaseTexture9>>& image = images[slot.image];
+        if (!image) {
+            image = makeJ<JValue<IDirect3DBaseTexture9>>(nullptr);
+            names.add(image.get(), slot.image);
+        }
+        JPtr<JModelTextureMap> mainMap = makeJ<JModelTextureMap>(image.get());
+        mainMap->setFilters(D3DTEXF_LINEAR, D3DTEXF_LINEAR, D3DTEXF_LINEAR);
+        mainMap->setCoordTransformValue(nullptr);
+        materials.push_back(makeJ<JMaterial2>(effect));
+        materials.back()->setMaterial(slot.colour);
+        materials.back()->setTextureMap("mainMap", mainMap.get());
+    }
+    return materials;
+}
+
+JPtr<JModelGroup> texturedModelOf(const CMesh& mesh, const JModelGroup::MaterialVector& materials)
+{
+    return makeJ<JModelGroup>(blockOf(modelGroupBlock(mesh, kPositionNormalTexture, uint32_t(materials.size()))),
+                              materials);
+}
+
+} // namespace
 
 // Materials on one effect, one per colour.
 JModelGroup::MaterialVector coloured(JMappedShader* effect, std::initializer_list<D3DMATERIAL9> colours)
@@ -104,33 +146,45 @@ CBuiltScene tableScene(const CTableModel& model)
     CBuiltScene built;
     built.scene = makeJ<JScene>();
     JPtr<JMappedShader> effect = namedEffect();
-    const JModelGroup::MaterialVector materials = coloured(effect.get(),
+    // In the order of TableMaterial: the cloth's green, the cushions a shade darker, varnished
+    // wood, pearl sights and soft leather.
+    const JModelGroup::MaterialVector materials = textured(effect.get(),
                                                            {
-                                                               colourMaterial(0.05f, 0.45f, 0.17f), // cloth
-                                                               colourMaterial(0.04f, 0.38f, 0.14f), // cushions
-                                                               colourMaterial(0.34f, 0.15f, 0.06f), // wood
-                                                               colourMaterial(0.93f, 0.91f, 0.84f), // sights
-                                                               colourMaterial(0.03f, 0.03f, 0.03f), // pockets
-                                                           });
+                                                               {kClothImage, colourMaterial(0.1f, 0.52f, 0.22f)},
+                                                               {kClothImage, colourMaterial(0.08f, 0.42f, 0.18f)},
+                                                               {kWoodImage, colourMaterial(0.85f, 0.85f, 0.85f, 0.3f)},
+                                                               {kPearlImage, colourMaterial(1.0f, 1.0f, 1.0f, 0.6f)},
+                                                               {kLeatherImage, colourMaterial(1.0f, 1.0f, 1.0f, 0.12f)},
+                                                           },
+                                                           built.names);
     JScene& scene = *built.scene;
-    addNamed(scene, "sukno", modelOf(model.cloth, materials).get());
-    addNamed(scene, "rezina", modelOf(model.cushions, materials).get());
-    addNamed(scene, "derevo", modelOf(model.wood, materials).get());
+    addNamed(scene, "sukno", texturedModelOf(model.cloth, materials).get());
+    addNamed(scene, "rezina", texturedModelOf(model.cushions, materials).get());
+    addNamed(scene, "derevo", texturedModelOf(model.wood, materials).get());
     for (size_t i = 0; i < model.pockets.size(); ++i)
-        addNamed(scene, "luza_" + std::to_string(i + 1), modelOf(model.pockets[i], materials).get());
+        addNamed(scene, "luza_" + std::to_string(i + 1), texturedModelOf(model.pockets[i], materials).get());
     const char* markNames[3] = {"mark_front", "mark_center", "mark_back"};
     for (size_t i = 0; i < 3; ++i) {
         JPtr<JNode> mark = makeJ<JNode>();
         mark->setTransform(CMatrix::translation(model.marks[i].x, model.marks[i].y, model.marks[i].z));
         addNamed(scene, markNames[i], mark.get());
     }
-    built.names.add(effect.get(), "table.fx");
+    built.names.add(effect.get(), "pooltable.fx");
     return built;
 }
 
 CBuiltScene cueScene()
 {
-    return singleModel("kiy", buildCue(), {colourMaterial(0.85f, 0.72f, 0.5f), colourMaterial(0.12f, 0.06f, 0.04f)});
+    CBuiltScene built;
+    built.scene = makeJ<JScene>();
+    JPtr<JMappedShader> effect = namedEffect();
+    const std::string image = std::string("pool_tex\\kii\\") + cueImageName(kCueClassic);
+    const JModelGroup::MaterialVector materials =
+        textured(effect.get(), {{image.c_str(), colourMaterial(1.0f, 1.0f, 1.0f, 0.5f)}}, built.names);
+    addNamed(*built.scene, "kiy", texturedModelOf(buildCueModel(), materials).get());
+    built.scene->namedMaterials["KiyMtl"] = materials.front();
+    built.names.add(effect.get(), "cue.fx");
+    return built;
 }
 
 CBuiltScene centerPointerScene()

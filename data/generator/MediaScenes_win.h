@@ -28,8 +28,14 @@ struct CBuiltScene {
 // The ball: material "BallMtl" on "ball.fx" with the texture map "mainMap" showing `textureName`.
 CBuiltScene ballScene(const std::string& textureName);
 
+// The images the table's materials show (TableImages.h), as the scenes name them.
+inline constexpr const char* kClothImage = "pool_tex\\table_cloth.tga";
+inline constexpr const char* kWoodImage = "pool_tex\\table_wood.tga";
+inline constexpr const char* kLeatherImage = "pool_tex\\table_leather.tga";
+inline constexpr const char* kPearlImage = "pool_tex\\table_pearl.tga";
+
 // A table: "sukno", "rezina", "derevo", "luza_1" .. "luza_<n>", "mark_front", "mark_center",
-// "mark_back", drawn with "table.fx".
+// "mark_back", drawn with "pooltable.fx", each material showing its image through "mainMap".
 CBuiltScene tableScene(const CTableModel& model);
 
 struct CRoomOptions {
@@ -53,7 +59,8 @@ CRoomOptions gameRoomOptions(int room);
 // own and the options') and the description.
 CBuiltScene roomScene(const CRoomOptions& options);
 
-// The cue (drawn with "table.fx", see RoomModel.h for its frame).
+// The cue (CueModel.h): material "KiyMtl" on "cue.fx" with the texture map "mainMap" showing the
+// classic cue's image of "pool_tex/kii" (the cue selector swaps it).
 CBuiltScene cueScene();
 // The aiming aids, drawn with "table.fx": "center_pointer", "goal_arrow" (its material is named
 // "Mtl") and "ball_mover".

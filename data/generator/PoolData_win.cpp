@@ -13,6 +13,8 @@
 //   Models/room_1.scn, room_2.scn  the rooms (RoomHall.h): "hall", "naves", a light from above
 //                          and one per lamp, descriptions naming their sky; room_tex/*.tga
 //   Models/kiy.scn, center_pointer.scn, goal_arrow.scn, ball_mover.scn: the cue and aiming aids
+//   pool_tex/table_cloth.tga, table_wood.tga, table_leather.tga, table_pearl.tga: the table's
+//                          images; pool_tex/kii/kiy_bg.dds, kiy_w.dds, kiy_rus.dds: the cues'
 //   sky/sunflare1.tga, textures/waterNMap.dds (a volume), cue_tip_aim.dds, ballshadow.dds
 //   sky/moon.tga, clouds.tga, clouds_above.tga, puffs.tga, drop.tga, Particles/puff.tga (SkyImages.h)
 //   ui/*.psd               the menus' layered images (MenuImages.h)
@@ -31,6 +33,7 @@
 #include <string>
 
 #include "data/generator/BallImages.h"
+#include "data/generator/CueImages.h"
 #include "data/generator/EffectImages.h"
 #include "data/generator/MediaScenes_win.h"
 #include "data/generator/MenuImages.h"
@@ -39,6 +42,7 @@
 #include "data/generator/RoomHall.h"
 #include "data/generator/RoomImages.h"
 #include "data/generator/SkyImages.h"
+#include "data/generator/TableImages.h"
 #include "data/generator/TableModel.h"
 #include "engine/core/FileReplace.h"
 #include "engine/scenefile/SceneKindsRender_win.h"
@@ -87,6 +91,11 @@ CGameScript readGameScript(const fs::path& media, const std::string& gameType)
         throw std::runtime_error("The " + gameType + " script names no balls");
     if (script.header.table.empty())
         throw std::runtime_error("The " + gameType + " script names no table");
+    // The network's simulation sync carries ball ids in seven bits.
+    for (const CBallClassEntry& entry : script.rack.classes)
+        if (entry.id < 0 || entry.id >= 127)
+            throw std::runtime_error("The " + gameType + " script gives a ball the id " + std::to_string(entry.id) +
+                                     ", outside 0 to 126");
     return script;
 }
 
@@ -123,6 +132,23 @@ void writeSoundsAndMusic(const fs::path& out)
         writeFile(out / "Sound" / sound.file, waveFileOf(sound.samples));
     for (const CMusicTune& tune : loungeTunes())
         writeFile(out / "Music" / tune.file, midiFileOf(composeTune(tune)));
+}
+
+// Table, ball and cue look: the images of the table's surfaces and of the three cues.
+void writeTableAndCueImages(const fs::path& out)
+{
+    const std::pair<const char*, CImage> table[] = {{"table_cloth.tga", paintCloth()},
+                                                    {"table_wood.tga", paintWood()},
+                                                    {"table_leather.tga", paintLeather()},
+                                                    {"table_pearl.tga", paintPearl()}};
+    for (const auto& [name, image] : table)
+        writeFile(out / "pool_tex" / name, tgaOf(image));
+    for (int style = 0; style < kCueStyleCount; ++style) {
+        const CImage image = paintCue(CueStyle(style));
+        writeFile(out / "pool_tex" / "kii" / cueImageName(CueStyle(style)),
+                  Testing::ImageFiles::dds(Testing::ImageFiles::DdsKind::Argb8, image.width, image.height, 1, 1,
+                                           [&](uint32_t x, uint32_t y, uint32_t) { return image.at(x, y); }));
+    }
 }
 
 void run(const fs::path& media, const fs::path& out)
@@ -170,6 +196,7 @@ void run(const fs::path& media, const fs::path& out)
     saveScene(out / "Models" / "goal_arrow.scn", goalArrowScene());
     saveScene(out / "Models" / "ball_mover.scn", ballMoverScene());
     writeImages(out);
+    writeTableAndCueImages(out);
     for (const CMenuImage& image : menuImages())
         writeFile(out / "ui" / image.file, image.bytes);
     // Sounds and music.

@@ -19,8 +19,8 @@ JPtr<JMappedShader> namedEffect();
 JPtr<JMappedMemory> blockOf(std::vector<uint8_t> bytes);
 // Adds a named child to the scene.
 void addNamed(JScene& scene, const std::string& name, JNode* node);
-// A material of one colour (diffuse and ambient).
-D3DMATERIAL9 colourMaterial(float r, float g, float b);
+// A material of one colour (diffuse and ambient), with a grey specular of `shine`.
+D3DMATERIAL9 colourMaterial(float r, float g, float b, float shine = 0);
 // Materials on one effect, one per colour.
 JModelGroup::MaterialVector coloured(JMappedShader* effect, std::initializer_list<D3DMATERIAL9> colours);
 

@@ -1,5 +1,7 @@
 #include "data/generator/TableModel.h"
 
+#include "data/generator/TableImages.h"
+
 #include <cmath>
 #include <vector>
 
@@ -285,6 +287,73 @@ CLayout layoutOf(const CTableSize& size)
     return l;
 }
 
+// Texture coordinates of every vertex, polygon by polygon: a vertex belongs to one polygon (the
+// triangles that share vertices), so to one material and one facing; the grain's direction on
+// the wood is chosen once for a whole polygon.
+void mapSurfaces(CMesh& mesh, const CTableSize& s)
+{
+    // The polygons: triangles joined by shared vertices.
+    std::vector<size_t> parent(mesh.vertices.size());
+    for (size_t i = 0; i < parent.size(); ++i)
+        parent[i] = i;
+    const auto root = [&](size_t i) {
+        while (parent[i] != i)
+            i = parent[i] = parent[parent[i]];
+        return i;
+    };
+    for (size_t t = 0; t < mesh.triangleCount(); ++t)
+        for (int k = 1; k < 3; ++k)
+            parent[root(mesh.indices[3 * t + k])] = root(mesh.indices[3 * t]);
+    struct CPolygon {
+        CVector3f sum;
+        int corners = 0;
+        uint32_t material = 0;
+    };
+    std::vector<CPolygon> polygons(mesh.vertices.size());
+    for (size_t t = 0; t < mesh.triangleCount(); ++t)
+        polygons[root(mesh.indices[3 * t])].material = mesh.materials[t];
+    for (size_t i = 0; i < mesh.vertices.size(); ++i) {
+        CPolygon& polygon = polygons[root(i)];
+        polygon.sum = polygon.sum + mesh.vertices[i].position;
+        ++polygon.corners;
+    }
+
+    for (size_t i = 0; i < mesh.vertices.size(); ++i) {
+        const CPolygon& polygon = polygons[root(i)];
+        const CVector3f centre = polygon.sum / float(std::max(1, polygon.corners));
+        const float tile = tileOf(TableMaterial(polygon.material));
+        CMeshVertex& vertex = mesh.vertices[i];
+        const CVector3f& n = vertex.normal;
+        const CVector3f& p = vertex.position;
+        const float ax = std::fabs(n.x), ay = std::fabs(n.y), az = std::fabs(n.z);
+        const bool facingX = ax >= az;
+        float a = 0, b = 0;
+        if (centre.y < s.apronBottom) { // legs: the grain upright
+            a = p.y;
+            b = facingX ? p.z : p.x;
+        } else if (ay >= std::max(ax, az)) {
+            // From above; the wood's grain runs along the long rails beside the bed.
+            const bool alongZ = polygon.material == kWood &&
+                                std::fabs(centre.x) - s.halfWidth > std::fabs(centre.z) - s.halfLength;
+            a = alongZ ? p.z : p.x;
+            b = alongZ ? p.x : p.z;
+        } else {
+            a = facingX ? p.z : p.x;
+            b = p.y;
+        }
+        vertex.u = a / tile;
+        vertex.v = b / tile;
+    }
+}
+
+void mapTable(CTableModel& table, const CTableSize& s)
+{
+    for (CMesh* mesh : {&table.cloth, &table.cushions, &table.wood})
+        mapSurfaces(*mesh, s);
+    for (CMesh& pocket : table.pockets)
+        mapSurfaces(pocket, s);
+}
+
 std::array<CVector3f, 3> marksOf(const CTableSize& size, float ballRadius)
 {
     const float L = size.halfLength;
@@ -292,6 +361,19 @@ std::array<CVector3f, 3> marksOf(const CTableSize& size, float ballRadius)
 }
 
 } // namespace
+
+float tileOf(TableMaterial material)
+{
+    switch (material) {
+    case kCloth:
+    case kCushion:
+        return kClothTile;
+    case kPocket:
+        return kLeatherTile;
+    default:
+        return kWoodTile;
+    }
+}
 
 CTableSize caromTableSize()
 {
@@ -322,6 +404,7 @@ CTableModel buildCaromTable(float ballRadius, const CTableSize& size)
     addSights(table, l, false);
     addBody(table, l);
     table.marks = marksOf(size, ballRadius);
+    mapTable(table, size);
     return table;
 }
 
@@ -379,6 +462,7 @@ CTableModel buildPoolTable(float ballRadius, const CTableSize& size)
     for (size_t p = 0; p < table.holes.size(); ++p)
         addPocketCup(table, p, size.pocketDepth);
     table.marks = marksOf(size, ballRadius);
+    mapTable(table, size);
     return table;
 }
 

@@ -9,6 +9,9 @@
 //             foot; odd numbers at negative x)
 //   marks     the head spot ("front"), the centre and the foot spot ("back") at ball height
 // The playing area between the cushion noses is that of a nine-foot table, 2.54 m by 1.27 m.
+// Every vertex carries texture coordinates in tiles of its material's image (TableImages.h):
+// flat faces are mapped from above, the rails' and apron's grain runs along them, the legs' grain
+// upright.
 #pragma once
 
 #include <array>
@@ -50,6 +53,9 @@ struct CTableModel {
     // Mark positions "front", "center", "back".
     std::array<CVector3f, 3> marks;
 };
+
+// The image tile of each material slot, in metres.
+float tileOf(TableMaterial material);
 
 // The table for balls of `ballRadius` (the marks lie at that height).
 CTableModel buildPoolTable(float ballRadius, const CTableSize& size = {});

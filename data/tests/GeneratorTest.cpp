@@ -223,7 +223,7 @@ TEST(EffectImages, GlowRingShadowAndNormals)
     const auto alpha = [](uint32_t argb) { return argb >> 24; };
     EXPECT_GT(alpha(sunFlareTexel(32, 32, 64)), 200u);
     EXPECT_EQ(alpha(sunFlareTexel(0, 0, 64)), 0u);
-    EXPECT_GT(alpha(ballShadowTexel(32, 32, 64)), 200u);
+    EXPECT_GT(alpha(ballShadowTexel(32, 32, 64)), 120u);
     EXPECT_LT(alpha(ballShadowTexel(0, 32, 64)), 16u);
     EXPECT_EQ(alpha(aimSpotTexel(32, 32, 64)), 0u) << "the ring's centre is clear";
     EXPECT_GT(alpha(aimSpotTexel(32 + 19, 32, 64)), 200u);

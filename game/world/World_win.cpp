@@ -156,7 +156,8 @@ void JWorld::initialise()
 
     aidsGroup = makeJ<JGroup>();
     d.sceneGroup->addChild(aidsGroup.get());
-    // The balls' nodes (in the table's frame), drawn and lit with the rest of the scene.
+    // The balls hang in the table's frame (the ball group shares the table's transform); they are
+    // drawn after the table and before the overlays, which lay their shadows around them.
     d.sceneGroup->addChild(ballGroup.get());
     d.sceneGroup->addChild(makeJ<JTableOverlays>().get());
     aidsGroup->addChild(cameraGroup.get());

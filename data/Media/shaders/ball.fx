@@ -1,7 +1,10 @@
 // Pool and billiard balls: the ball's image ("mainMap", stage 0) under an ambient level of 0.4 and
 // the first directional light, whose direction is given in camera space: the normal is turned into
-// camera space and made unit length again (balls are scaled to their radius). Vertices: position,
-// normal, one texture pair.
+// camera space and made unit length again (balls are scaled to their radius). Over the image lies
+// the polished surface, both in the light's colour (without a light the ball shows its image
+// alone): a reflection of the room whose strength follows Fresnel's law (faint face on, strong at
+// the rim; the room is bright above and the cloth's green below), and a sharp highlight of the
+// light. Vertices: position, normal, one texture pair.
 float4x4 toCamera : xformToCamera : register(c0);
 float4x4 projection : xformProjection : register(c4);
 float4 lightDiffuse[2] : lightsDiffuse : register(c9);
@@ -32,12 +35,54 @@ technique Ball < string _pipe_maps = "mainMap 0"; >
             min r2.xyz, r2, c13.w
             mov r2.w, c13.w
             mov oD0, r2
+            mov oD1, c9
             mov oT0, v2
+            mov oT1.xyz, r3
+            dp3 r4.w, r0, r0
+            rsq r4.w, r4.w
+            mul r4.xyz, r0, -r4.w
+            mov oT2.xyz, r4
+            sub r4.xyz, r4, c11
+            mov oT3.xyz, r4
         };
         PixelShader = asm {
-            ps_1_1
-            tex t0
-            mul r0, t0, v0
+            ps_2_0
+            def c0, 1, 0, 0.03, 0.5
+            def c1, 90, 0.85, 0.5, 0
+            def c2, 0.85, 0.8, 0.7, 0
+            def c3, 0.08, 0.3, 0.14, 0
+            dcl v0
+            dcl v1
+            dcl t0.xy
+            dcl t1.xyz
+            dcl t2.xyz
+            dcl t3.xyz
+            dcl_2d s0
+            texld r0, t0, s0
+            mul r0.xyz, r0, v0
+            nrm r1.xyz, t1
+            nrm r2.xyz, t2
+            nrm r3.xyz, t3
+            dp3_sat r4.x, r1, r2
+            sub r4.x, c0.x, r4.x
+            mul r4.y, r4.x, r4.x
+            mul r4.y, r4.y, r4.y
+            mul r4.y, r4.y, r4.x
+            mad r4.x, r4.y, c0.w, c0.z
+            dp3 r5.x, r1, r2
+            add r5.x, r5.x, r5.x
+            mul r5.x, r5.x, r1.y
+            sub r5.x, r5.x, r2.y
+            mad_sat r5.x, r5.x, c1.z, c1.z
+            lrp r6.xyz, r5.x, c2, c3
+            mul r6.xyz, r6, v1
+            mad r7.xyz, r6, r4.x, r0
+            dp3_sat r5.x, r1, r3
+            pow r5.x, r5.x, c1.x
+            mul r5.x, r5.x, c1.y
+            mad r0.xyz, r5.x, v1, r7
+            mov r0.w, c0.x
+            mov oC0, r0
         };
     }
 }

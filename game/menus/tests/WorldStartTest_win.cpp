@@ -96,6 +96,7 @@ TEST_F(WorldStartTest, StartMakesWorldTheRootWithItsSceneInOrder)
         {w.ballGroup.get(), "ballGroup"},
         {w.cameraGroup.get(), "cameraGroup"},
         {w.camera.get(), "camera"},
+        {w.ballGroup.get(), "ballGroup"},
         {d.oneShotSounds.get(), "oneShotSounds"},
         {w.cue.get(), "=cue"},
         {w.centerPointer.get(), "=centerPointer"},

@@ -42,7 +42,8 @@ void CEnginePoolFixture::installData()
     mediaRoot = (fs::path(storageFolder) / "Media").string();
     writeMediaFile("Models/stol_test.scn", writeTableScene());
     writeMediaFile("Models/ball.scn", writeBallScene());
-    for (const char* shipped : {"scripts/9ball.txt", "scripts/billiard.txt", "shaders/ball.fx", "shaders/table.fx"})
+    for (const char* shipped : {"scripts/9ball.txt", "scripts/billiard.txt", "shaders/ball.fx", "shaders/table.fx",
+                                "shaders/pooltable.fx", "shaders/cue.fx"})
         writeMediaFile(shipped, shippedFile(shipped));
     // The effect of materials made before their record names one.
     const std::string defaultEffect = "technique Default { pass P0 { Lighting = FALSE; } }\n";

@@ -62,12 +62,12 @@ protected:
     }
     virtual void prepareWindow() {}
 
-    // One frame as the application runs it: the update (the world's, which reads the devices and
-    // paces the frame) and the drawing.
-    void drawFrame()
+    // One frame of `ms` milliseconds as the application runs it: the update (the world's, which
+    // reads the devices and paces the frame) and the drawing into the cleared back buffer.
+    void drawFrame(uint32_t ms = 20)
     {
         pumpWindowMessages();
-        engineFrameMove(20);
+        engineFrameMove(ms);
         dev.get()->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, D3DCOLOR(0xFF000000), 1.0f, 0);
         engineRender();
     }

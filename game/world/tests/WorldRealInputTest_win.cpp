@@ -9,17 +9,9 @@
 #include <string>
 
 #include "data/generator/MenuImages.h"
-#include "engine/device/tests/DeviceFixture_win.h"
 #include "engine/frame/EngineFrame.h"
 #include "engine/frame/Frame_win.h"
-#include "engine/psd/PSDScene_win.h"
-#include "engine/resource/ResourceSearch_win.h"
-#include "engine/resource/tests/HostPath_win.h"
-#include "engine/scene/DeviceCamera_win.h"
 #include "engine/scenefile/SceneCache_win.h"
-#include "engine/scenefile/SceneKindsRender_win.h"
-#include "engine/scenefile/SceneKindsTexture_win.h"
-#include "engine/texture/TextureGenerators_win.h"
 #include "engine/ui/UIRoot.h"
 #include "game/input/ActionMap_win.h"
 #include "game/input/tests/XEvents_win.h"
