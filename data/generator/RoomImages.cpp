@@ -10,9 +10,9 @@ namespace Tk3D::PoolData {
 
 namespace {
 
-using CColour = CVector3f; // 0..255 per channel
+using CRoomColour = CVector3f; // 0..255 per channel
 
-uint32_t argbOf(const CColour& c, float alpha = 255.0f)
+uint32_t argbOf(const CRoomColour& c, float alpha = 255.0f)
 {
     const auto channel = [](float v) { return uint32_t(std::clamp(v, 0.0f, 255.0f) + 0.5f); };
     return channel(alpha) << 24 | channel(c.x) << 16 | channel(c.y) << 8 | channel(c.z);
@@ -25,13 +25,13 @@ float imageRamp(float edge0, float edge1, float x)
     return r * r * (3 - 2 * r);
 }
 
-CColour mix(const CColour& a, const CColour& b, float t)
+CRoomColour mix(const CRoomColour& a, const CRoomColour& b, float t)
 {
     return a + (b - a) * t;
 }
 
 // An image whose texel at (s, t), both 0..1 across it, comes from `paint`.
-CImage paintImage(uint32_t size, const std::function<CColour(float, float)>& paint)
+CImage paintImage(uint32_t size, const std::function<CRoomColour(float, float)>& paint)
 {
     CImage image;
     image.width = image.height = size;
@@ -88,14 +88,14 @@ float grain(float s, float t, float lines, float seed)
     return line * 0.75f + streak;
 }
 
-CColour wood(float s, float t, const CColour& light, const CColour& dark, float lines, float seed)
+CRoomColour wood(float s, float t, const CRoomColour& light, const CRoomColour& dark, float lines, float seed)
 {
     const float g = std::clamp(grain(s, t, lines, seed), 0.0f, 1.0f);
     const float tone = 0.5f + tiledFractal(s, t, 4, 2, seed + 11) * 0.5f;
     return mix(mix(light, dark, 0.25f * tone), dark, g * 0.75f);
 }
 
-CColour oakBoards(float s, float t)
+CRoomColour oakBoards(float s, float t)
 {
     constexpr int kBoards = 6;
     const float across = s * kBoards;
@@ -107,9 +107,9 @@ CColour oakBoards(float s, float t)
     const int piece = int(std::floor(along * 2));
     const float inPiece = along * 2 - float(piece);
     const float variant = hash01(board * 31 + piece * 17);
-    const CColour light = mix(CColour(196, 140, 84), CColour(170, 112, 62), variant);
-    const CColour dark = mix(CColour(120, 74, 36), CColour(98, 58, 28), variant);
-    CColour c = wood(s, t, light, dark, 24.0f, float(board % 3));
+    const CRoomColour light = mix(CRoomColour(196, 140, 84), CRoomColour(170, 112, 62), variant);
+    const CRoomColour dark = mix(CRoomColour(120, 74, 36), CRoomColour(98, 58, 28), variant);
+    CRoomColour c = wood(s, t, light, dark, 24.0f, float(board % 3));
     const float seam = std::min(std::min(inBoard, 1 - inBoard) * 256.0f / kBoards,
                                 std::min(inPiece, 1 - inPiece) * 128.0f);
     if (seam < 1.2f)
@@ -118,14 +118,14 @@ CColour oakBoards(float s, float t)
     return c * (0.95f + 0.08f * std::sin(inBoard * kPi));
 }
 
-CColour carpet(float s, float t)
+CRoomColour carpet(float s, float t)
 {
-    const CColour field(112, 20, 28), deep(70, 10, 20), gold(196, 150, 70);
+    const CRoomColour field(112, 20, 28), deep(70, 10, 20), gold(196, 150, 70);
     // Two diamonds per repeat along each side.
     const float u = s * 2, v = t * 2;
     const float fu = u - std::floor(u) - 0.5f, fv = v - std::floor(v) - 0.5f;
     const float diamond = std::abs(fu) + std::abs(fv); // 0 at a diamond's centre, 0.5 on its edge
-    CColour c = mix(field, deep, imageRamp(0.3f, 0.48f, diamond));
+    CRoomColour c = mix(field, deep, imageRamp(0.3f, 0.48f, diamond));
     if (std::abs(diamond - 0.46f) < 0.02f)
         c = gold * 0.85f;
     // A small four-petal motif in each centre.
@@ -136,14 +136,14 @@ CColour carpet(float s, float t)
     return c * (1.0f + pile);
 }
 
-CColour panel(float s, float t, const CColour& light, const CColour& dark)
+CRoomColour panel(float s, float t, const CRoomColour& light, const CRoomColour& dark)
 {
     // Two panels across; the frame's stiles and rails around raised fields with bevelled edges;
     // the skirting in the lowest eighth.
     const float u = s * 2 - std::floor(s * 2);
-    CColour c = wood(s, t, light, dark, 10.0f, 4.0f);
+    CRoomColour c = wood(s, t, light, dark, 10.0f, 4.0f);
     if (t > 0.87f) {
-        const CColour skirting = wood(s * 0.5f, t, light * 0.7f, dark * 0.6f, 6.0f, 8.0f);
+        const CRoomColour skirting = wood(s * 0.5f, t, light * 0.7f, dark * 0.6f, 6.0f, 8.0f);
         return t < 0.885f ? skirting * 1.3f : skirting;
     }
     constexpr float kStile = 0.09f, kRailTop = 0.1f, kRailBottom = 0.78f, kBevel = 0.04f;
@@ -167,19 +167,19 @@ CColour panel(float s, float t, const CColour& light, const CColour& dark)
     return c * 1.05f;
 }
 
-CColour plaster(float s, float t)
+CRoomColour plaster(float s, float t)
 {
     const float mottle = tiledFractal(s, t, 4, 4, 21) * 0.14f + tiled(s, t, 128, 22) * 0.04f;
-    return CColour(222, 206, 176) * (1.0f + mottle);
+    return CRoomColour(222, 206, 176) * (1.0f + mottle);
 }
 
-CColour greenPaper(float s, float t)
+CRoomColour greenPaper(float s, float t)
 {
     // Six stripes per repeat, broad and narrow, with gold pinstripes between.
     const float u = s * 6 - std::floor(s * 6);
-    CColour c = u < 0.62f ? CColour(30, 72, 48) : CColour(22, 54, 36);
+    CRoomColour c = u < 0.62f ? CRoomColour(30, 72, 48) : CRoomColour(22, 54, 36);
     if (std::abs(u - 0.62f) < 0.015f || std::abs(u - 0.985f) < 0.015f)
-        c = CColour(170, 140, 70);
+        c = CRoomColour(170, 140, 70);
     // A faint damask of the broad stripe.
     if (u < 0.6f) {
         const float fu = (u / 0.6f) - 0.5f, fv = t * 4 - std::floor(t * 4) - 0.5f;
@@ -190,66 +190,66 @@ CColour greenPaper(float s, float t)
     return c * (1.0f + tiledFractal(s, t, 8, 3, 31) * 0.12f);
 }
 
-CColour ceilingPlaster(float s, float t)
+CRoomColour ceilingPlaster(float s, float t)
 {
-    return CColour(200, 192, 178) * (1.0f + tiledFractal(s, t, 4, 4, 41) * 0.1f);
+    return CRoomColour(200, 192, 178) * (1.0f + tiledFractal(s, t, 4, 4, 41) * 0.1f);
 }
 
-CColour darkBoards(float s, float t)
+CRoomColour darkBoards(float s, float t)
 {
     const float across = s * 8;
     const float inBoard = across - std::floor(across);
-    CColour c = wood(s, t, CColour(92, 58, 36), CColour(48, 28, 16), 30.0f, 51);
+    CRoomColour c = wood(s, t, CRoomColour(92, 58, 36), CRoomColour(48, 28, 16), 30.0f, 51);
     return inBoard < 0.04f ? c * 0.5f : c;
 }
 
-CColour darkWood(float s, float t)
+CRoomColour darkWood(float s, float t)
 {
-    return wood(s, t, CColour(104, 56, 30), CColour(52, 24, 12), 12.0f, 61);
+    return wood(s, t, CRoomColour(104, 56, 30), CRoomColour(52, 24, 12), 12.0f, 61);
 }
 
-CColour greenEnamel(float s, float t)
+CRoomColour greenEnamel(float s, float t)
 {
     // Lighter towards the rim (t near 0), a glossy band a third of the way up.
     const float band = std::exp(-std::pow((t - 0.3f) * 8.0f, 2.0f));
-    return mix(CColour(22, 86, 44), CColour(12, 56, 30), t) + CColour(90, 120, 100) * band * 0.6f +
-           CColour(1, 1, 1) * tiled(s, t, 8, 71) * 6.0f;
+    return mix(CRoomColour(22, 86, 44), CRoomColour(12, 56, 30), t) + CRoomColour(90, 120, 100) * band * 0.6f +
+           CRoomColour(1, 1, 1) * tiled(s, t, 8, 71) * 6.0f;
 }
 
-CColour glow(float s, float t)
+CRoomColour glow(float s, float t)
 {
-    return CColour(255, 246, 222) * (0.95f + 0.05f * tiled(s, t, 4, 81));
+    return CRoomColour(255, 246, 222) * (0.95f + 0.05f * tiled(s, t, 4, 81));
 }
 
-CColour brass(float s, float t)
+CRoomColour brass(float s, float t)
 {
     const float streak = tiled(s * 0.1f, t, 64, 91) * 0.25f;
-    return mix(CColour(200, 160, 80), CColour(120, 86, 36), 0.5f + streak + 0.2f * std::sin(t * 2 * kPi));
+    return mix(CRoomColour(200, 160, 80), CRoomColour(120, 86, 36), 0.5f + streak + 0.2f * std::sin(t * 2 * kPi));
 }
 
-CColour maple(float s, float t)
+CRoomColour maple(float s, float t)
 {
-    return wood(s, t, CColour(232, 200, 150), CColour(196, 150, 96), 8.0f, 101);
+    return wood(s, t, CRoomColour(232, 200, 150), CRoomColour(196, 150, 96), 8.0f, 101);
 }
 
 // A small landscape in oils: an evening sky, blue hills, a field with a path; the picture's frame
 // shows the image's upper seven tenths.
-CColour landscape(float s, float t)
+CRoomColour landscape(float s, float t)
 {
     const float horizon = 0.34f + tiledAlong(s, 0.5f, 4, 1, 111) * 0.08f;
     const float hills = 0.3f + tiledAlong(s, 0.5f, 8, 1, 112) * 0.12f;
-    CColour c;
+    CRoomColour c;
     if (t < hills)
-        c = mix(CColour(120, 150, 190), CColour(236, 200, 150), t / hills) +
-            CColour(30, 30, 30) * tiledAlong(s, t, 8, 16, 113);
+        c = mix(CRoomColour(120, 150, 190), CRoomColour(236, 200, 150), t / hills) +
+            CRoomColour(30, 30, 30) * tiledAlong(s, t, 8, 16, 113);
     else if (t < horizon)
-        c = mix(CColour(70, 90, 120), CColour(60, 84, 80), (t - hills) / std::max(horizon - hills, 0.01f));
+        c = mix(CRoomColour(70, 90, 120), CRoomColour(60, 84, 80), (t - hills) / std::max(horizon - hills, 0.01f));
     else
-        c = mix(CColour(110, 130, 60), CColour(70, 90, 40), (t - horizon) * 2.5f) +
-            CColour(40, 30, 0) * tiledAlong(s, t, 16, 32, 114);
+        c = mix(CRoomColour(110, 130, 60), CRoomColour(70, 90, 40), (t - horizon) * 2.5f) +
+            CRoomColour(40, 30, 0) * tiledAlong(s, t, 16, 32, 114);
     const float path = std::abs(s - 0.5f - (t - horizon) * 0.6f) - (t - horizon) * 0.25f;
     if (t > horizon && path < 0)
-        c = CColour(170, 150, 110);
+        c = CRoomColour(170, 150, 110);
     // Canvas and varnish.
     return c * (0.9f + tiled(s, t, 128, 115) * 0.12f) * 0.85f;
 }
@@ -258,17 +258,17 @@ CColour landscape(float s, float t)
 
 std::vector<CRoomImage> roomImages()
 {
-    const auto image = [](const char* name, uint32_t size, CColour (*paint)(float, float)) {
+    const auto image = [](const char* name, uint32_t size, CRoomColour (*paint)(float, float)) {
         return CRoomImage{std::string("room_tex/") + name + ".tga", paintImage(size, paint)};
     };
     std::vector<CRoomImage> images;
     images.push_back(image("oak_boards", 256, oakBoards));
     images.push_back(image("carpet", 256, carpet));
     images.push_back(CRoomImage{"room_tex/panel_mahogany.tga", paintImage(256, [](float s, float t) {
-                                    return panel(s, t, CColour(130, 54, 30), CColour(64, 22, 12));
+                                    return panel(s, t, CRoomColour(130, 54, 30), CRoomColour(64, 22, 12));
                                 })});
     images.push_back(CRoomImage{"room_tex/panel_walnut.tga", paintImage(256, [](float s, float t) {
-                                    return panel(s, t, CColour(120, 84, 52), CColour(60, 38, 22));
+                                    return panel(s, t, CRoomColour(120, 84, 52), CRoomColour(60, 38, 22));
                                 })});
     images.push_back(image("plaster", 128, plaster));
     images.push_back(image("paper_green", 256, greenPaper));

@@ -14,6 +14,7 @@
 #include "engine/resource/ResourceSearch_win.h"
 #include "engine/resource/tests/HostPath_win.h"
 #include "engine/scene/DeviceCamera_win.h"
+#include "engine/scenefile/SceneCache_win.h"
 #include "engine/scenefile/SceneKindsRender_win.h"
 #include "engine/scenefile/SceneKindsTexture_win.h"
 #include "engine/texture/TextureGenerators_win.h"
