@@ -76,17 +76,17 @@ std::vector<CHallMaterial> hallMaterials(int room, const CHallStyle& style)
 {
     const bool hall = room == 1;
     std::vector<CHallMaterial> m(kHallSlotCount);
-    m[kHallFloor] = {"Floor", hall ? "room_tex/oak_boards.tga" : "room_tex/carpet.tga", hall ? 1.2f : 0.9f, false};
-    m[kHallDado] = {"Dado", hall ? "room_tex/panel_mahogany.tga" : "room_tex/panel_walnut.tga", style.dadoHeight,
+    m[kHallFloor] = {"Floor", hall ? "room_tex\\oak_boards.tga" : "room_tex\\carpet.tga", hall ? 1.2f : 0.9f, false};
+    m[kHallDado] = {"Dado", hall ? "room_tex\\panel_mahogany.tga" : "room_tex\\panel_walnut.tga", style.dadoHeight,
                     false};
-    m[kHallWall] = {"Wall", hall ? "room_tex/plaster.tga" : "room_tex/paper_green.tga", hall ? 1.6f : 0.8f, false};
-    m[kHallCeiling] = {"Ceiling", hall ? "room_tex/ceiling.tga" : "room_tex/ceiling_dark.tga", 1.6f, false};
-    m[kHallTrim] = {"Trim", "room_tex/dark_wood.tga", 0.6f, false};
-    m[kHallShade] = {"Shade", hall ? "room_tex/shade_green.tga" : "room_tex/brass.tga", 0.5f, false};
-    m[kHallGlow] = {"Glow", "room_tex/shade_glow.tga", 0.5f, true};
-    m[kHallMetal] = {"Metal", "room_tex/brass.tga", 0.5f, false};
-    m[kHallCueWood] = {"CueWood", "room_tex/maple.tga", 0.5f, false};
-    m[kHallPicture] = {"Picture", "room_tex/picture.tga", kPictureWidth, false};
+    m[kHallWall] = {"Wall", hall ? "room_tex\\plaster.tga" : "room_tex\\paper_green.tga", hall ? 1.6f : 0.8f, false};
+    m[kHallCeiling] = {"Ceiling", hall ? "room_tex\\ceiling.tga" : "room_tex\\ceiling_dark.tga", 1.6f, false};
+    m[kHallTrim] = {"Trim", "room_tex\\dark_wood.tga", 0.6f, false};
+    m[kHallShade] = {"Shade", hall ? "room_tex\\shade_green.tga" : "room_tex\\brass.tga", 0.5f, false};
+    m[kHallGlow] = {"Glow", "room_tex\\shade_glow.tga", 0.5f, true};
+    m[kHallMetal] = {"Metal", "room_tex\\brass.tga", 0.5f, false};
+    m[kHallCueWood] = {"CueWood", "room_tex\\maple.tga", 0.5f, false};
+    m[kHallPicture] = {"Picture", "room_tex\\picture.tga", kPictureWidth, false};
     return m;
 }
 

@@ -259,15 +259,15 @@ CRoomColour landscape(float s, float t)
 std::vector<CRoomImage> roomImages()
 {
     const auto image = [](const char* name, uint32_t size, CRoomColour (*paint)(float, float)) {
-        return CRoomImage{std::string("room_tex/") + name + ".tga", paintImage(size, paint)};
+        return CRoomImage{std::string("room_tex\\") + name + ".tga", paintImage(size, paint)};
     };
     std::vector<CRoomImage> images;
     images.push_back(image("oak_boards", 256, oakBoards));
     images.push_back(image("carpet", 256, carpet));
-    images.push_back(CRoomImage{"room_tex/panel_mahogany.tga", paintImage(256, [](float s, float t) {
+    images.push_back(CRoomImage{"room_tex\\panel_mahogany.tga", paintImage(256, [](float s, float t) {
                                     return panel(s, t, CRoomColour(130, 54, 30), CRoomColour(64, 22, 12));
                                 })});
-    images.push_back(CRoomImage{"room_tex/panel_walnut.tga", paintImage(256, [](float s, float t) {
+    images.push_back(CRoomImage{"room_tex\\panel_walnut.tga", paintImage(256, [](float s, float t) {
                                     return panel(s, t, CRoomColour(120, 84, 52), CRoomColour(60, 38, 22));
                                 })});
     images.push_back(image("plaster", 128, plaster));

@@ -23,7 +23,7 @@
 namespace Tk3D::PoolData {
 
 struct CRoomImage {
-    std::string file; // under the Media folder, "room_tex/<name>.tga"
+    std::string file; // under the Media folder, "room_tex\\<name>.tga"
     CImage image;
 };
 

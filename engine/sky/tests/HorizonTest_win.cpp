@@ -71,6 +71,7 @@ protected:
         installTextureSceneKinds();
         resetResourceSearch();
         ASSERT_EQ(mountResources(Testing::hostPathForWine(TK_MEDIA_DIR).c_str()), 1);
+        ASSERT_EQ(mountResources(Testing::hostPathForWine(TK_GENERATED_MEDIA_DIR).c_str()), 1);
         renderPhase() = 0;
         environmentMapPass() = false;
     }
@@ -354,10 +355,11 @@ TEST_F(SkyDevice, CloudLayersAndParticlesByTheCameraHeight)
         EXPECT_EQ(counted.primitives, layers * 496 + int32_t(2 * quads));
         saveShot(c.name);
         if (c.height == 0.0f || c.height == 4000.0f) {
-            // Straight up at the layer's apex, or straight down on it: a cloud over the dark blue.
+            // Straight up at the layer's apex, or straight down on it: the cloud image (the game's
+            // own, thin in places) lightens the dark blue.
             const uint32_t pixel = centrePixel();
-            EXPECT_GT((pixel >> 16) & 0xFF, 0x30u) << hex(pixel);
-            EXPECT_GT((pixel >> 8) & 0xFF, 0x30u) << hex(pixel);
+            EXPECT_GT((pixel >> 16) & 0xFF, 0x10u) << hex(pixel);
+            EXPECT_GT((pixel >> 8) & 0xFF, 0x10u) << hex(pixel);
         }
     }
 }

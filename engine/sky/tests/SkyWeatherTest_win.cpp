@@ -24,6 +24,7 @@ protected:
         installTextureSceneKinds();
         resetResourceSearch();
         ASSERT_EQ(mountResources(Testing::hostPathForWine(TK_MEDIA_DIR).c_str()), 1);
+        ASSERT_EQ(mountResources(Testing::hostPathForWine(TK_GENERATED_MEDIA_DIR).c_str()), 1);
     }
     void TearDown() override
     {

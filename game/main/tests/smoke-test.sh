@@ -592,7 +592,14 @@ click() { # page control
 
 # The screen's client area now, as a PPM picture.
 screenshot() { # name
-  xwd -root -silent | xwdtopnm 2>/dev/null | pamdepth 255 |
+  # The X server may refuse one read of the screen while another program maps a window: try again.
+  local try
+  for try in 1 2 3; do
+    xwd -root -silent >"$work/$1.xwd" 2>"$work/xwd.txt" && break
+    [ "$try" -lt 3 ] || { cat "$work/xwd.txt" >&2; fail "cannot read the screen"; }
+    sleep 0.3
+  done
+  xwdtopnm "$work/$1.xwd" 2>/dev/null | pamdepth 255 |
     pamcut -left "$win_left" -top "$win_top" -width "$win_width" -height "$win_height" >"$work/$1.ppm"
   mkdir -p "$TK_BUILD_DIR/pool-smoke-shots"
   pnmtopng "$work/$1.ppm" >"$TK_BUILD_DIR/pool-smoke-shots/match-$1.png"
@@ -684,7 +691,7 @@ case_match() {
   echo "match frame: cloth $cloth, cue $cue, cue ball $white, coloured balls $coloured pixels"
   [ "$cloth" -ge $((win_width * win_height / 4)) ] || fail "the match does not show the table"
   [ "$cue" -ge 200 ] || fail "the match does not show the cue"
-  [ "$(field "$(last_trace)" state)" != 2 ] || [ "$white" -ge 100 ] || fail "the match does not show the cue ball"
+  [ "$(field "$(last_trace)" state)" != 2 ] || [ "$white" -ge 40 ] || fail "the match does not show the cue ball" # its lit half: the rest is shaded
   [ "$coloured" -ge 100 ] || fail "the match does not show the rack's coloured balls"
 
   # The in-game menu's "quit" asks first; "yes" goes back to the start menu.
