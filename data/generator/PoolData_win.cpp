@@ -38,10 +38,10 @@
 #include "data/generator/MediaScenes_win.h"
 #include "data/generator/MenuImages.h"
 #include "data/generator/MusicLoops.h"
-#include "data/generator/SoundWaves.h"
 #include "data/generator/RoomHall.h"
 #include "data/generator/RoomImages.h"
 #include "data/generator/SkyImages.h"
+#include "data/generator/SoundWaves.h"
 #include "data/generator/TableImages.h"
 #include "data/generator/TableModel.h"
 #include "engine/core/FileReplace.h"
@@ -99,9 +99,10 @@ CGameScript readGameScript(const fs::path& media, const std::string& gameType)
     return script;
 }
 
-std::vector<uint8_t> tgaOf(const CImage& image)
+// The image as a TGA file of 24 bits per pixel, or 32 with its alpha.
+std::vector<uint8_t> tgaOf(const CImage& image, uint8_t bits = 24)
 {
-    return Testing::ImageFiles::tga(uint16_t(image.width), uint16_t(image.height), 24,
+    return Testing::ImageFiles::tga(uint16_t(image.width), uint16_t(image.height), bits,
                                     [&](uint32_t x, uint32_t y, uint32_t) { return image.at(x, y); });
 }
 
@@ -124,7 +125,6 @@ void writeImages(const fs::path& out)
                                        [](uint32_t x, uint32_t y, uint32_t) { return ballShadowTexel(x, y, 64); }));
 }
 
-// ---- Sounds and music ----
 // The waves lie beside "Sound/Events.txt" (the game looks them up in "sound": names ignore case).
 void writeSoundsAndMusic(const fs::path& out)
 {
@@ -184,13 +184,9 @@ void run(const fs::path& media, const fs::path& out)
         saveScene(out / "Models" / ("room_" + std::to_string(room) + ".scn"), roomScene(gameRoomOptions(room)));
     for (const CRoomImage& image : roomImages())
         writeFile(out / image.file, tgaOf(image.image));
-    // (end of the rooms)
     // Sky and particle images.
     for (const CSkyImage& image : skyImages())
-        writeFile(out / image.file,
-                  Testing::ImageFiles::tga(uint16_t(image.image.width), uint16_t(image.image.height), 32,
-                                           [&](uint32_t x, uint32_t y, uint32_t) { return image.image.at(x, y); }));
-    // (end of the sky)
+        writeFile(out / image.file, tgaOf(image.image, 32));
     saveScene(out / "Models" / "kiy.scn", cueScene());
     saveScene(out / "Models" / "center_pointer.scn", centerPointerScene());
     saveScene(out / "Models" / "goal_arrow.scn", goalArrowScene());
@@ -199,7 +195,6 @@ void run(const fs::path& media, const fs::path& out)
     writeTableAndCueImages(out);
     for (const CMenuImage& image : menuImages())
         writeFile(out / "ui" / image.file, image.bytes);
-    // Sounds and music.
     writeSoundsAndMusic(out);
 }
 

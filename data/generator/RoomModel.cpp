@@ -14,38 +14,6 @@ void flatUp(CMesh& mesh, float x0, float z0, float x1, float z1, uint32_t materi
 
 } // namespace
 
-CMesh buildCue()
-{
-    // Eight-sided, its radius growing from 4 mm at the tip to 9.5 mm at the butt (before the
-    // game scales it by the cue length); the last quarter
-    // is the butt.
-    constexpr int kSides = 8;
-    constexpr float kTip = 0.004f, kButt = 0.0095f;
-    CMesh cue;
-    const auto radiusAt = [&](float t) { return kTip + (kButt - kTip) * t; };
-    const float sections[3] = {0.0f, 0.75f, 1.0f};
-    for (int s = 0; s < 2; ++s) {
-        const float t0 = sections[s], t1 = sections[s + 1];
-        for (int i = 0; i < kSides; ++i) {
-            const float a0 = 2 * kPi * i / kSides, a1 = 2 * kPi * (i + 1) / kSides;
-            const auto at = [&](float t, float a) {
-                return CVector3f(radiusAt(t) * std::cos(a), radiusAt(t) * std::sin(a), -t);
-            };
-            const float mid = (a0 + a1) / 2;
-            cue.quad(at(t0, a0), at(t0, a1), at(t1, a1), at(t1, a0), {std::cos(mid), std::sin(mid), 0}, uint32_t(s));
-        }
-    }
-    std::vector<CVector3f> tip, butt;
-    for (int i = 0; i < kSides; ++i) {
-        const float a = 2 * kPi * i / kSides;
-        tip.push_back({radiusAt(0) * std::cos(a), radiusAt(0) * std::sin(a), 0});
-        butt.push_back({radiusAt(1) * std::cos(a), radiusAt(1) * std::sin(a), -1});
-    }
-    cue.flatPolygon(tip, {0, 0, 1}, 0);
-    cue.flatPolygon(butt, {0, 0, -1}, 1);
-    return cue;
-}
-
 // The aiming aids are flat shapes of the plane y = 0 in units of the size the game scales them
 // to: the centre pointer and the ball mover by the ball radius, the goal arrow by 1.5 radii over
 // a ball and by 0.075 over a pocket.

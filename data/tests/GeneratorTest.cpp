@@ -197,16 +197,11 @@ void extentOf(const CMesh& mesh, CVector3f& lo, CVector3f& hi)
 
 } // namespace
 
-// The cue runs one unit along -z from its tip at the origin; the aids lie flat.
-TEST(RoomModel, CueAndAidsStandWhereTheGamePutsThem)
+// The aids lie flat, facing up.
+TEST(RoomModel, AidsLieWhereTheGamePutsThem)
 {
     CVector3f lo, hi;
     float downward = 0;
-    const CMesh cue = buildCue();
-    extentOf(cue, lo, hi);
-    EXPECT_NEAR(hi.z, 0.0f, 1e-6f);
-    EXPECT_NEAR(lo.z, -1.0f, 1e-6f);
-    EXPECT_LT(hi.x, 0.01f);
     for (const CMesh& aid : {buildCenterPointer(), buildGoalArrow(), buildBallMover()}) {
         extentOf(aid, lo, hi);
         EXPECT_EQ(lo.y, 0.0f);
