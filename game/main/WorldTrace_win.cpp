@@ -9,6 +9,7 @@
 #include "engine/core/Clock.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/UIRoot.h"
+#include "game/pool/Ball.h"
 #include "game/pool/Game.h"
 #include "game/pool/Player.h"
 #include "game/pool/World.h"
@@ -63,6 +64,38 @@ std::string worldSummary(const JWorld& world)
     return line;
 }
 
+// Every registered ball: " id:in-play:x,y,z", in id order, to a tenth of a millimetre.
+std::string ballStates()
+{
+    std::string out;
+    for (const auto& [id, ball] : JIDClass<JBall>::registry()) {
+        char text[96];
+        const CVector3f at = ball->getPosition();
+        std::snprintf(text, sizeof text, " %d:%d:%.4f,%.4f,%.4f", int(id), isBallInPlay(*ball) ? 1 : 0, at.x, at.y,
+                      at.z);
+        out += text;
+    }
+    return out;
+}
+
+// The shots of the match: a "strike" line when a shot starts (struck here or on the other
+// machine), a "shot" line with every ball when it has ended.
+struct ShotTrace {
+    bool running = false;
+    int shots = 0;
+
+    void update(FILE* out, const JWorld& world, int frame)
+    {
+        const bool now = world.state == kStateShotRunning;
+        if (now && !running)
+            std::fprintf(out, "strike frame=%d n=%d by=%s\n", frame, shots + 1, world.striker ? "here" : "there");
+        else if (!now && running)
+            std::fprintf(out, "shot frame=%d n=%d state=%d%s\n", frame, ++shots, static_cast<int>(world.state),
+                         ballStates().c_str());
+        running = now;
+    }
+};
+
 } // namespace
 
 bool isWorldTraceOn()
@@ -76,17 +109,21 @@ void startWorldTrace(CApplication& app)
     FILE* out = std::fopen(kTraceFile, "w");
     if (!out)
         throw std::runtime_error(std::string("Cannot open the trace \"") + kTraceFile + "\"");
-    app.beforePresent = [out, before = app.beforePresent, last = std::string()](IDirect3DDevice9* device,
+    app.beforePresent = [out, before = app.beforePresent, last = std::string(),
+                         shots = ShotTrace()](IDirect3DDevice9* device,
                                                                                 const char* what) mutable {
         if (before)
             before(device, what);
         if (std::string(what) != "frame")
             return;
-        const std::string summary = worldSummary(JWorld::instance());
-        if (summary == last)
-            return;
-        last = summary;
-        std::fprintf(out, "trace frame=%d %s\n", static_cast<int>(frameClock().frameCount), summary.c_str());
+        const JWorld& world = JWorld::instance();
+        const int frame = static_cast<int>(frameClock().frameCount);
+        shots.update(out, world, frame);
+        const std::string summary = worldSummary(world) + " shots=" + std::to_string(shots.shots);
+        if (summary != last) {
+            last = summary;
+            std::fprintf(out, "trace frame=%d %s\n", frame, summary.c_str());
+        }
         std::fflush(out);
     };
 }

@@ -4,14 +4,23 @@
 // (emptied at start-up, each line flushed at once):
 //
 //   trace frame=812 state=1 paused=0 reload=-1 wait=0 game=9ball match=- players=Ann,Kim turn=Ann
-//         resume=1 modal=popup_player_edit pages=common_game_players,startmenu_background,...
+//         resume=1 modal=popup_player_edit pages=common_game_players,startmenu_background,... shots=0
 //
 // frame: the engine clock's frame count (the one room reloads are scheduled by); state, paused:
 // the world's; reload: the frame of the pending room reload (-1: none); wait: the wait indicator
 // shown; game: the pending game type; match: the current game's type (- without one); players:
 // the match's players in turn order; turn: the player in turn (- when none); resume: the in-game
 // menu's "resumegame" enabled; modal: the topmost modal page (- without one); pages: the named
-// pages shown (each with every ancestor visible), in name order. Blanks in names show as '_'.
+// pages shown (each with every ancestor visible), in name order; shots: the shots ended so far.
+// Blanks in names show as '_'.
+//
+// The shots add two kinds of line, written in the frame the world enters or leaves state 4:
+//
+//   strike frame=900 n=1 by=here
+//   shot frame=1020 n=1 state=6 0:1:0.0000,0.0286,-0.6350 1:1:...
+//
+// by: the shot was struck at this machine (here) or on the other one (there); state: the world's
+// state after the shot; then every ball, "id:in play:x,y,z", in id order.
 #pragma once
 
 namespace Tk3D {
