@@ -323,6 +323,10 @@ void JMaterial2::beginFixedFunction(JNode* node, uint8_t flags)
             fx->SetMatrix(h, &asD3DX(orIdentity(JNode::getFromCameraMatrix(frame))));
             changed = true;
         }
+        if (D3DXHANDLE h = semanticHandle(E::XformCameraToWorld)) {
+            fx->SetMatrix(h, &asD3DX(viewState().cameraToWorld));
+            changed = true;
+        }
         if (D3DXHANDLE h = semanticHandle(E::XformProjection)) {
             JCamera* camera = activeCamera();
             fx->SetMatrix(h, &asD3DX(camera ? camera->getProjectionMatrix() : CMatrix::identity()));

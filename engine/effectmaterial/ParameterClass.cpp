@@ -15,7 +15,7 @@ constexpr std::string_view kNames[kEngineSemanticCount] = {
     "mtlPower",          "lightsNumber",       "lightsTotalNumber",   "lightsAmbient",
     "lightsDiffuse",     "lightsSpecular",     "lightsDirection",     "lightsPosition",
     "lightsAttenuation", "lightsCone",         "lightsXFormToCamera", "lightsXFormFromCamera",
-    "lightsDeviceID",    "lightsTotalDiffuse", "lightsTotalAmbient",
+    "lightsDeviceID",    "lightsTotalDiffuse", "lightsTotalAmbient",  "xformCameraToWorld",
 };
 
 bool isScalar(const ParamShape& s)
@@ -60,7 +60,7 @@ std::optional<EngineSemantic> matchEngineSemantic(std::string_view semantic, con
         return std::nullopt;
     if (isMatrix4x4(s))
         return firstOf(semantic, {E::XformFromCamera, E::XformToCamera, E::XformProjection, E::LightsXFormToCamera,
-                                  E::LightsXFormFromCamera});
+                                  E::LightsXFormFromCamera, E::XformCameraToWorld});
     if (isScalar(s))
         return firstOf(semantic, {E::FogDensity, E::MtlPower});
     if (isVector(s, 4)) {

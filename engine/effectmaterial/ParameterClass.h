@@ -61,6 +61,7 @@ enum class EngineSemantic : uint32_t {
     LightsDeviceID,
     LightsTotalDiffuse,
     LightsTotalAmbient,
+    XformCameraToWorld, // the active camera's frame to world space, whatever the object's frame
     Count,
 };
 constexpr std::size_t kEngineSemanticCount = std::size_t(EngineSemantic::Count);

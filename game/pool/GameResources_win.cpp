@@ -11,6 +11,26 @@
 
 namespace Tk3D {
 
+namespace {
+
+struct CBallRoomReflection {
+    JPtr<JMaterialTexture> map;
+    CMatrix worldToMap;
+};
+
+CBallRoomReflection& ballRoomReflection()
+{
+    static CBallRoomReflection reflection;
+    return reflection;
+}
+
+} // namespace
+
+void setBallRoomReflection(JMaterialTexture* map, const CMatrix& worldToMap)
+{
+    ballRoomReflection() = {JPtr<JMaterialTexture>(map), worldToMap};
+}
+
 JPtr<CResourceBytes> CEngineGameResources::open(const std::string& name, const char* folder)
 {
     JPtr<JMappedMemory> file = openResource(name, folder);
@@ -45,6 +65,10 @@ void CEngineGameResources::dressBallMaterial(JSceneGraphObject& object, const st
         throw std::runtime_error("The ball material is not an effect material");
     material->invalidate();
     material->setEffect(loadEffectValue("ball.fx", "shaders").get());
+    if (const CBallRoomReflection& room = ballRoomReflection(); room.map) {
+        material->setTexture("roomMap", room.map.get());
+        material->setMatrix("worldToRoomMap", room.worldToMap);
+    }
     if (textureName.empty() || !resourceExists(textureName, "pool_tex"))
         return;
     auto* mainMap = dynamic_cast<JModelTextureMap*>(material->getTextureMap("mainMap"));

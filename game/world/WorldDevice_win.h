@@ -53,6 +53,11 @@ struct CWorldDevice {
     // Cube environment map of sky and scene (the world's first child), and the Fresnel lookup over it.
     JPtr<JEnvMapGen> envMapGen;
     JPtr<JFresnelReflectionTex> fresnelTexture;
+    // ---- Balls reflecting the room: a paraboloid map of the room seen from above the table's
+    // centre, +y up (the world's child after envMapGen). It lists the current room only and is
+    // rendered once after every room or table load; every ball material reads it (ball.fx,
+    // setBallRoomReflection of game/pool/GameResources_win.h).
+    JPtr<JEnvMapGen> ballRoomMapGen;
     // The cue tip's aim spot, bound as "cueTipMap" on the cue ball; its texture matrix is the
     // world's cueTipAimMatrix.
     JPtr<JModelTextureMap> cueTipAimMap;

@@ -155,6 +155,18 @@ void dressWater(JScene& room, CWorldDevice& device)
     water->setTexture("reflectionTex2", device.fresnelTexture.get());
 }
 
+// The balls' map of the room lists the room alone, rendered again.
+void showRoomToBalls(JScene& room, CWorldDevice& device)
+{
+    JEnvMapGen* map = device.ballRoomMapGen.get();
+    if (!map)
+        return;
+    while (size_t n = map->getNumChildren())
+        map->removeChildAt(n - 1);
+    map->appendChild(JPtr<JNode>(&room));
+    map->setRenderMode(JEnvMapGen::Once);
+}
+
 } // namespace
 
 void JWorld::loadRoom()
@@ -205,6 +217,7 @@ void JWorld::loadSky(const std::string& roomScene)
     }
 
     scene.addChild(room.get());
+    showRoomToBalls(*room, dev);
     const std::vector<JPtr<JNode>> roomLights(room->lights().begin(), room->lights().end());
     for (const JPtr<JNode>& node : roomLights)
         if (auto* light = dynamic_cast<JLight*>(node.get())) {
@@ -236,6 +249,8 @@ void JWorld::loadTableModels(const std::string& tableScene)
     table->validateIfChanged();
     if (aidsGroup)
         aidsGroup->addChild(table.get());
+    if (CWorldDevice* dev = device.get(); dev && dev->ballRoomMapGen)
+        dev->ballRoomMapGen->setRenderMode(JEnvMapGen::Once); // the room moved with the table
 }
 
 } // namespace Tk3D

@@ -31,9 +31,14 @@ namespace Tk3D {
 namespace {
 
 constexpr float kPi = 3.14159265358979f;
+// The balls' map of the room: its edge in texels and its centre's height above the cloth.
+constexpr int32_t kBallRoomMapSize = 256;
+constexpr float kBallRoomMapHeight = 0.1f;
 
 void destroyWorldDevice(CWorldDevice* device)
 {
+    if (device && device->ballRoomMapGen)
+        setBallRoomReflection(nullptr, CMatrix()); // balls dressed later do not outlive the map's device
     delete device;
 }
 
@@ -147,6 +152,20 @@ void JWorld::initialise()
     d.fresnelTexture = makeJ<JFresnelReflectionTex>(3, 128, d.envMapGen->getEnvMap().get());
     d.fresnelTexture->setRefractionIndex(1.333f);
     d.fresnelTexture->setLight(d.sun.get());
+    // The balls reflect the room through a map of their own: the sky map above starts 10 units out
+    // and looks along the world's z from below the floor, so it never shows the room around them.
+    d.ballRoomMapGen = makeJ<JEnvMapGen>(kBallRoomMapSize, JEnvMapGen::Paraboloid);
+    d.ballRoomMapGen->setNearPlane(0.02f);
+    d.ballRoomMapGen->setFarPlane(200.0f);
+    d.ballRoomMapGen->setTransform(CMatrix::translation(0, kBallRoomMapHeight, 0));
+    addChild(d.ballRoomMapGen.get());
+    d.ballRoomMapGen->validate();
+    {
+        CMatrix worldToMap;
+        if (!d.ballRoomMapGen->getWorldMatrix().inverse(worldToMap))
+            worldToMap = CMatrix();
+        setBallRoomReflection(d.ballRoomMapGen->getEnvMap().get(), worldToMap);
+    }
 
     JPtr<JViewport> sceneViewport = makeJ<JViewport>();
     sceneViewport->setCamera(camera.get());
@@ -252,6 +271,12 @@ void JWorld::tearDown()
             d->sceneGroup->removeChild(ballGroup.get()); // the world keeps it for the next start
         d->sceneGroup.reset();
         d->horizon.reset();
+        setBallRoomReflection(nullptr, CMatrix());
+        if (d->ballRoomMapGen) {
+            while (size_t n = d->ballRoomMapGen->getNumChildren())
+                d->ballRoomMapGen->removeChildAt(n - 1);
+            d->ballRoomMapGen.reset();
+        }
         if (d->envMapGen) {
             while (size_t n = d->envMapGen->getNumChildren())
                 d->envMapGen->removeChildAt(n - 1);

@@ -5,6 +5,7 @@
 #include "engine/light/LightScopes.h"
 #include "engine/light/Light_win.h"
 #include "engine/scene/ComValue.h"
+#include "tests/support/MatrixNear.h"
 
 using namespace Tk3D;
 using namespace Tk3D::Testing;
@@ -186,6 +187,23 @@ TEST_F(MaterialBinding, AnExternalSemanticWinsOverTheEngineSemantics)
     matrix = nullptr; // the registration goes with its object
     mtl->bindParameters();
     EXPECT_EQ(mtl->semanticHandle(EngineSemantic::XformToCamera), fx->GetParameterByName(nullptr, "toCamera"));
+}
+
+TEST_F(MaterialBinding, CameraToWorldIsTheCamerasFrameWhateverTheObjectsFrame)
+{
+    JPtr<JMaterial2> mtl = material("cameratoworld.fx");
+    const CMatrix cameraToWorld = CMatrix::rotationY(0.5f) * CMatrix::translation(1, 2, 3);
+    ASSERT_TRUE(cameraToWorld.inverse(viewState().view));
+    viewState().cameraToWorld = cameraToWorld;
+    JPtr<JNode> node = makeJ<JNode>();
+    node->setTransform(CMatrix::rotationX(0.3f) * CMatrix::translation(-4, 0, 1));
+    mtl->begin(node.get(), 0);
+    ASSERT_TRUE(mtl->hasTechnique());
+    ID3DXEffect* fx = mtl->getEffect()->getInterface();
+    D3DXMATRIX written;
+    ASSERT_EQ(fx->GetMatrix(fx->GetParameterByName(nullptr, "cameraToWorld"), &written), S_OK);
+    expectMatrixNear(*reinterpret_cast<const CMatrix*>(&written), cameraToWorld);
+    mtl->end();
 }
 
 TEST_F(MaterialBinding, FiveLightsIntoArraysOfFourAndCountsOfTwo)

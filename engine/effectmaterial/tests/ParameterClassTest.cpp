@@ -30,6 +30,8 @@ TEST(EngineSemantics, MatchByNameTypeAndShape)
         {"xformToCamera", f(4, 4), E::XformToCamera},
         {"XFORMFROMCAMERA", f(4, 4), E::XformFromCamera},
         {"xformProjection", f(4, 3), std::nullopt},
+        {"XFORMCAMERATOWORLD", f(4, 4), E::XformCameraToWorld},
+        {"xformCameraToWorld", f(1, 4), std::nullopt},
         {"fogDensity", f(1, 1), E::FogDensity},
         {"mtlPower", f(1, 1), E::MtlPower},
         {"MTLDIFFUSE", f(1, 3), E::MtlDiffuse},

@@ -88,6 +88,7 @@ TEST_F(WorldStartTest, StartMakesWorldTheRootWithItsSceneInOrder)
     const std::map<JNode*, std::string> labels = {
         {&w, "world"},
         {d.envMapGen.get(), "envMapGen"},
+        {d.ballRoomMapGen.get(), "ballRoomMapGen"},
         {d.horizon.get(), "horizon"},
         {d.sun.get(), "sun"},
         {d.viewport.get(), "viewport"},
@@ -123,6 +124,7 @@ TEST_F(WorldStartTest, StartMakesWorldTheRootWithItsSceneInOrder)
                                 "      ballGroup\n"
                                 "      JTableOverlays\n"
                                 "      oneShotSounds\n"
+                                "  ballRoomMapGen\n"
                                 "  viewport\n"
                                 "    JViewport\n"
                                 "      JGroup\n"

@@ -5,12 +5,19 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <numbers>
 #include <string>
 #include <vector>
 
+#include "engine/core/ComPtr.h"
+#include "engine/effectmaterial/Material2_win.h"
+#include "engine/envmap/EnvMapGen_win.h"
 #include "engine/frame/EngineFrame.h"
 #include "engine/frame/Frame_win.h"
 #include "engine/resource/tests/HostPath_win.h"
@@ -58,14 +65,17 @@ protected:
     // the camera or outside the window).
     bool screenOf(const CVector3f& onTable, int& x, int& y)
     {
+        return screenOfWorld(world->table->getWorldMatrix().transformCoord(onTable), x, y);
+    }
+    // The same for a point in world space.
+    bool screenOfWorld(const CVector3f& point, int& x, int& y)
+    {
         CMatrix view;
         if (!world->camera->getWorldMatrix().inverse(view))
             return false;
-        const CMatrix toClip = world->table->getWorldMatrix() * view * world->camera->getProjectionMatrix();
-        const CVector3f inCamera = (world->table->getWorldMatrix() * view).transformCoord(onTable);
-        if (inCamera.z <= 0)
+        if (view.transformCoord(point).z <= 0)
             return false;
-        const CVector3f clip = toClip.transformCoord(onTable);
+        const CVector3f clip = (view * world->camera->getProjectionMatrix()).transformCoord(point);
         x = int((clip.x * 0.5f + 0.5f) * kLookWidth);
         y = int((0.5f - clip.y * 0.5f) * kLookHeight);
         return x >= 0 && y >= 0 && x < kLookWidth && y < kLookHeight;
@@ -153,6 +163,183 @@ TEST_F(TableLook, TheBreakTheAimAndTheRollShowClothWoodAndBalls)
     for (int i = 0; i < 4; ++i)
         drawFrame();
     saveShot("table-top");
+}
+
+// The balls reflect the room: close up on the one ball, with the camera orbiting it.
+class BallReflection : public TableLook {
+protected:
+    struct CRimPoint {
+        int x = 0, y = 0;
+        CVector3f reflected; // the mirrored direction from the eye, in world space
+        float facing = 0;    // the cosine of the angle between the normal and the eye
+    };
+
+    // The camera orbits the ball at the nearest zoom, `pitch` radians above the level.
+    void closeUpOn(const JBall& ball, float pitch)
+    {
+        world->cameraMode = kCameraFreeOrbit;
+        world->cameraTarget = centreOf(ball);
+        world->zoom = kMinZoom;
+        world->cameraPitch = pitch;
+        for (int i = 0; i < 3; ++i)
+            drawFrame();
+    }
+    static CVector3f centreOf(const JBall& ball)
+    {
+        const CMatrix& m = ball.getNode()->getWorldMatrix();
+        return {m(3, 0), m(3, 1), m(3, 2)};
+    }
+    // Points of the ball's surface whose normals lie `angle` radians from the direction to the eye,
+    // around the ball, with the pixel each shows and the direction the eye sees mirrored there.
+    std::vector<CRimPoint> rimPoints(const JBall& ball, float angle)
+    {
+        const CMatrix& toWorld = world->camera->getWorldMatrix();
+        const CVector3f eye(toWorld(3, 0), toWorld(3, 1), toWorld(3, 2));
+        const CVector3f right(toWorld(0, 0), toWorld(0, 1), toWorld(0, 2));
+        const CVector3f up(toWorld(1, 0), toWorld(1, 1), toWorld(1, 2));
+        const CVector3f centre = centreOf(ball);
+        const CVector3f toEye = (eye - centre).normalized();
+        std::vector<CRimPoint> points;
+        for (int k = 0; k < 16; ++k) {
+            const float around = float(k) * std::numbers::pi_v<float> / 8;
+            CVector3f side = right * std::cos(around) + up * std::sin(around);
+            side = (side - toEye * side.dot(toEye)).normalized();
+            const CVector3f normal = toEye * std::cos(angle) + side * std::sin(angle);
+            const CVector3f surface = centre + normal * world->ballRadius;
+            const CVector3f toEyeThere = (eye - surface).normalized();
+            CRimPoint p;
+            if (normal.dot(toEyeThere) < 0.1f || !screenOfWorld(surface, p.x, p.y))
+                continue;
+            p.facing = normal.dot(toEyeThere);
+            p.reflected = normal * (p.facing * 2) - toEyeThere;
+            points.push_back(p);
+        }
+        return points;
+    }
+    // A 64 x 64 map whose left half (directions of negative x in the map's space) is `left` and
+    // whose right half is `right` (0xRRGGBB).
+    ComPtr<IDirect3DTexture9> splitMap(uint32_t left, uint32_t right)
+    {
+        ComPtr<IDirect3DTexture9> map;
+        EXPECT_EQ(dev.get()->CreateTexture(64, 64, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, map.put(), nullptr), D3D_OK);
+        D3DLOCKED_RECT rect{};
+        if (!map || FAILED(map->LockRect(0, &rect, nullptr, 0)))
+            return nullptr;
+        for (int y = 0; y < 64; ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(rect.pBits) + y * rect.Pitch);
+            for (int x = 0; x < 64; ++x)
+                row[x] = 0xFF000000 | (x < 32 ? left : right);
+        }
+        map->UnlockRect(0);
+        return map;
+    }
+    uint32_t pixelAt(const std::vector<uint32_t>& frame, int x, int y) const
+    {
+        return frame.at(size_t(y) * kLookWidth + size_t(x));
+    }
+};
+
+TEST_F(BallReflection, TheRimMirrorsTheMapInTheDirectionTheEyeSeesThere)
+{
+    startNineBallMatch();
+    ASSERT_FALSE(HasFatalFailure());
+    const JPtr<JBall> one = findBall(1);
+    ASSERT_TRUE(one);
+    auto* material = dynamic_cast<JMaterial2*>(one->getMaterial());
+    ASSERT_TRUE(material);
+    const ComPtr<IDirect3DTexture9> blueLeft = splitMap(0x0000FF, 0), blueRight = splitMap(0, 0x0000FF);
+    ASSERT_TRUE(blueLeft && blueRight);
+    // The map's space turned a quarter about the vertical: world +z is the map's +x.
+    for (const CMatrix& worldToMap : {CMatrix::identity(), CMatrix::rotationY(std::numbers::pi_v<float> / 2)}) {
+        material->setMatrix("worldToRoomMap", worldToMap);
+        material->setTextureInterface("roomMap", blueLeft.get());
+        closeUpOn(*one, 0.07f);
+        const std::vector<uint32_t> left = dev.readBackBuffer();
+        material->setTextureInterface("roomMap", blueRight.get());
+        drawFrame();
+        const std::vector<uint32_t> right = dev.readBackBuffer();
+        int checked = 0;
+        const std::vector<CRimPoint> points = rimPoints(*one, 1.25f);
+        for (const CRimPoint& p : points) {
+            const CVector3f m = worldToMap.transformNormal(p.reflected);
+            if (m.y < 0 || std::abs(m.x) < 0.25f)
+                continue;
+            const int blueOfLeft = int(pixelAt(left, p.x, p.y) & 0xFF);
+            const int blueOfRight = int(pixelAt(right, p.x, p.y) & 0xFF);
+            const int shown = m.x < 0 ? blueOfLeft - blueOfRight : blueOfRight - blueOfLeft;
+            EXPECT_GE(shown, 12) << "at (" << p.x << ", " << p.y << "), mirroring map x " << m.x;
+            ++checked;
+        }
+        EXPECT_GE(checked, 3) << "rim points that mirror one half of the map, of " << points.size();
+    }
+}
+
+TEST_F(BallReflection, TheRimShowsTheRoomAndTheCentreTheBallsImage)
+{
+    startNineBallMatch();
+    ASSERT_FALSE(HasFatalFailure());
+    const JPtr<JBall> one = findBall(1);
+    ASSERT_TRUE(one);
+    auto* material = dynamic_cast<JMaterial2*>(one->getMaterial());
+    ASSERT_TRUE(material);
+    closeUpOn(*one, 0.3f);
+    saveShot("ball-room-closeup");
+    const std::vector<uint32_t> room = dev.readBackBuffer();
+    JEnvMapGen& generator = *worldDevice(*world).ballRoomMapGen;
+    const std::vector<uint32_t> map = readTextureTexels(generator.planeTexture());
+    const uint32_t size = uint32_t(generator.size());
+    ASSERT_EQ(map.size(), size_t(size) * size) << "the balls' map of the room is rendered";
+    CMatrix worldToMap;
+    ASSERT_TRUE(generator.getWorldMatrix().inverse(worldToMap));
+    // The same frame with a black room: what the room adds shows.
+    const ComPtr<IDirect3DTexture9> black = splitMap(0, 0);
+    material->setTextureInterface("roomMap", black.get());
+    drawFrame();
+    const std::vector<uint32_t> dark = dev.readBackBuffer();
+
+    int cx = 0, cy = 0;
+    ASSERT_TRUE(screenOfWorld(centreOf(*one), cx, cy));
+    const CLookRgb centre = lookRgbOf(pixelAt(room, cx, cy));
+    EXPECT_TRUE(centre.r > 150 && centre.g > 100 && centre.b < centre.g - 50)
+        << "the centre shows the yellow image: " << centre.r << " " << centre.g << " " << centre.b;
+
+    // Where the rim mirrors a part of the room of even colour, it adds that colour weighted as
+    // ball.fx weighs it: the Fresnel term of the angle to the eye, and the lamps' glint.
+    const auto channels = [](uint32_t c) {
+        return std::array<int, 3>{int((c >> 16) & 0xFF), int((c >> 8) & 0xFF), int(c & 0xFF)};
+    };
+    int checked = 0, added = 0;
+    for (const CRimPoint& p : rimPoints(*one, 1.15f)) {
+        const CVector3f m = worldToMap.transformNormal(p.reflected).normalized();
+        if (m.y < 0.05f)
+            continue;
+        const int column = std::clamp(int((m.x / (1 + m.y) + 1) * 0.5f * float(size)), 2, int(size) - 3);
+        const int row = std::clamp(int((m.z / (1 + m.y) + 1) * 0.5f * float(size)), 2, int(size) - 3);
+        const std::array<int, 3> texel = channels(map[size_t(row) * size + size_t(column)]);
+        bool even = true;
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx) {
+                const std::array<int, 3> beside = channels(map[size_t(row + dy) * size + size_t(column + dx)]);
+                for (int k = 0; k < 3; ++k)
+                    even = even && std::abs(beside[k] - texel[k]) <= 24;
+            }
+        if (!even)
+            continue;
+        const float luminance = (0.3f * float(texel[0]) + 0.59f * float(texel[1]) + 0.11f * float(texel[2])) / 255;
+        const float weight = 0.03f + 0.5f * std::pow(1 - p.facing, 5.0f) + 0.35f * luminance * luminance;
+        const std::array<int, 3> lit = channels(pixelAt(room, p.x, p.y));
+        const std::array<int, 3> unlit = channels(pixelAt(dark, p.x, p.y));
+        for (int k = 0; k < 3; ++k) {
+            const float expected = weight * float(texel[k]);
+            EXPECT_NEAR(float(lit[k] - unlit[k]), expected, 8 + 0.35f * expected)
+                << "channel " << k << " at (" << p.x << ", " << p.y << "), texel " << texel[0] << " " << texel[1] << " "
+                << texel[2];
+            added += lit[k] - unlit[k];
+        }
+        ++checked;
+    }
+    EXPECT_GE(checked, 3) << "rim points that mirror an even part of the room";
+    EXPECT_GE(added, checked * 15) << "the room shows on the rim";
 }
 
 // The images the table, cue and balls name are in the generated data, in the formats and sizes the
