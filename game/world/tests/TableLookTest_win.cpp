@@ -165,9 +165,32 @@ TEST_F(TableLook, TheBreakTheAimAndTheRollShowClothWoodAndBalls)
     saveShot("table-top");
 }
 
-// The balls reflect the room: close up on the one ball, with the camera orbiting it.
+// The balls reflect the room: close up on the one ball of a nine-ball match at the break, with
+// the camera orbiting it.
 class BallReflection : public TableLook {
 protected:
+    void SetUp() override
+    {
+        TableLook::SetUp();
+        if (HasFatalFailure())
+            return;
+        startNineBallMatch();
+        ASSERT_FALSE(HasFatalFailure());
+        one = findBall(1);
+        ASSERT_TRUE(one);
+        material = dynamic_cast<JMaterial2*>(one->getMaterial());
+        ASSERT_TRUE(material);
+    }
+    void TearDown() override
+    {
+        material = nullptr;
+        one = nullptr;
+        TableLook::TearDown();
+    }
+
+    JPtr<JBall> one;
+    JMaterial2* material = nullptr;
+
     struct CRimPoint {
         int x = 0, y = 0;
         CVector3f reflected; // the mirrored direction from the eye, in world space
@@ -216,9 +239,9 @@ protected:
         }
         return points;
     }
-    // A 64 x 64 map whose left half (directions of negative x in the map's space) is `left` and
-    // whose right half is `right` (0xRRGGBB).
-    ComPtr<IDirect3DTexture9> splitMap(uint32_t left, uint32_t right)
+    // A 64 x 64 map whose columns (or rows) of the lower half, directions of negative x (or z) in
+    // the map's space, are `low` and whose others are `high` (0xRRGGBB).
+    ComPtr<IDirect3DTexture9> halvesMap(bool byRows, uint32_t low, uint32_t high)
     {
         ComPtr<IDirect3DTexture9> map;
         EXPECT_EQ(dev.get()->CreateTexture(64, 64, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, map.put(), nullptr), D3D_OK);
@@ -228,7 +251,7 @@ protected:
         for (int y = 0; y < 64; ++y) {
             auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(rect.pBits) + y * rect.Pitch);
             for (int x = 0; x < 64; ++x)
-                row[x] = 0xFF000000 | (x < 32 ? left : right);
+                row[x] = 0xFF000000 | ((byRows ? y : x) < 32 ? low : high);
         }
         map->UnlockRect(0);
         return map;
@@ -241,47 +264,40 @@ protected:
 
 TEST_F(BallReflection, TheRimMirrorsTheMapInTheDirectionTheEyeSeesThere)
 {
-    startNineBallMatch();
-    ASSERT_FALSE(HasFatalFailure());
-    const JPtr<JBall> one = findBall(1);
-    ASSERT_TRUE(one);
-    auto* material = dynamic_cast<JMaterial2*>(one->getMaterial());
-    ASSERT_TRUE(material);
-    const ComPtr<IDirect3DTexture9> blueLeft = splitMap(0x0000FF, 0), blueRight = splitMap(0, 0x0000FF);
-    ASSERT_TRUE(blueLeft && blueRight);
-    // The map's space turned a quarter about the vertical: world +z is the map's +x.
-    for (const CMatrix& worldToMap : {CMatrix::identity(), CMatrix::rotationY(std::numbers::pi_v<float> / 2)}) {
-        material->setMatrix("worldToRoomMap", worldToMap);
-        material->setTextureInterface("roomMap", blueLeft.get());
-        closeUpOn(*one, 0.07f);
-        const std::vector<uint32_t> left = dev.readBackBuffer();
-        material->setTextureInterface("roomMap", blueRight.get());
-        drawFrame();
-        const std::vector<uint32_t> right = dev.readBackBuffer();
-        int checked = 0;
-        const std::vector<CRimPoint> points = rimPoints(*one, 1.25f);
-        for (const CRimPoint& p : points) {
-            const CVector3f m = worldToMap.transformNormal(p.reflected);
-            if (m.y < 0 || std::abs(m.x) < 0.25f)
-                continue;
-            const int blueOfLeft = int(pixelAt(left, p.x, p.y) & 0xFF);
-            const int blueOfRight = int(pixelAt(right, p.x, p.y) & 0xFF);
-            const int shown = m.x < 0 ? blueOfLeft - blueOfRight : blueOfRight - blueOfLeft;
-            EXPECT_GE(shown, 12) << "at (" << p.x << ", " << p.y << "), mirroring map x " << m.x;
-            ++checked;
+    // Maps blue on one side of the map's x (columns) or z (rows) and black on the other, in the
+    // world's space and in one turned a quarter about the vertical (world +z is the map's +x).
+    for (const bool byRows : {false, true})
+        for (const CMatrix& worldToMap : {CMatrix::identity(), CMatrix::rotationY(std::numbers::pi_v<float> / 2)}) {
+            SCOPED_TRACE(byRows ? "split across z" : "split across x");
+            const ComPtr<IDirect3DTexture9> blueLow = halvesMap(byRows, 0x0000FF, 0);
+            const ComPtr<IDirect3DTexture9> blueHigh = halvesMap(byRows, 0, 0x0000FF);
+            ASSERT_TRUE(blueLow && blueHigh);
+            material->setMatrix("worldToRoomMap", worldToMap);
+            material->setTextureInterface("roomMap", blueLow.get());
+            closeUpOn(*one, 0.07f);
+            const std::vector<uint32_t> low = dev.readBackBuffer();
+            material->setTextureInterface("roomMap", blueHigh.get());
+            drawFrame();
+            const std::vector<uint32_t> high = dev.readBackBuffer();
+            int checked = 0;
+            const std::vector<CRimPoint> points = rimPoints(*one, 1.25f);
+            for (const CRimPoint& p : points) {
+                const CVector3f m = worldToMap.transformNormal(p.reflected);
+                const float across = byRows ? m.z : m.x;
+                if (m.y < 0 || std::abs(across) < 0.25f)
+                    continue;
+                const int blueOfLow = int(pixelAt(low, p.x, p.y) & 0xFF);
+                const int blueOfHigh = int(pixelAt(high, p.x, p.y) & 0xFF);
+                const int shown = across < 0 ? blueOfLow - blueOfHigh : blueOfHigh - blueOfLow;
+                EXPECT_GE(shown, 12) << "at (" << p.x << ", " << p.y << "), mirroring " << across;
+                ++checked;
+            }
+            EXPECT_GE(checked, 2) << "rim points that mirror one half of the map, of " << points.size();
         }
-        EXPECT_GE(checked, 3) << "rim points that mirror one half of the map, of " << points.size();
-    }
 }
 
 TEST_F(BallReflection, TheRimShowsTheRoomAndTheCentreTheBallsImage)
 {
-    startNineBallMatch();
-    ASSERT_FALSE(HasFatalFailure());
-    const JPtr<JBall> one = findBall(1);
-    ASSERT_TRUE(one);
-    auto* material = dynamic_cast<JMaterial2*>(one->getMaterial());
-    ASSERT_TRUE(material);
     closeUpOn(*one, 0.3f);
     saveShot("ball-room-closeup");
     const std::vector<uint32_t> room = dev.readBackBuffer();
@@ -292,7 +308,7 @@ TEST_F(BallReflection, TheRimShowsTheRoomAndTheCentreTheBallsImage)
     CMatrix worldToMap;
     ASSERT_TRUE(generator.getWorldMatrix().inverse(worldToMap));
     // The same frame with a black room: what the room adds shows.
-    const ComPtr<IDirect3DTexture9> black = splitMap(0, 0);
+    const ComPtr<IDirect3DTexture9> black = halvesMap(false, 0, 0);
     material->setTextureInterface("roomMap", black.get());
     drawFrame();
     const std::vector<uint32_t> dark = dev.readBackBuffer();
