@@ -1,21 +1,21 @@
 // Pool and billiard balls: the ball's image ("mainMap", stage 0) under an ambient level of 0.4 and
 // the first directional light, whose direction is given in camera space: the normal is turned into
 // camera space and made unit length again (balls are scaled to their radius). Over the image lies
-// the polished surface, both in the light's colour (without a light the ball shows its image
-// alone): a reflection of the room whose strength follows Fresnel's law (faint face on, strong at
-// the rim), and a sharp highlight of the light. Vertices: position, normal, one texture pair.
+// the polished surface: a reflection of the room whose strength follows Fresnel's law (faint face
+// on, strong at the rim), and a sharp highlight in the light's colour. Vertices: position, normal,
+// one texture pair.
 //
 // The first technique reflects the room itself: "roomMap" is a paraboloid map of the room (texel
 // (u, v) of the disc shows the direction (2u, 1 - d, 2v) / (1 + d), d = u² + v², the hemisphere
 // around +y of the map's space) and "worldToRoomMap" turns world directions into the map's space.
 // The vertex shader hands the pixel shader the normal and the direction to the eye in that space;
 // the reflected direction is looked up on the map, its part below the map's horizon taken at the
-// horizon and faded to the cloth's green as it points further down. The map's colours are those
-// of the lit room: they are weighted by the Fresnel term alone, and bright texels (the lamps) by
-// an extra 0.35 × luminance², so that lamps glint on the balls as lights far brighter than the
-// walls do. A material without the two
-// (no room around the balls) gets the second technique, which paints the room: bright above and
-// the cloth's green below.
+// horizon and faded to the cloth's green, in the light's colour, as it points further down. The
+// map's colours are those of the lit room: they are weighted by the Fresnel term, and bright
+// texels (the lamps) by an extra 0.35 × luminance², so that the lamps glint on the balls as lights
+// far brighter than the walls do. A material without the two (no room around the balls) gets the
+// second technique, which paints the room in the light's colour, bright above and the cloth's
+// green below (without a light the ball shows its image alone).
 float4x4 toCamera : xformToCamera : register(c0);
 float4x4 projection : xformProjection : register(c4);
 float4 lightDiffuse[2] : lightsDiffuse : register(c9);
