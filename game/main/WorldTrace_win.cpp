@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "engine/app/Application_win.h"
 #include "engine/core/Clock.h"
@@ -61,7 +62,9 @@ std::string worldSummary(const JWorld& world)
         if (!name.empty() && page && shownWithAncestors(page))
             pages += (pages.empty() ? "" : ",") + name;
     line += " pages=" + (pages.empty() ? std::string("-") : pages);
-    return line;
+    char cue[48];
+    std::snprintf(cue, sizeof cue, " cue=%.2f inhand=%d", double(world.shot.strength), int(world.ballInHandMode));
+    return line + cue;
 }
 
 // Every registered ball: " id:in-play:x,y,z", in id order, to a tenth of a millimetre.
@@ -78,6 +81,15 @@ std::string ballStates()
     return out;
 }
 
+// Names joined by commas, "-" for none.
+std::string traceList(const std::vector<std::string>& names)
+{
+    std::string out;
+    for (const std::string& name : names)
+        out += (out.empty() ? "" : ",") + traceName(name);
+    return out.empty() ? std::string("-") : out;
+}
+
 // The shots of the match: a "strike" line when a shot starts (struck here or on the other
 // machine), a "shot" line with every ball when it has ended.
 struct ShotTrace {
@@ -88,10 +100,12 @@ struct ShotTrace {
     {
         const bool now = world.state == kStateShotRunning;
         if (now && !running)
-            std::fprintf(out, "strike frame=%d n=%d by=%s\n", frame, shots + 1, world.striker ? "here" : "there");
-        else if (!now && running)
-            std::fprintf(out, "shot frame=%d n=%d state=%d%s\n", frame, ++shots, static_cast<int>(world.state),
+            std::fprintf(out, "strike frame=%d n=%d by=%s%s\n", frame, shots + 1, world.striker ? "here" : "there",
                          ballStates().c_str());
+        else if (!now && running)
+            std::fprintf(out, "shot frame=%d n=%d state=%d%s inhand=%d offers=%s comment=%s\n", frame, ++shots,
+                         static_cast<int>(world.state), ballStates().c_str(), int(world.ballInHandMode),
+                         traceList(world.specialActions).c_str(), traceList(world.shotMessageKeys).c_str());
         running = now;
     }
 };

@@ -4,23 +4,31 @@
 // (emptied at start-up, each line flushed at once):
 //
 //   trace frame=812 state=1 paused=0 reload=-1 wait=0 game=9ball match=- players=Ann,Kim turn=Ann
-//         resume=1 modal=popup_player_edit pages=common_game_players,startmenu_background,... shots=0
+//         resume=1 modal=popup_player_edit pages=common_game_players,startmenu_background,... cue=0.15
+//         inhand=0 shots=0
 //
 // frame: the engine clock's frame count (the one room reloads are scheduled by); state, paused:
 // the world's; reload: the frame of the pending room reload (-1: none); wait: the wait indicator
 // shown; game: the pending game type; match: the current game's type (- without one); players:
 // the match's players in turn order; turn: the player in turn (- when none); resume: the in-game
 // menu's "resumegame" enabled; modal: the topmost modal page (- without one); pages: the named
-// pages shown (each with every ancestor visible), in name order; shots: the shots ended so far.
+// pages shown (each with every ancestor visible), in name order; cue: the cue's offset behind the
+// cue ball (the pull: 0.15 at rest, up to 0.5 drawn fully back); inhand: the ball-in-hand mode
+// (0 none, 1 anywhere, 2 behind the head string, 3 near the front mark); shots: the shots ended
+// so far.
 // Blanks in names show as '_'.
 //
 // The shots add two kinds of line, written in the frame the world enters or leaves state 4:
 //
-//   strike frame=900 n=1 by=here
-//   shot frame=1020 n=1 state=6 0:1:0.0000,0.0286,-0.6350 1:1:...
+//   strike frame=900 n=1 by=here 0:1:0.0000,0.0286,0.6350 1:1:...
+//   shot frame=1020 n=1 state=6 0:1:0.0000,0.0286,-0.6350 1:1:... inhand=0 offers=declarePushOut
+//        comment=-
 //
-// by: the shot was struck at this machine (here) or on the other one (there); state: the world's
-// state after the shot; then every ball, "id:in play:x,y,z", in id order.
+// by: the shot was struck at this machine (here) or on the other one (there), then every ball as
+// it stood in the frame of the strike, "id:in play:x,y,z", in id order; state: the world's state
+// after the shot, then every ball as it came to rest, then the judgement: inhand the ball-in-hand
+// mode it left, offers the rule actions offered to the player in turn, comment the commentary
+// keys shown since the strike ("foul,foul_hit_out"; "-" for none).
 #pragma once
 
 namespace Tk3D {

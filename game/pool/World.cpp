@@ -84,6 +84,7 @@ void JWorld::showMessage(const std::string& key, const std::vector<std::string>&
 {
     if (equalsIgnoringCase(key, "foul"))
         effects().playSound("Foul", CMatrix::identity(), 1.5f);
+    shotMessageKeys.push_back(key);
     effects().showMessage(key, arguments);
 }
 

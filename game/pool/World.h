@@ -349,7 +349,7 @@ public:
     IWorldSenders& senders() const;
     void setSenders(IWorldSenders* senders) { m_senders = senders; }
     // Shows the commentary of key "comm_" + key with the arguments substituted; the key "foul"
-    // (in any case) also plays the sound event "Foul" with volume 1.5.
+    // (in any case) also plays the sound event "Foul" with volume 1.5; the key joins shotMessageKeys.
     void showMessage(const std::string& key, const std::vector<std::string>& arguments);
     // showMessage(key, the name of the player who made the last shot, strikerIndex); an index
     // outside the player list is std::out_of_range. The rules use "foul", "lost" and "won".
@@ -741,6 +741,11 @@ public:
     // The sound list of event `name` (case-insensitive), created empty when there is none; it
     // stays valid while the world lives (device half).
     std::vector<JPtr<JMappedSoundData>>& findNamed(const std::string& name);
+
+    // ---- Commentary keys of the running shot ---------------------------------------------------
+    // The keys showMessage showed since the last shot started (entering state 4 empties the list):
+    // the judgement of the shot once it has ended, for the debug trace.
+    std::vector<std::string> shotMessageKeys;
 
     // ---- Device half -------------------------------------------------------------------------
     // The members of device types (viewport, sky, sun, environment map, Fresnel texture, scene

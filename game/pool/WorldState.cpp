@@ -84,6 +84,7 @@ void JWorld::setState(int32_t newState)
             startTurn(*this, previous);
     } else if (newState == kStateShotRunning) {
         effects().clearMessages();
+        shotMessageKeys.clear();
         for (const JPtr<JBall>& ball : balls)
             ball->side = 0;
     } else {

@@ -594,8 +594,10 @@ TEST_F(NineBall, AMatchOnTheTableStruckAndSteppedFrameByFrame)
     recorder.clear();
     nine.doAction("declarePushOut");
     EXPECT_EQ(recorder.log, std::vector<std::string>{"message do_action declarePushOut"});
+    EXPECT_EQ(world().shotMessageKeys, std::vector<std::string>{"do_action"});
     play(aimed(0.03f, float(M_PI)));
     EXPECT_EQ(logLines("message"), std::vector<std::string>{});
+    EXPECT_EQ(world().shotMessageKeys, std::vector<std::string>{}) << "the strike starts the shot's list afresh";
     EXPECT_EQ(world().specialActions, std::vector<std::string>{"passBack"});
     EXPECT_EQ(JPlayer::getCurrentIndex(), 0);
     EXPECT_EQ(world().ballInHandMode, 0);
@@ -605,6 +607,7 @@ TEST_F(NineBall, AMatchOnTheTableStruckAndSteppedFrameByFrame)
     // Bert touches nothing: a foul, Anna has the cue ball in hand.
     play(aimed(0.03f, float(M_PI)));
     EXPECT_EQ(logLines("message"), (std::vector<std::string>{"message foul Bert", "message foul_invalid_strike"}));
+    EXPECT_EQ(world().shotMessageKeys, (std::vector<std::string>{"foul", "foul_invalid_strike"}));
     EXPECT_EQ(logLines("sound Foul").size(), 1u);
     EXPECT_EQ(JPlayer::getCurrentIndex(), 0);
     EXPECT_EQ(world().ballInHandMode, 1);
