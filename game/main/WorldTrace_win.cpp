@@ -10,6 +10,7 @@
 #include "engine/core/Clock.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/UIRoot.h"
+#include "game/input/FrameInput.h"
 #include "game/pool/Ball.h"
 #include "game/pool/Game.h"
 #include "game/pool/Player.h"
@@ -62,8 +63,9 @@ std::string worldSummary(const JWorld& world)
         if (!name.empty() && page && shownWithAncestors(page))
             pages += (pages.empty() ? "" : ",") + name;
     line += " pages=" + (pages.empty() ? std::string("-") : pages);
-    char cue[48];
-    std::snprintf(cue, sizeof cue, " cue=%.2f inhand=%d", double(world.shot.strength), int(world.ballInHandMode));
+    char cue[64];
+    std::snprintf(cue, sizeof cue, " held=%x cue=%.2f inhand=%d", unsigned(heldInput().heldAction),
+                  double(world.shot.strength), int(world.ballInHandMode));
     return line + cue;
 }
 

@@ -4,15 +4,16 @@
 // (emptied at start-up, each line flushed at once):
 //
 //   trace frame=812 state=1 paused=0 reload=-1 wait=0 game=9ball match=- players=Ann,Kim turn=Ann
-//         resume=1 modal=popup_player_edit pages=common_game_players,startmenu_background,... cue=0.15
-//         inhand=0 shots=0
+//         resume=1 modal=popup_player_edit pages=common_game_players,startmenu_background,... held=0
+//         cue=0.15 inhand=0 shots=0
 //
 // frame: the engine clock's frame count (the one room reloads are scheduled by); state, paused:
 // the world's; reload: the frame of the pending room reload (-1: none); wait: the wait indicator
 // shown; game: the pending game type; match: the current game's type (- without one); players:
 // the match's players in turn order; turn: the player in turn (- when none); resume: the in-game
 // menu's "resumegame" enabled; modal: the topmost modal page (- without one); pages: the named
-// pages shown (each with every ancestor visible), in name order; cue: the cue's offset behind the
+// pages shown (each with every ancestor visible), in name order; held: the held action's code in
+// hexadecimal (0 none, 3 the left button, 4 S: the cue's pull); cue: the cue's offset behind the
 // cue ball (the pull: 0.15 at rest, up to 0.5 drawn fully back); inhand: the ball-in-hand mode
 // (0 none, 1 anywhere, 2 behind the head string, 3 near the front mark); shots: the shots ended
 // so far.

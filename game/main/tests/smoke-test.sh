@@ -57,7 +57,7 @@ end_leftovers() {
     kill -KILL "$pid" 2>/dev/null || true
   done
 }
-trap 'end_leftovers; rm -rf "$work"' EXIT
+trap 'end_leftovers; [ -n "${POOL_SMOKE_KEEP:-}" ] || rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 layout() { # folder: the game as it ships (Pool.exe, the packages the build made, a fresh Storage)
@@ -133,6 +133,13 @@ expect_package_refused() { # folder package-name what
 fixture_settings() { # file
   printf '%s\r\n' 'Controls {' '  0x3 "{6F1D2B61-D5A0-11CF-BFC7-444553540000}" 0x80001f04' '}' \
     'Game {' '  InvertY true' '  MusicVolume 0.25' '  Sensitivity 0.75' '  Volume 0.5' '}' \
+    'Tk3D {' '  Video {' '    FullscreenMode 640 480 32' '    Windowed true' '  }' '}' >"$1"
+}
+
+# Settings of a match: the default keys (S pulls the cue, the left button strikes), the mouse not
+# inverted, a window of 640 x 480.
+match_settings() { # file
+  printf '%s\r\n' 'Game {' '  MusicVolume 0.25' '  Sensitivity 0.75' '  Volume 0.5' '}' \
     'Tk3D {' '  Video {' '    FullscreenMode 640 480 32' '    Windowed true' '  }' '}' >"$1"
 }
 
@@ -552,8 +559,9 @@ control_box() { # page control
     $((win_left + r * win_width / w)) $((win_top + b * win_height / h))
 }
 
-# The last trace line the program wrote, and the value of one of its fields.
-last_trace() { { grep -a '^trace ' "$match_dir/Storage/trace.txt" 2>/dev/null || true; } | tail -n 1; }
+# The last trace line the program wrote (without the CR that ends it), and the value of one of its
+# fields.
+last_trace() { { tail -n 40 "$match_dir/Storage/trace.txt" 2>/dev/null | grep -a '^trace ' || true; } | tail -n 1 | tr -d '\r'; }
 field() { # line name
   tr ' ' '\n' <<<"$1" | sed -n "s/^$2=//p"
 }
@@ -590,8 +598,8 @@ click() { # page control
   sleep 0.2
 }
 
-# The screen's client area now, as a PPM picture.
-screenshot() { # name
+# The screen now, kept as it is (fast: the conversions follow in keep_grab).
+grab_screen() { # name
   # The X server may refuse one read of the screen while another program maps a window: try again.
   local try
   for try in 1 2 3; do
@@ -599,6 +607,15 @@ screenshot() { # name
     [ "$try" -lt 3 ] || { cat "$work/xwd.txt" >&2; fail "cannot read the screen"; }
     sleep 0.3
   done
+}
+
+# The screen's client area now, as a PPM picture ($work/NAME.ppm, .bmp) and a PNG among the shots.
+screenshot() { # name
+  grab_screen "$1"
+  keep_grab "$1"
+}
+
+keep_grab() { # name
   xwdtopnm "$work/$1.xwd" 2>/dev/null | pamdepth 255 |
     pamcut -left "$win_left" -top "$win_top" -width "$win_width" -height "$win_height" >"$work/$1.ppm"
   mkdir -p "$TK_BUILD_DIR/pool-smoke-shots"
@@ -606,12 +623,278 @@ screenshot() { # name
   ppmtobmp "$work/$1.ppm" >"$work/$1.bmp" 2>/dev/null
 }
 
+# ---- Shots: the local player's through the display's keyboard and mouse, the computer's -----------
+
+# The trace line of one kind ("strike" or "shot") for shot n, once written; empty before.
+shot_trace() { # kind n
+  { grep -a -m1 "^$1 frame=[0-9]* n=$2 " "$match_dir/Storage/trace.txt" 2>/dev/null || true; } | tr -d '\r'
+}
+
+# The first summary line written after the line of one kind for shot n: the world as it left the
+# frame of that strike or shot.
+trace_after() { # kind n
+  tr -d '\r' <"$match_dir/Storage/trace.txt" | awk -v kind="$1" -v n="$2" '
+    $1 == kind && $3 == "n=" n { found = 1; next }
+    found && $1 == "trace" { print; exit }'
+}
+
+# Waits (at most `match_wait` s) for that line, left in `shot_line`.
+wait_shot_trace() { # kind n
+  local end=$((SECONDS + match_wait))
+  shot_line=
+  while [ "$SECONDS" -lt "$end" ]; do
+    shot_line=$(shot_trace "$1" "$2")
+    [ -n "$shot_line" ] && return 0
+    running "$match_dir/Pool.exe" || break
+    sleep 0.1
+  done
+  echo "last trace lines:" >&2
+  tail -n 4 "$match_dir/Storage/trace.txt" >&2
+  fail "no $1 line for shot $2"
+}
+
+# The balls of a strike or shot line, "id in-play x y z" one a line, in id order.
+shot_balls() { # line
+  tr ' ' '\n' <<<"$1" | grep -E '^[0-9]+:[01]:' | tr ':,' '  '
+}
+
+# Whether two offsets of the cue lie within 0.02 of each other.
+near_offset() { # a b
+  awk -v a="$1" -v b="$2" 'BEGIN { exit !(a - b <= 0.02 && b - a <= 0.02) }'
+}
+
+# Holds S (the trace's held action 4) and moves the mouse until the cue's offset (the trace's cue
+# field) is near `target`; S stays held. Pulling the mouse back (down the screen) draws the cue
+# back: a pixel is 0.002 (0.001 scaled by the sensitivity 0.75). A key or move that X drops is sent
+# again once the trace shows no change for a second.
+draw_cue() { # target offset
+  local target=$1 cue before pixels
+  for _ in 1 2 3; do
+    xdotool keydown s
+    for _ in $(seq 10); do
+      [ "$(field "$(last_trace)" held)" = 4 ] && break 2
+      sleep 0.1
+    done
+    xdotool keyup s
+  done
+  [ "$(field "$(last_trace)" held)" = 4 ] || fail "S held does not reach the game"
+  # The pointer to the window's middle, so that it stays over the window (which gets the keys):
+  # with S held a move only pulls the cue, which the steps below set.
+  xdotool mousemove $((win_left + win_width / 2)) $((win_top + win_height / 3))
+  sleep 0.2
+  for _ in $(seq 40); do
+    cue=$(field "$(last_trace)" cue)
+    near_offset "$cue" "$target" && return 0
+    pixels=$(awk -v c="$cue" -v t="$target" 'BEGIN { d = (t - c) / 0.002; if (d > 25) d = 25; if (d < -25) d = -25; printf "%d", d }')
+    before=$cue
+    xdotool mousemove_relative -- 0 "$pixels"
+    for _ in $(seq 10); do
+      sleep 0.1
+      [ "$(field "$(last_trace)" cue)" != "$before" ] && break
+    done
+  done
+  fail "the cue did not come to the offset $target (at $cue)"
+}
+
+# Strikes with the cue drawn: a click, again while the trace still shows this player aiming and no
+# strike (X may drop it), then S is released. Leaves the strike line in `shot_line`.
+strike_here() { # n
+  for _ in 1 2 3; do
+    xdotool click 1
+    for _ in $(seq 40); do
+      [ -n "$(shot_trace strike "$1")" ] && break 2
+      sleep 0.1
+    done
+    [ "$(field "$(last_trace)" state)" = 2 ] || break
+  done
+  xdotool keyup s
+  wait_shot_trace strike "$1"
+}
+
+# The pixels of the cue's light wood in the strip below the window's middle where the camera behind
+# the cue ball shows the cue's butt (a tenth of the width, the lowest fifth).
+cue_strip_pixels() { # bitmap
+  bmptopnm "$1" 2>/dev/null | pnmtoplainpnm | tail -n +2 | tr -s ' \n' '\n\n' | grep -v '^$' | awk '
+    NR == 1 { w = $1; next } NR == 2 { h = $1; next } NR == 3 { next }
+    { v[n % 3] = $1; n++
+      if (n % 3 == 0) {
+        r = v[0]; g = v[1]; b = v[2]; x = (n / 3 - 1) % w; y = int((n / 3 - 1) / w)
+        if (x > w * 0.45 && x < w * 0.55 && y > h * 0.8 && r > 60 && r < 160 && r * 100 < g * 140 && g * 100 > b * 125) c++
+      } }
+    END { print c + 0 }'
+}
+
+# A shot of the table while a player aims: the cloth fills much of the window, the cue drawn back
+# from the cue ball towards the camera, the cue ball's lit half and the coloured balls show.
+expect_aiming_frame() { # bitmap what
+  local sky cloth room cue lamp white coloured strip
+  read -r sky cloth room cue lamp white coloured < <(world_frame_classes "$1")
+  strip=$(cue_strip_pixels "$1")
+  echo "$2 frame: cloth $cloth, cue $strip below the middle, cue ball $white, coloured balls $coloured pixels"
+  [ "$cloth" -ge $((win_width * win_height / 4)) ] || fail "$2: the table does not show"
+  [ "$strip" -ge 100 ] || fail "$2: the cue does not show"
+  [ "$white" -ge 15 ] || fail "$2: the cue ball does not show"
+  [ "$coloured" -ge 100 ] || fail "$2: the coloured balls do not show"
+}
+
+# Ann's turn: the first time the cue is drawn back (a screenshot while aiming), then further for a
+# strong shot (two screenshots while the balls roll); later a touch of the cue, which passes the
+# turn unless it pockets a ball.
+ann_turn() { # n
+  local n=$1 changed
+  if [ "$ann_shots" -eq 0 ]; then
+    draw_cue 0.28 # drawn back within the view
+    sleep 0.3
+    screenshot aiming
+    expect_aiming_frame "$work/aiming.bmp" aiming
+    draw_cue 0.45
+    strike_here "$n"
+    sleep 0.4
+    screenshot rolling
+    sleep 0.4
+    screenshot rolling-later
+    changed=$(differing_pixels "$work/rolling.ppm" "$work/rolling-later.ppm")
+    echo "the frame changed in $changed pixels while the balls rolled"
+    [ "$changed" -ge 500 ] || fail "the balls do not roll on the screen"
+  else
+    draw_cue 0.04
+    strike_here "$n"
+  fi
+}
+
+# Runs in the background while shots are played: whenever the trace shows the computer's cue
+# animation (state 7, which may last less than a second), grabs the screen once per shot, and
+# notes "SHOTS FRAME" in $work/cue-grabs.txt when the trace still shows the animation after the grab
+# (the grab shows a frame of it).
+watch_computer_cue() {
+  local line shots grabbed=
+  while running "$match_dir/Pool.exe"; do
+    line=$(last_trace)
+    shots=$(field "$line" shots)
+    if [ "$(field "$line" state)" = 7 ] && [ "$shots" != "$grabbed" ]; then
+      grabbed=$shots
+      sleep 0.05 # that frame has been presented
+      grab_screen "computer-cue-$shots"
+      [ "$(field "$(last_trace)" state)" != 7 ] || echo "$shots $(field "$line" frame)" >>"$work/cue-grabs.txt"
+    fi
+    sleep 0.03
+  done
+}
+
+# The computer's turn: its search and its cue's animation (the watcher above takes the screenshot),
+# then its strike.
+computer_turn() { # n
+  wait_shot_trace strike "$1"
+}
+
+# Judges shot n against the rules of nine-ball from the trace: the striker's turn, the balls at the
+# strike and at rest, the judgement and the summary after it. The balls moved; a shot struck here
+# by the computer came after its cue's animation (state 7); the cue ball is on the table (in hand
+# after a foul); the state names who plays next (2: Ann aims, 6 or 7: the computer); the turn
+# stays after a legal break or a pocketed ball and passes after a miss or a foul. Sets
+# `rack_break` when the next shot breaks a new rack.
+judge_shot() { # n break computer
+  local n=$1 break=$2 computer=$3 strike shot striker other state inhand offers comment turn moved pocketed
+  strike=$(shot_trace strike "$n")
+  shot=$(shot_trace shot "$n")
+  striker=$(field "$(trace_after strike "$n")" turn)
+  turn=$(field "$(trace_after shot "$n")" turn)
+  state=$(field "$shot" state)
+  inhand=$(field "$shot" inhand)
+  offers=$(field "$shot" offers)
+  comment=$(field "$shot" comment)
+  other=Ann
+  [ "$striker" != Ann ] || other=$computer
+  moved=$(join <(shot_balls "$strike" | awk '{ print $1, $3, $4, $5 }') <(shot_balls "$shot" | awk '{ print $1, $3, $4, $5 }') |
+    awk '{ d = ($2 - $5) ^ 2 + ($3 - $6) ^ 2 + ($4 - $7) ^ 2; if (d > 1e-6) n++ } END { print n + 0 }')
+  pocketed=$(join <(shot_balls "$strike" | awk '$1 > 0 { print $1, $2 }') <(shot_balls "$shot" | awk '{ print $1, $2 }') |
+    awk '$2 == 1 && $3 == 0 { printf "%s%s", s, $1; s = "," }')
+  echo "shot $n by $striker$([ "$break" = 1 ] && echo " (break)"): $moved balls moved," \
+    "pocketed ${pocketed:--}, commentary $comment, offers $offers, in hand $inhand; next: $turn (state $state)"
+  [ "$(field "$strike" by)" = here ] || fail "shot $n was not struck at this machine"
+  if [ "$striker" = "$computer" ]; then
+    tr -d '\r' <"$match_dir/Storage/trace.txt" | awk -v n="$n" '
+      BEGIN { from = n == 1 } $1 == "shot" && $3 == "n=" (n - 1) { from = 1 }
+      $1 == "strike" && $3 == "n=" n { exit }
+      from && $1 == "trace" && $3 == "state=7" { seen = 1 } END { exit !seen }' ||
+      fail "the computer struck shot $n without its cue's animation"
+  fi
+  [ "$moved" -ge 1 ] || fail "shot $n moved no ball"
+  [ "$(shot_balls "$shot" | awk '$1 == 0 { print $2 }')" = 1 ] || fail "the cue ball is not on the table after shot $n"
+  case "$state" in
+  2) [ "$turn" = Ann ] || fail "state 2 (a person aims) with $turn in turn" ;;
+  6 | 7) [ "$turn" = "$computer" ] || fail "state $state (the computer's turn) with $turn in turn" ;;
+  *) fail "the state after shot $n is $state" ;;
+  esac
+  rack_break=0
+  if [[ ",$comment," == *,won,* || ",$comment," == *,lost,* ]]; then
+    rack_break=1 # a new rack, broken by whom the rack counter names
+    [ "$(shot_balls "$shot" | awk '$2 == 0' | wc -l)" -eq 0 ] || fail "the new rack lacks balls"
+  elif [[ ",$comment," == *,foul_* ]]; then
+    [ "$turn" = "$other" ] || fail "a foul did not pass the turn"
+    [ "$inhand" = 1 ] || fail "no ball in hand after a foul"
+  elif [ "$break" = 1 ]; then
+    [ "$turn" = "$striker" ] || fail "a legal break passed the turn"
+    [ "$offers" = declarePushOut ] || fail "a legal break did not offer the push-out"
+  elif [ -n "$pocketed" ]; then
+    [ "$turn" = "$striker" ] || fail "a pocketed ball passed the turn"
+  else
+    [ "$turn" = "$other" ] || fail "a shot that pocketed nothing kept the turn"
+  fi
+  [[ ",$comment," == *,foul_* ]] || [ "$inhand" = 0 ] || fail "ball in hand without a foul"
+}
+
+# Plays shots until Ann and the computer have each made one (at most eight), ends the watcher of the
+# computer's cue (started with the match), then judges them.
+# Who plays next the state after each shot says (2: Ann aims here; 6 or 7: the computer).
+play_shots() { # computer
+  local computer=$1 n=0 next rack_break=1
+  ann_shots=0
+  computer_shots=0
+  # The first player: the state the match started in.
+  next=$(field "$(tr -d '\r' <"$match_dir/Storage/trace.txt" | grep -a -m1 '^trace .* match=9ball ')" state)
+  while [ "$ann_shots" -eq 0 ] || [ "$computer_shots" -eq 0 ]; do
+    [ "$n" -lt 8 ] || fail "eight shots and not one by each player"
+    n=$((n + 1))
+    case "$next" in
+    2)
+      ann_turn "$n"
+      ann_shots=$((ann_shots + 1))
+      ;;
+    6 | 7)
+      computer_turn "$n"
+      computer_shots=$((computer_shots + 1))
+      ;;
+    *) fail "the state before shot $n is $next" ;;
+    esac
+    wait_shot_trace shot "$n"
+    next=$(field "$shot_line" state)
+    echo "[${SECONDS}s] shot $n ended"
+  done
+  echo "$n shots: $ann_shots by Ann, $computer_shots by $computer"
+  kill "$cue_watcher" 2>/dev/null || true
+  wait "$cue_watcher" 2>/dev/null || true
+  # The first grab that shows the computer's cue animation, as a screenshot.
+  local grabbed frame
+  if read -r grabbed frame <"$work/cue-grabs.txt"; then
+    cp "$work/computer-cue-$grabbed.xwd" "$work/computer-cue.xwd"
+    keep_grab computer-cue
+    echo "the computer's cue animation: screenshot at frame $frame"
+  else
+    echo "(the computer's cue animation ended before the screen was read)"
+  fi
+  local k
+  for k in $(seq "$n"); do
+    judge_shot "$k" "$rack_break" "$computer"
+  done
+}
+
 case_match() {
   match_dir="$work/match"
   match_wait=60
   local dir=$match_dir shots="$match_dir/shots"
   layout "$dir"
-  fixture_settings "$dir/Storage/global.txt"
+  match_settings "$dir/Storage/global.txt"
   local settings_before
   settings_before=$(md5sum <"$dir/Storage/global.txt")
   mkdir -p "$shots"
@@ -679,6 +962,10 @@ case_match() {
   echo "match players: Ann and $computer"
   screenshot players
 
+  # The computer may break: its cue is watched from the start of the match.
+  : >"$work/cue-grabs.txt"
+  watch_computer_cue &
+  cue_watcher=$!
   click common_game_players play
   wait_trace state='2|6' match=9ball pages='.*page_stats_9ball.*' players="Ann,$computer|$computer,Ann"
   echo "the match runs: $(last_trace)"
@@ -693,6 +980,9 @@ case_match() {
   [ "$cue" -ge 200 ] || fail "the match does not show the cue"
   [ "$(field "$(last_trace)" state)" != 2 ] || [ "$white" -ge 40 ] || fail "the match does not show the cue ball" # its lit half: the rest is shaded
   [ "$coloured" -ge 100 ] || fail "the match does not show the rack's coloured balls"
+
+  # The shots, until each player has made one; each judged by the rules.
+  play_shots "$computer"
 
   # The in-game menu's "quit" asks first; "yes" goes back to the start menu.
   local l t r b
