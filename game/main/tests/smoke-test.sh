@@ -32,7 +32,14 @@
 #            nine-ball again; on the player page a profile is created in the pop-up (typed with two
 #            trailing blanks, which are dropped), added with a computer player, and "play" starts
 #            the match on the table with the two players in either order, the nine-ball statistics
-#            current, a player aiming or the computer thinking; Escape, then the in-game menu's
+#            current, a player aiming or the computer thinking. Then shots until each player has
+#            made one: Ann (at this computer) holds S and pulls the mouse back to draw the cue (a
+#            screenshot while aiming: the table, the cue ball, the balls, the cue drawn back) and
+#            clicks to strike (two screenshots while the balls roll); the computer searches,
+#            animates its cue (a screenshot) and strikes. Every shot is judged from the trace: the
+#            balls moved, the cue ball is on the table (in hand after a foul), and the next state
+#            and turn follow the rules (a legal break or a pocketed ball keeps the turn, a miss or
+#            a foul passes it). Escape, then the in-game menu's
 #            "quit" asks "popup_query_quit", whose "yes" returns to the start menu with
 #            "resumegame" enabled; "quit" there writes the settings, and the program ends with 0
 #            and an empty log. Controls are found by name in "all.ui" and its layered images
@@ -900,7 +907,7 @@ case_match() {
   mkdir -p "$shots"
   set +e
   (cd "$work" && POOL_SMOKE_DIR=$(winepath -w "$shots" 2>/dev/null) POOL_SMOKE_FRAMES=5 POOL_SMOKE_HOLD=1 POOL_TRACE=1 \
-    exec timeout 240 wine "$dir/Pool.exe" </dev/null 2>"$dir/stderr.txt") &
+    exec timeout 420 wine "$dir/Pool.exe" </dev/null 2>"$dir/stderr.txt") &
   local pool=$!
   set -e
   wait_for_frames "$shots"
