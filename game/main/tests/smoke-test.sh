@@ -640,9 +640,9 @@ shot_trace() { # kind n
 # The first summary line written after the line of one kind for shot n: the world as it left the
 # frame of that strike or shot.
 trace_after() { # kind n
-  tr -d '\r' <"$match_dir/Storage/trace.txt" | awk -v kind="$1" -v n="$2" '
+  awk -v kind="$1" -v n="$2" '{ sub(/\r$/, "") }
     $1 == kind && $3 == "n=" n { found = 1; next }
-    found && $1 == "trace" { print; exit }'
+    found == 1 && $1 == "trace" { print; found = 2 }' "$match_dir/Storage/trace.txt"
 }
 
 # Waits (at most `match_wait` s) for that line, left in `shot_line`.
@@ -820,10 +820,10 @@ judge_shot() { # n break computer
     "pocketed ${pocketed:--}, commentary $comment, offers $offers, in hand $inhand; next: $turn (state $state)"
   [ "$(field "$strike" by)" = here ] || fail "shot $n was not struck at this machine"
   if [ "$striker" = "$computer" ]; then
-    tr -d '\r' <"$match_dir/Storage/trace.txt" | awk -v n="$n" '
-      BEGIN { from = n == 1 } $1 == "shot" && $3 == "n=" (n - 1) { from = 1 }
-      $1 == "strike" && $3 == "n=" n { exit }
-      from && $1 == "trace" && $3 == "state=7" { seen = 1 } END { exit !seen }' ||
+    awk -v n="$n" 'BEGIN { from = n == 1 } { sub(/\r$/, "") }
+      $1 == "shot" && $3 == "n=" (n - 1) { from = 1 }
+      $1 == "strike" && $3 == "n=" n { from = 0 }
+      from && $1 == "trace" && $3 == "state=7" { seen = 1 } END { exit !seen }' "$match_dir/Storage/trace.txt" ||
       fail "the computer struck shot $n without its cue's animation"
   fi
   [ "$moved" -ge 1 ] || fail "shot $n moved no ball"
@@ -859,7 +859,7 @@ play_shots() { # computer
   ann_shots=0
   computer_shots=0
   # The first player: the state the match started in.
-  next=$(field "$(tr -d '\r' <"$match_dir/Storage/trace.txt" | grep -a -m1 '^trace .* match=9ball ')" state)
+  next=$(field "$(awk '/^trace .* match=9ball / { sub(/\r$/, ""); print; exit }' "$match_dir/Storage/trace.txt")" state)
   while [ "$ann_shots" -eq 0 ] || [ "$computer_shots" -eq 0 ]; do
     [ "$n" -lt 8 ] || fail "eight shots and not one by each player"
     n=$((n + 1))
