@@ -126,8 +126,7 @@ void startWorldTrace(CApplication& app)
     if (!out)
         throw std::runtime_error(std::string("Cannot open the trace \"") + kTraceFile + "\"");
     app.beforePresent = [out, before = app.beforePresent, last = std::string(),
-                         shots = ShotTrace()](IDirect3DDevice9* device,
-                                                                                const char* what) mutable {
+                         shots = ShotTrace()](IDirect3DDevice9* device, const char* what) mutable {
         if (before)
             before(device, what);
         if (std::string(what) != "frame")
