@@ -46,6 +46,7 @@
 #            (ui-control.py), the world's state in the trace the program writes with POOL_TRACE
 #            (Storage/trace.txt).
 # Usage: smoke-test.sh POOL_EXE DATA_DIR CASE   (needs a display: the test runner provides Xvfb)
+#        POOL_SMOKE_KEEP=1 keeps the work folder (the games' Storage, the match's trace) afterwards.
 set -euo pipefail
 exe=$(realpath "$1")
 data=$(realpath "$2")
