@@ -8,9 +8,14 @@
 
 #include "engine/app/Application_win.h"
 #include "engine/core/Clock.h"
+#include "engine/text/TextTable.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/InputLine_win.h"
+#include "engine/ui/ScrollTable_win.h"
 #include "engine/ui/UIRoot.h"
 #include "game/input/FrameInput.h"
+#include "game/net/SessionData.h"
+#include "game/net/Session_win.h"
 #include "game/pool/Ball.h"
 #include "game/pool/Game.h"
 #include "game/pool/Player.h"
@@ -69,6 +74,27 @@ std::string worldSummary(const JWorld& world)
     return line + cue;
 }
 
+// The network fields: whether the program's window is in front (only then do the input devices
+// deliver), the session's side, the name a host publishes and the sessions a joiner lists.
+std::string networkSummary(const JWorld& world, HWND window)
+{
+    std::string line = std::string("active=") + (window && GetForegroundWindow() == window ? "1" : "0");
+    line += std::string(" net=") + (!world.peer ? "-" : world.sessionHost ? "host" : "join");
+    const CSessionState& session = sessionState();
+    std::string hosted = "-";
+    if (world.peer && world.sessionHost && session.sessionNameInput && session.sessionNameInput->text)
+        hosted =
+            sessionNameText(session.sessionNameInput->text->getValue(),
+                            getText("gname_" + (world.pendingGame ? world.pendingGame->getName() : std::string())));
+    line += " session=" + traceName(hosted);
+    std::string listed;
+    if (const UI::JScrollTable* table = session.sessionTable.get())
+        for (int32_t row = 0; row < table->rowCount(); ++row)
+            listed += (listed.empty() ? "" : "|") + traceName(table->cellText(row, 0));
+    line += " listed=" + (listed.empty() ? std::string("-") : listed);
+    return line;
+}
+
 // Every registered ball: " id:in-play:x,y,z", in id order, to a tenth of a millimetre.
 std::string ballStates()
 {
@@ -125,7 +151,7 @@ void startWorldTrace(CApplication& app)
     FILE* out = std::fopen(kTraceFile, "w");
     if (!out)
         throw std::runtime_error(std::string("Cannot open the trace \"") + kTraceFile + "\"");
-    app.beforePresent = [out, before = app.beforePresent, last = std::string(),
+    app.beforePresent = [&app, out, before = app.beforePresent, last = std::string(),
                          shots = ShotTrace()](IDirect3DDevice9* device, const char* what) mutable {
         if (before)
             before(device, what);
@@ -134,7 +160,8 @@ void startWorldTrace(CApplication& app)
         const JWorld& world = JWorld::instance();
         const int frame = static_cast<int>(frameClock().frameCount);
         shots.update(out, world, frame);
-        const std::string summary = worldSummary(world) + " shots=" + std::to_string(shots.shots);
+        const std::string summary = worldSummary(world) + " shots=" + std::to_string(shots.shots) + " " +
+                                    networkSummary(world, app.mainWindow());
         if (summary != last) {
             last = summary;
             std::fprintf(out, "trace frame=%d %s\n", frame, summary.c_str());

@@ -17,7 +17,10 @@
 // cue ball (the pull: 0.15 at rest, up to 0.5 drawn fully back); inhand: the ball-in-hand mode
 // (0 none, 1 anywhere, 2 behind the head string, 3 near the front mark); shots: the shots ended
 // so far.
-// Blanks in names show as '_'.
+// Then the network fields, " active=1 net=host session=Table_1234_-_Nine-ball listed=-":
+// active: the program's window is in front (the input devices deliver only then); net: the
+// session's side (host, join, - without a session); session: the name a host publishes; listed:
+// the sessions the join page lists, '|' between them. Blanks in names show as '_'.
 //
 // The shots add two kinds of line, written in the frame the world enters or leaves state 4:
 //

@@ -1027,6 +1027,9 @@ case_match() {
   echo "quit wrote the settings; exit 0, empty log"
 }
 
+# shellcheck source=smoke-network.sh
+. "$(dirname "${BASH_SOURCE[0]}")/smoke-network.sh"
+
 case "$case_name" in
 window) case_window ;;
 package) case_package ;;
@@ -1034,6 +1037,7 @@ update) case_update ;;
 errors) case_errors ;;
 ctrl-c) case_ctrl_c ;;
 match) case_match ;;
+network) case_network ;;
 *) fail "unknown case $case_name" ;;
 esac
 echo "smoke test passed"

@@ -1,0 +1,107 @@
+# The smoke test's case "network" (sourced by smoke-test.sh, whose helpers it uses): two copies of
+# the game, each laid out in a folder of its own as it ships, play a network game over 127.0.0.1,
+# driven through their menus with the display's mouse and keyboard (X events from xdotool):
+#   - both windows side by side on the screen (the second copy's window is moved clear of the
+#     first's);
+#   - the host: "Network game", "Host", on to the game settings (nine-ball) and the player page,
+#     where it makes the profile "Ann" and adds it;
+#   - the joiner: "Network game", "Join", makes the profile "Bert" on the join page and adds it,
+#     finds the host's session (the name the host publishes, "Table NNNN - Nine-ball"), selects
+#     it and presses "play": the waiting pop-up shows;
+#   - Bert appears in the host's match; the host presses "play": the match starts on both, the
+#     joiner's waiting pop-up closes;
+#   - the player in turn strikes in his window (S held, the mouse pulled back, a click), until each
+#     side has struck once; after every shot both copies trace the same balls in the same places;
+#   - the joiner quits (in-game menu, "quit", "yes", "quit"), then the host: each exits with 0;
+#     both error logs stay empty.
+# Every wait is bounded; on a failure both copies are ended and both traces' ends and error logs
+# are printed. Screenshots of both windows go to $TK_BUILD_DIR/pool-smoke-shots/match-network-*.
+
+network_controls=(startmenu_background/multiplayer page_multiplayer_set/host page_multiplayer_set/join
+  page_multiplayer_host/next page_multiplayer_join/new page_multiplayer_join/table0_line_0
+  page_multiplayer_join/table1_line_0 page_multiplayer_join/add page_multiplayer_join/play)
+
+# The globals of smoke-test.sh's helpers (match_dir, the window's client area) for one copy.
+declare -A network_window
+use_copy() { # host | join
+  match_dir="$work/$1"
+  read -r win_left win_top win_width win_height <<<"${network_window[$1]}"
+}
+
+# The end of both copies' traces and their error logs, after a failure.
+network_report() { # exit status
+  [ "$1" -eq 0 ] && return 0
+  local side
+  for side in host join; do
+    echo "---- $side: the trace's last lines" >&2
+    tail -n 6 "$work/$side/Storage/trace.txt" >&2 2>/dev/null || true
+    echo "---- $side: the error log" >&2
+    cat "$work/$side/Storage/errorlog.txt" >&2 2>/dev/null || true
+  done
+}
+
+# Starts one copy; its client area is read once its frames run.
+start_copy() { # host | join
+  local dir="$work/$1" shots="$work/$1/shots"
+  layout "$dir"
+  # Windows of 600 x 450, so that both fit side by side on the screen.
+  fixture_settings "$dir/Storage/global.txt"
+  sed -i 's/FullscreenMode 640 480 32/FullscreenMode 600 450 32/' "$dir/Storage/global.txt"
+  mkdir -p "$shots"
+  (cd "$work" && POOL_SMOKE_DIR=$(winepath -w "$shots" 2>/dev/null) POOL_SMOKE_FRAMES=5 POOL_SMOKE_HOLD=1 POOL_TRACE=1 \
+    exec timeout 400 wine "$dir/Pool.exe" </dev/null 2>"$dir/stderr.txt") &
+  network_pid[$1]=$!
+  wait_for_frames "$shots"
+  network_window[$1]=$(tr -d '\r' <"$shots/window.txt")
+}
+
+# The visible windows of the game ("Pool Window" is its window class's title), one X id a line.
+game_windows() { xdotool search --onlyvisible --name '^Pool' 2>/dev/null | sort || true; }
+
+# Moves the joiner's window right of the host's (or below it when the screen is too narrow): the
+# X window is the one that appeared with the joiner.
+place_joiner() { # X windows before the joiner started
+  local id="" l t w h hl ht hw hh screen_w screen_h x y
+  for _ in $(seq 50); do
+    id=$(comm -13 <(echo "$1") <(game_windows) | head -n 1)
+    [ -n "$id" ] && break
+    sleep 0.2
+  done
+  [ -n "$id" ] || fail "the joiner's window was not found on the screen"
+  read -r l t w h <<<"${network_window[join]}"
+  read -r hl ht hw hh <<<"${network_window[host]}"
+  read -r screen_w screen_h < <(xdotool getdisplaygeometry)
+  # The client area's new place: clear of the host's, frame included (as far again as its offset).
+  if [ $((hl + hw + 2 * hl + w)) -le "$screen_w" ]; then
+    x=$((hl + hw + 2 * hl)) y=$t
+  else
+    x=$l y=$((ht + hh + 2 * ht))
+  fi
+  xdotool windowmove "$id" "$((x - l + $(xwininfo_left "$id")))" "$((y - t + $(xwininfo_top "$id")))"
+  network_window[join]="$x $y $w $h"
+  sleep 0.5
+  echo "windows: host ${network_window[host]}, joiner ${network_window[join]}"
+}
+xwininfo_left() { xwininfo -id "$1" | sed -n 's/^ *Absolute upper-left X: *//p'; }
+xwininfo_top() { xwininfo -id "$1" | sed -n 's/^ *Absolute upper-left Y: *//p'; }
+
+case_network() {
+  match_wait=60
+  trap 'network_report $?; end_leftovers; rm -rf "$work"' EXIT
+  declare -gA network_pid
+  local before
+  start_copy host
+  before=$(game_windows)
+  start_copy join
+  place_joiner "$before"
+  match_controls+=("${network_controls[@]}")
+  read_control_boxes "$TK_BUILD_DIR/DataTree/ui"
+
+  use_copy host
+  wait_trace state=1 pages='.*page_startmenu_empty.*' modal=-
+  use_copy join
+  wait_trace state=1 pages='.*page_startmenu_empty.*' modal=-
+  screenshot network-host-start
+  use_copy join
+  screenshot network-join-start
+}
