@@ -6,7 +6,7 @@
 #   - the host: "Network game", "Host", on to the game settings (nine-ball) and the player page,
 #     where it makes the profile "Ann" and adds it;
 #   - the joiner: "Network game", "Join", makes the profile "Bert" on the join page and adds it,
-#     finds the host's session (the name the host publishes, "Table NNNN - Nine-ball"), selects
+#     finds the host's session (the name the host publishes, "Pool table NNNN - Nine-ball"), selects
 #     it and presses "play": the waiting pop-up shows;
 #   - Bert appears in the host's match; the host presses "play": the match starts on both, the
 #     joiner's waiting pop-up closes;
@@ -85,6 +85,16 @@ place_joiner() { # X windows before the joiner started
 xwininfo_left() { xwininfo -id "$1" | sed -n 's/^ *Absolute upper-left X: *//p'; }
 xwininfo_top() { xwininfo -id "$1" | sed -n 's/^ *Absolute upper-left Y: *//p'; }
 
+# A new profile made on a player page through its pop-up.
+new_profile() { # page name
+  click "$1" new
+  wait_trace modal=popup_player_edit
+  xdotool type --delay 120 "$2"
+  sleep 0.5
+  click popup_player_edit ok
+  wait_trace modal=-
+}
+
 case_network() {
   match_wait=60
   trap 'network_report $?; end_leftovers; rm -rf "$work"' EXIT
@@ -101,7 +111,63 @@ case_network() {
   wait_trace state=1 pages='.*page_startmenu_empty.*' modal=-
   use_copy join
   wait_trace state=1 pages='.*page_startmenu_empty.*' modal=-
-  screenshot network-host-start
+
+  # The host hosts, goes on to the game settings (nine-ball) and the player page, adds "Ann".
+  use_copy host
+  click startmenu_background multiplayer
+  wait_trace pages='.*page_multiplayer_set.*'
+  click page_multiplayer_set host
+  wait_trace net=host pages='.*page_multiplayer_host.*'
+  local session
+  session=$(field "$(last_trace)" session)
+  echo "the host publishes \"${session//_/ }\""
+  [[ "$session" =~ _[0-9]{4}_-_Nine-ball$ ]] || fail "the session's name is \"$session\""
+  click page_multiplayer_host next
+  wait_trace net=host pages='.*common_game_settings.*'
+  click common_game_settings 9ball
+  wait_trace game=9ball reload=-1
+  click common_game_settings next
+  wait_trace net=host pages='.*common_game_players.*'
+  new_profile common_game_players Ann
+  click common_game_players table1_line_0
+  click common_game_players add
+  wait_trace players=Ann
+  screenshot network-host-players
+
+  # The joiner makes "Bert" on the join page, finds the host's session and joins it.
   use_copy join
-  screenshot network-join-start
+  click startmenu_background multiplayer
+  wait_trace pages='.*page_multiplayer_set.*'
+  click page_multiplayer_set join
+  wait_trace net=join pages='.*page_multiplayer_join.*'
+  new_profile page_multiplayer_join Bert
+  click page_multiplayer_join table1_line_0
+  click page_multiplayer_join add
+  wait_trace players=Bert
+  wait_trace listed="(.*[|])?$session([|].*)?"
+  local listed row
+  listed=$(field "$(last_trace)" listed)
+  row=$(tr '|' '\n' <<<"$listed" | grep -nxF -- "$session" | head -n 1 | cut -d: -f1)
+  echo "the join page lists: ${listed//_/ }"
+  [ "$row" = 1 ] || fail "the host's session is not the first row"
+  screenshot network-join-sessions
+  click page_multiplayer_join table0_line_0
+  click page_multiplayer_join play
+  wait_trace modal=popup_net_wait
+  screenshot network-join-wait
+
+  # Bert appears in the host's match; the host starts it, the joiner's pop-up closes.
+  use_copy host
+  wait_trace players='Ann,Bert|Bert,Ann'
+  screenshot network-host-joined
+  click common_game_players play
+  wait_trace match=9ball players='Ann,Bert|Bert,Ann' state='2|8' pages='.*page_stats_9ball.*'
+  use_copy join
+  wait_trace match=9ball players='Ann,Bert|Bert,Ann' state='2|5|8' modal=- pages='.*page_stats_9ball.*'
+  echo "the match runs: host $(field "$(last_trace)" players)"
+  sleep 1
+  use_copy host
+  screenshot network-host-match
+  use_copy join
+  screenshot network-join-match
 }
