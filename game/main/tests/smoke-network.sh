@@ -19,7 +19,8 @@
 
 network_controls=(startmenu_background/multiplayer page_multiplayer_set/host page_multiplayer_set/join
   page_multiplayer_host/next page_multiplayer_join/new page_multiplayer_join/table0_line_0
-  page_multiplayer_join/table1_line_0 page_multiplayer_join/add page_multiplayer_join/play)
+  page_multiplayer_join/table1_line_0 page_multiplayer_join/add page_multiplayer_join/play
+  ingamemenu_background/resumegame)
 
 # The globals of smoke-test.sh's helpers (match_dir, the window's client area) for one copy.
 declare -A network_window
@@ -170,4 +171,102 @@ case_network() {
   screenshot network-host-match
   use_copy join
   screenshot network-join-match
+
+  # The player in turn strikes in his window, until each side has struck once; after every shot
+  # both sides show the same balls.
+  local struck_host=0 struck_join=0 n=0 side
+  while [ "$struck_host" -eq 0 ] || [ "$struck_join" -eq 0 ]; do
+    [ "$n" -lt 6 ] || fail "$n shots, and a side has not struck yet"
+    side=$(side_in_turn)
+    n=$((n + 1))
+    strike "$side" "$n"
+    compare_shot "$n"
+    eval "struck_$side=1"
+  done
+}
+
+# The copy whose player aims (state 2) while the other waits for his shot (state 8).
+side_in_turn() {
+  local end=$((SECONDS + match_wait)) host_state join_state
+  while [ "$SECONDS" -lt "$end" ]; do
+    use_copy host
+    host_state=$(field "$(last_trace)" state)
+    use_copy join
+    join_state=$(field "$(last_trace)" state)
+    [ "$host_state/$join_state" = 2/8 ] && { echo host; return; }
+    [ "$host_state/$join_state" = 8/2 ] && { echo join; return; }
+    sleep 0.2
+  done
+  fail "no side aims: the host's state is $host_state, the joiner's $join_state"
+}
+
+# Brings a copy's window to the front. The copy in front during a match holds the pointer inside
+# its window: Escape opens its in-game menu, which lets the pointer go. Then a click in this
+# copy's window ("resumegame" when its in-game menu is open) brings it to the front.
+bring_to_front() { # host | join
+  local other=host
+  [ "$1" = host ] && other=join
+  use_copy "$1"
+  [ "$(field "$(last_trace)" active)" = 1 ] && return 0
+  use_copy "$other"
+  if [ "$(field "$(last_trace)" active)" = 1 ] && [ "$(field "$(last_trace)" paused)" = 0 ]; then
+    for _ in 1 2 3; do
+      xdotool key Escape
+      sleep 0.5
+      [ "$(field "$(last_trace)" paused)" = 1 ] && break
+    done
+    wait_trace paused=1 pages='.*page_ingame_menu.*'
+  fi
+  use_copy "$1"
+  if [ "$(field "$(last_trace)" paused)" = 1 ]; then
+    click ingamemenu_background resumegame
+  else
+    xdotool mousemove $((win_left + win_width / 2)) $((win_top + win_height * 3 / 4))
+    sleep 0.3
+    xdotool click 1
+  fi
+  wait_trace active=1 paused=0
+}
+
+# The shot of the copy whose player aims: S held while the mouse is pulled back, and a click.
+strike() { # host | join, shot number
+  bring_to_front "$1"
+  wait_trace state=2
+  echo "[${SECONDS}s] $1 strikes ($(field "$(last_trace)" turn) in turn)"
+  screenshot "network-$1-aim-$2"
+  xdotool keydown s
+  sleep 0.3
+  for _ in 1 2 3 4 5 6; do
+    xdotool mousemove_relative -- 0 25
+    sleep 0.1
+  done
+  xdotool keyup s
+  sleep 0.3
+  xdotool click 1
+  local end=$((SECONDS + match_wait))
+  until grep -aq "^strike frame=[0-9]* n=$2 by=here" "$match_dir/Storage/trace.txt"; do
+    [ "$SECONDS" -lt "$end" ] && running "$match_dir/Pool.exe" || fail "the strike of shot $2 at the $1's window did not start a shot"
+    sleep 0.2
+  done
+  sleep 0.5
+  screenshot "network-$1-rolling-$2"
+}
+
+# Waits until both copies traced shot n; their balls (the fields after "state=") are the same.
+compare_shot() { # n
+  local side end=$((SECONDS + match_wait)) host_balls join_balls
+  for side in host join; do
+    until grep -aq "^shot frame=[0-9]* n=$1 " "$work/$side/Storage/trace.txt"; do
+      [ "$SECONDS" -lt "$end" ] && running "$work/$side/Pool.exe" || fail "the $side did not end shot $1"
+      sleep 0.2
+    done
+  done
+  host_balls=$(grep -a "^shot frame=[0-9]* n=$1 " "$work/host/Storage/trace.txt" | tr -d '\r' | cut -d' ' -f5-)
+  join_balls=$(grep -a "^shot frame=[0-9]* n=$1 " "$work/join/Storage/trace.txt" | tr -d '\r' | cut -d' ' -f5-)
+  echo "shot $1: $(cut -d' ' -f1-3 <<<"$host_balls") ..."
+  [ "$host_balls" = "$join_balls" ] || {
+    echo "host:   $host_balls" >&2
+    echo "joiner: $join_balls" >&2
+    fail "the two copies ended shot $1 with other balls"
+  }
 }
