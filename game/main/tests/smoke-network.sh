@@ -183,6 +183,50 @@ case_network() {
     compare_shot "$n"
     eval "struck_$side=1"
   done
+
+  # The joiner quits through its in-game menu and the start menu; the host, left alone, shows
+  # its in-game menu without "resumegame", and quits the same way.
+  open_ingame_menu join
+  click ingamemenu_background quit
+  wait_trace modal=popup_query_quit
+  click popup_query_quit yes
+  wait_trace state=1 modal=- net=- pages='.*page_startmenu_empty.*'
+  click startmenu_background quit
+  expect_clean_exit join
+  use_copy host
+  wait_trace state=5 resume=0 pages='.*page_ingame_menu.*'
+  screenshot network-host-left
+  open_ingame_menu host
+  click ingamemenu_background quit
+  wait_trace state=1 modal=- net=- pages='.*page_startmenu_empty.*'
+  click startmenu_background quit
+  expect_clean_exit host
+  echo "both copies ended with 0, both error logs empty"
+}
+
+# Opens a copy's in-game menu (Escape in its window in front) unless it is open; the pointer is
+# free to click it.
+open_ingame_menu() { # host | join
+  free_pointer "$1"
+  [ "$(field "$(last_trace)" paused)" = 1 ] && return 0
+  bring_to_front "$1"
+  press_escape
+}
+
+# A copy's program ends with 0 and an empty error log.
+expect_clean_exit() { # host | join
+  local end=$((SECONDS + match_wait)) rc=0
+  while running "$work/$1/Pool.exe"; do
+    [ "$SECONDS" -lt "$end" ] || fail "the $1 did not end after quit"
+    sleep 0.2
+  done
+  wait "${network_pid[$1]}" || rc=$?
+  [ "$rc" -eq 0 ] || { tail -n 20 "$work/$1/stderr.txt" >&2; fail "the $1's Pool.exe exited with $rc"; }
+  if [ -s "$work/$1/Storage/errorlog.txt" ]; then
+    cat "$work/$1/Storage/errorlog.txt" >&2
+    fail "the $1's error log is not empty"
+  fi
+  echo "[${SECONDS}s] the $1 ended with 0"
 }
 
 # The copy whose player aims (state 2) while the other waits for his shot (state 8).
@@ -200,24 +244,34 @@ side_in_turn() {
   fail "no side aims: the host's state is $host_state, the joiner's $join_state"
 }
 
-# Brings a copy's window to the front. The copy in front during a match holds the pointer inside
-# its window: Escape opens its in-game menu, which lets the pointer go. Then a click in this
-# copy's window ("resumegame" when its in-game menu is open) brings it to the front.
-bring_to_front() { # host | join
+# Lets the pointer go from the other copy's window: the copy in front during a match holds the
+# pointer inside its window, and Escape there opens its in-game menu, which lets it go.
+free_pointer() { # host | join: the copy that wants the pointer
   local other=host
   [ "$1" = host ] && other=join
-  use_copy "$1"
-  [ "$(field "$(last_trace)" active)" = 1 ] && return 0
   use_copy "$other"
-  if [ "$(field "$(last_trace)" active)" = 1 ] && [ "$(field "$(last_trace)" paused)" = 0 ]; then
-    for _ in 1 2 3; do
-      xdotool key Escape
-      sleep 0.5
-      [ "$(field "$(last_trace)" paused)" = 1 ] && break
-    done
-    wait_trace paused=1 pages='.*page_ingame_menu.*'
+  if [ "$(field "$(last_trace)" active)" = 1 ] && [ "$(field "$(last_trace)" paused)" = 0 ] &&
+    [ "$(field "$(last_trace)" state)" != 1 ]; then
+    press_escape
   fi
   use_copy "$1"
+}
+
+# Escape in the copy's window in front, until its in-game menu shows (the first may be lost).
+press_escape() {
+  for _ in 1 2 3; do
+    xdotool key Escape
+    sleep 0.5
+    [ "$(field "$(last_trace)" paused)" = 1 ] && break
+  done
+  wait_trace paused=1 pages='.*page_ingame_menu.*'
+}
+
+# Brings a copy's window to the front: a click in it ("resumegame" when its in-game menu is open).
+bring_to_front() { # host | join
+  use_copy "$1"
+  [ "$(field "$(last_trace)" active)" = 1 ] && return 0
+  free_pointer "$1"
   if [ "$(field "$(last_trace)" paused)" = 1 ]; then
     click ingamemenu_background resumegame
   else
