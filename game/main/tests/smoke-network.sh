@@ -50,7 +50,7 @@ start_copy() { # host | join
   sed -i 's/FullscreenMode 640 480 32/FullscreenMode 600 450 32/' "$dir/Storage/global.txt"
   mkdir -p "$shots"
   (cd "$work" && POOL_SMOKE_DIR=$(winepath -w "$shots" 2>/dev/null) POOL_SMOKE_FRAMES=5 POOL_SMOKE_HOLD=1 POOL_TRACE=1 \
-    exec timeout 400 wine "$dir/Pool.exe" </dev/null 2>"$dir/stderr.txt") &
+    exec timeout 300 wine "$dir/Pool.exe" </dev/null 2>"$dir/stderr.txt") &
   network_pid[$1]=$!
   wait_for_frames "$shots"
   network_window[$1]=$(tr -d '\r' <"$shots/window.txt")
