@@ -86,6 +86,20 @@ place_joiner() { # X windows before the joiner started
 xwininfo_left() { xwininfo -id "$1" | sed -n 's/^ *Absolute upper-left X: *//p'; }
 xwininfo_top() { xwininfo -id "$1" | sed -n 's/^ *Absolute upper-left Y: *//p'; }
 
+# Clicks row k of a table: its first row's hit area ("TABLE_line_0") moved down by k rows of the
+# table's row offset (document pixels).
+click_row() { # page table row row-offset
+  local l t r b h
+  read -r l t r b < <(control_box "$1" "$2_line_0")
+  h=$(grep -F -- "$1/$2_line_0 " <<<"$control_boxes" | cut -d' ' -f7)
+  t=$((t + $3 * $4 * win_height / h)) b=$((b + $3 * $4 * win_height / h))
+  echo "[${SECONDS}s] click $1 / $2 row $3 at $(((l + r) / 2)),$(((t + b) / 2))"
+  xdotool mousemove $(((l + r) / 2)) $(((t + b) / 2))
+  sleep 0.3
+  xdotool click 1
+  sleep 0.2
+}
+
 # A new profile made on a player page through its pop-up.
 new_profile() { # page name
   click "$1" new
@@ -150,9 +164,10 @@ case_network() {
   listed=$(field "$(last_trace)" listed)
   row=$(tr '|' '\n' <<<"$listed" | grep -nxF -- "$session" | head -n 1 | cut -d: -f1)
   echo "the join page lists: ${listed//_/ }"
-  [ "$row" = 1 ] || fail "the host's session is not the first row"
+  # Other sessions on this computer (other tests') may be listed too: the host's row is chosen.
+  [ -n "$row" ] && [ "$row" -le 5 ] || fail "the host's session is not among the rows shown"
   screenshot network-join-sessions
-  click page_multiplayer_join table0_line_0
+  click_row page_multiplayer_join table0 $((row - 1)) 18
   click page_multiplayer_join play
   wait_trace modal=popup_net_wait
   screenshot network-join-wait
