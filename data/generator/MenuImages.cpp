@@ -321,7 +321,7 @@ CMenuImage sessionTable()
 {
     CImageBuilder image("sessions.psd");
     image.label("label_sessions", "players_sessions", 268, 70, 170);
-    image.table("table0", 268, 92, 170, 5, 18, {{6, 80}, {88, 48}, {138, 30}});
+    image.table("table0", 268, 92, 170, 5, 18, {{6, 158}});
     image.button("refresh", "btn_refresh", 356, 194, 82, 28);
     return image.finish();
 }

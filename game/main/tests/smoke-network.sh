@@ -6,7 +6,7 @@
 #   - the host: "Network game", "Host", on to the game settings (nine-ball) and the player page,
 #     where it makes the profile "Ann" and adds it;
 #   - the joiner: "Network game", "Join", makes the profile "Bert" on the join page and adds it,
-#     finds the host's session (the name the host publishes, "Pool table NNNN - Nine-ball"), selects
+#     finds the host's session (the name the host publishes, "Table NNNN - Nine-ball"), selects
 #     it and presses "play": the waiting pop-up shows;
 #   - Bert appears in the host's match; the host presses "play": the match starts on both, the
 #     joiner's waiting pop-up closes;
