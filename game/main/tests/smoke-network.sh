@@ -82,6 +82,9 @@ place_joiner() { # X windows before the joiner started
   network_window[join]="$x $y $w $h"
   sleep 0.5
   echo "windows: host ${network_window[host]}, joiner ${network_window[join]}"
+  [ $((x + w)) -le "$screen_w" ] && [ $((y + h)) -le "$screen_h" ] || fail "the two windows do not fit on the screen"
+  { [ "$x" -ge $((hl + hw)) ] || [ "$y" -ge $((ht + hh)) ]; } || fail "the windows overlap"
+  [ "$(xwininfo_left "$id") $(xwininfo_top "$id")" != "$l $t" ] || fail "the joiner's window did not move"
 }
 xwininfo_left() { xwininfo -id "$1" | sed -n 's/^ *Absolute upper-left X: *//p'; }
 xwininfo_top() { xwininfo -id "$1" | sed -n 's/^ *Absolute upper-left Y: *//p'; }
@@ -180,7 +183,11 @@ case_network() {
   wait_trace match=9ball players='Ann,Bert|Bert,Ann' state='2|8' pages='.*page_stats_9ball.*'
   use_copy join
   wait_trace match=9ball players='Ann,Bert|Bert,Ann' state='2|5|8' modal=- pages='.*page_stats_9ball.*'
-  echo "the match runs: host $(field "$(last_trace)" players)"
+  local order
+  order=$(field "$(last_trace)" players)
+  use_copy host
+  [ "$(field "$(last_trace)" players)" = "$order" ] || fail "the host plays in the order $(field "$(last_trace)" players), the joiner $order"
+  echo "the match runs on both, players in turn order: $order"
   sleep 1
   use_copy host
   screenshot network-host-match
@@ -192,7 +199,8 @@ case_network() {
   local struck_host=0 struck_join=0 n=0 side
   while [ "$struck_host" -eq 0 ] || [ "$struck_join" -eq 0 ]; do
     [ "$n" -lt 6 ] || fail "$n shots, and a side has not struck yet"
-    side=$(side_in_turn)
+    side_in_turn
+    side=$turn_side
     n=$((n + 1))
     strike "$side" "$n"
     compare_shot "$n"
@@ -244,16 +252,18 @@ expect_clean_exit() { # host | join
   echo "[${SECONDS}s] the $1 ended with 0"
 }
 
-# The copy whose player aims (state 2) while the other waits for his shot (state 8).
+# The copy whose player aims (state 2) while the other waits for his shot (state 8), in
+# `turn_side`.
 side_in_turn() {
   local end=$((SECONDS + match_wait)) host_state join_state
+  turn_side=
   while [ "$SECONDS" -lt "$end" ]; do
     use_copy host
     host_state=$(field "$(last_trace)" state)
     use_copy join
     join_state=$(field "$(last_trace)" state)
-    [ "$host_state/$join_state" = 2/8 ] && { echo host; return; }
-    [ "$host_state/$join_state" = 8/2 ] && { echo join; return; }
+    [ "$host_state/$join_state" = 2/8 ] && { turn_side=host; return; }
+    [ "$host_state/$join_state" = 8/2 ] && { turn_side=join; return; }
     sleep 0.2
   done
   fail "no side aims: the host's state is $host_state, the joiner's $join_state"
