@@ -282,16 +282,6 @@ free_pointer() { # host | join: the copy that wants the pointer
   use_copy "$1"
 }
 
-# Escape in the copy's window in front, until its in-game menu shows (the first may be lost).
-press_escape() {
-  for _ in 1 2 3; do
-    xdotool key Escape
-    sleep 0.5
-    [ "$(field "$(last_trace)" paused)" = 1 ] && break
-  done
-  wait_trace paused=1 pages='.*page_ingame_menu.*'
-}
-
 # Brings a copy's window to the front: a click in it ("resumegame" when its in-game menu is open).
 bring_to_front() { # host | join
   use_copy "$1"

@@ -606,6 +606,16 @@ click() { # page control
   sleep 0.2
 }
 
+# Escape in the window in front, until its in-game menu shows (the first may be lost).
+press_escape() {
+  for _ in 1 2 3; do
+    xdotool key Escape
+    sleep 0.5
+    [ "$(field "$(last_trace)" paused)" = 1 ] && break
+  done
+  wait_trace paused=1 pages='.*page_ingame_menu.*'
+}
+
 # The screen now, kept as it is (fast: the conversions follow in keep_grab).
 grab_screen() { # name
   # The X server may refuse one read of the screen while another program maps a window: try again.
@@ -977,17 +987,24 @@ case_match() {
   click common_game_players play
   wait_trace state='2|6' match=9ball pages='.*page_stats_9ball.*' players="Ann,$computer|$computer,Ann"
   echo "the match runs: $(last_trace)"
-  sleep 1
+  sleep 0.5
   screenshot match
   # The match camera looks along the table: the cloth fills much of the window, and the cue and the
   # coloured balls of the rack show (the cue ball too when a player at this computer aims first).
-  local sky cloth room cue lamp white coloured
+  # A computer that breaks first may strike before the screen is read: the rack is then checked
+  # only when no shot had started by the time the picture was taken.
+  local sky cloth room cue lamp white coloured racked=1
+  grep -aq '^strike ' "$dir/Storage/trace.txt" && racked=0
   read -r sky cloth room cue lamp white coloured < <(world_frame_classes "$work/match.bmp")
   echo "match frame: cloth $cloth, cue $cue, cue ball $white, coloured balls $coloured pixels"
   [ "$cloth" -ge $((win_width * win_height / 4)) ] || fail "the match does not show the table"
-  [ "$cue" -ge 200 ] || fail "the match does not show the cue"
-  [ "$(field "$(last_trace)" state)" != 2 ] || [ "$white" -ge 40 ] || fail "the match does not show the cue ball" # its lit half: the rest is shaded
-  [ "$coloured" -ge 100 ] || fail "the match does not show the rack's coloured balls"
+  if [ "$racked" -eq 1 ]; then
+    [ "$cue" -ge 200 ] || fail "the match does not show the cue"
+    [ "$(field "$(last_trace)" state)" != 2 ] || [ "$white" -ge 40 ] || fail "the match does not show the cue ball" # its lit half: the rest is shaded
+    [ "$coloured" -ge 100 ] || fail "the match does not show the rack's coloured balls"
+  else
+    echo "the computer struck before the screen was read: the rack is not checked in this frame"
+  fi
 
   # The shots, until each player has made one; each judged by the rules.
   play_shots "$computer"
@@ -996,12 +1013,7 @@ case_match() {
   local l t r b
   read -r l t r b < <(control_box startmenu_background newgame)
   xdotool mousemove $(((l + r) / 2)) $(((t + b) / 2))
-  for _ in 1 2 3; do
-    xdotool key Escape
-    sleep 0.5
-    [ "$(field "$(last_trace)" paused)" = 1 ] && break
-  done
-  wait_trace paused=1 pages='.*page_ingame_menu.*'
+  press_escape
   screenshot ingame
   click ingamemenu_background quit
   wait_trace modal=popup_query_quit paused=1
