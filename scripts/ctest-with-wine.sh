@@ -1,7 +1,6 @@
 #!/usr/bin/env bash
-# Runs CTest over a build tree with one persistent Wine server for all Windows test programs.
-# Wine's service processes would otherwise inherit a test's output pipe and keep CTest waiting,
-# and every test program would pay for a Wine start-up of its own.
+# Runs CTest over a build tree with one persistent Wine server for all Windows test programs, so
+# that every test program does not pay for a Wine start-up of its own.
 set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 build="$1"; shift
@@ -12,7 +11,19 @@ export TK_BUILD_DIR
 
 wineserver -p >/dev/null 2>&1 </dev/null
 wine wineboot >/dev/null 2>&1 </dev/null
+# Wine starts its service processes (services, rpcss, plugplay, ...) with the first program and
+# ends them with the last one. Started by a test program, they would hold that test's output pipe
+# open, and CTest would wait for them until every other Windows test had ended. A program of our
+# own, without output, waits on a pipe for the whole run, so the services start once, from it.
+keep_dir=$(mktemp -d)
+mkfifo "$keep_dir/keep"
+wine cmd /c "set /p line=" <"$keep_dir/keep" >/dev/null 2>&1 &
+keeper=$!
+exec 9>"$keep_dir/keep"
 ctest --test-dir "$build" --output-on-failure -j "${TK_JOBS:-$(nproc)}" "$@"
 rc=$?
+exec 9>&- # the keeper reads the end of its input and ends; the server's end takes it too
 wineserver -k >/dev/null 2>&1 </dev/null || true
+wait "$keeper" 2>/dev/null || true
+rm -rf "$keep_dir"
 exit $rc
