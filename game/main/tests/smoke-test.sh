@@ -749,10 +749,12 @@ expect_aiming_frame() { # bitmap what
   read -r sky cloth room cue lamp white coloured < <(world_frame_classes "$1")
   strip=$(cue_strip_pixels "$1")
   echo "$2 frame: cloth $cloth, cue $strip below the middle, cue ball $white, coloured balls $coloured pixels"
-  [ "$cloth" -ge $((win_width * win_height / 4)) ] || fail "$2: the table does not show"
+  # After the computer's break the camera may stand further back (ball in hand) and fewer balls
+  # may be left: a sixth of the window for the cloth, a few balls' worth of colour.
+  [ "$cloth" -ge $((win_width * win_height / 6)) ] || fail "$2: the table does not show"
   [ "$strip" -ge 100 ] || fail "$2: the cue does not show"
   [ "$white" -ge 15 ] || fail "$2: the cue ball does not show"
-  [ "$coloured" -ge 100 ] || fail "$2: the coloured balls do not show"
+  [ "$coloured" -ge 50 ] || fail "$2: the coloured balls do not show"
 }
 
 # Ann's turn: the first time the cue is drawn back (a screenshot while aiming), then further for a
