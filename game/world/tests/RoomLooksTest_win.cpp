@@ -154,5 +154,25 @@ TEST_F(RoomLooks, HallAndClubShowWallsAndGlowingLamps)
     dev.saveShot("room_1_aiming");
 }
 
+// The game's glow effect loads from its own data: with post-processing on (the settings' default)
+// the world's viewport renders through the bloom chain, and the lamps still show over the table.
+TEST_F(RoomLooks, TheGamesBloomGlowsAroundTheLamps)
+{
+    ASSERT_TRUE(world->postProcessing);
+    world->loadRoom();
+    if (JPtr<UI::JUIRoot> root = UI::JUIRoot::getRoot())
+        root->setVisible(false);
+    frames(3);
+    dev.saveShot("room_bloom");
+    JViewport* viewport = world->device->viewport.get();
+    ASSERT_TRUE(viewport);
+    EXPECT_TRUE(viewport->isPostProcessEnabled()) << "the game's \"ppf_Bloom.fx\" is usable";
+    EXPECT_NE(viewport->bloomSceneTexture(), nullptr) << "the scene is drawn into the bloom chain";
+    const std::vector<uint32_t> pixels = dev.readBackBuffer();
+    CVector3f rim = HallLayout::lampCentre(0);
+    rim.y += HallLayout::kFloorBelowCloth;
+    EXPECT_GT(brightness(brightestNear(pixels, onScreen(rim), 40)), 170.0f);
+}
+
 } // namespace
 } // namespace Tk3D::Testing
