@@ -94,6 +94,8 @@ void JViewport::onResetDevice()
         // Without a usable bloom effect the viewport renders straight into the target.
         m_bloomAvailable = false;
     }
+    if (m_bloomAvailable)
+        m_bloomEffect = effect;
     if (m_bloomRequested && m_bloomAvailable)
         m_bloom = std::make_unique<CBloom>(effect.get());
 }
@@ -101,6 +103,16 @@ void JViewport::onResetDevice()
 void JViewport::onLostDevice()
 {
     m_bloom.reset();
+    m_bloomEffect.reset();
+}
+
+void JViewport::setBloomRequested(bool requested)
+{
+    m_bloomRequested = requested;
+    if (!requested)
+        m_bloom.reset();
+    else if (!m_bloom && m_bloomEffect && isDeviceRestored())
+        m_bloom = std::make_unique<CBloom>(m_bloomEffect.get());
 }
 
 void JViewport::beginPostProcess()

@@ -16,6 +16,8 @@
 
 namespace Tk3D {
 
+class JMappedShader;
+
 class JViewport : public JGroup, private ID3DDeviceNotify {
 public:
     class CBloom;
@@ -61,9 +63,11 @@ public:
     JCamera* getCamera() const { return m_camera.get(); }
     void setCamera(JCamera* camera) { m_camera = camera; }
 
-    // Set by the owner before the device is reset.
+    // Whether the viewport renders through the bloom chain. A change takes effect at the next
+    // frame: off drops the bloom state, on makes it again while the device is restored and the
+    // effect usable (else at the next reset).
     bool isBloomRequested() const { return m_bloomRequested; }
-    void setBloomRequested(bool requested) { m_bloomRequested = requested; }
+    void setBloomRequested(bool requested);
     bool isBloomAvailable() const { return m_bloomAvailable; }
     bool hasBloomState() const { return m_bloom != nullptr; }
     // The scene target of the bloom state (null before the first bloom frame).
@@ -77,6 +81,7 @@ private:
     void endPostProcess();
 
     std::unique_ptr<CBloom> m_bloom;
+    JPtr<JMappedShader> m_bloomEffect; // the usable effect of the last reset, until the device is lost
     bool m_bloomAvailable = false;
     CValueProperty<D3DCOLORVALUE> m_clearColour;
     CValueProperty<float> m_clearDepth;

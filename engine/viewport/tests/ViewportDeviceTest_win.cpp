@@ -261,6 +261,37 @@ TEST_F(ViewportDevice, BloomMakesBrightPartsGlowIntoTheirSurroundings)
     EXPECT_EQ(bloomed->bloomSceneTexture(), nullptr);
 }
 
+// The player's post-processing switch: off renders the next frame straight into the target, on
+// brings the glow back at once, without a device reset.
+TEST_F(ViewportDevice, BloomSwitchedOffAndOnTakesEffectAtTheNextFrame)
+{
+    JPtr<JViewport> viewport = blackViewport({0, -1}, {1, 2});
+    viewport->setBloomRequested(true);
+    viewport->addChild(new CSquareNode(0.25f, 0xFFFFFFFF));
+    viewport->validateIfChanged();
+    renderFrame(*viewport);
+    EXPECT_GT(brightest(pixel(85, 64)), 0x20) << "glows: " << std::hex << pixel(85, 64);
+
+    viewport->setBloomRequested(false);
+    EXPECT_FALSE(viewport->hasBloomState());
+    renderFrame(*viewport);
+    EXPECT_EQ(pixel(85, 64), 0u) << "no glow: " << std::hex << pixel(85, 64);
+    EXPECT_EQ(pixel(96, 64), 0xFFFFFFu);
+
+    viewport->setBloomRequested(true);
+    EXPECT_TRUE(viewport->hasBloomState());
+    renderFrame(*viewport);
+    EXPECT_GT(brightest(pixel(85, 64)), 0x20) << "glows again: " << std::hex << pixel(85, 64);
+
+    // While the device is lost nothing is made; the reset makes it.
+    setDeviceRestored(false);
+    viewport->setBloomRequested(false);
+    viewport->setBloomRequested(true);
+    EXPECT_FALSE(viewport->hasBloomState());
+    setDeviceRestored(true);
+    EXPECT_TRUE(viewport->hasBloomState());
+}
+
 TEST_F(ViewportDevice, ABlurTargetThatCannotBeMadeLeavesTheFrameWithoutBloom)
 {
     JViewport::CBloom::setTargetFactory(

@@ -180,6 +180,8 @@ protected:
         ASSERT_TRUE(one);
         material = dynamic_cast<JMaterial2*>(one->getMaterial());
         ASSERT_TRUE(material);
+        // The weights below are the ball effect's own: the frames are drawn without the glow.
+        worldDevice(*world).viewport->setBloomRequested(false);
     }
     void TearDown() override
     {
