@@ -95,20 +95,6 @@ std::string networkSummary(const JWorld& world, HWND window)
     return line;
 }
 
-// Every registered ball: " id:in-play:x,y,z", in id order, to a tenth of a millimetre.
-std::string ballStates()
-{
-    std::string out;
-    for (const auto& [id, ball] : JIDClass<JBall>::registry()) {
-        char text[96];
-        const CVector3f at = ball->getPosition();
-        std::snprintf(text, sizeof text, " %d:%d:%.4f,%.4f,%.4f", int(id), isBallInPlay(*ball) ? 1 : 0, at.x, at.y,
-                      at.z);
-        out += text;
-    }
-    return out;
-}
-
 // Names joined by commas, "-" for none.
 std::string traceList(const std::vector<std::string>& names)
 {
@@ -129,10 +115,10 @@ struct ShotTrace {
         const bool now = world.state == kStateShotRunning;
         if (now && !running)
             std::fprintf(out, "strike frame=%d n=%d by=%s%s\n", frame, shots + 1, world.striker ? "here" : "there",
-                         ballStates().c_str());
+                         ballStatesText().c_str());
         else if (!now && running)
             std::fprintf(out, "shot frame=%d n=%d state=%d%s inhand=%d offers=%s comment=%s\n", frame, ++shots,
-                         static_cast<int>(world.state), ballStates().c_str(), int(world.ballInHandMode),
+                         static_cast<int>(world.state), ballStatesText().c_str(), int(world.ballInHandMode),
                          traceList(world.specialActions).c_str(), traceList(world.shotMessageKeys).c_str());
         running = now;
     }

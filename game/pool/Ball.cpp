@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -29,6 +30,19 @@ bool isInWorldList(const JWorld& world, const JBall* ball)
 bool isBallInPlay(const JBall& ball)
 {
     return ball.getNode() && (isRealPlay() || ball.removalSerial != simulationSerial);
+}
+
+std::string ballStatesText()
+{
+    std::string out;
+    for (const auto& [id, ball] : JIDClass<JBall>::registry()) {
+        char text[96];
+        const CVector3f at = ball->getPosition();
+        std::snprintf(text, sizeof text, " %d:%d:%.4f,%.4f,%.4f", int(id), isBallInPlay(*ball) ? 1 : 0, at.x, at.y,
+                      at.z);
+        out += text;
+    }
+    return out;
 }
 
 bool isBallIdInPlay(int32_t id)

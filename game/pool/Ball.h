@@ -8,6 +8,8 @@
 // position and marks removed balls with the trial's serial, so the scene never changes.
 #pragma once
 
+#include <string>
+
 #include <cstdint>
 #include <memory>
 
@@ -112,5 +114,8 @@ private:
 bool isBallInPlay(const JBall& ball);
 // The same for the ball of that id; false when there is none.
 bool isBallIdInPlay(int32_t id);
+// Every registered ball as " id:in play:x,y,z" (1 or 0, metres to a tenth of a millimetre), in id
+// order: the ball lines of the debug traces, which two machines compare after each shot.
+std::string ballStatesText();
 
 } // namespace Tk3D

@@ -861,7 +861,13 @@ judge_shot() { # n break computer
   else
     [ "$turn" = "$other" ] || fail "a shot that pocketed nothing kept the turn"
   fi
-  [[ ",$comment," == *,foul_* ]] || [ "$inhand" = 0 ] || fail "ball in hand without a foul"
+  # A new rack is broken with the cue ball in hand behind the head string (2); otherwise only a foul
+  # gives ball in hand.
+  if [ "$rack_break" = 1 ]; then
+    [[ "$inhand" == [02] ]] || fail "ball in hand $inhand for the new rack's break"
+  else
+    [[ ",$comment," == *,foul_* ]] || [ "$inhand" = 0 ] || fail "ball in hand without a foul"
+  fi
 }
 
 # Plays shots until Ann and the computer have each made one (at most eight), ends the watcher of the

@@ -223,20 +223,6 @@ protected:
         return true;
     }
 
-    // Every registered ball: id, in play, position.
-    static std::string ballStates()
-    {
-        std::string out;
-        for (const auto& [id, ball] : JIDClass<JBall>::registry()) {
-            char text[96];
-            const CVector3f at = ball->getPosition();
-            std::snprintf(text, sizeof text, " %d:%d:%.4f,%.4f,%.4f", int(id), isBallInPlay(*ball) ? 1 : 0, at.x, at.y,
-                          at.z);
-            out += text;
-        }
-        return out;
-    }
-
     // The shots of the match until each side has struck once and the last shot has ended: a
     // computer player strikes by itself at the host, the joiner strikes its players' turns from
     // here. After every shot both sides trace the balls. Both sides see the same shots, so both
@@ -263,7 +249,7 @@ protected:
             } else if (world().state != kStateShotRunning && running) {
                 running = false;
                 ++shots;
-                trace.line("shot " + std::to_string(shots) + ballStates());
+                trace.line("shot " + std::to_string(shots) + ballStatesText());
             }
         }
         trace.line("shots done");
