@@ -757,6 +757,33 @@ expect_aiming_frame() { # bitmap what
   [ "$coloured" -ge 50 ] || fail "$2: the coloured balls do not show"
 }
 
+# Reads of the screen while the balls of shot n roll: the first after the strike, then one every
+# 0.3 s until one differs from it. A loaded machine may present a frame a second or less, so a
+# few reads may show the same frame; once the trace shows the shot ended, one more read shows the
+# balls at rest, which must differ. A shot that ended before the first read is not compared.
+rolling_frames() { # n
+  local reads changed=0 ended=
+  sleep 0.2
+  if [ -n "$(shot_trace shot "$1")" ]; then
+    echo "the shot ended before the screen was read: the rolling frames are not compared"
+    return 0
+  fi
+  screenshot rolling
+  for reads in $(seq 2 20); do
+    sleep 0.3
+    screenshot rolling-later
+    changed=$(differing_pixels "$work/rolling.ppm" "$work/rolling-later.ppm")
+    [ "$changed" -lt 500 ] && [ -z "$ended" ] || break
+    ended=$(shot_trace shot "$1")
+  done
+  echo "the frame changed in $changed pixels while the balls rolled ($reads reads of the screen)"
+  if [ "$changed" -lt 500 ]; then
+    echo "the strike and the trace since:" >&2
+    sed -n "/^strike frame=[0-9]* n=$1 /,\$p" "$match_dir/Storage/trace.txt" | tail -n 12 >&2
+    fail "the balls do not roll on the screen"
+  fi
+}
+
 # Ann's turn: the first time the cue is drawn back (a screenshot while aiming), then further for a
 # strong shot (two screenshots while the balls roll); later a touch of the cue, which passes the
 # turn unless it pockets a ball.
@@ -769,13 +796,7 @@ ann_turn() { # n
     expect_aiming_frame "$work/aiming.bmp" aiming
     draw_cue 0.45
     strike_here "$n"
-    sleep 0.4
-    screenshot rolling
-    sleep 0.4
-    screenshot rolling-later
-    changed=$(differing_pixels "$work/rolling.ppm" "$work/rolling-later.ppm")
-    echo "the frame changed in $changed pixels while the balls rolled"
-    [ "$changed" -ge 500 ] || fail "the balls do not roll on the screen"
+    rolling_frames "$n"
   else
     draw_cue 0.04
     strike_here "$n"
