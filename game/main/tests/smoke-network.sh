@@ -10,8 +10,9 @@
 #     it and presses "play": the waiting pop-up shows;
 #   - Bert appears in the host's match; the host presses "play": the match starts on both, the
 #     joiner's waiting pop-up closes;
-#   - the player in turn strikes in his window (S held, the mouse pulled back, a click), until each
-#     side has struck once; after every shot both copies trace the same balls in the same places;
+#   - the player in turn strikes in his window (S held, the cue drawn back with the mouse, a
+#     click), until each side has struck once; after every shot both copies trace the same balls
+#     in the same places;
 #   - the joiner quits (in-game menu, "quit", "yes", "quit"), then the host: each exits with 0;
 #     both error logs stay empty.
 # Every wait is bounded; on a failure both copies are ended and both traces' ends and error logs
@@ -45,8 +46,9 @@ network_report() { # exit status
 start_copy() { # host | join
   local dir="$work/$1" shots="$work/$1/shots"
   layout "$dir"
-  # Windows of 600 x 450, so that both fit side by side on the screen.
-  fixture_settings "$dir/Storage/global.txt"
+  # The match's settings (the default keys), in windows of 600 x 450, so that both fit side by
+  # side on the screen.
+  match_settings "$dir/Storage/global.txt"
   sed -i 's/FullscreenMode 640 480 32/FullscreenMode 600 450 32/' "$dir/Storage/global.txt"
   mkdir -p "$shots"
   (cd "$work" && POOL_SMOKE_DIR=$(winepath -w "$shots" 2>/dev/null) POOL_SMOKE_FRAMES=5 POOL_SMOKE_HOLD=1 POOL_TRACE=1 \
@@ -297,26 +299,16 @@ bring_to_front() { # host | join
   wait_trace active=1 paused=0
 }
 
-# The shot of the copy whose player aims: S held while the mouse is pulled back, and a click.
+# The shot of the copy whose player aims: the cue drawn back with S held and the mouse, a click
+# (the match case's draw_cue and strike_here); the strike must be this copy's own.
 strike() { # host | join, shot number
   bring_to_front "$1"
   wait_trace state=2
   echo "[${SECONDS}s] $1 strikes ($(field "$(last_trace)" turn) in turn)"
   screenshot "network-$1-aim-$2"
-  xdotool keydown s
-  sleep 0.3
-  for _ in 1 2 3 4 5 6; do
-    xdotool mousemove_relative -- 0 25
-    sleep 0.1
-  done
-  xdotool keyup s
-  sleep 0.3
-  xdotool click 1
-  local end=$((SECONDS + match_wait))
-  until grep -aq "^strike frame=[0-9]* n=$2 by=here" "$match_dir/Storage/trace.txt"; do
-    [ "$SECONDS" -lt "$end" ] && running "$match_dir/Pool.exe" || fail "the strike of shot $2 at the $1's window did not start a shot"
-    sleep 0.2
-  done
+  draw_cue 0.3
+  strike_here "$2"
+  [ "$(field "$shot_line" by)" = here ] || fail "the strike of shot $2 at the $1's window started no shot of its own"
   sleep 0.5
   screenshot "network-$1-rolling-$2"
 }
