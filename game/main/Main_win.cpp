@@ -101,6 +101,7 @@ int playGame(HINSTANCE instance)
     shutdownWorld();
     Net::revokeDirectPlay8Classes();
     CoUninitialize();
+    endWorldTrace(code);
     return code;
 }
 

@@ -26,6 +26,8 @@ namespace Tk3D {
 namespace {
 
 constexpr const char* kTraceFile = "Storage\\trace.txt";
+// The open trace; null before it starts and after it ends.
+FILE* g_trace = nullptr;
 
 bool shownWithAncestors(const JNode* node)
 {
@@ -134,14 +136,15 @@ bool isWorldTraceOn()
 
 void startWorldTrace(CApplication& app)
 {
-    FILE* out = std::fopen(kTraceFile, "w");
-    if (!out)
+    g_trace = std::fopen(kTraceFile, "w");
+    if (!g_trace)
         throw std::runtime_error(std::string("Cannot open the trace \"") + kTraceFile + "\"");
-    app.beforePresent = [&app, out, before = app.beforePresent, last = std::string(),
+    app.beforePresent = [&app, before = app.beforePresent, last = std::string(),
                          shots = ShotTrace()](IDirect3DDevice9* device, const char* what) mutable {
         if (before)
             before(device, what);
-        if (std::string(what) != "frame")
+        FILE* out = g_trace;
+        if (!out || std::string(what) != "frame")
             return;
         const JWorld& world = JWorld::instance();
         const int frame = static_cast<int>(frameClock().frameCount);
@@ -154,6 +157,15 @@ void startWorldTrace(CApplication& app)
         }
         std::fflush(out);
     };
+}
+
+void endWorldTrace(int exitCode)
+{
+    if (!g_trace)
+        return;
+    std::fprintf(g_trace, "exit code=%d\n", exitCode);
+    std::fclose(g_trace);
+    g_trace = nullptr;
 }
 
 } // namespace Tk3D

@@ -33,6 +33,9 @@
 // after the shot, then every ball as it came to rest, then the judgement: inhand the ball-in-hand
 // mode it left, offers the rule actions offered to the player in turn, comment the commentary
 // keys shown since the strike ("foul,foul_hit_out"; "-" for none).
+//
+// The last line, "exit code=0", is written once the game has shut down and released its devices,
+// with the code the program is about to return; a trace without it ended some other way.
 #pragma once
 
 namespace Tk3D {
@@ -43,5 +46,7 @@ bool isWorldTraceOn();
 // Opens the trace file (a failure throws) and chains the trace after the application's own hook
 // before each presented frame.
 void startWorldTrace(CApplication& app);
+// Writes the exit line and closes the trace; nothing when it is not open.
+void endWorldTrace(int exitCode);
 
 } // namespace Tk3D

@@ -246,6 +246,7 @@ expect_clean_exit() { # host | join
     sleep 0.2
   done
   wait "${network_pid[$1]}" || rc=$?
+  rc=$(traced_exit_status "$rc" "$work/$1/Storage/trace.txt")
   [ "$rc" -eq 0 ] || { tail -n 20 "$work/$1/stderr.txt" >&2; fail "the $1's Pool.exe exited with $rc"; }
   if [ -s "$work/$1/Storage/errorlog.txt" ]; then
     cat "$work/$1/Storage/errorlog.txt" >&2

@@ -78,6 +78,20 @@ loose() { # folder name
   cp "$data/Media/$2" "$1/Media/$2"
 }
 
+# The exit status of a traced run. On a loaded machine Wine may end the program's Unix process
+# with SIGKILL (status 137) after the program has returned: then the trace's last line, written
+# just before the return, gives the code.
+traced_exit_status() { # status trace
+  local last
+  last=$(tail -n 1 "$2" 2>/dev/null | tr -d '\r')
+  if [ "$1" -eq 137 ] && [[ "$last" =~ ^exit\ code=([0-9]+)$ ]]; then
+    echo "(Wine killed the process after it had returned ${BASH_REMATCH[1]})" >&2
+    echo "${BASH_REMATCH[1]}"
+  else
+    echo "$1"
+  fi
+}
+
 # Runs the program in a folder in the unattended mode; its standard error goes to $1/stderr.txt.
 run_pool() { # folder [VAR=value ...]
   local dir=$1
@@ -1056,9 +1070,10 @@ case_match() {
   click startmenu_background quit
   set +e
   wait "$pool"
-  rc=$?
+  rc=$(traced_exit_status $? "$dir/Storage/trace.txt")
   set -e
   [ "$rc" -eq 0 ] || { tail -n 20 "$dir/stderr.txt" >&2; fail "Pool.exe exited with $rc"; }
+  [ "$(tail -n 1 "$dir/Storage/trace.txt" | tr -d '\r')" = "exit code=0" ] || fail "the trace does not end with the exit line"
   if [ -s "$dir/Storage/errorlog.txt" ]; then
     cat "$dir/Storage/errorlog.txt" >&2
     fail "the error log is not empty"
