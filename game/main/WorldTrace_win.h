@@ -34,8 +34,8 @@
 // mode it left, offers the rule actions offered to the player in turn, comment the commentary
 // keys shown since the strike ("foul,foul_hit_out"; "-" for none).
 //
-// The last line, "exit code=0", is written once the game has shut down and released its devices,
-// with the code the program is about to return; a trace without it ended some other way.
+// The last line, "exit code=0" with the code the program is about to return, is written once the
+// game has shut down and released its devices; a trace without it ended some other way.
 #pragma once
 
 namespace Tk3D {
