@@ -35,14 +35,14 @@
 #            current, a player aiming or the computer thinking. Then shots until each player has
 #            made one: Ann (at this computer) holds S and pulls the mouse back to draw the cue (a
 #            screenshot while aiming: the table, the cue ball, the balls, the cue drawn back) and
-#            clicks to strike (two screenshots while the balls roll); the computer searches,
-#            animates its cue (a screenshot) and strikes. Every shot is judged from the trace: the
-#            balls moved, the cue ball is on the table (in hand after a foul), and the next state
-#            and turn follow the rules (a legal break or a pocketed ball keeps the turn, a miss or
-#            a foul passes it). Escape, then the in-game menu's
-#            "quit" asks "popup_query_quit", whose "yes" returns to the start menu with
-#            "resumegame" enabled; "quit" there writes the settings, and the program ends with 0
-#            and an empty log. Controls are found by name in "all.ui" and its layered images
+#            clicks to strike (the screen read while the balls roll must change); the computer
+#            searches, animates its cue (a screenshot) and strikes. Every shot is judged from the
+#            trace: the balls moved, the cue ball is on the table (in hand after a foul), and the
+#            next state and turn follow the rules (a legal break or a pocketed ball keeps the turn,
+#            a miss or a foul passes it). Escape, then the in-game menu's "quit" asks
+#            "popup_query_quit", whose "yes" returns to the start menu with "resumegame" enabled;
+#            "quit" there writes the settings, and the program ends with 0 (the trace's exit line
+#            too) and an empty log. Controls are found by name in "all.ui" and its layered images
 #            (ui-control.py), the world's state in the trace the program writes with POOL_TRACE
 #            (Storage/trace.txt).
 # Usage: smoke-test.sh POOL_EXE DATA_DIR CASE   (needs a display: the test runner provides Xvfb)
