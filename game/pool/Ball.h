@@ -8,10 +8,9 @@
 // position and marks removed balls with the trial's serial, so the scene never changes.
 #pragma once
 
-#include <string>
-
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "engine/bytes/ByteReader.h"
 #include "engine/bytes/ByteWriter.h"
