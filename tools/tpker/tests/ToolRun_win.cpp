@@ -53,9 +53,17 @@ public:
         if (!arguments.empty())
             commandLine += " " + arguments;
         PROCESS_INFORMATION process{};
-        if (!CreateProcessA(exe.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                            currentDirectory.c_str(), &startup, &process))
-            throw std::runtime_error("cannot start " + exe + " (error " + std::to_string(GetLastError()) + ")");
+        // Wine may fail to bring a new process up on a loaded machine (ERROR_INTERNAL_ERROR):
+        // that start is tried again, twice.
+        for (int attempt = 1;; ++attempt) {
+            if (CreateProcessA(exe.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                               currentDirectory.c_str(), &startup, &process))
+                break;
+            const DWORD error = GetLastError();
+            if (error != ERROR_INTERNAL_ERROR || attempt == 3)
+                throw std::runtime_error("cannot start " + exe + " (error " + std::to_string(error) + ")");
+            Sleep(200);
+        }
         m_process.h = process.hProcess;
         CloseHandle(process.hThread);
     }
