@@ -8,6 +8,9 @@
 #            client area is, the frame the program presented (the world with the start menu over
 #            it), not the loading picture; the program
 #            closes its window itself, exits with 0, empty log, the settings file untouched.
+#   startup  a fresh installation's start: screenshots taken all through start-up show the loading
+#            picture, then the start menu, and no black window between them; the client area is
+#            the settings' 800 x 600.
 #   errors   start-up faults, each ending in one clear report:
 #            - no "ui/splash.txt": one line in Storage/errorlog.txt and a non-zero exit;
 #            - a splash picture whose header promises 60000 x 60000 pixels: the game runs on
@@ -306,6 +309,63 @@ case_window() {
   # The world is the program's root scene: its frame shows the hall, its lamps and the table, and
   # the start menu over them.
   expect_world_frame "$shots/frame.bmp"
+  expect_start_menu "$shots/frame.bmp"
+}
+
+# Start-up on a fresh installation's settings (a window of 800 x 600), as a player sees it: screenshots
+# of the screen, one after another from the start until the program has presented its frames,
+# show in the window's client area the loading picture and then the start menu, with no black
+# picture between them; the client area is the size the settings give.
+case_startup() {
+  local dir="$work/startup" shots="$work/startup/shots" caps="$work/startup/caps"
+  layout "$dir"
+  mkdir -p "$shots" "$caps"
+  set +e
+  (cd "$work" && POOL_SMOKE_DIR=$(winepath -w "$shots" 2>/dev/null) POOL_SMOKE_FRAMES=20 POOL_SMOKE_HOLD=1 \
+    exec timeout 120 wine "$dir/Pool.exe" </dev/null) &
+  local pool=$!
+  set -e
+  local n=0
+  while [ ! -s "$shots/window.txt" ]; do
+    kill -0 "$pool" 2>/dev/null || fail "the program ended before it presented its frames"
+    xwd -root -silent >"$caps/$(printf %05d "$n").xwd"
+    n=$((n + 1))
+  done
+  xwd -root -silent >"$caps/$(printf %05d "$n").xwd" # the frames, presented
+  touch "$shots/close"
+  set +e
+  wait "$pool"
+  rc=$?
+  set -e
+  [ "$rc" -eq 0 ] || fail "Pool.exe exited with $rc"
+  local left top width height
+  read -r left top width height < <(tr -d '\r' <"$shots/window.txt")
+  [ "$width" -eq 800 ] && [ "$height" -eq 600 ] \
+    || fail "the client area is $width x $height, not the settings' 800 x 600"
+  echo "the client area is the settings' 800 x 600"
+  bmptopnm "$shots/loading.bmp" 2>/dev/null >"$work/loading.ppm"
+  # Each screenshot's client area: the loading picture (but for a few pixels), all black, or another
+  # picture (the frames).
+  local seen="" cap area kind
+  for cap in "$caps"/*.xwd; do
+    area="$work/area.ppm"
+    xwdtopnm "$cap" 2>/dev/null | pamcut -left "$left" -top "$top" -width "$width" -height "$height" >"$area" \
+      2>/dev/null || continue # the window is not there yet
+    if [ "$(pamsumm -max -brief "$area")" -eq 0 ]; then
+      kind=black
+    elif [ "$(differing_pixels "$area" "$work/loading.ppm")" -le $((width * height / 100)) ]; then
+      kind=loading
+    else
+      kind=frame
+    fi
+    [ "${seen##* }" = "$kind" ] || seen="$seen $kind"
+  done
+  echo "the window showed, in turn:$seen"
+  [[ "$seen" == *loading* ]] || fail "the loading picture never showed"
+  [[ "$seen" == *frame ]] || fail "the window does not end on the frames"
+  local after=${seen#* loading}
+  [[ "$after" != *black* ]] || fail "the window turned black between the loading picture and the start menu"
+  pnmtopng "$area" >"$TK_BUILD_DIR/pool-smoke-startup.png"
   expect_start_menu "$shots/frame.bmp"
 }
 
@@ -1088,6 +1148,7 @@ case_match() {
 
 case "$case_name" in
 window) case_window ;;
+startup) case_startup ;;
 package) case_package ;;
 update) case_update ;;
 errors) case_errors ;;
