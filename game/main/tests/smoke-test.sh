@@ -27,7 +27,8 @@
 #            picture, reaches the start menu with the changed title, an empty log; a truncated
 #            update package ends start-up with one log line naming it, Storage unchanged.
 #   ctrl-c   Ctrl-C at the start command (scripts/start-game.sh) ends the game it started, on the
-#            display and on a virtual one of its own, and both copies when it started two.
+#            display and on a virtual one of its own, and both copies when it started two, as their
+#            Quit ends them: each writes the settings it holds (a changed one kept) to global.txt.
 #   match    a local match put together and left through the menus with the display's mouse and
 #            keyboard (X events from xdotool; with no window manager, keys go to the window under
 #            the pointer): the start menu shows; the game settings page chooses nine-ball, then a
@@ -446,6 +447,11 @@ ctrl_c() { # folder [unset-display | second]
     folders+=("$dir-2")
   fi
   mkdir -p "$shots"
+  # What the player changed: here, in the settings file the game starts from (synchronised
+  # presenting, VSyncType 0). The game, closed as its Quit closes it, writes the settings it holds.
+  for folder in "${folders[@]}"; do
+    sed -i 's/VSyncType 1/VSyncType 0/' "$folder/Storage/global.txt"
+  done
   (
     [ "${2:-}" = unset-display ] && unset DISPLAY
     export POOL_SMOKE_DIR
@@ -461,7 +467,9 @@ ctrl_c() { # folder [unset-display | second]
   local script
   script=$(cat "$dir/start.pid")
   kill -INT -- "-$script"
-  for _ in $(seq 100); do
+  # The games close as their Quit closes them (the start command allows them 20 s before it ends
+  # them by signals).
+  for _ in $(seq 300); do
     kill -0 "$script" 2>/dev/null || break
     sleep 0.1
   done
@@ -469,6 +477,9 @@ ctrl_c() { # folder [unset-display | second]
   ! kill -0 "$script" 2>/dev/null || fail "the start command did not end on Ctrl-C"
   for folder in "${folders[@]}"; do
     ! running "$folder/Pool.exe" || fail "Ctrl-C left the game in $folder running"
+    has_line "$folder/Storage/global.txt" '    VSyncType 0'
+    cmp -s <(tr -d '\r' <"$folder/Storage/global.txt") <(tr -d '\r' <"$shots/settings.txt") \
+      || fail "after Ctrl-C, $folder/Storage/global.txt is not the settings the game held"
   done
 }
 
@@ -476,7 +487,7 @@ case_ctrl_c() {
   # On the display, two copies (as the run command's --second starts them).
   ctrl_c "$work/display" second
   ctrl_c "$work/virtual" unset-display
-  echo "Ctrl-C ends the game on both displays, two copies at once on the first"
+  echo "Ctrl-C ends the game on both displays, two copies at once on the first, and keeps the settings"
 }
 
 # The items of a package, one line each: name, size and the first four bytes in hex.
