@@ -28,6 +28,7 @@
 #include "game/pool/CameraMaths.h"
 #include "game/pool/Game.h"
 #include "game/pool/IdRegistry.h"
+#include "game/world/WorldEffects_win.h"
 #include "game/world/tests/GameWorldFixture_win.h"
 
 namespace Tk3D::Testing {
@@ -163,6 +164,70 @@ TEST_F(TableLook, TheBreakTheAimAndTheRollShowClothWoodAndBalls)
     for (int i = 0; i < 4; ++i)
         drawFrame();
     saveShot("table-top");
+}
+
+// The aim spot: holding the tip key zooms the camera onto the cue ball, whose material then
+// carries "cueTipMap"; the spot's red ring shows on the ball where the tip will strike and moves
+// with the tip's offset (right for a tip moved right, up for a tip moved up).
+TEST_F(TableLook, TheAimSpotShowsWhereTheTipWillStrikeAndFollowsTheTipOffset)
+{
+    startNineBallMatch();
+    ASSERT_FALSE(HasFatalFailure());
+    worldDevice(*world).viewport->setBloomRequested(false);
+    JBall* cueBall = world->shot.cueBall.get();
+    ASSERT_TRUE(cueBall);
+    world->cameraMode = kCameraBehindCue;
+    world->zoom = kMinZoom;
+    struct CSpot {
+        int count = 0;
+        float x = 0, y = 0;
+    };
+    // The strongly red pixels of the cue ball's disc on the screen, and their centre.
+    const auto spotAt = [&](float tipX, float tipY, const char* shot) {
+        world->shot.spinX = tipX;
+        world->shot.spinY = tipY;
+        for (int i = 0; i < 4; ++i)
+            drawFrame();
+        saveShot(shot);
+        const CMatrix& m = cueBall->getNode()->getWorldMatrix();
+        const CVector3f centre(m(3, 0), m(3, 1), m(3, 2));
+        const CMatrix& camera = world->camera->getWorldMatrix();
+        const CVector3f up(camera(1, 0), camera(1, 1), camera(1, 2));
+        int cx = 0, cy = 0, tx = 0, ty = 0;
+        EXPECT_TRUE(screenOfWorld(centre, cx, cy));
+        EXPECT_TRUE(screenOfWorld(centre + up * world->ballRadius, tx, ty));
+        const int radius = std::abs(cy - ty);
+        EXPECT_GE(radius, 20) << "the camera is close to the cue ball";
+        const std::vector<uint32_t> frame = dev.readBackBuffer();
+        CSpot spot;
+        for (int y = std::max(0, cy - radius); y <= std::min(kLookHeight - 1, cy + radius); ++y)
+            for (int x = std::max(0, cx - radius); x <= std::min(kLookWidth - 1, cx + radius); ++x) {
+                if ((x - cx) * (x - cx) + (y - cy) * (y - cy) > radius * radius)
+                    continue;
+                const CLookRgb c = lookRgbOf(frame.at(size_t(y) * kLookWidth + size_t(x)));
+                if (c.r > 120 && c.g < c.r - 60 && c.b < c.r - 60) {
+                    ++spot.count;
+                    spot.x += float(x - cx) / float(radius);
+                    spot.y += float(y - cy) / float(radius);
+                }
+            }
+        if (spot.count > 0) {
+            spot.x /= float(spot.count);
+            spot.y /= float(spot.count);
+        }
+        return spot;
+    };
+    const CSpot middle = spotAt(0, 0, "aim-spot-middle");
+    EXPECT_GE(middle.count, 30) << "red pixels of the spot on the cue ball";
+    const CSpot right = spotAt(0.5f, 0, "aim-spot-right");
+    EXPECT_GE(right.count, 30);
+    EXPECT_GT(right.x, middle.x + 0.2f) << "the spot moves right with the tip";
+    const CSpot high = spotAt(0, 0.5f, "aim-spot-high");
+    EXPECT_GE(high.count, 30);
+    EXPECT_LT(high.y, middle.y - 0.2f) << "the spot moves up with the tip";
+    // The red is the spot's: without "cueTipMap" (as while the balls roll) the ball shows none.
+    deviceWorldEffects().setCueTipMap(*cueBall, false);
+    EXPECT_LT(spotAt(0, 0, "aim-spot-none").count, 5);
 }
 
 // The balls reflect the room: close up on the one ball of a nine-ball match at the break, with
