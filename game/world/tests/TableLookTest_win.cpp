@@ -37,7 +37,8 @@
 namespace Tk3D::Testing {
 namespace {
 
-constexpr int kLookWidth = 640, kLookHeight = 400;
+// The window of a fresh installation's settings.
+constexpr int kLookWidth = 800, kLookHeight = 600;
 
 struct CLookRgb {
     int r = 0, g = 0, b = 0;
@@ -125,6 +126,9 @@ protected:
 
 TEST_F(TableLook, TheBreakTheAimAndTheRollShowClothWoodAndBalls)
 {
+    for (int i = 0; i < 4; ++i)
+        drawFrame();
+    saveShot("start-menu");
     startNineBallMatch();
     ASSERT_FALSE(HasFatalFailure());
     for (int i = 0; i < 4; ++i)
@@ -228,6 +232,17 @@ TEST_F(TableLook, TheAimSpotShowsWhereTheTipWillStrikeAndFollowsTheTipOffset)
     const CSpot high = spotAt(0, 0.5f, "aim-spot-high");
     EXPECT_GE(high.count, 30);
     EXPECT_LT(high.y, middle.y - 0.2f) << "the spot moves up with the tip";
+    // The player's view of it with the aiming preview on (T), the tip moved up and left.
+    world->aimTraces = true;
+    world->zoom = 0.9f;
+    world->shot.spinX = -0.4f;
+    world->shot.spinY = 0.3f;
+    for (int i = 0; i < 4; ++i)
+        drawFrame();
+    saveShot("aim-spot-preview");
+    world->aimTraces = false;
+    world->zoom = kMinZoom;
+
     // The red is the spot's: without "cueTipMap" (as while the balls roll) the ball shows none.
     deviceWorldEffects().setCueTipMap(*cueBall, false);
     EXPECT_LT(spotAt(0, 0, "aim-spot-none").count, 5);
@@ -320,6 +335,8 @@ TEST_P(ScorePanel, LeavesTheClothClearAtTheBreakInEveryWindowSize)
         if (type->getName() == GetParam().gameType)
             world->pendingGame = type;
     ASSERT_TRUE(world->pendingGame);
+    // The game type's own table (carom billiards: the table without pockets).
+    world->loadTableModels(JWorld::tableSceneName(world->pendingGame.get(), 1));
     JPlayer::getPlayers() = {makeJ<JLocalPlayer>("Ann"), makeJ<JLocalPlayer>("Ben")};
     world->startGame();
     world->setState(kStateAiming);
