@@ -253,7 +253,7 @@ TEST_F(AimingFrameTest, TheHoldsOfEveryStateZoomLookAroundAndMoveTheCentrePointe
     source.press(mouse, kCodeHoldZoom);
     source.move(mouse, 0, 100);
     frame();
-    EXPECT_FLOAT_EQ(world().zoom, 2.5f);
+    EXPECT_FLOAT_EQ(world().zoom, kMatchCameraZoom + 0.5f);
     source.move(mouse, 0, 1000);
     frame();
     EXPECT_FLOAT_EQ(world().zoom, 4.5f);
