@@ -3,8 +3,9 @@
 # or on a virtual one (Xvfb) when DISPLAY is not set. With a second folder a second copy starts
 # beside the first, on the same display (for a network game over loopback). Ctrl-C (and TERM or
 # HUP) closes what it started, on either display, as the game's Quit does (the settings are kept):
-# Wine takes SIGINT for the program and would keep it running. Exits with the game's exit code (the first non-zero one of two copies; 130 when
-# ended so) and shows the last lines of a non-empty error log.
+# Wine takes SIGINT for the program and would keep it running. Exits with the game's exit code
+# (the first non-zero one of two copies; 130 when ended so) and shows the last lines of a
+# non-empty error log.
 #   start-game.sh GAME_DIR [GAME_DIR2]   (TK_BUILD_DIR names the Windows build folder: its Wine prefix)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -47,9 +48,9 @@ group_ended() { # tenths
 }
 
 # The game is closed as its Quit closes it: a close message (WM_CLOSE) to the window of each copy,
-# sent by Wine's own taskkill (without /f it only asks the windows to close), so that the game
-# writes what the player changed (Storage/global.txt). Only a game that does not end on that is
-# ended by signals.
+# sent by Wine's own taskkill (without /f it only asks the windows to close; it asks every Pool.exe
+# of this Wine prefix, the build's), so that the game writes what the player changed
+# (Storage/global.txt). Only a game that does not end on that is ended by signals.
 end_game() {
   trap - INT TERM HUP
   echo "Ending the game." >&2
