@@ -248,6 +248,16 @@ has_line() { # file line
   tr -d '\r' <"$1" | grep -qxF -- "$2" || { cat "$1"; fail "$1 lacks the line: $2"; }
 }
 
+# Closes a run held with POOL_SMOKE_HOLD (the file "close" in its shots folder) and expects exit 0.
+close_held_run() { # shots-folder pid
+  touch "$1/close"
+  set +e
+  wait "$2"
+  rc=$?
+  set -e
+  [ "$rc" -eq 0 ] || fail "Pool.exe exited with $rc"
+}
+
 case_window() {
   local dir="$work/game" shots="$work/game/shots"
   layout "$dir"
@@ -263,12 +273,7 @@ case_window() {
   wait_for_frames "$shots"
   sleep 1 # a few more frames
   xwd -root -silent | xwdtopnm 2>/dev/null | pamdepth 255 >"$work/screen.ppm"
-  touch "$shots/close"
-  set +e
-  wait "$pool"
-  rc=$?
-  set -e
-  [ "$rc" -eq 0 ] || fail "Pool.exe exited with $rc"
+  close_held_run "$shots" "$pool"
   for shot in loading frame; do
     [ "$(head -c 2 "$shots/$shot.bmp")" = "BM" ] || fail "no $shot.bmp"
     bmptopnm "$shots/$shot.bmp" 2>/dev/null >"$work/$shot.ppm"
@@ -333,12 +338,7 @@ case_startup() {
     n=$((n + 1))
   done
   xwd -root -silent >"$caps/$(printf %05d "$n").xwd" # the frames, presented
-  touch "$shots/close"
-  set +e
-  wait "$pool"
-  rc=$?
-  set -e
-  [ "$rc" -eq 0 ] || fail "Pool.exe exited with $rc"
+  close_held_run "$shots" "$pool"
   local left top width height
   read -r left top width height < <(tr -d '\r' <"$shots/window.txt")
   [ "$width" -eq 800 ] && [ "$height" -eq 600 ] \
