@@ -2,9 +2,10 @@
 # Starts the game laid out in a folder (scripts/layout-game.sh) under Wine, on the user's display,
 # or on a virtual one (Xvfb) when DISPLAY is not set. With a second folder a second copy starts
 # beside the first, on the same display (for a network game over loopback). Ctrl-C (and TERM or
-# HUP) ends what it started, on either display: Wine takes SIGINT for the program and would keep
-# it running. Exits with the game's exit code (the first non-zero one of two copies; 130 when
-# ended so) and shows the last lines of a non-empty error log.
+# HUP) closes what it started, on either display, as the game's Quit does (the settings are kept):
+# Wine takes SIGINT for the program and would keep it running. Exits with the game's exit code
+# (the first non-zero one of two copies; 130 when ended so) and shows the last lines of a
+# non-empty error log.
 #   start-game.sh GAME_DIR [GAME_DIR2]   (TK_BUILD_DIR names the Windows build folder: its Wine prefix)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -37,14 +38,28 @@ fi
 group=$!
 set +m # no job notices
 
+# Waits up to $1 tenths of a second for the group to end; true when it has.
+group_ended() { # tenths
+  for _ in $(seq "$1"); do
+    kill -0 -- "-$group" 2>/dev/null || return 0
+    sleep 0.1
+  done
+  ! kill -0 -- "-$group" 2>/dev/null
+}
+
+# The game is closed as its Quit closes it: a close message (WM_CLOSE) to the window of each copy,
+# sent by Wine's own taskkill (without /f it only asks the windows to close; it asks every Pool.exe
+# of this Wine prefix, the build's), so that the game writes what the player changed
+# (Storage/global.txt). Only a game that does not end on that is ended by signals.
 end_game() {
   trap - INT TERM HUP
   echo "Ending the game." >&2
-  kill -TERM -- "-$group" 2>/dev/null || true
-  for _ in $(seq 50); do
-    kill -0 -- "-$group" 2>/dev/null || break
-    sleep 0.1
-  done
+  wine taskkill /im Pool.exe >/dev/null 2>&1 || true
+  if ! group_ended 200; then
+    echo "The game did not close; ending it." >&2
+    kill -TERM -- "-$group" 2>/dev/null || true
+    group_ended 50 || true
+  fi
   kill -KILL -- "-$group" 2>/dev/null || true
   wait "$group" 2>/dev/null || true
   exit 130

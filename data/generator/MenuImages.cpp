@@ -453,7 +453,7 @@ CMenuImage help()
 CMenuImage stats(const std::string& file, const std::string& second, const std::string& third)
 {
     CImageBuilder image(file);
-    image.panel("stats_panel", 12, 12, 264, 72);
+    image.panel("stats_panel", kStatsPanelX, kStatsPanelY, kStatsPanelW, kStatsPanelH);
     image.text("head_0", "stats_player", 20, 16, 140, 18, kCellSize, kGrey);
     image.text("head_1", second, 164, 16, 50, 18, kCellSize, kGrey);
     image.text("head_2", third, 218, 16, 50, 18, kCellSize, kGrey);

@@ -35,6 +35,9 @@ constexpr uint8_t kPanelAlpha = 230;
 constexpr int32_t kStartButtonX = 44, kStartButtonW = 160, kStartButtonH = 34, kStartButtonTop = 112,
                   kStartButtonStep = 46;
 
+// The statistics panel of the match pages (document pixels): left, top, width and height.
+constexpr int32_t kStatsPanelX = 12, kStatsPanelY = 12, kStatsPanelW = 264, kStatsPanelH = 72;
+
 std::vector<CMenuImage> menuImages();
 
 } // namespace Tk3D::PoolData

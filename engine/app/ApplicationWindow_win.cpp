@@ -19,7 +19,16 @@ LRESULT CApplication::windowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPar
         if (m_device && !m_ready && m_windowed)
             m_device->Present(nullptr, nullptr, nullptr, nullptr);
         break;
+    case WM_ERASEBKGND:
+        // Once a device draws into the window, its pictures (the loading screen, then the frames)
+        // cover the whole client area: erasing it with the class's black brush first would show
+        // a black window until the next frame is presented.
+        if (m_device)
+            return 1;
+        break;
     case WM_CLOSE:
+        if (onCloseRequest)
+            onCloseRequest();
         if (HMENU menu = GetMenu(hwnd))
             DestroyMenu(menu);
         DestroyWindow(hwnd);

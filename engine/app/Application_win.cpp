@@ -87,8 +87,9 @@ HRESULT CApplication::createWindowAndDevice(HINSTANCE instance, HICON icon, HCUR
         wc.lpszClassName = kWindowClass;
         RegisterClassA(&wc);
         if (m_windowed) {
+            // The window has no menu: its outer size gives a client area of exactly the settings' size.
             RECT rc{0, 0, static_cast<LONG>(settings.width), static_cast<LONG>(settings.height)};
-            AdjustWindowRect(&rc, kWindowedStyle, TRUE);
+            AdjustWindowRectEx(&rc, kWindowedStyle, FALSE, 0);
             m_window = CreateWindowExA(0, kWindowClass, m_title, kWindowedStyle, CW_USEDEFAULT, CW_USEDEFAULT,
                                        rc.right - rc.left, rc.bottom - rc.top, nullptr, nullptr, instance, nullptr);
         } else {

@@ -83,6 +83,9 @@ public:
     // Diagnostics: called with "loading" or "frame" just before each present of the loading screen
     // or of a frame, while the back buffer holds what is about to be shown.
     std::function<void(IDirect3DDevice9* device, const char* what)> beforePresent;
+    // Called when the window is asked to close (WM_CLOSE: its close box, a close message sent by
+    // another program, the error box), before it is destroyed and the loop told to end.
+    std::function<void()> onCloseRequest;
 
     LRESULT windowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 

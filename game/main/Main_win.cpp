@@ -97,7 +97,11 @@ int playGame(HINSTANCE instance)
         SetClassLongPtrA(app.mainWindow(), GCLP_HICON, reinterpret_cast<LONG_PTR>(icon));
 
     startWorld();
+    // A close message to the window (its close box, or the start script's Ctrl-C) ends the game as
+    // its Quit does: the settings are written first.
+    app.onCloseRequest = [] { writeSettings(JWorld::instance()); };
     const int code = app.run();
+    app.onCloseRequest = nullptr;
     shutdownWorld();
     Net::revokeDirectPlay8Classes();
     CoUninitialize();

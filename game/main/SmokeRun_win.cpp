@@ -10,8 +10,8 @@
 #include "engine/core/ComPtr.h"
 #include "engine/device/Device_win.h"
 #include "game/input/Actions.h"
-#include "game/world/Settings.h"
 #include "game/pool/World.h"
+#include "game/world/Settings.h"
 
 namespace Tk3D {
 
@@ -109,6 +109,7 @@ void startSmokeRun(CApplication& app)
             return;
         if (!hold || GetFileAttributesA((dir + "\\close").c_str()) != INVALID_FILE_ATTRIBUTES) {
             closing = true;
+            app.onCloseRequest = nullptr; // the check's own close leaves the settings file as it was
             PostMessageA(app.mainWindow(), WM_CLOSE, 0, 0);
         }
     };

@@ -4,7 +4,7 @@
 // POOL_SMOKE_FRAMES (default 30); with it "settings.txt" (the settings as the world, the action
 // map and the frame hold them, in the settings file's form), "title.txt" (the window's title) and,
 // last, "window.txt" are written: the client area's left, top, width and height on the screen. Then the window closes
-// itself, or, when POOL_SMOKE_HOLD is set, once a file named "close" appears in the folder (so that a screenshot can be
+// itself (without writing the settings file, which a close message from outside writes), or, when POOL_SMOKE_HOLD is set, once a file named "close" appears in the folder (so that a screenshot can be
 // taken meanwhile).
 #pragma once
 

@@ -298,7 +298,7 @@ void JWorld::applyDefaultCamera()
 void JWorld::applyMatchCamera()
 {
     resetLookAround();
-    zoom = 2.0f;
+    zoom = kMatchCameraZoom;
     cameraYaw = 0;
     cameraPitch = 0.791f;
     cameraTarget = CVector3f(0, 0, -1.17f);

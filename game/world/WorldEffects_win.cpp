@@ -13,6 +13,8 @@ namespace Tk3D {
 namespace {
 
 constexpr const char* kCueTipMapName = "cueTipMap";
+// The aim spot's texture transform, as the ball effect's "Aimed" techniques read it.
+constexpr const char* kCueTipMatrixName = "cueTipMatrix";
 
 } // namespace
 
@@ -37,9 +39,11 @@ void CDeviceWorldEffects::setCueTipMap(JBall& ball, bool shown)
     const bool bound = material->getTextureMap(kCueTipMapName) != nullptr;
     if (shown && !bound) {
         material->setTextureMap(kCueTipMapName, world.device->cueTipAimMap.get());
+        material->setMatrixValue(kCueTipMatrixName, world.cueTipAimMatrix.get());
     } else if (!shown && bound) {
         material->invalidate();
         material->setTextureMap(kCueTipMapName, nullptr);
+        material->setMatrixValue(kCueTipMatrixName, nullptr);
     }
 }
 

@@ -34,6 +34,11 @@ TEST(Application, WindowFramesInputSettingsAndClose)
     EXPECT_TRUE(isDeviceRestored());
     const HWND window = app.mainWindow();
     ASSERT_NE(window, nullptr);
+    // The window has no menu: its client area, and the back buffer, are the settings' size.
+    RECT client{};
+    ASSERT_TRUE(GetClientRect(window, &client));
+    EXPECT_EQ(client.right - client.left, 320);
+    EXPECT_EQ(client.bottom - client.top, 240);
 
     // A click released before the frame, a wheel notch and a half, a typed character.
     SendMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, 0);

@@ -8,6 +8,9 @@
 #            client area is, the frame the program presented (the world with the start menu over
 #            it), not the loading picture; the program
 #            closes its window itself, exits with 0, empty log, the settings file untouched.
+#   startup  a fresh installation's start: screenshots taken all through start-up show the loading
+#            picture, then the start menu, and no black window between them; the client area is
+#            the settings' 800 x 600.
 #   errors   start-up faults, each ending in one clear report:
 #            - no "ui/splash.txt": one line in Storage/errorlog.txt and a non-zero exit;
 #            - a splash picture whose header promises 60000 x 60000 pixels: the game runs on
@@ -24,7 +27,8 @@
 #            picture, reaches the start menu with the changed title, an empty log; a truncated
 #            update package ends start-up with one log line naming it, Storage unchanged.
 #   ctrl-c   Ctrl-C at the start command (scripts/start-game.sh) ends the game it started, on the
-#            display and on a virtual one of its own, and both copies when it started two.
+#            display and on a virtual one of its own, and both copies when it started two, as their
+#            Quit ends them: each writes the settings it holds (a changed one kept) to global.txt.
 #   match    a local match put together and left through the menus with the display's mouse and
 #            keyboard (X events from xdotool; with no window manager, keys go to the window under
 #            the pointer): the start menu shows; the game settings page chooses nine-ball, then a
@@ -244,6 +248,16 @@ has_line() { # file line
   tr -d '\r' <"$1" | grep -qxF -- "$2" || { cat "$1"; fail "$1 lacks the line: $2"; }
 }
 
+# Closes a run held with POOL_SMOKE_HOLD (the file "close" in its shots folder) and expects exit 0.
+close_held_run() { # shots-folder pid
+  touch "$1/close"
+  set +e
+  wait "$2"
+  rc=$?
+  set -e
+  [ "$rc" -eq 0 ] || fail "Pool.exe exited with $rc"
+}
+
 case_window() {
   local dir="$work/game" shots="$work/game/shots"
   layout "$dir"
@@ -259,12 +273,7 @@ case_window() {
   wait_for_frames "$shots"
   sleep 1 # a few more frames
   xwd -root -silent | xwdtopnm 2>/dev/null | pamdepth 255 >"$work/screen.ppm"
-  touch "$shots/close"
-  set +e
-  wait "$pool"
-  rc=$?
-  set -e
-  [ "$rc" -eq 0 ] || fail "Pool.exe exited with $rc"
+  close_held_run "$shots" "$pool"
   for shot in loading frame; do
     [ "$(head -c 2 "$shots/$shot.bmp")" = "BM" ] || fail "no $shot.bmp"
     bmptopnm "$shots/$shot.bmp" 2>/dev/null >"$work/$shot.ppm"
@@ -306,6 +315,58 @@ case_window() {
   # The world is the program's root scene: its frame shows the hall, its lamps and the table, and
   # the start menu over them.
   expect_world_frame "$shots/frame.bmp"
+  expect_start_menu "$shots/frame.bmp"
+}
+
+# Start-up on a fresh installation's settings (a window of 800 x 600), as a player sees it: screenshots
+# of the screen, one after another from the start until the program has presented its frames,
+# show in the window's client area the loading picture and then the start menu, with no black
+# picture between them; the client area is the size the settings give.
+case_startup() {
+  local dir="$work/startup" shots="$work/startup/shots" caps="$work/startup/caps"
+  layout "$dir"
+  mkdir -p "$shots" "$caps"
+  set +e
+  (cd "$work" && POOL_SMOKE_DIR=$(winepath -w "$shots" 2>/dev/null) POOL_SMOKE_FRAMES=20 POOL_SMOKE_HOLD=1 \
+    exec timeout 120 wine "$dir/Pool.exe" </dev/null) &
+  local pool=$!
+  set -e
+  local n=0
+  while [ ! -s "$shots/window.txt" ]; do
+    kill -0 "$pool" 2>/dev/null || fail "the program ended before it presented its frames"
+    xwd -root -silent >"$caps/$(printf %05d "$n").xwd"
+    n=$((n + 1))
+  done
+  xwd -root -silent >"$caps/$(printf %05d "$n").xwd" # the frames, presented
+  close_held_run "$shots" "$pool"
+  local left top width height
+  read -r left top width height < <(tr -d '\r' <"$shots/window.txt")
+  [ "$width" -eq 800 ] && [ "$height" -eq 600 ] \
+    || fail "the client area is $width x $height, not the settings' 800 x 600"
+  echo "the client area is the settings' 800 x 600"
+  bmptopnm "$shots/loading.bmp" 2>/dev/null >"$work/loading.ppm"
+  # Each screenshot's client area: the loading picture (but for a few pixels), all black, or another
+  # picture (the frames).
+  local seen="" cap area kind
+  for cap in "$caps"/*.xwd; do
+    area="$work/area.ppm"
+    xwdtopnm "$cap" 2>/dev/null | pamcut -left "$left" -top "$top" -width "$width" -height "$height" >"$area" \
+      2>/dev/null || continue # the window is not there yet
+    if [ "$(pamsumm -max -brief "$area")" -eq 0 ]; then
+      kind=black
+    elif [ "$(differing_pixels "$area" "$work/loading.ppm")" -le $((width * height / 100)) ]; then
+      kind=loading
+    else
+      kind=frame
+    fi
+    [ "${seen##* }" = "$kind" ] || seen="$seen $kind"
+  done
+  echo "the window showed, in turn:$seen"
+  [[ "$seen" == *loading* ]] || fail "the loading picture never showed"
+  [[ "$seen" == *frame ]] || fail "the window does not end on the frames"
+  local after=${seen#* loading}
+  [[ "$after" != *black* ]] || fail "the window turned black between the loading picture and the start menu"
+  pnmtopng "$area" >"$TK_BUILD_DIR/pool-smoke-startup.png"
   expect_start_menu "$shots/frame.bmp"
 }
 
@@ -386,6 +447,11 @@ ctrl_c() { # folder [unset-display | second]
     folders+=("$dir-2")
   fi
   mkdir -p "$shots"
+  # What the player changed: here, in the settings file the game starts from (synchronised
+  # presenting, VSyncType 0). The game, closed as its Quit closes it, writes the settings it holds.
+  for folder in "${folders[@]}"; do
+    sed -i 's/VSyncType 1/VSyncType 0/' "$folder/Storage/global.txt"
+  done
   (
     [ "${2:-}" = unset-display ] && unset DISPLAY
     export POOL_SMOKE_DIR
@@ -401,7 +467,9 @@ ctrl_c() { # folder [unset-display | second]
   local script
   script=$(cat "$dir/start.pid")
   kill -INT -- "-$script"
-  for _ in $(seq 100); do
+  # The games close as their Quit closes them (the start command allows them 20 s before it ends
+  # them by signals).
+  for _ in $(seq 300); do
     kill -0 "$script" 2>/dev/null || break
     sleep 0.1
   done
@@ -409,6 +477,9 @@ ctrl_c() { # folder [unset-display | second]
   ! kill -0 "$script" 2>/dev/null || fail "the start command did not end on Ctrl-C"
   for folder in "${folders[@]}"; do
     ! running "$folder/Pool.exe" || fail "Ctrl-C left the game in $folder running"
+    has_line "$folder/Storage/global.txt" '    VSyncType 0'
+    cmp -s <(tr -d '\r' <"$folder/Storage/global.txt") <(tr -d '\r' <"$shots/settings.txt") \
+      || fail "after Ctrl-C, $folder/Storage/global.txt is not the settings the game held"
   done
 }
 
@@ -416,7 +487,7 @@ case_ctrl_c() {
   # On the display, two copies (as the run command's --second starts them).
   ctrl_c "$work/display" second
   ctrl_c "$work/virtual" unset-display
-  echo "Ctrl-C ends the game on both displays, two copies at once on the first"
+  echo "Ctrl-C ends the game on both displays, two copies at once on the first, and keeps the settings"
 }
 
 # The items of a package, one line each: name, size and the first four bytes in hex.
@@ -1088,6 +1159,7 @@ case_match() {
 
 case "$case_name" in
 window) case_window ;;
+startup) case_startup ;;
 package) case_package ;;
 update) case_update ;;
 errors) case_errors ;;

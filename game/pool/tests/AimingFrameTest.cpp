@@ -117,7 +117,7 @@ TEST_F(AimingFrameTest, ALocalTurnTurnsTheCameraAndCueThenTipsTiltsPullsAndStrik
     ASSERT_EQ(world().shot.cueBall, findBall(0));
     frame();
     // The match camera looks at the cue ball; the cue rests behind it and its record is sent.
-    EXPECT_FLOAT_EQ(world().zoom, 2.0f);
+    EXPECT_FLOAT_EQ(world().zoom, kMatchCameraZoom);
     EXPECT_FLOAT_EQ(world().cameraPitch, 0.791f);
     EXPECT_NEAR(world().cameraTarget.z, 0.6f, 1e-5f);
     EXPECT_TRUE(world().cue->isVisible());
@@ -139,12 +139,12 @@ TEST_F(AimingFrameTest, ALocalTurnTurnsTheCameraAndCueThenTipsTiltsPullsAndStrik
     source.move(mouse, 1000, 0);
     frame();
     EXPECT_FLOAT_EQ(world().zoom, 0.3f);
-    EXPECT_FLOAT_EQ(world().savedZoom, 2.0f);
+    EXPECT_FLOAT_EQ(world().savedZoom, kMatchCameraZoom);
     EXPECT_NEAR(std::hypot(world().shot.spinX, world().shot.spinY), 0.999f, 1e-5f);
     EXPECT_FLOAT_EQ(world().cameraYaw, yaw) << "a hold keeps the camera still";
     letGo(kCodeHoldE);
     frame();
-    EXPECT_FLOAT_EQ(world().zoom, 2.0f);
+    EXPECT_FLOAT_EQ(world().zoom, kMatchCameraZoom);
     EXPECT_EQ(world().savedZoom, 0);
 
     // B tilts the cue: the mouse moved away from the player raises it.
@@ -253,7 +253,7 @@ TEST_F(AimingFrameTest, TheHoldsOfEveryStateZoomLookAroundAndMoveTheCentrePointe
     source.press(mouse, kCodeHoldZoom);
     source.move(mouse, 0, 100);
     frame();
-    EXPECT_FLOAT_EQ(world().zoom, 2.5f);
+    EXPECT_FLOAT_EQ(world().zoom, kMatchCameraZoom + 0.5f);
     source.move(mouse, 0, 1000);
     frame();
     EXPECT_FLOAT_EQ(world().zoom, 4.5f);

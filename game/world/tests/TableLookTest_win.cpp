@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "data/generator/MenuImages.h"
+#include "engine/app/DisplayModes_win.h"
 #include "engine/core/ComPtr.h"
 #include "engine/effectmaterial/Material2_win.h"
 #include "engine/envmap/EnvMapGen_win.h"
@@ -28,12 +30,15 @@
 #include "game/pool/CameraMaths.h"
 #include "game/pool/Game.h"
 #include "game/pool/IdRegistry.h"
+#include "game/world/WorldEffects_win.h"
 #include "game/world/tests/GameWorldFixture_win.h"
+#include "tests/support/CaseName.h"
 
 namespace Tk3D::Testing {
 namespace {
 
-constexpr int kLookWidth = 640, kLookHeight = 400;
+// The window of a fresh installation's settings.
+constexpr int kLookWidth = 800, kLookHeight = 600;
 
 struct CLookRgb {
     int r = 0, g = 0, b = 0;
@@ -121,6 +126,9 @@ protected:
 
 TEST_F(TableLook, TheBreakTheAimAndTheRollShowClothWoodAndBalls)
 {
+    for (int i = 0; i < 4; ++i)
+        drawFrame();
+    saveShot("start-menu");
     startNineBallMatch();
     ASSERT_FALSE(HasFatalFailure());
     for (int i = 0; i < 4; ++i)
@@ -164,6 +172,202 @@ TEST_F(TableLook, TheBreakTheAimAndTheRollShowClothWoodAndBalls)
         drawFrame();
     saveShot("table-top");
 }
+
+// The aim spot: holding the tip key zooms the camera onto the cue ball, whose material then
+// carries "cueTipMap"; the spot's red ring shows on the ball where the tip will strike and moves
+// with the tip's offset (right for a tip moved right, up for a tip moved up).
+TEST_F(TableLook, TheAimSpotShowsWhereTheTipWillStrikeAndFollowsTheTipOffset)
+{
+    startNineBallMatch();
+    ASSERT_FALSE(HasFatalFailure());
+    worldDevice(*world).viewport->setBloomRequested(false);
+    JBall* cueBall = world->shot.cueBall.get();
+    ASSERT_TRUE(cueBall);
+    world->cameraMode = kCameraBehindCue;
+    world->zoom = kMinZoom;
+    struct CSpot {
+        int count = 0;
+        float x = 0, y = 0;
+    };
+    // The strongly red pixels of the cue ball's disc on the screen, and their centre.
+    const auto spotAt = [&](float tipX, float tipY, const char* shot) {
+        world->shot.spinX = tipX;
+        world->shot.spinY = tipY;
+        for (int i = 0; i < 4; ++i)
+            drawFrame();
+        saveShot(shot);
+        const CMatrix& m = cueBall->getNode()->getWorldMatrix();
+        const CVector3f centre(m(3, 0), m(3, 1), m(3, 2));
+        const CMatrix& camera = world->camera->getWorldMatrix();
+        const CVector3f up(camera(1, 0), camera(1, 1), camera(1, 2));
+        int cx = 0, cy = 0, tx = 0, ty = 0;
+        EXPECT_TRUE(screenOfWorld(centre, cx, cy));
+        EXPECT_TRUE(screenOfWorld(centre + up * world->ballRadius, tx, ty));
+        const int radius = std::abs(cy - ty);
+        EXPECT_GE(radius, 20) << "the camera is close to the cue ball";
+        const std::vector<uint32_t> frame = dev.readBackBuffer();
+        CSpot spot;
+        for (int y = std::max(0, cy - radius); y <= std::min(kLookHeight - 1, cy + radius); ++y)
+            for (int x = std::max(0, cx - radius); x <= std::min(kLookWidth - 1, cx + radius); ++x) {
+                if ((x - cx) * (x - cx) + (y - cy) * (y - cy) > radius * radius)
+                    continue;
+                const CLookRgb c = lookRgbOf(frame.at(size_t(y) * kLookWidth + size_t(x)));
+                if (c.r > 120 && c.g < c.r - 60 && c.b < c.r - 60) {
+                    ++spot.count;
+                    spot.x += float(x - cx) / float(radius);
+                    spot.y += float(y - cy) / float(radius);
+                }
+            }
+        if (spot.count > 0) {
+            spot.x /= float(spot.count);
+            spot.y /= float(spot.count);
+        }
+        return spot;
+    };
+    const CSpot middle = spotAt(0, 0, "aim-spot-middle");
+    EXPECT_GE(middle.count, 30) << "red pixels of the spot on the cue ball";
+    const CSpot right = spotAt(0.5f, 0, "aim-spot-right");
+    EXPECT_GE(right.count, 30);
+    EXPECT_GT(right.x, middle.x + 0.2f) << "the spot moves right with the tip";
+    const CSpot high = spotAt(0, 0.5f, "aim-spot-high");
+    EXPECT_GE(high.count, 30);
+    EXPECT_LT(high.y, middle.y - 0.2f) << "the spot moves up with the tip";
+    // The player's view of it with the aiming preview on (T), the tip moved up and left.
+    world->aimTraces = true;
+    world->zoom = 0.9f;
+    world->shot.spinX = -0.4f;
+    world->shot.spinY = 0.3f;
+    for (int i = 0; i < 4; ++i)
+        drawFrame();
+    saveShot("aim-spot-preview");
+    world->aimTraces = false;
+    world->zoom = kMinZoom;
+
+    // The red is the spot's: without "cueTipMap" (as while the balls roll) the ball shows none.
+    deviceWorldEffects().setCueTipMap(*cueBall, false);
+    EXPECT_LT(spotAt(0, 0, "aim-spot-none").count, 5);
+}
+
+// Whether two convex polygons (screen points in order around each) overlap: no edge of either
+// separates them.
+bool convexPolygonsOverlap(const std::vector<std::array<float, 2>>& a, const std::vector<std::array<float, 2>>& b)
+{
+    const auto separates = [](const std::vector<std::array<float, 2>>& p, const std::vector<std::array<float, 2>>& q) {
+        for (size_t i = 0; i < p.size(); ++i) {
+            const std::array<float, 2>& from = p[i];
+            const std::array<float, 2>& to = p[(i + 1) % p.size()];
+            const float nx = to[1] - from[1], ny = from[0] - to[0];
+            const auto side = [&](const std::array<float, 2>& v) {
+                return (v[0] - from[0]) * nx + (v[1] - from[1]) * ny;
+            };
+            float pMin = 0, pMax = 0;
+            for (const auto& v : p) {
+                pMin = std::min(pMin, side(v));
+                pMax = std::max(pMax, side(v));
+            }
+            float qMin = side(q[0]), qMax = qMin;
+            for (const auto& v : q) {
+                qMin = std::min(qMin, side(v));
+                qMax = std::max(qMax, side(v));
+            }
+            if (qMin >= pMax || qMax <= pMin)
+                return true;
+        }
+        return false;
+    };
+    return !separates(a, b) && !separates(b, a);
+}
+
+// The convex hull of screen points (monotone chain), in order around it.
+std::vector<std::array<float, 2>> convexHullOf(std::vector<std::array<float, 2>> points)
+{
+    std::sort(points.begin(), points.end());
+    const auto cross = [](const std::array<float, 2>& o, const std::array<float, 2>& a, const std::array<float, 2>& b) {
+        return (a[0] - o[0]) * (b[1] - o[1]) - (a[1] - o[1]) * (b[0] - o[0]);
+    };
+    std::vector<std::array<float, 2>> hull(2 * points.size());
+    size_t k = 0;
+    for (size_t i = 0; i < points.size(); ++i) {
+        while (k >= 2 && cross(hull[k - 2], hull[k - 1], points[i]) <= 0)
+            --k;
+        hull[k++] = points[i];
+    }
+    for (size_t i = points.size() - 1, t = k + 1; i > 0; --i) {
+        while (k >= t && cross(hull[k - 2], hull[k - 1], points[i - 1]) <= 0)
+            --k;
+        hull[k++] = points[i - 1];
+    }
+    hull.resize(k - 1);
+    return hull;
+}
+
+// The score panel never hides a ball in a match's first view, the cue ball at the break: at every
+// size of window the options offer (the adapter's modes, and the common sizes of every shape),
+// the cloth (up to the balls' tops) seen through the camera lies clear of the panel's rectangle.
+// The user interface stretches its 640 x 480 pages over the window; the camera keeps its vertical
+// field of view. One case per game type (their tables and breaks differ).
+struct CGameTypeCase {
+    const char* name;
+    const char* gameType;
+};
+class ScorePanel : public TableLook, public ::testing::WithParamInterface<CGameTypeCase> {};
+
+TEST_P(ScorePanel, LeavesTheClothClearAtTheBreakInEveryWindowSize)
+{
+    std::vector<std::array<UINT, 2>> sizes = {{640, 480},   {800, 600},   {1024, 768}, {1152, 864}, {1280, 960},
+                                              {1280, 1024}, {1280, 720},  {1280, 800}, {1366, 768}, {1600, 900},
+                                              {1680, 1050}, {1920, 1080}, {1920, 1200}};
+    AdapterTable adapters;
+    ComPtr<IDirect3D9> d3d;
+    ASSERT_EQ(dev.get()->GetDirect3D(d3d.put()), D3D_OK);
+    enumerateDisplayModes(adapters, d3d.get());
+    for (const D3DAdapterInfo& adapter : adapters)
+        for (const D3DDeviceInfo& device : adapter.devices)
+            for (const D3DModeInfo& mode : device.modes)
+                sizes.push_back({mode.width, mode.height});
+    const auto ndcX = [](int32_t x) { return 2.0f * float(x) / float(PoolData::kMenuWidth) - 1; };
+    const auto ndcY = [](int32_t y) { return 1 - 2.0f * float(y) / float(PoolData::kMenuHeight); };
+    const float left = ndcX(PoolData::kStatsPanelX), right = ndcX(PoolData::kStatsPanelX + PoolData::kStatsPanelW);
+    const float top = ndcY(PoolData::kStatsPanelY), bottom = ndcY(PoolData::kStatsPanelY + PoolData::kStatsPanelH);
+    const std::vector<std::array<float, 2>> panel = {{left, bottom}, {right, bottom}, {right, top}, {left, top}};
+
+    for (const JPtr<JGame>& type : gameTypes())
+        if (type->getName() == GetParam().gameType)
+            world->pendingGame = type;
+    ASSERT_TRUE(world->pendingGame);
+    // The game type's own table (carom billiards: the table without pockets).
+    world->loadTableModels(JWorld::tableSceneName(world->pendingGame.get(), 1));
+    JPlayer::getPlayers() = {makeJ<JLocalPlayer>("Ann"), makeJ<JLocalPlayer>("Ben")};
+    world->startGame();
+    world->setState(kStateAiming);
+    for (int i = 0; i < 6; ++i)
+        drawFrame();
+    saveShot(std::string("score-panel-") + GetParam().gameType);
+
+    CMatrix view;
+    ASSERT_TRUE(world->camera->getWorldMatrix().inverse(view));
+    const CBoundingBoxf& cloth = world->clothBox;
+    std::vector<CVector3f> corners;
+    for (const float x : {cloth.min.x, cloth.max.x})
+        for (const float z : {cloth.min.z, cloth.max.z})
+            for (const float y : {cloth.max.y, cloth.max.y + 2 * world->ballRadius})
+                corners.push_back(world->table->getWorldMatrix().transformCoord({x, y, z}));
+    for (const auto& size : sizes) {
+        const float aspect = float(size[0]) / float(size[1]);
+        const CMatrix toScreen = view * CMatrix::perspectiveFovLH(world->camera->getFOV(), aspect, 0.01f, 100.0f);
+        std::vector<std::array<float, 2>> points;
+        for (const CVector3f& p : corners) {
+            ASSERT_GT(view.transformCoord(p).z, 0) << "the cloth lies in front of the camera";
+            const CVector3f s = toScreen.transformCoord(p);
+            points.push_back({s.x, s.y});
+        }
+        EXPECT_FALSE(convexPolygonsOverlap(convexHullOf(points), panel)) << "at " << size[0] << " x " << size[1];
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(GameTypes, ScorePanel,
+                         ::testing::Values(CGameTypeCase{"nine ball", "9ball"}, CGameTypeCase{"billiard", "billiard"}),
+                         CaseName());
 
 // The balls reflect the room: close up on the one ball of a nine-ball match at the break, with
 // the camera orbiting it.
