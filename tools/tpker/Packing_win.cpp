@@ -83,9 +83,10 @@ void copyPackageItems(const CPackageSet& input, const CPackageSet& existing, Com
         const bool hasData = item.package->hasData(item.id);
         if (!shouldPack(command, existing, name, item.time, !hasData))
             continue;
-        if (!writer.beginEntry(name, item.time))
+        // The name goes on byte for byte as the package stores it.
+        if (!writer.beginEntry(item.storedName, item.time))
             continue;
-        printText(name + "...");
+        printText(item.storedName + "...");
         if (hasData) {
             const CItemBytes bytes = item.package->openItem(item.id);
             writer.write(bytes.data, bytes.size);

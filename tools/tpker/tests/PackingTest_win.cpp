@@ -61,6 +61,16 @@ std::map<std::string, std::string> contentsOf(const std::string& path)
     return contents;
 }
 
+// A name as the package's name table stores it, byte for byte.
+std::string storedNameOf(const std::string& path, const std::string& name)
+{
+    const JPtr<JMappedPackage> package = Tk3D::makeJ<JMappedPackage>(path);
+    const auto id = package->index().names.find(name);
+    if (id == package->index().names.end())
+        return "<none>";
+    return package->index().storedNames.at(id->second);
+}
+
 std::vector<std::string> namesOf(const std::map<std::string, std::string>& contents)
 {
     std::vector<std::string> names;
@@ -246,17 +256,27 @@ TEST_F(Packing, NewPackageFromPackagesCopiesEveryItemWithAliasesResolved)
         writer.makeAlias(writer.addPackageName("dangling.dds"), 99);
         writer.finishPackage();
     }
+    {
+        // A package written by another copy: its name keeps the forward slash it was given.
+        auto out = Tk3D::CPackageFileOutput::create(tree / "out\\data0008.tpk");
+        Tk3D::CCopyPackageWriter writer(*out);
+        ASSERT_TRUE(writer.beginEntry("fonts/main.fnt", 0));
+        writer.write("font", 4);
+        writer.endEntry();
+        writer.finishPackage();
+    }
     tree.makeFolder("copy");
     const Testing::CToolRun run = runTool("/n copy\\pack????.tpk out\\data????.tpk", tree.path());
     EXPECT_EQ(run.exitCode, 0u) << run.output;
-    EXPECT_EQ(run.output, consoleText(Text::packingFrame(base() + "out\\data????.tpk", base() + "copy\\pack????.tpk") +
-                                      "dangling.dds...Ok\neffect.fx...Ok\nempty.txt...Ok\nFILE.FX...Ok\n"
-                                      "Readme.TXT...Ok\nshaders\\common.fxh...Ok\nsub\\deeper\\data.bin...Ok\n"
-                                      "textures\\a.dds...Ok\ntextures\\alias.dds...Ok\ntextures\\b.dds...Ok\n"
-                                      "Done.\n"));
+    EXPECT_EQ(run.output,
+              consoleText(Text::packingFrame(base() + "out\\data????.tpk", base() + "copy\\pack????.tpk") +
+                          "dangling.dds...Ok\neffect.fx...Ok\nempty.txt...Ok\nFILE.FX...Ok\n"
+                          "fonts/main.fnt...Ok\nReadme.TXT...Ok\nshaders\\common.fxh...Ok\nsub\\deeper\\data.bin...Ok\n"
+                          "textures\\a.dds...Ok\ntextures\\alias.dds...Ok\ntextures\\b.dds...Ok\n"
+                          "Done.\n"));
     const std::map<std::string, std::string> copied = contentsOf(tree / "copy\\pack0000.tpk");
     std::map<std::string, std::string> expected = contentsOf(tree / "out\\data0000.tpk");
-    for (const char* package : {"out\\data0001.tpk", "out\\data0007.tpk"})
+    for (const char* package : {"out\\data0001.tpk", "out\\data0007.tpk", "out\\data0008.tpk"})
         for (const auto& [name, bytes] : contentsOf(tree / package))
             expected[name] = bytes;
     EXPECT_EQ(copied, expected);
@@ -264,6 +284,7 @@ TEST_F(Packing, NewPackageFromPackagesCopiesEveryItemWithAliasesResolved)
     EXPECT_EQ(copied.at("dangling.dds"), "<none>");
     EXPECT_EQ(copied.at("Readme.TXT"), "read me");
     EXPECT_EQ(copied.at("effect.fx").substr(0, 4), "TKFX") << "copied as it is";
+    EXPECT_EQ(storedNameOf(tree / "copy\\pack0000.tpk", "fonts\\main.fnt"), "fonts/main.fnt") << "byte for byte";
 
     // An update from the same packages against the copy holds nothing new.
     const Testing::CToolRun again = runTool("/u copy\\pack????.tpk out\\data????.tpk", tree.path());
