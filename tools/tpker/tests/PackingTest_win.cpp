@@ -10,6 +10,7 @@
 
 #include "engine/device/tests/DeviceFixture_win.h"
 #include "engine/effect/EffectValue_win.h"
+#include "engine/resource/FullPath_win.h"
 #include "engine/resource/PackageWriter.h"
 #include "engine/resource/ResourceSearch_win.h"
 #include "engine/resource/tests/TempTree_win.h"
@@ -291,6 +292,37 @@ TEST_F(Packing, NewPackageFromPackagesCopiesEveryItemWithAliasesResolved)
     EXPECT_EQ(again.output,
               consoleText(Text::packingFrame(base() + "out\\data????.tpk", base() + "copy\\pack????.tpk") + "Done.\n"));
     EXPECT_TRUE(contentsOf(tree / "copy\\pack0001.tpk").empty());
+}
+
+// A tree whose paths grow past MAX_PATH characters (six nested folders of 61 characters) is packed
+// whole; a file there that cannot be opened stops the command, naming its path and the system's
+// error, with a failing status.
+TEST_F(Packing, DeepTreesArePackedWholeAndWhatCannotBeReadStopsTheCommand)
+{
+    std::string deep;
+    for (char c : std::string("abcdef"))
+        deep += std::string(61, c) + "\\";
+    const std::string leaf = tree.write("deep\\" + deep + "leaf.txt", "leaf");
+    tree.write("deep\\top.txt", "top");
+    ASSERT_GT(leaf.size(), std::size_t(MAX_PATH));
+    tree.makeFolder("deepout");
+    const Testing::CToolRun run = runTool("/n -s deepout\\data????.tpk deep", tree.path());
+    EXPECT_EQ(run.exitCode, 0u) << run.output;
+    EXPECT_EQ(run.output, consoleText(Text::packingFrame(base() + "deep", base() + "deepout\\data????.tpk") + deep +
+                                      "leaf.txt...Ok\ntop.txt...Ok\nDone.\n"));
+    EXPECT_EQ(contentsOf(tree / "deepout\\data0000.tpk"),
+              (std::map<std::string, std::string>{{deep + "leaf.txt", "leaf"}, {"top.txt", "top"}}));
+
+    // Held open by another program without sharing, the deep file cannot be opened.
+    HANDLE held = CreateFileW(Tk3D::extendedPathName(leaf).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    const Testing::CToolRun refused = runTool("/n -s deepout\\data????.tpk deep", tree.path());
+    CloseHandle(held);
+    EXPECT_EQ(refused.exitCode, 1u) << refused.output;
+    EXPECT_NE(refused.output.find(consoleText("Can not open \"" + leaf + "\" (error 32)\n")), std::string::npos)
+        << refused.output;
+    EXPECT_EQ(refused.output.find("Done."), std::string::npos) << refused.output;
 }
 
 TEST_F(Packing, DamagedOrMissingInputStopsTheCommandAndLeavesTheFoldersAsTheyWere)
