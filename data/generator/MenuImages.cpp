@@ -278,7 +278,8 @@ CMenuImage gameSettings()
         {"label_room",
          "set_room",
          288,
-         {{{"room_1", "room_terrace"}, {"room_2", "room_hall"}, {"room_3", "room_club"}}}},
+         // Room 1 is the hall, room 2 the club (RoomHall.h); no third room is built.
+         {{{"room_1", "room_hall"}, {"room_2", "room_club"}, {"room_3", "room_terrace"}}}},
     };
     for (const Row& row : rows) {
         image.label(row.label, row.key, 268, row.y, 300);

@@ -3,10 +3,12 @@
 // text key with its text in the locale's "ui" section for that image.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <string>
 
 #include "data/generator/MenuImages.h"
+#include "data/generator/RoomHall.h"
 #include "data/tests/MediaFiles.h"
 #include "engine/psd/PSDFile.h"
 
@@ -90,6 +92,28 @@ TEST(MenuImagesTest, RadioItemsHaveMarkersAndTheGameDisablesOnlyPicturesThatCanS
                                                             {"ingame_menu.psd", "savegame"}};
     for (const auto& [file, button] : disabled)
         EXPECT_TRUE(layersOf[file].count(std::string(button) + "_disabled")) << file << " " << button;
+}
+
+// The settings page names each room for what the generator builds: room 1 is the hall with its
+// windows, room 2 the club without any; room 3 is not built, so the game disables its button.
+TEST(MenuImagesTest, TheSettingsPageNamesTheRoomsForWhatTheyAre)
+{
+    const JTextTable strings = localeStrings();
+    const JTextTable& texts = strings.sections.at("ui").sections.at("game_settings.psd");
+    std::map<std::string, std::string> shown;
+    for (const CMenuImage& image : menuImages())
+        if (image.file == "game_settings.psd")
+            for (const CPSDLayerData& layer : readPSDDocument(image.bytes, image.file).layers)
+                if (layer.text && layer.layer.name.starts_with("room_") && layer.layer.name.ends_with("_label")) {
+                    const auto text = texts.find(layer.text->content.text);
+                    shown[layer.layer.name] = text == texts.entries.end() ? "<none>" : text->second;
+                }
+    EXPECT_EQ(shown, (std::map<std::string, std::string>{{"room_1_label", "Hall"},
+                                                         {"room_2_label", "Club"},
+                                                         {"room_3_label", "Terrace"}}));
+    EXPECT_FALSE(buildHall(1).windows.empty()) << "the hall has windows";
+    EXPECT_TRUE(buildHall(2).windows.empty()) << "the club has none";
+    EXPECT_EQ(kHallRoomCount, 2) << "no third room is built";
 }
 
 } // namespace

@@ -21,6 +21,7 @@
 #include "engine/bytes/ByteReader.h"
 #include "engine/core/NameCompare.h"
 #include "engine/text/NameLists.h"
+#include "game/world/MusicLength.h"
 #include "platform/dxsound/WaveFile.h"
 
 using namespace Tk3D;
@@ -250,9 +251,14 @@ TEST(MusicLoops, EveryTuneIsAWellFormedMidiFileOfTheTrioAndVibraphone)
     ASSERT_GE(tunes.size(), 2u);
     for (const CMusicTune& tune : tunes) {
         SCOPED_TRACE(tune.file);
-        const CParsedTune parsed = parseMidi(midiFileOf(composeTune(tune)));
+        const std::vector<uint8_t> file = midiFileOf(composeTune(tune));
+        const CParsedTune parsed = parseMidi(file);
         EXPECT_EQ(parsed.microsPerQuarter, 60000000u / tune.tempo);
         const double seconds = double(parsed.endTick) / kMidiTicksPerQuarter * parsed.microsPerQuarter / 1e6;
+        // The playlist's clock reads the same length where DirectMusic reports no end.
+        const std::optional<uint32_t> playlistMs = musicLengthMs(file.data(), file.size());
+        ASSERT_TRUE(playlistMs.has_value());
+        EXPECT_NEAR(*playlistMs / 1000.0, seconds, 0.01);
         const double bars = double(tune.form.size() * tune.choruses + 2);
         EXPECT_NEAR(seconds, bars * 4 * 60 / tune.tempo, 0.01);
         EXPECT_GT(seconds, 60) << "long enough not to weary";

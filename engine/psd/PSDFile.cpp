@@ -133,8 +133,7 @@ private:
 
     void readLayers(CBigEndianByteReader& in)
     {
-        if (in.atEnd())
-            return;
+        // The section's length is there in every file, 0 in one without layers.
         const uint32_t sectionLength = in.u32();
         if (sectionLength > in.remaining())
             fail(formatString("layer and mask information of %u bytes runs past the end of the file", sectionLength));

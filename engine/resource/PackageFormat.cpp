@@ -152,6 +152,7 @@ Index readIndex(uint32_t fileSize, const WindowReader& window)
         if (record != index.records.end())
             record->second.name = name;
         index.names[std::move(name)] = item.id;
+        index.storedNames[item.id] = std::move(item.name);
     }
     return index;
 }

@@ -65,10 +65,12 @@ void resolveAliases(std::unordered_map<int32_t, CRecord>& records);
 std::vector<NameItem> readNameTable(const uint8_t* data, std::size_t size);
 
 // A package's index: its records with aliases resolved and its names (with backslash
-// separators) mapped to ids.
+// separators) mapped to ids; and each id's name byte for byte as the name table stores it, for the
+// package tool, which copies names as they are.
 struct Index {
     std::unordered_map<int32_t, CRecord> records;
     std::map<std::string, int32_t, CNameLess> names;
+    std::unordered_map<int32_t, std::string> storedNames;
 };
 
 // Reads the index of a package of fileSize bytes. `window` hands out the bytes of a range that

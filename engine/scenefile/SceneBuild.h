@@ -86,15 +86,16 @@ public:
     template <class T>
     T literal(uint32_t offset) const;
 
-    // Applies a value position: a literal goes to `setConstant`, a value object to `bind`; no
-    // value (-1, or a back reference of another kind) leaves the property as it is.
+    // Applies a value position: a literal goes to `setConstant`, anything else to `bind` with its
+    // value object. No value (-1, or a back reference of another kind) binds null, so the property
+    // is left without a value object, whatever its owner's constructor gave it.
     template <class T, class SetConstant, class Bind>
     void apply(const ValueRef& ref, SetConstant setConstant, Bind bind) const
     {
         if (ref.form == ValueRef::Form::Literal)
             setConstant(literal<T>(ref.literalOffset));
-        else if (JAbstractValue<T>* value = valueObject<T>(ref))
-            bind(value);
+        else
+            bind(valueObject<T>(ref));
     }
     // The value object of a position (a table entry or a "VALU" constant); null otherwise.
     template <class T>

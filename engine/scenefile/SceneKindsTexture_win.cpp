@@ -41,13 +41,9 @@ void configureTextureMap(CSceneBuild& build, JClass& object, uint32_t record)
     map.setWrapU(r.sampler[3]);
     map.setWrapV(r.sampler[4]);
     map.setCoordTransformFlags(r.sampler[5]);
-    // -1 leaves the map without transform value; a back reference of another kind changes nothing.
-    if (r.coordTransform.form == ValueRef::Form::None)
-        map.setCoordTransformValue(nullptr);
-    else
-        build.apply<CMatrix>(
-            r.coordTransform, [&](const CMatrix& m) { map.setCoordTransform(m); },
-            [&](JAbstractValue<CMatrix>* v) { map.setCoordTransformValue(v); });
+    build.apply<CMatrix>(
+        r.coordTransform, [&](const CMatrix& m) { map.setCoordTransform(m); },
+        [&](JAbstractValue<CMatrix>* v) { map.setCoordTransformValue(v); });
     map.setCoordSource(r.coordSource);
     map.setTextureValue(build.objectAs<JTextureValue>(r.texture));
 }

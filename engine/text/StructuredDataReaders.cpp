@@ -37,7 +37,7 @@ std::string CStructuredDataText::getToken()
 
 int32_t CStructuredDataText::readInt()
 {
-    const std::optional<int32_t> value = TextNumbers::toInt32(getToken());
+    const std::optional<int32_t> value = TextNumbers::leadingInt32(getToken());
     if (!value)
         fail("Integer expected");
     return *value;
@@ -45,7 +45,7 @@ int32_t CStructuredDataText::readInt()
 
 int32_t CStructuredDataText::readLong()
 {
-    const std::optional<int32_t> value = TextNumbers::toInt32(getToken());
+    const std::optional<int32_t> value = TextNumbers::leadingInt32(getToken());
     if (!value)
         fail("Long expected");
     return *value;
@@ -53,7 +53,7 @@ int32_t CStructuredDataText::readLong()
 
 uint32_t CStructuredDataText::readULong()
 {
-    const std::optional<uint32_t> value = TextNumbers::toUInt32(getToken());
+    const std::optional<uint32_t> value = TextNumbers::leadingUInt32(getToken());
     if (!value)
         fail("Unsigned long expected");
     return *value;

@@ -64,7 +64,7 @@ public:
     void readToken(std::string& out);
     std::string getToken();
 
-    // Values: each consumes the current token, then converts it.
+    // Values: each consumes the current token, then converts the number it starts with.
     int32_t readInt();
     int32_t readLong();
     uint32_t readULong();

@@ -1,5 +1,7 @@
 #include "engine/text/TextNumbers.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <string>
 
@@ -89,6 +91,71 @@ std::optional<uint32_t> toUInt32(std::string_view text)
     if (!value)
         return std::nullopt;
     return static_cast<uint32_t>(*value);
+}
+
+namespace {
+
+struct LeadingNumber {
+    uint64_t magnitude; // at most 2^32: larger values stop there
+    bool negative;
+    bool decimal;
+};
+
+std::optional<LeadingNumber> readLeadingNumber(std::string_view text, bool anyBase)
+{
+    text = skipLeadingBlanks(text);
+    LeadingNumber number{0, false, true};
+    if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
+        number.negative = text[0] == '-';
+        text.remove_prefix(1);
+    }
+    int base = 10;
+    if (anyBase && !text.empty() && text[0] == '0') {
+        // "0x" followed by a hexadecimal digit is hexadecimal; otherwise the leading 0 starts an
+        // octal number ("0x" alone is the number 0).
+        if (text.size() >= 3 && (text[1] == 'x' || text[1] == 'X') && digitValue(text[2]) < 16) {
+            base = 16;
+            text.remove_prefix(2);
+        } else {
+            base = 8;
+        }
+        number.decimal = false;
+    }
+    std::size_t digits = 0;
+    for (; digits < text.size(); ++digits) {
+        const int d = digitValue(text[digits]);
+        if (d >= base)
+            break;
+        number.magnitude = number.magnitude * static_cast<uint64_t>(base) + static_cast<uint64_t>(d);
+        if (number.magnitude > 0x100000000ull)
+            number.magnitude = 0x100000000ull;
+    }
+    if (digits == 0)
+        return std::nullopt;
+    return number;
+}
+
+} // namespace
+
+std::optional<int32_t> leadingInt32(std::string_view text)
+{
+    const std::optional<LeadingNumber> number = readLeadingNumber(text, true);
+    if (!number)
+        return std::nullopt;
+    const uint64_t limit = number->decimal ? (number->negative ? 0x80000000ull : 0x7FFFFFFFull) : 0xFFFFFFFFull;
+    if (number->magnitude > limit)
+        return number->negative ? INT32_MIN : INT32_MAX;
+    const uint32_t bits = static_cast<uint32_t>(number->magnitude);
+    return static_cast<int32_t>(number->negative ? 0u - bits : bits);
+}
+
+std::optional<uint32_t> leadingUInt32(std::string_view text)
+{
+    const std::optional<LeadingNumber> number = readLeadingNumber(text, false);
+    if (!number)
+        return std::nullopt;
+    const uint32_t bits = static_cast<uint32_t>(std::min<uint64_t>(number->magnitude, 0xFFFFFFFFull));
+    return number->negative ? 0u - bits : bits;
 }
 
 std::optional<float> toFloat(std::string_view text)

@@ -238,7 +238,10 @@ void restoreSavedGame(JWorld& world, const CSavedGame& game)
     current->load(state);
     // 8. The statistics of the player in turn and the next.
     current->refreshScoreTable();
-    // 9. A turn begins.
+    // 9. A turn begins, whatever the world was doing: a match already at the table may be aiming
+    // itself, where setting that state again would begin nothing, so the restore passes through
+    // the state that is no turn at all.
+    world.setState(kStateWaiting);
     world.setState(kStateAiming);
 }
 

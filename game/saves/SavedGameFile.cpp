@@ -95,9 +95,8 @@ CSavedGame readFile(CByteReader& in, const CSavedGameShapeOf& shapeOf)
     // A player record is at least its level and the zero of its name.
     game.players.resize(readCount(in, sizeof(int32_t) + 1, "players"));
     for (CSavedPlayer& player : game.players) {
-        player.level = in.i32();
-        if (player.level < -1)
-            refuse(in.position() - sizeof(int32_t), "player level " + std::to_string(player.level));
+        // Any kind below 0 stands for a player who is not a computer player.
+        player.level = std::max(in.i32(), -1);
         player.name = readText(in);
     }
     if (game.players.empty())

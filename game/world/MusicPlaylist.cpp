@@ -2,6 +2,7 @@
 
 #include "engine/core/Random.h"
 #include "engine/sound/SoundMath.h"
+#include "game/world/MusicLength.h"
 
 namespace Tk3D {
 
@@ -33,6 +34,10 @@ void CMusicPlaylist::playCurrent(IMusicDevice* device, float musicVolume)
         if (m_segment) {
             device->setSegmentNotification(m_segment, true);
             device->play(m_segment);
+            m_startMs = device->nowMs();
+            m_lengthMs = device->segmentLengthMs(m_segment);
+            if (!m_lengthMs)
+                m_lengthMs = musicLengthMs(file.data, file.size);
         }
     }
     device->setMasterVolume(volumeToHundredthsDb(musicVolume));
@@ -43,14 +48,28 @@ void CMusicPlaylist::update(IMusicDevice* device, float musicVolume)
     if (!device)
         return;
     while (const std::optional<CMusicNotification> n = device->takeNotification()) {
-        if (!n->segment || n->option != CMusicNotification::kSegmentEnd || !m_segment)
+        if (!n->segment || n->option != CMusicNotification::kSegmentEnd)
             continue;
-        device->deleteSegment(m_segment);
-        m_segment = 0;
-        if (!m_files.empty())
-            m_index = uint32_t((m_index + 1) % m_files.size());
-        playCurrent(device, musicVolume);
+        if (m_unreportedEnds > 0) {
+            --m_unreportedEnds; // the end of a segment the clock already moved on from
+            continue;
+        }
+        if (m_segment)
+            moveOn(device, musicVolume);
     }
+    if (m_segment && m_lengthMs && device->nowMs() - m_startMs >= uint64_t(*m_lengthMs) + kMusicEndGraceMs) {
+        ++m_unreportedEnds;
+        moveOn(device, musicVolume);
+    }
+}
+
+void CMusicPlaylist::moveOn(IMusicDevice* device, float musicVolume)
+{
+    device->deleteSegment(m_segment);
+    m_segment = 0;
+    if (!m_files.empty())
+        m_index = uint32_t((m_index + 1) % m_files.size());
+    playCurrent(device, musicVolume);
 }
 
 void CMusicPlaylist::stop(IMusicDevice* device, bool wait)

@@ -7,6 +7,11 @@
 //   shuffles and plays.
 // - The current index starts at 0 and is never reset: it advances at each segment end and wraps,
 //   so the same order repeats until the next load.
+// - A segment ends when the device reports its end, or, where no report comes (DirectMusic under
+//   Wine sends none), when its length has played: the length the device gives for the segment, or
+//   else the file's own playing time (MusicLength.h), counted on the device's clock from the
+//   play, plus kMusicEndGraceMs for a late report. A report of an end that the clock already
+//   moved on from is passed over.
 // - Nothing plays without a device, at a music volume of 0 or below, or with an empty playlist;
 //   the device's master volume follows the music volume each time playCurrent runs.
 // - stop(true) stops the current segment and waits for its end or abort notification, at most
@@ -24,6 +29,9 @@ namespace Tk3D {
 
 // How long stop(true) waits for the stopped segment's notification.
 constexpr uint32_t kMusicStopWaitMs = 500;
+// How long past a segment's length the playlist waits for the device's end report before it
+// moves on by itself.
+constexpr uint32_t kMusicEndGraceMs = 250;
 
 // One music file held in memory; `owner` keeps the bytes alive.
 struct CMusicFile {
@@ -55,6 +63,8 @@ public:
     virtual bool stop(Segment segment) = 0;
     // Adds or removes the segment notification type on the segment.
     virtual void setSegmentNotification(Segment segment, bool on) = 0;
+    // The segment's playing time as the device reports it, or none when it reports none.
+    virtual std::optional<uint32_t> segmentLengthMs(Segment segment) = 0;
     // Takes the next pending notification (and frees it), or none.
     virtual std::optional<CMusicNotification> takeNotification() = 0;
     // The master volume in hundredths of a decibel.
@@ -74,7 +84,7 @@ public:
     // Plays the entry at the current index when nothing plays, then sets the master volume.
     void playCurrent(IMusicDevice* device, float musicVolume);
     // Takes every pending notification; a segment end while a segment plays moves to the next
-    // entry.
+    // entry, and so does a segment whose length has played (see above).
     void update(IMusicDevice* device, float musicVolume);
     // Stops the current segment (waiting for its notification when `wait`) and deletes it.
     void stop(IMusicDevice* device, bool wait);
@@ -86,9 +96,15 @@ public:
     bool playing() const { return m_segment != 0; }
 
 private:
+    void moveOn(IMusicDevice* device, float musicVolume);
+
     std::vector<CMusicFile> m_files;
     uint32_t m_index = 0;
     IMusicDevice::Segment m_segment = 0;
+    uint32_t m_startMs = 0;
+    std::optional<uint32_t> m_lengthMs;
+    // Segments the clock moved on from whose end report may still come.
+    uint32_t m_unreportedEnds = 0;
 };
 
 } // namespace Tk3D

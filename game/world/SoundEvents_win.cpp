@@ -2,6 +2,7 @@
 
 #include <dmusici.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
@@ -47,6 +48,22 @@ public:
             of(segment)->AddNotificationType(GUID_NOTIFICATION_SEGMENT);
         else
             of(segment)->RemoveNotificationType(GUID_NOTIFICATION_SEGMENT);
+    }
+    // DirectMusic's length of the segment (music time), in milliseconds at the performance's tempo
+    // from now on, where the segment has one (under Wine it has none).
+    std::optional<uint32_t> segmentLengthMs(Segment segment) override
+    {
+        MUSIC_TIME length = 0;
+        if (FAILED(of(segment)->GetSegment()->GetLength(&length)) || length <= 0)
+            return std::nullopt;
+        IDirectMusicPerformance8* performance = m_manager.GetPerformance();
+        MUSIC_TIME now = 0;
+        REFERENCE_TIME from = 0, to = 0;
+        if (!performance || FAILED(performance->GetTime(nullptr, &now)) ||
+            FAILED(performance->MusicToReferenceTime(now, &from)) ||
+            FAILED(performance->MusicToReferenceTime(now + length, &to)) || to <= from)
+            return std::nullopt;
+        return uint32_t(std::min<REFERENCE_TIME>((to - from) / 10000, UINT32_MAX));
     }
     std::optional<CMusicNotification> takeNotification() override
     {

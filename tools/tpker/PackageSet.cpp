@@ -32,7 +32,9 @@ void CPackageSet::add(Tk3D::JPtr<JPackage> package)
         const Tk3D::CRecord* record = package->record(id);
         // A new spelling replaces the old one, so the name reads as the package holding it has it.
         m_items.erase(name);
-        m_items.emplace(name, CItem{package, id, record ? record->time : 0});
+        const auto stored = package->index().storedNames.find(id);
+        m_items.emplace(name, CItem{package, id, record ? record->time : 0,
+                                    stored != package->index().storedNames.end() ? stored->second : name});
     }
     m_packages.erase(package->fileName());
     m_packages.emplace(package->fileName(), package);

@@ -44,12 +44,13 @@ private:
 
 class CPackageSet {
 public:
-    // Where a name resolves: the package holding it last, its id there and the item's time (0
-    // when the id has no record).
+    // Where a name resolves: the package holding it last, its id there, the item's time (0 when
+    // the id has no record) and its name byte for byte as that package stores it ("/" kept).
     struct CItem {
         Tk3D::JPtr<JPackage> package;
         int32_t id = 0;
         uint64_t time = 0;
+        std::string storedName;
     };
 
     // Adds a package: every name it holds now resolves to it. Packages are added in ascending
@@ -60,8 +61,8 @@ public:
     int compareTime(std::string_view name, uint64_t time) const;
     const CItem* find(std::string_view name) const;
 
-    // By item name, ascending without regard to case; names are spelled as the package that holds
-    // them spells them.
+    // By item name (with backslash separators), ascending without regard to case; names are
+    // spelled as the package that holds them spells them.
     const std::map<std::string, CItem, Tk3D::CNameLess>& items() const { return m_items; }
     const std::map<std::string, Tk3D::JPtr<JPackage>, Tk3D::CNameLess>& packages() const { return m_packages; }
 

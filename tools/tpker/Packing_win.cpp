@@ -38,7 +38,7 @@ bool compileEffectFile(Tk3D::JMappedMemory& source, std::vector<uint8_t>& compil
 
 void packDirectory(const std::string& root, const std::string& relative, const CFolderPacking& packing)
 {
-    std::vector<CListedEntry> entries = listMatches(root + "\\" + relative + "*.*");
+    std::vector<CListedEntry> entries = listMatches(root + "\\" + relative + "*.*", MissingFolder::Fails);
     orderListing(entries);
     std::vector<uint8_t> compiled;
     for (const CListedEntry& entry : entries) {
@@ -54,8 +54,7 @@ void packDirectory(const std::string& root, const std::string& relative, const C
             !shouldPack(packing.command, *packing.existing, name, entry.time, entry.size == 0))
             continue;
         const std::string path = root + "\\" + name;
-        Tk3D::JPtr<Tk3D::JPlainMappedFile> file = Tk3D::createMappedFile(path.c_str(), FILE_FLAG_SEQUENTIAL_SCAN,
-                                                                         FILE_SHARE_READ);
+        Tk3D::JPtr<Tk3D::JMappedMemory> file = openFileBytes(path);
         const Tk3D::JMappedMemory& readOnly = *file;
         const uint8_t* data = readOnly.getData();
         std::size_t size = file->getSize();
@@ -83,9 +82,10 @@ void copyPackageItems(const CPackageSet& input, const CPackageSet& existing, Com
         const bool hasData = item.package->hasData(item.id);
         if (!shouldPack(command, existing, name, item.time, !hasData))
             continue;
-        if (!writer.beginEntry(name, item.time))
+        // The name goes on byte for byte as the package stores it.
+        if (!writer.beginEntry(item.storedName, item.time))
             continue;
-        printText(name + "...");
+        printText(item.storedName + "...");
         if (hasData) {
             const CItemBytes bytes = item.package->openItem(item.id);
             writer.write(bytes.data, bytes.size);

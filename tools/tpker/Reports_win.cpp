@@ -1,8 +1,6 @@
 #include "tools/tpker/Reports_win.h"
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "engine/core/ClassName.h"
@@ -74,7 +72,7 @@ std::string cannotOpen(const std::string& path)
 template <class OnFile>
 void walkFiles(const std::string& root, const std::string& relative, bool recurse, OnFile&& onFile)
 {
-    for (const CListedEntry& entry : listMatches(root + "\\" + relative + "*.*")) {
+    for (const CListedEntry& entry : listMatches(root + "\\" + relative + "*.*", MissingFolder::Fails)) {
         if (isHiddenName(entry.name))
             continue;
         if (!entry.isFolder)
@@ -86,8 +84,10 @@ void walkFiles(const std::string& root, const std::string& relative, bool recurs
 
 std::vector<uint8_t> fileBytes(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+    const Tk3D::JPtr<Tk3D::JMappedMemory> file = openFileBytes(path);
+    const Tk3D::JMappedMemory& readOnly = *file;
+    const uint8_t* data = readOnly.getData();
+    return data ? std::vector<uint8_t>(data, data + file->getSize()) : std::vector<uint8_t>();
 }
 
 std::string sceneClassName(const Tk3D::JClass& object)

@@ -116,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ErrorCase{"Video { } Audio { }",
                               "Attempt to leave section before all data is read"}, // sections out of order
                     ErrorCase{"Video { FullscreenMode 800 }", "past the end of text"},
-                    ErrorCase{"Video { FullscreenMode 800 600 -16 }", "Unsigned long expected"},
+                    ErrorCase{"Video { FullscreenMode 800 600 bits }", "Unsigned long expected"},
                     ErrorCase{"Audio { HWAccel yes }", "Boolean expected"},
                     ErrorCase{"Video { AntiAliasing many }", "Integer expected"}),
     Tk3D::Testing::CaseName());

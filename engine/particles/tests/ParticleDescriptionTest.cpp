@@ -140,7 +140,7 @@ TEST(ParticleDescription, BadInputIsRefusedWithThePosition)
          "line 1, column 36 - Attempt to leave section before all data is read"},
         {"Particle { Emit 1 }", "Section is expected"},
         {"Particle { Emit { Delay fast } }", "Float expected"},
-        {"Particle { LifeTime { Base 1.5 } }", "Integer expected"},
+        {"Particle { LifeTime { Base long } }", "Integer expected"},
         {"Particle { } Material x.mtl", "Attempt to leave section before all data is read"},
         {"Material { x.fx ", "Unmatched {"},
         // Descriptions that would emit without what emission needs.

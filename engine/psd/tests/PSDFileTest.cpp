@@ -328,14 +328,17 @@ TEST(PSDFile, TruncatedFilesFailWithTheirOwnError)
     file.paths.push_back({"p", polygonPath({{1, 1}, {5, 1}, {5, 5}}, 10, 10)});
     file.layers.push_back(solidLayer("layer", 0, 0, 2, 2));
     const std::vector<uint8_t> bytes = file.write();
-    for (size_t cut = 0; cut < bytes.size(); ++cut) {
+    // The last two bytes begin the merged image, which the reader does not read.
+    for (size_t cut = 0; cut + 2 < bytes.size(); ++cut) {
         const std::vector<uint8_t> part(bytes.begin(), bytes.begin() + long(cut));
-        try {
-            readPSDDocument(part, "t.psd");
-        } catch (const CPSDFormatError& e) {
-            EXPECT_EQ(std::string(e.what()).substr(0, 11), "File t.psd:") << cut;
-        }
+        EXPECT_EQ(error(part).substr(0, 11), "File t.psd:") << cut;
     }
+    // A file that ends right after its image resources lacks its layer and mask information.
+    const size_t resourcesEnd = kResources + 4 +
+                                (size_t(bytes[kResources]) << 24 | size_t(bytes[kResources + 1]) << 16 |
+                                 size_t(bytes[kResources + 2]) << 8 | size_t(bytes[kResources + 3]));
+    const std::vector<uint8_t> part(bytes.begin(), bytes.begin() + long(resourcesEnd));
+    EXPECT_EQ(error(part), "File t.psd: 4 bytes needed, 0 bytes left at byte " + std::to_string(resourcesEnd));
 }
 
 } // namespace

@@ -201,14 +201,14 @@ TEST_F(PlainMappedFileTest, WritableDataOnlyWithWriteAccess)
 
 TEST_F(PlainMappedFileTest, TextReaderNamesTheFileAndUnmapsWhenDone)
 {
-    const std::string path = tree.write("global.txt", "Video {\r\n  Width 12abc\r\n}\r\n");
+    const std::string path = tree.write("global.txt", "Video {\r\n  Width abc\r\n}\r\n");
     JPtr<JPlainMappedFile> file = createMappedFile(path.c_str(), FILE_FLAG_SEQUENTIAL_SCAN, FILE_SHARE_READ);
     try {
         CStructuredDataText r(JPtr<JMappedMemory>(file), true);
         r.enterSection("video");
         r.expectKey("width");
         r.readInt();
-        FAIL() << "12abc read as an integer";
+        FAIL() << "abc read as an integer";
     } catch (const CStructuredDataText::exception& e) {
         EXPECT_EQ(std::string(e.what()), "File \"" + file->getName() + "\", line 3, column 2 - Integer expected");
     }

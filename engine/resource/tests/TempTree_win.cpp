@@ -3,28 +3,31 @@
 #include <stdexcept>
 #include <vector>
 
+#include "engine/resource/FullPath_win.h"
+
 namespace Tk3D::Testing {
 
 namespace {
 
-void removeTree(const std::string& path)
+// Through the extended path form, so that trees deeper than MAX_PATH characters go too.
+void removeTree(const std::wstring& path)
 {
-    WIN32_FIND_DATAA found;
-    HANDLE h = FindFirstFileA((path + "\\*").c_str(), &found);
+    WIN32_FIND_DATAW found;
+    HANDLE h = FindFirstFileW((path + L"\\*").c_str(), &found);
     if (h != INVALID_HANDLE_VALUE) {
         do {
-            const std::string name = found.cFileName;
-            if (name == "." || name == "..")
+            const std::wstring name = found.cFileName;
+            if (name == L"." || name == L"..")
                 continue;
-            const std::string child = path + "\\" + name;
+            const std::wstring child = path + L"\\" + name;
             if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
                 removeTree(child);
             else
-                DeleteFileA(child.c_str());
-        } while (FindNextFileA(h, &found));
+                DeleteFileW(child.c_str());
+        } while (FindNextFileW(h, &found));
         FindClose(h);
     }
-    RemoveDirectoryA(path.c_str());
+    RemoveDirectoryW(path.c_str());
 }
 
 std::string backslashed(std::string s)
@@ -53,7 +56,7 @@ TempTree::TempTree()
 
 TempTree::~TempTree()
 {
-    removeTree(m_path);
+    removeTree(extendedPathName(m_path));
 }
 
 std::string TempTree::makeFolder(const std::string& relative) const
@@ -66,7 +69,7 @@ std::string TempTree::makeFolder(const std::string& relative) const
         if (end == std::string::npos)
             end = rel.size();
         path += "\\" + rel.substr(start, end - start);
-        CreateDirectoryA(path.c_str(), nullptr);
+        CreateDirectoryW(extendedPathName(path).c_str(), nullptr);
         start = end + 1;
     }
     return path;
@@ -84,7 +87,8 @@ std::string TempTree::write(const std::string& relative, const std::vector<uint8
     if (slash != std::string::npos)
         makeFolder(rel.substr(0, slash));
     const std::string path = m_path + "\\" + rel;
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h = CreateFileW(extendedPathName(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         throw std::runtime_error("cannot write " + path);
     DWORD written = 0;

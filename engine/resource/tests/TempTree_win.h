@@ -1,5 +1,5 @@
 // A private folder under the system's temporary folder, removed with everything in it when the
-// test is done. Paths use backslashes.
+// test is done. Paths use backslashes; files and folders are written and removed at any path length.
 #pragma once
 
 #include <windows.h>

@@ -8,6 +8,7 @@
 #include "engine/animation/PathInterpolator.h"
 #include "engine/collision/CollisionObject.h"
 #include "engine/scene/Camera.h"
+#include "engine/scene/Group.h"
 #include "engine/scene/Path3D.h"
 #include "engine/scenefile/SceneBuild.h"
 #include "engine/scenefile/SceneRecordReader.h"
@@ -159,22 +160,44 @@ TEST_F(SceneBuild, IncludedNamesAreMergedWhenTheirRecordIsRead)
     EXPECT_EQ(scene->namedAnimations.begin()->second.end, 3.0f);
 }
 
-TEST_F(SceneBuild, NoValueLeavesTheDefault)
+// A value position that gives no value, -1 or a back reference to an entry of another kind (here
+// the scene), binds null: the property is left without a value object and reads as its default,
+// whatever its owner's constructor gave it.
+TEST_F(SceneBuild, NoValueLeavesThePropertyWithoutValueObject)
 {
-    CSceneWriter w(19);
-    w.sceneHead().i32(1);
-    w.beginNode("c", "CAME");
-    w.null().u32(0).null().backRef(0); // far plane: a back reference to the scene, not a float value
-    w.null().null().null().null().null().null();
-    w.i32(0).i32(0).i32(0).null().u32(0).i32(0).i32(0).string("");
-    JPtr<JScene> scene = build(w.bytes());
-    auto* camera = dynamic_cast<JCamera*>(scene->getChild(0));
-    ASSERT_TRUE(camera);
-    EXPECT_NEAR(camera->getFOV(), 0.5235988f, 1e-6f);
-    EXPECT_EQ(camera->getNearPlane(), 3.0f);
-    EXPECT_EQ(camera->getFarPlane(), 2000000.0f);
-    EXPECT_FALSE(camera->hasTransform());
-    EXPECT_TRUE(camera->isVisible());
+    const std::pair<const char*, int32_t> forms[] = {{"-1", -1}, {"scene", 0}};
+    for (const auto& [name, word] : forms) {
+        SCOPED_TRACE(name);
+        CSceneWriter w(19);
+        w.sceneHead().i32(1);
+        w.beginNode("g", "GROU");
+        w.i32(1);
+        w.beginNode("c", "CAME");
+        w.i32(word).u32(0).i32(word).i32(word); // field of view, its mode, near and far planes
+        for (int i = 0; i < 6; ++i)             // transform, four masks, visibility
+            w.i32(word);
+        w.i32(word); // the group's bounds
+        for (int i = 0; i < 6; ++i)
+            w.i32(word);
+        w.i32(0).i32(0).i32(0).null().u32(0).i32(0).i32(0).string("");
+        JPtr<JScene> scene = build(w.bytes());
+        auto* group = dynamic_cast<JGroup*>(scene->getChild(0));
+        ASSERT_TRUE(group);
+        auto* camera = dynamic_cast<JCamera*>(group->getChild(0));
+        ASSERT_TRUE(camera);
+        EXPECT_FALSE(camera->fovProperty().hasObject());
+        EXPECT_FALSE(camera->nearPlaneProperty().hasObject());
+        EXPECT_FALSE(camera->farPlaneProperty().hasObject());
+        EXPECT_NEAR(camera->getFOV(), 0.5235988f, 1e-6f);
+        EXPECT_EQ(camera->getNearPlane(), 3.0f);
+        EXPECT_EQ(camera->getFarPlane(), 2000000.0f);
+        for (JNode* node : {static_cast<JNode*>(camera), static_cast<JNode*>(group)}) {
+            EXPECT_FALSE(node->hasTransform());
+            EXPECT_FALSE(node->visibleProperty().hasObject());
+            EXPECT_TRUE(node->isVisible());
+        }
+        EXPECT_FALSE(group->boundsProperty().hasObject());
+    }
 }
 
 TEST_F(SceneBuild, CollisionDataReadsItsBlock)

@@ -147,7 +147,7 @@ TEST(Weather, BadInputIsRefused)
         {"{ }", "Opening section while data is expected"},
         {"a fogDensity", "Section is expected"},
         {"a { rain 1 }", "Section is expected"},
-        {"a { rain { blurTimeMS 1.5 } }", "Integer expected"},
+        {"a { rain { blurTimeMS fast } }", "Integer expected"},
         {"a { textureVariants 2 x }", "Long expected"},
         {"a { Day { sun { size 1 diskI 1 1 1 } } }", "Attempt to leave section before all data is read"},
         {"a { textureVariants 0 4 }",

@@ -44,7 +44,7 @@ class ValueTable : public testing::TestWithParam<ValueCase> {};
 
 // Each value is followed by "next"; a value error is reported after that token (column 6 past the
 // value), because the value was consumed and the next token read before the conversion.
-TEST_P(ValueTable, ConvertsTheWholeTokenOrReportsTheError)
+TEST_P(ValueTable, ConvertsTheLeadingNumberOrReportsTheError)
 {
     const ValueCase& c = GetParam();
     const std::string text = c.token + " next";
@@ -72,26 +72,26 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"IntMaximum", Op::Int, "2147483647", "2147483647"},
         ValueCase{"IntMinimum", Op::Int, "-2147483648", "-2147483648"},
         ValueCase{"HexUsesAll32Bits", Op::Int, "0xFFFFFFFF", "-1"},
-        ValueCase{"TrailingLettersAreNoInt", Op::Int, "12abc", "Integer expected"},
-        ValueCase{"FractionIsNoInt", Op::Int, "7.5", "Integer expected"},
-        ValueCase{"DecimalOverflow", Op::Int, "2147483648", "Integer expected"},
-        ValueCase{"NegativeOverflow", Op::Int, "-2147483649", "Integer expected"},
-        ValueCase{"HexOverflow", Op::Int, "0x100000000", "Integer expected"},
-        ValueCase{"HugeDecimal", Op::Int, "99999999999999999999999", "Integer expected"},
-        ValueCase{"BareHexPrefix", Op::Int, "0x", "Integer expected"},
-        ValueCase{"EightIsNoOctalDigit", Op::Int, "08", "Integer expected"},
+        ValueCase{"LeadingNumberOfAWord", Op::Int, "12abc", "12"},
+        ValueCase{"FractionGivesItsWholePart", Op::Int, "7.5", "7"},
+        ValueCase{"DecimalPastTheRangeIsClamped", Op::Int, "2147483648", "2147483647"},
+        ValueCase{"NegativePastTheRangeIsClamped", Op::Int, "-2147483649", "-2147483648"},
+        ValueCase{"HexPast32BitsIsClamped", Op::Int, "0x100000001", "2147483647"},
+        ValueCase{"HugeDecimal", Op::Int, "-99999999999999999999999", "-2147483648"},
+        ValueCase{"SignWithoutDigits", Op::Int, "-x", "Integer expected"},
+        ValueCase{"BareHexPrefixIsZero", Op::Int, "0x", "0"}, ValueCase{"EightEndsAnOctalNumber", Op::Int, "08", "0"},
         ValueCase{"EmptyString", Op::Int, "\"\"", "Integer expected"},
-        ValueCase{"EmbeddedZeroByte", Op::Int, "\"1\\02\"", "Integer expected"},
+        ValueCase{"EmbeddedZeroByteEndsTheNumber", Op::Int, "\"1\\02\"", "1"},
         ValueCase{"Word", Op::Int, "abc", "Integer expected"}, ValueCase{"Long", Op::Long, "-0x10", "-16"},
-        ValueCase{"LongOverflow", Op::Long, "3000000000", "Long expected"},
-        ValueCase{"LongTrailing", Op::Long, "5x", "Long expected"},
+        ValueCase{"LongWord", Op::Long, "x5", "Long expected"}, ValueCase{"LongLeadingNumber", Op::Long, "5x", "5"},
         ValueCase{"UnsignedMaximum", Op::ULong, "4294967295", "4294967295"},
-        ValueCase{"UnsignedPlus", Op::ULong, "+3", "3"},
-        ValueCase{"UnsignedNegative", Op::ULong, "-1", "Unsigned long expected"},
-        ValueCase{"UnsignedOverflow", Op::ULong, "4294967296", "Unsigned long expected"},
-        ValueCase{"UnsignedIsDecimal", Op::ULong, "0x10", "Unsigned long expected"},
-        ValueCase{"UnsignedTrailing", Op::ULong, "12abc", "Unsigned long expected"},
-        ValueCase{"Float", Op::Float, "7.5", "7.500000"}, ValueCase{"FloatExponent", Op::Float, "-1e3", "-1000.000000"},
+        ValueCase{"UnsignedPlus", Op::ULong, "+3", "3"}, ValueCase{"UnsignedMinusWraps", Op::ULong, "-1", "4294967295"},
+        ValueCase{"UnsignedPast32BitsIsClamped", Op::ULong, "99999999999999999999", "4294967295"},
+        ValueCase{"UnsignedIsDecimal", Op::ULong, "0x10", "0"},
+        ValueCase{"UnsignedLeadingNumber", Op::ULong, "12abc", "12"}, ValueCase{"Float", Op::Float, "7.5", "7.500000"},
+        ValueCase{"FloatExponent", Op::Float, "-1e3", "-1000.000000"},
+        ValueCase{"UnsignedWord", Op::ULong, "abc", "Unsigned long expected"},
+        ValueCase{"UnsignedEmpty", Op::ULong, "\"\"", "Unsigned long expected"},
         ValueCase{"FloatLeadingNumber", Op::Float, "12abc", "12.000000"},
         ValueCase{"FloatWord", Op::Float, "abc", "Float expected"},
         ValueCase{"FloatEmpty", Op::Float, "\"\"", "Float expected"}, ValueCase{"BoolUpper", Op::Bool, "TRUE", "true"},

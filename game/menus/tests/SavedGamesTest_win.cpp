@@ -517,6 +517,28 @@ TEST_F(SavedGamesTest, DamagedOrForeignSlotsAreRefusedWithTheMatchUnchanged)
     EXPECT_EQ(view().players, (std::vector<std::pair<std::string, int32_t>>{{"Anna", -1}, {"Bot", 2}}));
 }
 
+// A load begins the turn of the player the save names, whatever the world was doing: at the start
+// menus, aiming or picking targets in another match, or watching a computer player think.
+TEST_F(SavedGamesTest, ALoadBeginsTheSavedPlayersTurnFromAnyState)
+{
+    startNineBall();
+    JPlayer::setCurrentIndex(1); // the computer player is in turn
+    CSavedGame game = collectSavedGame(world());
+    game.name = "Bot to play";
+    for (int32_t from : {kStateStartMenus, kStateAiming, kStatePickingTargets, kStateAIThinking}) {
+        SCOPED_TRACE(from);
+        JPlayer::getPlayers() = {makeJ<JLocalPlayer>("Someone"), makeJ<JLocalPlayer>("Else")};
+        world().pendingGame = gameTypes()[0];
+        world().startGame();
+        world().setState(from);
+        ASSERT_EQ(world().state, from);
+        restoreSavedGame(world(), game);
+        ASSERT_EQ(JPlayer::getCurrent()->getName(), "Bot");
+        EXPECT_EQ(world().state, kStateAIThinking);
+        EXPECT_EQ(world().thinkingPlayer.get(), JPlayer::getCurrent().get());
+    }
+}
+
 TEST_F(SavedGamesTest, ARemotePlayerComesBackLocal)
 {
     startNineBall();

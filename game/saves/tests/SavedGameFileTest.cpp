@@ -159,7 +159,8 @@ TEST(SavedGameFileTest, RefusesFilesThatDoNotHoldWhatTheirLayoutPromises)
         {"unknown game type", otherType(), "unknown game type \"snooker\" at byte 22"},
         {"huge player count", with(36, le(0x7FFFFFFF)), "players count 2147483647 exceeds the remaining bytes"},
         {"no players", with(36, le(0)), "no players"},
-        {"player level below -1", with(40, le(uint32_t(-2))), "player level -2 at byte 40"},
+        // A kind below 0 names no computer player: the player comes back as a local one.
+        {"player kind below -1", with(40, le(uint32_t(-7))), nullptr},
         {"ball flag 2", with(57, {2}), "ball record flag 2 is neither 0 nor 1 at byte 57"},
         {"ball transform not finite", with(58, {0, 0, 0xC0, 0x7F}), "transform that is not finite at byte 57"},
         {"huge action count", with(188, le(0xFFFFFFFF)), "rule actions count 4294967295 exceeds"},
@@ -180,9 +181,16 @@ TEST(SavedGameFileTest, RefusesFilesThatDoNotHoldWhatTheirLayoutPromises)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string message = refusal(c.file);
+        if (!c.message) {
+            EXPECT_EQ(message, "accepted");
+            continue;
+        }
         EXPECT_NE(message.find(c.message), std::string::npos) << message;
         EXPECT_EQ(message.rfind("Saved game: ", 0), 0u) << message;
     }
+
+    EXPECT_EQ(readSavedGameFile(with(40, le(uint32_t(-7))), testShapes).players[0],
+              (CSavedPlayer{-1, nineBallGame().players[0].name}));
 
     // Every truncation, at every field, is refused.
     for (size_t size = 0; size < good.size(); ++size) {

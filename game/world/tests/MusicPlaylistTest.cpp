@@ -11,14 +11,14 @@
 namespace Tk3D {
 namespace {
 
-// A music device that plays files whose bytes start with "MUS", keeps a log of what it is asked
+// A music device that plays files whose bytes start with "MUS" (or "MThd"), keeps a log of what it is asked
 // and hands out the notifications a test queues.
 class FakeMusicDevice final : public IMusicDevice {
 public:
     Segment createSegment(const uint8_t* data, std::size_t size) override
     {
         const std::string bytes(reinterpret_cast<const char*>(data), size);
-        if (bytes.rfind("MUS", 0) != 0)
+        if (bytes.rfind("MUS", 0) != 0 && bytes.rfind("MThd", 0) != 0)
             return 0;
         segments[++lastSegment] = bytes;
         return lastSegment;
@@ -47,6 +47,7 @@ public:
         pending.pop_front();
         return n;
     }
+    std::optional<uint32_t> segmentLengthMs(Segment) override { return length; }
     void setMasterVolume(int32_t v) override { log.push_back("volume " + std::to_string(v)); }
     uint32_t nowMs() override { return clock; }
     void pause() override
@@ -63,6 +64,7 @@ public:
     std::vector<std::string> played;
     std::deque<CMusicNotification> pending;
     bool stopSucceeds = true;
+    std::optional<uint32_t> length; // what the device reports of every segment
     uint32_t clock = 0;
     int pauses = 0;
 };
@@ -195,6 +197,52 @@ TEST_F(MusicPlaylist, StoppingWaitsForTheEndAtMostAWhile)
         EXPECT_FALSE(p.playing());
         EXPECT_TRUE(d.segments.empty());
     }
+}
+
+// Where the device reports no end, a segment moves on once its length has played, plus the grace
+// for a late report: the length the device gives, or else the file's own playing time. A report
+// that comes after the clock moved on is passed over.
+TEST_F(MusicPlaylist, MovesOnWhenTheLengthHasPlayedWithoutAnEndReport)
+{
+    device.length = 1000;
+    playlist.load(&device, files({"MUS a", "MUS b"}), 0.5f);
+    ASSERT_EQ(device.played.size(), 1u);
+    device.clock += 1000 + kMusicEndGraceMs - 1;
+    playlist.update(&device, 0.5f);
+    EXPECT_EQ(device.played.size(), 1u) << "still within the grace";
+    device.clock += 1;
+    playlist.update(&device, 0.5f);
+    EXPECT_EQ(device.played.size(), 2u) << "the length has played";
+    device.end(); // the first segment's late report
+    playlist.update(&device, 0.5f);
+    EXPECT_EQ(device.played.size(), 2u) << "a late report moves nothing";
+    device.end(); // the second segment's own report, in time
+    playlist.update(&device, 0.5f);
+    EXPECT_EQ(device.played.size(), 3u);
+
+    // No length from the device: a standard MIDI file's own, here 96 ticks at 96 a quarter note and
+    // 500000 microseconds a quarter, half a second.
+    CMusicPlaylist midi;
+    FakeMusicDevice quiet;
+    const std::string tune("MThd\0\0\0\6\0\0\0\1\0\x60"
+                           "MTrk\0\0\0\x0c\0\x90\x3c\x64\x60\x80\x3c\0\0\xff\x2f\0",
+                           34);
+    midi.load(&quiet, files({tune}), 0.5f);
+    ASSERT_TRUE(midi.playing());
+    quiet.clock += 500 + kMusicEndGraceMs - 1;
+    midi.update(&quiet, 0.5f);
+    EXPECT_EQ(quiet.played.size(), 1u);
+    quiet.clock += 1;
+    midi.update(&quiet, 0.5f);
+    EXPECT_EQ(quiet.played.size(), 2u) << "the one tune starts over";
+
+    // Neither length: only a report moves on.
+    CMusicPlaylist unknown;
+    FakeMusicDevice silent;
+    unknown.load(&silent, files({"MUS x", "MUS y"}), 0.5f);
+    silent.clock += 1000000;
+    unknown.update(&silent, 0.5f);
+    EXPECT_EQ(silent.played.size(), 1u);
 }
 
 } // namespace

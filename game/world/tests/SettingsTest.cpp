@@ -118,6 +118,18 @@ TEST_F(SettingsTest, AllThreeSectionsReachTheirOwners)
         readText(std::string("Game { } Controls { 0x3 \"") + kKeyboard + "\" 5 }")->controls.hasUserBindings());
 }
 
+// A hand-edited file, or one written by another tool, may give a whole number as "1.0": it is read
+// for its leading number, as every number of the format is, and the game starts.
+TEST_F(SettingsTest, NumbersAreReadForTheirLeadingNumber)
+{
+    const auto r = readText("Tk3D { Video { AntiAliasing 2x FullScreenMode 800.0 600 32bpp VSyncType 1.0 } }");
+    ASSERT_EQ(r->error, "");
+    EXPECT_EQ(r->app.vsyncType, 1);
+    EXPECT_EQ(r->app.antiAliasing, 2);
+    EXPECT_EQ(r->app.width, 800u);
+    EXPECT_EQ(r->app.bitsPerPixel, 32u);
+}
+
 const char* const kDefaultFile = "Controls {\r\n"
                                  "}\r\n"
                                  "\r\n"

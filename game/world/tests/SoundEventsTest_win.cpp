@@ -172,9 +172,8 @@ protected:
     std::map<std::size_t, std::string> sizes;
 };
 
-// DirectMusic under Wine 8.0 sends no segment end (see the music manager's tests), so moving on
-// at each end is shown with a fake device (MusicPlaylistTest); here the real one loads, plays,
-// changes its volume and stops.
+// The real DirectMusic loads, plays, changes its volume and stops (moving on at each end is
+// below).
 TEST_F(Playlist, LoadsShuffledPlaysAndStopsPromptly)
 {
     ASSERT_TRUE(getMusicManager());
@@ -213,6 +212,33 @@ TEST_F(Playlist, LoadsShuffledPlaysAndStopsPromptly)
     EXPECT_FALSE(playlist.playing());
     EXPECT_TRUE(playlist.files().empty());
     EXPECT_EQ(playlist.currentIndex(), playingIndex) << "the index stays for the next load";
+}
+
+// DirectMusic under Wine 8.0 reports neither a segment's end nor its length (see the music
+// manager's tests): the playlist moves on when the file's own playing time has played, so every
+// tune of the list comes in its turn and the order starts over after the last.
+TEST_F(Playlist, MovesOnToTheNextTuneWhenOneHasPlayed)
+{
+    ASSERT_TRUE(getMusicManager());
+    world->musicVolume = 0.5f;
+    loadSoundEvents();
+    const CMusicPlaylist& playlist = musicPlaylist();
+    ASSERT_EQ(playlist.files().size(), 3u);
+    std::vector<uint32_t> visited{playlist.currentIndex()};
+    // Bounded only against a playlist that never moves: the tunes take about a second in all.
+    const DWORD start = GetTickCount();
+    while (visited.size() < 4 && GetTickCount() - start < 30000) {
+        updateMusic();
+        if (playlist.currentIndex() != visited.back())
+            visited.push_back(playlist.currentIndex());
+        Sleep(5);
+    }
+    ASSERT_EQ(visited.size(), 4u) << "the playlist stopped moving at index " << visited.back();
+    for (std::size_t k = 1; k < visited.size(); ++k)
+        EXPECT_EQ(visited[k], (visited[k - 1] + 1) % 3u);
+    EXPECT_TRUE(playlist.playing());
+    clearMusicQueue();
+    EXPECT_FALSE(playlist.playing());
 }
 
 TEST_F(Playlist, NothingPlaysAtMusicVolumeZero)

@@ -90,6 +90,28 @@ TEST(PackageSet, LaterPackageOverridesNamesAndTimes)
         << "ascending without case, spelled as the newest package spells them";
 }
 
+// A package written by the copying writer stores names as given, forward slashes too: the set finds
+// them by either separator and hands on the name byte for byte, for the next copy.
+TEST(PackageSet, ItemsKeepTheNameAsTheirPackageStoresIt)
+{
+    Tk3D::CPackageMemoryOutput out;
+    {
+        Tk3D::CCopyPackageWriter writer(out);
+        for (const char* name : {"fonts/main.fnt", "Textures\\Sky.dds"}) {
+            ASSERT_TRUE(writer.beginEntry(name, kTime));
+            writer.write("x", 1);
+            writer.endEntry();
+        }
+        writer.finishPackage();
+    }
+    CPackageSet set;
+    set.add(Tk3D::makeJ<JMemoryPackage>("src0001.tpk", out.bytes()));
+    ASSERT_TRUE(set.find("fonts\\main.fnt"));
+    EXPECT_EQ(set.find("FONTS/MAIN.FNT")->storedName, "fonts/main.fnt");
+    EXPECT_EQ(set.find("textures/sky.dds")->storedName, "Textures\\Sky.dds");
+    EXPECT_EQ(bytesOf(set, "fonts/main.fnt"), "x");
+}
+
 TEST(PackageSet, TimesCompareWithFiveSecondsOfTolerance)
 {
     CPackageSet set;

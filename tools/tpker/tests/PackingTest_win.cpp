@@ -10,6 +10,7 @@
 
 #include "engine/device/tests/DeviceFixture_win.h"
 #include "engine/effect/EffectValue_win.h"
+#include "engine/resource/FullPath_win.h"
 #include "engine/resource/PackageWriter.h"
 #include "engine/resource/ResourceSearch_win.h"
 #include "engine/resource/tests/TempTree_win.h"
@@ -59,6 +60,16 @@ std::map<std::string, std::string> contentsOf(const std::string& path)
     for (const auto& [name, id] : package->index().names)
         contents[name] = package->hasData(id) ? bytesOf(package->openItemWindow(id)) : "<none>";
     return contents;
+}
+
+// A name as the package's name table stores it, byte for byte.
+std::string storedNameOf(const std::string& path, const std::string& name)
+{
+    const JPtr<JMappedPackage> package = Tk3D::makeJ<JMappedPackage>(path);
+    const auto id = package->index().names.find(name);
+    if (id == package->index().names.end())
+        return "<none>";
+    return package->index().storedNames.at(id->second);
 }
 
 std::vector<std::string> namesOf(const std::map<std::string, std::string>& contents)
@@ -246,17 +257,27 @@ TEST_F(Packing, NewPackageFromPackagesCopiesEveryItemWithAliasesResolved)
         writer.makeAlias(writer.addPackageName("dangling.dds"), 99);
         writer.finishPackage();
     }
+    {
+        // A package written by another copy: its name keeps the forward slash it was given.
+        auto out = Tk3D::CPackageFileOutput::create(tree / "out\\data0008.tpk");
+        Tk3D::CCopyPackageWriter writer(*out);
+        ASSERT_TRUE(writer.beginEntry("fonts/main.fnt", 0));
+        writer.write("font", 4);
+        writer.endEntry();
+        writer.finishPackage();
+    }
     tree.makeFolder("copy");
     const Testing::CToolRun run = runTool("/n copy\\pack????.tpk out\\data????.tpk", tree.path());
     EXPECT_EQ(run.exitCode, 0u) << run.output;
-    EXPECT_EQ(run.output, consoleText(Text::packingFrame(base() + "out\\data????.tpk", base() + "copy\\pack????.tpk") +
-                                      "dangling.dds...Ok\neffect.fx...Ok\nempty.txt...Ok\nFILE.FX...Ok\n"
-                                      "Readme.TXT...Ok\nshaders\\common.fxh...Ok\nsub\\deeper\\data.bin...Ok\n"
-                                      "textures\\a.dds...Ok\ntextures\\alias.dds...Ok\ntextures\\b.dds...Ok\n"
-                                      "Done.\n"));
+    EXPECT_EQ(run.output,
+              consoleText(Text::packingFrame(base() + "out\\data????.tpk", base() + "copy\\pack????.tpk") +
+                          "dangling.dds...Ok\neffect.fx...Ok\nempty.txt...Ok\nFILE.FX...Ok\n"
+                          "fonts/main.fnt...Ok\nReadme.TXT...Ok\nshaders\\common.fxh...Ok\nsub\\deeper\\data.bin...Ok\n"
+                          "textures\\a.dds...Ok\ntextures\\alias.dds...Ok\ntextures\\b.dds...Ok\n"
+                          "Done.\n"));
     const std::map<std::string, std::string> copied = contentsOf(tree / "copy\\pack0000.tpk");
     std::map<std::string, std::string> expected = contentsOf(tree / "out\\data0000.tpk");
-    for (const char* package : {"out\\data0001.tpk", "out\\data0007.tpk"})
+    for (const char* package : {"out\\data0001.tpk", "out\\data0007.tpk", "out\\data0008.tpk"})
         for (const auto& [name, bytes] : contentsOf(tree / package))
             expected[name] = bytes;
     EXPECT_EQ(copied, expected);
@@ -264,12 +285,44 @@ TEST_F(Packing, NewPackageFromPackagesCopiesEveryItemWithAliasesResolved)
     EXPECT_EQ(copied.at("dangling.dds"), "<none>");
     EXPECT_EQ(copied.at("Readme.TXT"), "read me");
     EXPECT_EQ(copied.at("effect.fx").substr(0, 4), "TKFX") << "copied as it is";
+    EXPECT_EQ(storedNameOf(tree / "copy\\pack0000.tpk", "fonts\\main.fnt"), "fonts/main.fnt") << "byte for byte";
 
     // An update from the same packages against the copy holds nothing new.
     const Testing::CToolRun again = runTool("/u copy\\pack????.tpk out\\data????.tpk", tree.path());
     EXPECT_EQ(again.output,
               consoleText(Text::packingFrame(base() + "out\\data????.tpk", base() + "copy\\pack????.tpk") + "Done.\n"));
     EXPECT_TRUE(contentsOf(tree / "copy\\pack0001.tpk").empty());
+}
+
+// A tree whose paths grow past MAX_PATH characters (six nested folders of 61 characters) is packed
+// whole; a file there that cannot be opened stops the command, naming its path and the system's
+// error, with a failing status.
+TEST_F(Packing, DeepTreesArePackedWholeAndWhatCannotBeReadStopsTheCommand)
+{
+    std::string deep;
+    for (char c : std::string("abcdef"))
+        deep += std::string(61, c) + "\\";
+    const std::string leaf = tree.write("deep\\" + deep + "leaf.txt", "leaf");
+    tree.write("deep\\top.txt", "top");
+    ASSERT_GT(leaf.size(), std::size_t(MAX_PATH));
+    tree.makeFolder("deepout");
+    const Testing::CToolRun run = runTool("/n -s deepout\\data????.tpk deep", tree.path());
+    EXPECT_EQ(run.exitCode, 0u) << run.output;
+    EXPECT_EQ(run.output, consoleText(Text::packingFrame(base() + "deep", base() + "deepout\\data????.tpk") + deep +
+                                      "leaf.txt...Ok\ntop.txt...Ok\nDone.\n"));
+    EXPECT_EQ(contentsOf(tree / "deepout\\data0000.tpk"),
+              (std::map<std::string, std::string>{{deep + "leaf.txt", "leaf"}, {"top.txt", "top"}}));
+
+    // Held open by another program without sharing, the deep file cannot be opened.
+    HANDLE held = CreateFileW(Tk3D::extendedPathName(leaf).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    const Testing::CToolRun refused = runTool("/n -s deepout\\data????.tpk deep", tree.path());
+    CloseHandle(held);
+    EXPECT_EQ(refused.exitCode, 1u) << refused.output;
+    EXPECT_NE(refused.output.find(consoleText("Can not open \"" + leaf + "\" (error 32)\n")), std::string::npos)
+        << refused.output;
+    EXPECT_EQ(refused.output.find("Done."), std::string::npos) << refused.output;
 }
 
 TEST_F(Packing, DamagedOrMissingInputStopsTheCommandAndLeavesTheFoldersAsTheyWere)
