@@ -91,9 +91,11 @@ void CHostListener::answerAll(Owner& owner)
         const EnumQuery* query = datagram ? std::get_if<EnumQuery>(&*datagram) : nullptr;
         if (!query)
             continue;
+        // The reply goes straight back to the asker, over the interface its route takes; the
+        // device is this computer's address on that route.
         Endpoint device = m_endpoint;
-        if (device.ip == 0 && from.sin_addr.s_addr == loopbackIp())
-            device.ip = loopbackIp();
+        if (device.ip == 0)
+            device.ip = from.sin_addr.s_addr == loopbackIp() ? loopbackIp() : localIpToward(fromSockaddr(from));
         const std::optional<std::vector<uint8_t>> reply = owner.onQuery(*query, fromSockaddr(from), device);
         if (reply)
             sendto(m_search.get(), reinterpret_cast<const char*>(reply->data()), static_cast<int>(reply->size()), 0,
