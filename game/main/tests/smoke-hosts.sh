@@ -76,7 +76,8 @@ copy_prefix() { # source target
 
 # Copies a trace as it grows, each line after the time (seconds since the epoch) it appeared.
 stamp_trace() { # trace stamped-copy
-  tail -n +1 -F "$1" 2>/dev/null | while IFS= read -r line; do
+  # Followed every 10 ms where the file system does not report changes.
+  tail -n +1 -F -s 0.01 "$1" 2>/dev/null | while IFS= read -r line; do
     printf '%s %s\n' "$EPOCHREALTIME" "${line%$'\r'}"
   done >"$2" &
   echo $!
@@ -143,18 +144,16 @@ case_hosts() {
 
 # The search time and the shots' delays, from the stamped traces.
 hosts_figures() {
-  local host="$work/host-stamped.txt" join="$work/join-stamped.txt" pressed opened listed k by other t_here t_there
-  sed -n '/page_multiplayer_set/,/listed=[^-]/p' "$join" | cut -c1-60,200-400 >&2
-  # The left button pressed on the multiplayer page (its "join"), the join page shown, the host's
-  # session listed.
-  pressed=$(stamp_of "$join" '$2 == "trace" && / held=3 / && / pages=[^ ]*page_multiplayer_set/')
-  opened=$(stamp_of "$join" '$2 == "trace" && / pages=[^ ]*page_multiplayer_join/')
+  local host="$work/host-stamped.txt" join="$work/join-stamped.txt" opened listed frames k by other t_here t_there
+  # The join page prepared (the joiner's session side "join": its peer made, its search starting
+  # at the next poll), and the host's session listed.
+  opened=$(stamp_of "$join" '$2 == "trace" && / net=join /')
   listed=$(stamp_of "$join" '$2 == "trace" && / listed=[^ ]*_[0-9][0-9][0-9][0-9]_-_Nine-ball/')
-  [ -n "$pressed" ] && [ -n "$opened" ] && [ -n "$listed" ] ||
-    fail "the stamped trace lacks the press of join, the join page or the listed session"
-  echo "figure: search time across the namespaces: \"join\" pressed to the session listed" \
-    "$(milliseconds "$pressed" "$listed") ms; the join page shown to the session listed" \
-    "$(milliseconds "$opened" "$listed") ms"
+  frames=$(awk '$2 == "trace" && / net=join / && !o { sub(/^frame=/, "", $3); o = $3 }
+    $2 == "trace" && / listed=[^ ]*_[0-9][0-9][0-9][0-9]_-_Nine-ball/ { sub(/^frame=/, "", $3); print $3 - o; exit }' "$join")
+  [ -n "$opened" ] && [ -n "$listed" ] || fail "the stamped trace lacks the join page or the listed session"
+  echo "figure: search time across the namespaces (the join page prepared to the host's session listed):" \
+    "$(milliseconds "$opened" "$listed") ms, $frames frames"
   for k in $(awk '$2 == "strike" { sub(/^n=/, "", $4); print $4 }' "$host" | sort -n); do
     for by in host join; do
       other=join
