@@ -74,6 +74,18 @@ copy_prefix() { # source target
     -o -name '*.acm' -o -name '*.ocx' -o -name '*.cpl' -o -name '*.tlb' -o -name '*.ax' \) -print0)
 }
 
+# Starts the Wine services of a copy's prefix (as the test command does for the shared one): a
+# program of the prefix waits on a pipe until the case ends, so the services start once, before
+# the copy, and stay; wineboot returns once they run.
+start_wine_services() { # host | join
+  mkfifo "$work/$1-keep"
+  # shellcheck disable=SC2086 # the command prefix is words
+  ${network_run[$1]} wine cmd /c "set /p line=" <"$work/$1-keep" >/dev/null 2>&1 &
+  if [ "$1" = host ]; then exec 7>"$work/$1-keep"; else exec 8>"$work/$1-keep"; fi
+  # shellcheck disable=SC2086
+  timeout 300 ${network_run[$1]} wine wineboot >/dev/null 2>&1 </dev/null || fail "the $1's Wine prefix did not start"
+}
+
 # Copies a trace as it grows, each line after the time (seconds since the epoch) it appeared.
 stamp_trace() { # trace stamped-copy
   # Followed every 10 ms where the file system does not report changes.
@@ -121,10 +133,11 @@ case_hosts() {
     # The copy's Wine server, started inside the namespace, makes the copy's sockets there.
     ip netns exec "$ns" env WINEPREFIX="${hosts_prefix[$side]}" wineserver -p
     network_run[$side]="ip netns exec $ns env WINEPREFIX=${hosts_prefix[$side]} DISPLAY=${hosts_display[$side]}"
+    start_wine_services "$side"
     mkdir -p "$work/$side/Storage"
     hosts_stamp_pid[$side]=$(stamp_trace "$work/$side/Storage/trace.txt" "$work/$side-stamped.txt")
   done
-  echo "namespaces ${hosts_ns[host]} ($hosts_net.1) and ${hosts_ns[join]} ($hosts_net.2)"
+  echo "[${SECONDS}s] namespaces ${hosts_ns[host]} ($hosts_net.1) and ${hosts_ns[join]} ($hosts_net.2)"
   ip -n "${hosts_ns[join]}" route get "$hosts_net.1" >/dev/null || fail "the joiner's namespace has no route to the host"
 
   # Each copy on its own screen: the display's keyboard and mouse, its screenshots and window
