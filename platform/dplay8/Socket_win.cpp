@@ -73,7 +73,8 @@ Endpoint localEndpoint(SOCKET s)
 
 uint32_t localIpToward(Endpoint remote)
 {
-    // Connecting a datagram socket sends nothing: it only chooses the route and its source address.
+    // Connecting a datagram socket sends nothing: it only chooses the route and its source address
+    // (a port of 0 may be refused, so `remote` names one).
     CSocket s(socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP));
     if (!s.valid())
         return 0;
