@@ -67,7 +67,8 @@ start_joiner_display() {
 # Wine's system folders shared as hard links (Wine only reads them once a prefix is set up).
 copy_prefix() { # source target
   local f
-  cp -al "$1" "$2"
+  # Hard links need one file system; on another the whole prefix is copied.
+  cp -al "$1" "$2" 2>/dev/null || { rm -rf "$2" && cp -a "$1" "$2"; }
   while IFS= read -r -d '' f; do
     cp -p "$f" "$f.copy" && mv -f "$f.copy" "$f"
   done < <(find "$2" -type f ! \( -name '*.dll' -o -name '*.exe' -o -name '*.sys' -o -name '*.drv' -o -name '*.nls' \
