@@ -9,7 +9,17 @@ export TK_BUILD_DIR
 # shellcheck source=wine-env.sh
 . "$here/wine-env.sh"
 
-wineserver -p >/dev/null 2>&1 </dev/null
+# The Wine server makes the sockets of every Windows test program. As root it runs in a network
+# namespace of its own with only the loopback interface, so that the network tests (whose session
+# searches ask every local network's broadcast address) reach nothing beyond this computer's tests.
+# A server left from the build ends first.
+timeout 20 wineserver -w >/dev/null 2>&1 </dev/null || true
+if [ "$(id -u)" -eq 0 ] && command -v unshare >/dev/null && command -v ip >/dev/null &&
+  unshare -n true 2>/dev/null; then
+  unshare -n sh -c 'ip link set lo up && exec wineserver -p' >/dev/null 2>&1 </dev/null
+else
+  wineserver -p >/dev/null 2>&1 </dev/null
+fi
 wine wineboot >/dev/null 2>&1 </dev/null
 # Wine starts its service processes (services, rpcss, plugplay, ...) with the first program and
 # ends them with the last one. Started by a test program, they would hold that test's output pipe

@@ -17,11 +17,15 @@
 //    Every other member answers E_NOTIMPL. The address object keeps named components (SetSP,
 //    AddComponent, GetComponentByName/ByIndex, Duplicate, ...); its URL members answer E_NOTIMPL.
 //  - Hosting binds TCP and UDP to the same port: the device address's port, or the first free one
-//    of 2302 to 2317 (kSessionPortFirst, kSessionPortCount in Socket_win.h).
-//  - EnumHosts without a host address (or one without a host name) asks 127.0.0.1 only, on every
-//    port of that range; with one it asks that address alone. Nothing is ever broadcast. Without
+//    of 2302 to 2317 (kSessionPortFirst, kSessionPortCount in Endpoint.h), on every interface. It
+//    answers each search query straight back to the asker's address and port.
+//  - EnumHosts without a host address (or one without a host name) searches the local network: it
+//    asks the broadcast address of every IPv4 network of this computer's interfaces that are up,
+//    and 127.0.0.1, on every port of that range (or on the address's port); with a host name it
+//    asks that host alone. A reply's sender address is the address the reply came from, which this
+//    computer reaches; its device address is this computer's address on the way there. Without
 //    counts of its own a search round lasts 2.5 s and ends with DPN_MSGID_ASYNC_OP_COMPLETE; each
-//    session is reported once per round.
+//    session (instance) is reported once per round, with the address of its first reply.
 //  - Sends: DPNSEND_GUARANTEED messages arrive once and in order. Every message travels in order
 //    on one TCP stream; DPNSEND_NONSEQUENTIAL, DPNSEND_PRIORITY_LOW/HIGH and DPNSEND_COALESCE are
 //    accepted (small messages queued together leave in one send). A message whose time-out passes

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <optional>
 #include <random>
-#include <utility>
+
+#include "platform/dplay8/LocalSearch.h"
 
 namespace Tk3D::Net {
 
@@ -41,7 +42,10 @@ HRESULT CEnumeration::run(Owner& owner)
             WSACloseEvent(readable);
         return DPNERR_GENERIC;
     }
-    const Endpoint device = localEndpoint(socket.get());
+    // The search may ask the local networks' broadcast addresses.
+    BOOL broadcast = TRUE;
+    setsockopt(socket.get(), SOL_SOCKET, SO_BROADCAST, reinterpret_cast<const char*>(&broadcast), sizeof broadcast);
+    const Endpoint bound = localEndpoint(socket.get());
 
     EnumQuery query;
     query.queryId = std::random_device{}();
@@ -49,7 +53,7 @@ HRESULT CEnumeration::run(Owner& owner)
     query.userData = r.userData;
     const std::vector<uint8_t> queryBytes = encodeDatagram(query);
 
-    std::vector<std::pair<Guid, Endpoint>> seen; // one report per session and address
+    CSessionSightings sightings(kMaxSessionsPerSearch);
     std::vector<uint8_t> buffer(kMaxDatagramBytes + 1);
     const bool forever = r.count == INFINITE;
     DWORD sent = 0;
@@ -110,11 +114,14 @@ HRESULT CEnumeration::run(Owner& owner)
                 continue;
             if (r.application != Guid{} && reply->application != r.application)
                 continue;
-            const Endpoint sender = fromSockaddr(from);
-            const std::pair<Guid, Endpoint> key{reply->instance, sender};
-            if (std::find(seen.begin(), seen.end(), key) != seen.end() || seen.size() >= kMaxSessionsPerSearch)
+            // One report per session, whichever address and network its replies come over.
+            if (!sightings.firstSighting(reply->instance))
                 continue;
-            seen.push_back(key);
+            const Endpoint sender = fromSockaddr(from);
+            // The device is this computer's address on the way to the host.
+            Endpoint device = bound;
+            if (device.ip == 0)
+                device.ip = localIpToward(sender);
             const auto rtt = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - lastQuery);
             if (owner.onReply(*this, *reply, sender, device, static_cast<DWORD>(rtt.count())) != S_OK) {
                 result = DPNERR_USERCANCEL;

@@ -68,6 +68,16 @@ void CHostListener::acceptAll(Owner& owner)
     }
 }
 
+uint32_t CHostListener::deviceIpToward(uint32_t asker)
+{
+    // An asker usually asks a few times in a row: its route is looked up once.
+    if (asker != m_lastAsker || m_lastDeviceIp == 0) {
+        m_lastAsker = asker;
+        m_lastDeviceIp = asker == loopbackIp() ? loopbackIp() : localIpToward(Endpoint{asker, kSessionPortFirst});
+    }
+    return m_lastDeviceIp;
+}
+
 void CHostListener::answerAll(Owner& owner)
 {
     // One byte more than a datagram may have, so that an oversized one is seen as such.
@@ -91,9 +101,11 @@ void CHostListener::answerAll(Owner& owner)
         const EnumQuery* query = datagram ? std::get_if<EnumQuery>(&*datagram) : nullptr;
         if (!query)
             continue;
+        // The reply goes straight back to the asker, over the interface its route takes; the
+        // device is this computer's address on that route.
         Endpoint device = m_endpoint;
-        if (device.ip == 0 && from.sin_addr.s_addr == loopbackIp())
-            device.ip = loopbackIp();
+        if (device.ip == 0)
+            device.ip = deviceIpToward(from.sin_addr.s_addr);
         const std::optional<std::vector<uint8_t>> reply = owner.onQuery(*query, fromSockaddr(from), device);
         if (reply)
             sendto(m_search.get(), reinterpret_cast<const char*>(reply->data()), static_cast<int>(reply->size()), 0,

@@ -38,10 +38,14 @@ private:
     void serve(Owner& owner);
     void acceptAll(Owner& owner);
     void answerAll(Owner& owner);
+    // This computer's address on the route to an asker (both in network byte order).
+    uint32_t deviceIpToward(uint32_t asker);
 
     CSocket m_listen;
     CSocket m_search;
     Endpoint m_endpoint;
+    uint32_t m_lastAsker = 0;
+    uint32_t m_lastDeviceIp = 0;
     CEvent m_stop{true};
 };
 

@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "platform/dplay8/Address_win.h"
+#include "platform/dplay8/Interfaces_win.h"
+#include "platform/dplay8/LocalSearch.h"
 #include "platform/dplay8/PeerTypes_win.h"
 
 namespace Tk3D::Net {
@@ -18,8 +20,8 @@ const Bytes& goodbyeFrame()
     return frame;
 }
 
-// The targets of a search: the host address's host (127.0.0.1 without one) on its port, or on
-// every port of the session range without one.
+// The targets of a search: a typed host on the typed port, or on every port of the session
+// range without one; without a host, the local network's broadcast addresses and 127.0.0.1.
 HRESULT searchTargets(IDirectPlay8Address* host, std::vector<Endpoint>& targets)
 {
     TcpAddress a;
@@ -28,15 +30,17 @@ HRESULT searchTargets(IDirectPlay8Address* host, std::vector<Endpoint>& targets)
         if (FAILED(hr))
             return hr;
     }
-    uint32_t ip = loopbackIp();
-    if (a.hasHost && !resolveHost(a.host, ip))
-        return DPNERR_INVALIDHOSTADDRESS;
-    targets.clear();
-    if (a.hasPort) {
-        targets.push_back(Endpoint{ip, a.port});
+    const uint16_t firstPort = a.hasPort ? a.port : kSessionPortFirst;
+    const uint16_t portCount = a.hasPort ? 1 : kSessionPortCount;
+    if (a.hasHost) {
+        uint32_t ip = 0;
+        if (!resolveHost(a.host, ip))
+            return DPNERR_INVALIDHOSTADDRESS;
+        const uint32_t hosts[] = {ip};
+        targets = Net::searchTargets(hosts, false, firstPort, portCount);
     } else {
-        for (uint16_t i = 0; i < kSessionPortCount; ++i)
-            targets.push_back(Endpoint{ip, static_cast<uint16_t>(kSessionPortFirst + i)});
+        const std::vector<uint32_t> networks = broadcastAddresses(interfaceAddresses());
+        targets = Net::searchTargets(networks, true, firstPort, portCount);
     }
     return S_OK;
 }
@@ -483,7 +487,7 @@ HRESULT STDMETHODCALLTYPE CPeer::EnumHosts(PDPN_APPLICATION_DESC desc, IDirectPl
     if (FAILED(hr))
         return hr;
     // A search of this computer alone goes out from its loopback address.
-    if (r.localIp == 0 && r.targets.front().ip == loopbackIp())
+    if (r.localIp == 0 && onlyLoopback(r.targets))
         r.localIp = loopbackIp();
     r.userContext = userContext;
     r.application = toWire(desc->guidApplication);

@@ -71,4 +71,17 @@ Endpoint localEndpoint(SOCKET s)
     return fromSockaddr(a);
 }
 
+uint32_t localIpToward(Endpoint remote)
+{
+    // Connecting a datagram socket sends nothing: it only chooses the route and its source address
+    // (a port of 0 may be refused, so `remote` names one).
+    CSocket s(socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP));
+    if (!s.valid())
+        return 0;
+    const sockaddr_in to = toSockaddr(remote);
+    if (connect(s.get(), reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0)
+        return 0;
+    return localEndpoint(s.get()).ip;
+}
+
 } // namespace Tk3D::Net

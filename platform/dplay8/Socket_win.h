@@ -1,5 +1,5 @@
-// Small Winsock helpers of the peer layer: owned sockets and events, IPv4 endpoints, and the
-// ports on which sessions are hosted.
+// Small Winsock helpers of the peer layer: owned sockets and events, and IPv4 endpoints in
+// Winsock's forms.
 #pragma once
 
 #include <windows.h>
@@ -10,13 +10,9 @@
 #include <string>
 #include <utility>
 
-namespace Tk3D::Net {
+#include "platform/dplay8/Endpoint.h"
 
-// Sessions are hosted on the first free port of kSessionPortFirst .. + kSessionPortCount - 1,
-// the same number for the connection (TCP) and the session search (UDP). A search without a
-// host address asks every port of the range on 127.0.0.1.
-inline constexpr uint16_t kSessionPortFirst = 2302;
-inline constexpr uint16_t kSessionPortCount = 16;
+namespace Tk3D::Net {
 
 // One WSAStartup for the lifetime of the object.
 class CWinsockUse {
@@ -73,13 +69,6 @@ private:
     HANDLE m_h;
 };
 
-// An IPv4 endpoint. The address is in network byte order, the port in host byte order.
-struct Endpoint {
-    uint32_t ip = 0;
-    uint16_t port = 0;
-    bool operator==(const Endpoint&) const = default;
-};
-
 inline uint32_t loopbackIp()
 {
     return htonl(INADDR_LOOPBACK);
@@ -94,5 +83,8 @@ std::wstring ipText(uint32_t ip);
 CSocket openBound(int type, Endpoint local);
 // The local endpoint a socket is bound to.
 Endpoint localEndpoint(SOCKET s);
+// The address of this computer's interface that sends to `remote` (the route's source address);
+// 0 when there is no route.
+uint32_t localIpToward(Endpoint remote);
 
 } // namespace Tk3D::Net

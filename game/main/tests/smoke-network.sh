@@ -25,6 +25,10 @@ network_controls=(startmenu_background/multiplayer page_multiplayer_set/host pag
 
 # The globals of smoke-test.sh's helpers (match_dir, the window's client area) for one copy.
 declare -A network_window
+# A command that each copy's Wine runs under (the case "hosts": inside the copy's namespace, with
+# its own prefix), and a teardown the case runs when it ends; none by default.
+declare -A network_run
+network_teardown=:
 use_copy() { # host | join
   match_dir="$work/$1"
   read -r win_left win_top win_width win_height <<<"${network_window[$1]}"
@@ -52,7 +56,7 @@ start_copy() { # host | join
   sed -i 's/FullscreenMode 640 480 32/FullscreenMode 600 450 32/' "$dir/Storage/global.txt"
   mkdir -p "$shots"
   (cd "$work" && POOL_SMOKE_DIR=$(winepath -w "$shots" 2>/dev/null) POOL_SMOKE_FRAMES=5 POOL_SMOKE_HOLD=1 POOL_TRACE=1 \
-    exec timeout 300 wine "$dir/Pool.exe" </dev/null 2>"$dir/stderr.txt") &
+    exec timeout 300 ${network_run[$1]:-} wine "$dir/Pool.exe" </dev/null 2>"$dir/stderr.txt") &
   network_pid[$1]=$!
   wait_for_frames "$shots"
   network_window[$1]=$(tr -d '\r' <"$shots/window.txt")
@@ -117,7 +121,7 @@ new_profile() { # page name
 
 case_network() {
   match_wait=60
-  trap 'network_report $?; end_leftovers; rm -rf "$work"' EXIT
+  trap 'network_report $?; end_leftovers; $network_teardown; rm -rf "$work"' EXIT
   declare -gA network_pid
   local before
   start_copy host

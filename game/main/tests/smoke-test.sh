@@ -1156,6 +1156,8 @@ case_match() {
 
 # shellcheck source=smoke-network.sh
 . "$(dirname "${BASH_SOURCE[0]}")/smoke-network.sh"
+# shellcheck source=smoke-hosts.sh
+. "$(dirname "${BASH_SOURCE[0]}")/smoke-hosts.sh"
 
 case "$case_name" in
 window) case_window ;;
@@ -1166,6 +1168,7 @@ errors) case_errors ;;
 ctrl-c) case_ctrl_c ;;
 match) case_match ;;
 network) case_network ;;
+hosts) case_hosts ;;
 *) fail "unknown case $case_name" ;;
 esac
 echo "smoke test passed"
