@@ -225,6 +225,9 @@ public:
     // capture that the frame's input ends (clearKeyCell, onKeyCaptured).
     void onShowKeyPage(JNode* page);
     void onKeyRowSelect(JNode* table);
+    // The help page (game/menus/HelpPage_win.cpp): its lines name the keys bound when it shows.
+    void bindHelpPage();
+    void onShowHelpPage(JNode* page);
     // One record per item of "mode", in the same order. The selectors, "apply" and the key table
     // are device members (CWorldDevice).
     std::vector<CDisplayModeRecord> displayModes;
