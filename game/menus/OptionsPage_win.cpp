@@ -195,6 +195,7 @@ void JWorld::onShowOptions(JNode*)
     d.vsyncSelector->selected = shown.vsync;
     if (shown.mode)
         d.modeSelector->selected = *shown.mode;
+    shownDisplayMode = shown.mode.value_or(-1);
     d.antialiasSelector->selected = shown.alias;
     d.postSelector->selected = shown.post;
     if (shown.volume)
@@ -214,7 +215,8 @@ void JWorld::onApplyOptions(JNode*)
     d.applyButton->setEnabled(false);
 
     COptionIndices chosen;
-    chosen.mode = d.modeSelector->selected;
+    if (d.modeSelector->selected != shownDisplayMode)
+        chosen.mode = d.modeSelector->selected;
     chosen.alias = d.antialiasSelector->selected;
     chosen.detail = d.detailSelector->selected;
     chosen.vsync = d.vsyncSelector->selected;

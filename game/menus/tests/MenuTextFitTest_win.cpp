@@ -252,6 +252,21 @@ TEST_F(MenuTextFit, EveryTextOfEveryPageFitsItsControl)
         }
     }
     EXPECT_GT(measured, 150u);
+
+    // To look at: the options, and the key page while it waits for the new key of a row.
+    saveShot("menu_fit_options");
+    UI::JUIObject::goMenu("page_options_key");
+    drawFrame();
+    JPtr<UI::JScrollTable> keys;
+    getPageControl("page_options_key", "table0", keys);
+    keys->setSelectedRow(12);
+    world->onKeyRowSelect(keys.get());
+    drawFrame();
+    saveShot("menu_fit_keys_capture");
+    EXPECT_EQ(keys->cellText(12, 1), getText("mapkey"));
+    world->onKeyCaptured();
+    drawFrame();
+    saveShot("menu_fit_keys");
 }
 
 } // namespace
