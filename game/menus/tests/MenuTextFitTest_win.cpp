@@ -7,6 +7,8 @@
 
 #include <cctype>
 #include <map>
+#include <set>
+#include <sstream>
 #include <span>
 #include <string>
 #include <vector>
@@ -174,6 +176,23 @@ bool tableCell(const std::string& layer, std::string& table, int32_t& column)
     return true;
 }
 
+// The layered images "all.ui" puts on its pages (its "psd" entries).
+std::set<std::string, CNameLess> describedImages()
+{
+    JPtr<JMappedMemory> file = openResource("all.ui", "ui");
+    const JMappedMemory& bytes = *file;
+    std::istringstream in(std::string(reinterpret_cast<const char*>(bytes.getData()), bytes.getSize()));
+    std::set<std::string, CNameLess> images;
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::string key, name;
+        if (words >> key >> name && key == "psd")
+            images.insert(name);
+    }
+    return images;
+}
+
 // The localised texts of an image's section.
 const JTextTable::Entries* localisedTexts(const std::string& file)
 {
@@ -194,7 +213,10 @@ TEST_F(MenuTextFit, EveryTextOfEveryPageFitsItsControl)
     CTextLayerSource source;
     source.charset = getEngineCharset();
     size_t measured = 0;
+    std::set<std::string, CNameLess> described = describedImages();
+    EXPECT_GT(described.size(), 20u);
     for (const PoolData::CMenuImage& menu : PoolData::menuImages()) {
+        described.erase(menu.file);
         JPtr<JMappedMemory> file = openResource(menu.file, "ui");
         ASSERT_TRUE(file) << menu.file;
         const JMappedMemory& bytes = *file;
@@ -252,6 +274,7 @@ TEST_F(MenuTextFit, EveryTextOfEveryPageFitsItsControl)
         }
     }
     EXPECT_GT(measured, 150u);
+    EXPECT_TRUE(described.empty()) << "a page's image that was not measured: " << (described.empty() ? "" : *described.begin());
 
     // To look at: the options, and the key page while it waits for the new key of a row.
     saveShot("menu_fit_options");
