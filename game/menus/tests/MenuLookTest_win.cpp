@@ -17,27 +17,19 @@
 #include "game/input/ActionMap_win.h"
 #include "game/menus/HelpLines.h"
 #include "game/menus/MenuLookups_win.h"
+#include "game/menus/tests/TextedWorldFixture_win.h"
 #include "game/net/NetMsg.h"
 #include "game/net/Session_win.h"
 #include "game/pool/tests/FakePeer.h"
 #include "game/world/WorldDevice_win.h"
-#include "game/world/tests/GameWorldFixture_win.h"
 
 namespace Tk3D::Testing {
 namespace {
 
 constexpr uint32_t kTakeChoice = 0x20000004, kMoveBall = 0x8;
 
-class MenuLook : public CGameWorldTest {
+class MenuLook : public CTextedWorldTest {
 protected:
-    MenuLook() : CGameWorldTest(640, 480) {}
-
-    // The texts are there before the menus are set up, as start-up loads them.
-    void prepareWindow() override
-    {
-        CStructuredDataText strings(openResource("locale/strings.txt"), true);
-        loadTextTable(globalTextTable(), strings);
-    }
     void TearDown() override
     {
         if (world) {
@@ -46,8 +38,7 @@ protected:
         }
         // The bindings are the process's: the next test starts from the defaults.
         actionMapState() = CActionMapState();
-        globalTextTable() = JTextTable();
-        CGameWorldTest::TearDown();
+        CTextedWorldTest::TearDown();
     }
 
     // The text a sheet shows ("" without one).

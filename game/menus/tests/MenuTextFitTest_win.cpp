@@ -8,8 +8,8 @@
 #include <cctype>
 #include <map>
 #include <set>
-#include <sstream>
 #include <span>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -31,27 +31,12 @@
 #include "game/menus/HelpLines.h"
 #include "game/menus/MenuLookups_win.h"
 #include "game/menus/OptionValues.h"
-#include "game/world/tests/GameWorldFixture_win.h"
+#include "game/menus/tests/TextedWorldFixture_win.h"
 
 namespace Tk3D::Testing {
 namespace {
 
-class MenuTextFit : public CGameWorldTest {
-protected:
-    MenuTextFit() : CGameWorldTest(640, 480) {}
-
-    // The texts are there before the menus are set up, as start-up loads them.
-    void prepareWindow() override
-    {
-        CStructuredDataText strings(openResource("locale/strings.txt"), true);
-        loadTextTable(globalTextTable(), strings);
-    }
-    void TearDown() override
-    {
-        globalTextTable() = JTextTable();
-        CGameWorldTest::TearDown();
-    }
-};
+class MenuTextFit : public CTextedWorldTest {};
 
 // The keys of a standard keyboard by scan code (the main block, the function keys, the number pad
 // and the keys between them); the other keys a keyboard may list (language, media and system
@@ -274,7 +259,8 @@ TEST_F(MenuTextFit, EveryTextOfEveryPageFitsItsControl)
         }
     }
     EXPECT_GT(measured, 150u);
-    EXPECT_TRUE(described.empty()) << "a page's image that was not measured: " << (described.empty() ? "" : *described.begin());
+    EXPECT_TRUE(described.empty()) << "a page's image that was not measured: "
+                                   << (described.empty() ? "" : *described.begin());
 
     // To look at: the options, and the key page while it waits for the new key of a row.
     saveShot("menu_fit_options");
