@@ -152,10 +152,10 @@ public:
     // a display mode ("1280 x 1024 x 32").
     void chooser(const std::string& name, const std::string& key, int32_t y)
     {
-        label(name + "_label", key, 268, y, 130);
-        arrowButton(name + "_prev", 402, y, true);
-        box(name + "_field", 430, y, 138, 22, kFieldBack, 200);
-        placeholder(name, "-", 436, y, 128, 22, kCellSize, kGold);
+        label(name + "_label", key, 268, y, 132);
+        arrowButton(name + "_prev", 406, y, true);
+        box(name + "_field", 434, y, 134, 22, kFieldBack, 200);
+        placeholder(name, "-", 439, y, 126, 22, kCellSize, kGold);
         arrowButton(name + "_next", 572, y, false);
     }
     // A scroll table: a dark field, the text cells of rows 0 and 1 (row 1 in the selected colour),

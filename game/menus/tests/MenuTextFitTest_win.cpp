@@ -32,6 +32,7 @@
 #include "game/menus/MenuLookups_win.h"
 #include "game/menus/OptionValues.h"
 #include "game/menus/tests/TextedWorldFixture_win.h"
+#include "game/pool/Player.h"
 
 namespace Tk3D::Testing {
 namespace {
@@ -123,6 +124,12 @@ std::map<std::string, std::vector<std::string>> writtenTexts()
     texts["net_wait.psd/info"] = formatted({"net_wait_joining", "net_wait_host"}, {});
     texts["ingame_menu.psd/title"] = formatted({"ingame_title_paused", "ingame_title_net"}, {});
     texts["players.psd/table2_*_1"] = formatted({"ptype_local", "ptype_remote", "ptype_ai"}, {});
+    // The computer players by name and level, offered and in the match.
+    for (const JPtr<JAIPlayer>& player : getAIPlayerList()) {
+        texts["computers.psd/table0_*_0"].push_back(player->getName());
+        texts["computers.psd/table0_*_1"].push_back(std::to_string(int64_t(player->level) + 1));
+        texts["players.psd/table2_*_0"].push_back(player->getName());
+    }
 
     std::vector<std::string>& comments = texts["game_subtitles.psd/subtitlelinetext"];
     for (const std::string& line :
@@ -194,6 +201,7 @@ TEST_F(MenuTextFit, EveryTextOfEveryPageFitsItsControl)
     drawFrame();
     const auto written = writtenTexts();
     EXPECT_GT(written.at("keys.psd/table0_*_1").size(), 90u) << "the devices' buttons";
+    EXPECT_GE(written.at("computers.psd/table0_*_0").size(), 3u) << "the computer players";
 
     CTextLayerSource source;
     source.charset = getEngineCharset();
