@@ -148,26 +148,26 @@ public:
         button(name, key, x, y, w, h, disabled);
         frame(name + "_select", x - 4, y - 4, w + 8, h + 8, kGold, 2);
     }
-    // A chooser: the label, "<" and ">" buttons and the text line between them.
+    // A chooser: the label, "<" and ">" buttons and the text line between them, wide enough for
+    // a display mode ("1280 x 1024 x 32").
     void chooser(const std::string& name, const std::string& key, int32_t y)
     {
-        label(name + "_label", key, 268, y, 160);
-        arrowButton(name + "_prev", 432, y, true);
-        box(name + "_field", 460, y, 108, 22, kFieldBack, 200);
-        placeholder(name, "-", 466, y, 98, 22, kCellSize, kGold);
+        label(name + "_label", key, 268, y, 132);
+        arrowButton(name + "_prev", 406, y, true);
+        box(name + "_field", 434, y, 134, 22, kFieldBack, 200);
+        placeholder(name, "-", 439, y, 126, 22, kCellSize, kGold);
         arrowButton(name + "_next", 572, y, false);
     }
     // A scroll table: a dark field, the text cells of rows 0 and 1 (row 1 in the selected colour),
     // and row 0's hit area over the whole row. Columns are (left, width) within the field.
     void table(const std::string& name, int32_t x, int32_t y, int32_t w, int32_t rows, int32_t rowHeight,
-               const std::vector<std::pair<int32_t, int32_t>>& columns)
+               const std::vector<std::pair<int32_t, int32_t>>& columns, float size = kCellSize)
     {
         box(name + "_field", x, y, w, rows * rowHeight + 4, kFieldBack, 200);
         for (int32_t row = 0; row < 2; ++row)
             for (size_t c = 0; c < columns.size(); ++c)
                 placeholder(name + "_" + std::to_string(row) + "_" + std::to_string(c), "-", x + columns[c].first,
-                            y + 2 + row * rowHeight, columns[c].second, rowHeight, kCellSize,
-                            row == 0 ? kCream : kGold);
+                            y + 2 + row * rowHeight, columns[c].second, rowHeight, size, row == 0 ? kCream : kGold);
         hitArea(name + "_line_0", x, y + 2, w, rowHeight);
     }
     // The right-hand panel of the start menu's pages, with its heading.
@@ -417,7 +417,9 @@ CMenuImage keys()
 {
     CImageBuilder image("keys.psd");
     image.pagePanel("keys_title");
-    image.table("table0", 268, 72, 330, 14, 22, {{6, 190}, {200, 124}});
+    // The actions' names and their controls ("Scroll_Lock (Keyboard)") in a smaller face, as
+    // "all.ui" sets the columns.
+    image.table("table0", 268, 72, 330, 14, 22, {{6, 150}, {160, 166}}, 12);
     image.button("back", "btn_back", kBackX, kBottomY, 120, kBottomH);
     return image.finish();
 }
@@ -437,15 +439,15 @@ CMenuImage ingameMenu()
     return image.finish();
 }
 
+// The help: ten lines that the game writes when the page shows, with the keys bound then.
 CMenuImage help()
 {
     CImageBuilder image("help.psd");
-    image.panel("help_panel", 120, 60, 400, 360);
-    image.heading("help_title", 140, 70, 360);
-    for (int32_t line = 0; line < 7; ++line)
-        image.text("line_" + std::to_string(line), "help_" + std::to_string(line + 1), 140, 112 + line * 32, 360, 28,
-                   kCellSize + 1, kCream);
-    image.button("back", "btn_back", 260, 372, 120, kBottomH);
+    image.panel("help_panel", 80, 40, 480, 412);
+    image.heading("help_title", 100, 50, 440);
+    for (int32_t line = 0; line < 10; ++line)
+        image.placeholder("line_" + std::to_string(line), " ", 100, 90 + line * 30, 440, 28, kCellSize, kCream);
+    image.button("back", "btn_back", 260, 406, 120, kBottomH);
     return image.finish();
 }
 
@@ -472,9 +474,10 @@ CMenuImage stats(const std::string& file, const std::string& second, const std::
 CMenuImage targetActions()
 {
     CImageBuilder image("target_actions.psd");
-    image.box("target_field", 200, 432, 240, 30, 0x000000, 160);
-    image.placeholder("targetAction", " ", 226, 434, 188, 26, kLabelSize, kCream);
-    image.text("targetAction_prevnext", "target_prevnext", 206, 434, 228, 26, kLabelSize, kGold);
+    // Wide enough for a rule choice with its key ("Pass the shot back: press Return").
+    image.box("target_field", 140, 432, 360, 30, 0x000000, 160);
+    image.placeholder("targetAction", " ", 166, 434, 308, 26, kLabelSize, kCream);
+    image.text("targetAction_prevnext", "target_prevnext", 146, 434, 348, 26, kLabelSize, kGold);
     return image.finish();
 }
 

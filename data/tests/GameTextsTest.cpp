@@ -47,6 +47,29 @@ const std::map<std::string, std::vector<Kind>, CNameLess> kLookedUp = {
     // Rule choices the nine-ball rules offer.
     {"declarePushOut", {}},
     {"passBack", {}},
+    // The line under the table: the rule choice's text and its key; ball in hand's key.
+    {"target_take", {kText, kText}},
+    {"target_inhand", {kText}},
+    // The mouse's first three buttons.
+    {"mouse_button_0", {}},
+    {"mouse_button_1", {}},
+    {"mouse_button_2", {}},
+    // The help page's lines with the keys bound to their actions.
+    {"help_1", {}},
+    {"help_2", {kText, kText}},
+    {"help_3", {kText, kText}},
+    {"help_4", {kText, kText, kText}},
+    {"help_5", {kText, kText}},
+    {"help_6", {kText}},
+    {"help_7", {kText}},
+    {"help_8", {kText, kText}},
+    {"help_9", {}},
+    {"help_10", {kText, kText}},
+    // The join's waiting pop-up and the in-game menu's titles.
+    {"net_wait_joining", {}},
+    {"net_wait_host", {}},
+    {"ingame_title_paused", {}},
+    {"ingame_title_net", {}},
     // Commentary: the player's name, the chosen rule action's text, or nothing.
     {"comm_foul", {kText}},
     {"comm_lost", {kText}},

@@ -292,19 +292,73 @@ const JActionMap& actionMap()
     return input().map;
 }
 
-std::string getActionControlName(int index)
+namespace {
+
+const InputDevice* actionDevice(int index)
 {
     const InputState& s = input();
     const int32_t deviceIndex = actionMapState().deviceOf.at(std::size_t(index));
     if (deviceIndex < 0 || std::size_t(deviceIndex) >= s.devices.size())
-        return "";
-    const InputDevice& d = s.devices[std::size_t(deviceIndex)];
+        return nullptr;
+    return &s.devices[std::size_t(deviceIndex)];
+}
+
+std::string keyNameOn(const InputDevice& d, int index)
+{
     DIDEVICEOBJECTINSTANCEA object{};
     object.dwSize = sizeof object;
-    std::string name;
-    if (SUCCEEDED(d.device->GetObjectInfo(&object, actionMapState().actions[std::size_t(index)].objectId, DIPH_BYID)))
-        name = object.tszName;
-    return name + " (" + d.instance.tszInstanceName + ")";
+    const DWORD id = actionMapState().actions[std::size_t(index)].objectId;
+    if (FAILED(d.device->GetObjectInfo(&object, id, DIPH_BYID)))
+        return "";
+    return controlNameOf(d, object);
+}
+
+} // namespace
+
+std::string controlNameOf(const InputDevice& device, const DIDEVICEOBJECTINSTANCEA& object)
+{
+    const bool mouseButton = LOBYTE(device.instance.dwDevType) == DI8DEVTYPE_MOUSE && (object.dwType & DIDFT_BUTTON);
+    if (!mouseButton)
+        return object.tszName;
+    // The mouse numbers its objects across kinds: the button's place is its place in the list of
+    // buttons.
+    struct CFind {
+        DWORD type;
+        uint32_t seen = 0;
+        std::optional<uint32_t> number;
+    } find{object.dwType, 0, std::nullopt};
+    device.device->EnumObjects(
+        [](const DIDEVICEOBJECTINSTANCEA* listed, void* context) -> BOOL {
+            auto& f = *static_cast<CFind*>(context);
+            if (listed->dwType == f.type) {
+                f.number = f.seen;
+                return DIENUM_STOP;
+            }
+            ++f.seen;
+            return DIENUM_CONTINUE;
+        },
+        &find, DIDFT_BUTTON);
+    return find.number ? controlDisplayName(object.tszName, true, *find.number) : std::string(object.tszName);
+}
+
+std::string getActionControlName(int index)
+{
+    const InputDevice* d = actionDevice(index);
+    if (!d)
+        return "";
+    return keyNameOn(*d, index) + " (" + d->instance.tszInstanceName + ")";
+}
+
+std::string getActionKeyName(int index)
+{
+    const InputDevice* d = actionDevice(index);
+    return d ? keyNameOn(*d, index) : "";
+}
+
+std::string getActionKeyNameOfCode(uint32_t code)
+{
+    const int index = actionIndexOfCode(code);
+    return index < 0 ? std::string() : getActionKeyName(index);
 }
 
 CCaptureResult captureDeviceItems(int deviceIndex, int selected, std::span<const CCaptureItem> items)

@@ -64,9 +64,17 @@ bool isActionMapMode();
 const std::vector<InputDevice>& inputDevices();
 const JActionMap& actionMap();
 
-// "<object name> (<device instance name>)" of the control an action is bound to, or "" when the
-// action has no device.
+// "<control name> (<device instance name>)" of the control an action is bound to, or "" when the
+// action has no device. The control name is getActionKeyName's.
 std::string getActionControlName(int index);
+// The name of the control an action is bound to, as a player reads it (a mouse's first buttons as
+// left, right and middle: controlDisplayName), or "" when the action has no device.
+std::string getActionKeyName(int index);
+// getActionKeyName of the action with an application code ("" for a code of no action).
+std::string getActionKeyNameOfCode(uint32_t code);
+// A control's name as the player reads it: controlDisplayName with the object's place among the
+// device's buttons (objects of another kind keep their names).
+std::string controlNameOf(const InputDevice& device, const DIDEVICEOBJECTINSTANCEA& object);
 
 // Capture mode: applies the rebinding rules to items read from device `deviceIndex`.
 CCaptureResult captureDeviceItems(int deviceIndex, int selected, std::span<const CCaptureItem> items);

@@ -1,6 +1,7 @@
 #include "game/input/Actions.h"
 
 #include <cstdio>
+#include <string>
 
 #include "engine/text/StructuredDataText.h"
 #include "engine/text/TextTable.h"
@@ -38,6 +39,23 @@ std::string getActionName(int index)
     char key[32];
     std::snprintf(key, sizeof key, "ctl_%x", unsigned(kActionCodes.at(std::size_t(index))));
     return getText(key);
+}
+
+int actionIndexOfCode(uint32_t code)
+{
+    for (int i = 0; i < kActionCount; ++i)
+        if (kActionCodes[std::size_t(i)] == code)
+            return i;
+    return -1;
+}
+
+std::string controlDisplayName(const std::string& objectName, bool mouseButton, uint32_t buttonNumber)
+{
+    if (!mouseButton || buttonNumber > 2)
+        return objectName;
+    const std::string key = "mouse_button_" + std::to_string(buttonNumber);
+    std::string text = getText(key);
+    return text == key ? objectName : text;
 }
 
 CGuid readGuid(CStructuredDataText& r)

@@ -57,6 +57,14 @@ CActionMapState& actionMapState();
 
 // The localised name of an action: the text of "ctl_" and its code in lower-case hexadecimal.
 std::string getActionName(int index);
+// The table index of an application code, or -1.
+int actionIndexOfCode(uint32_t code);
+
+// The name a player reads for a device's control: a mouse's first three buttons (0, 1 and 2 in the
+// order the mouse lists its buttons) by the localised texts "mouse_button_0" (left),
+// "mouse_button_1" (right) and "mouse_button_2" (middle); any other control, or a button whose
+// text is missing, by its own name.
+std::string controlDisplayName(const std::string& objectName, bool mouseButton, uint32_t buttonNumber);
 
 // The Controls section's lines: "code "{GUID}" objectId" for each action; a code that matches no
 // action is ignored; the null GUID with object 0 unbinds. A token that is not a GUID fails with

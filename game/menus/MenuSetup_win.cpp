@@ -84,6 +84,7 @@ void bindMenuPages(JWorld& world, const SubtitleSceneOpener& openSubtitles)
     bindSubtitleLine(world, openSubtitles());
     bindQuitConfirmation(world);
     world.bindOptionsPages();
+    world.bindHelpPage();
     UI::JUIObject::goMenu("page_startmenu_empty");
 
     // The first choices of the game settings: cue and game type with their handlers (the game

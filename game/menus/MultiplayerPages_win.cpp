@@ -6,6 +6,7 @@
 #include "game/menus/PlayerPages_win.h"
 
 #include "engine/core/Random.h"
+#include "engine/sheets/TextSheet_win.h"
 #include "engine/text/CheckedFormat.h"
 #include "engine/text/TextTable.h"
 #include "engine/ui/Button.h"
@@ -33,6 +34,12 @@ public:
     void refreshPlayerTables() override { m_world.refreshPlayerTables(); }
     void showIngameMenu() override { m_world.showIngameMenu(); }
     bool hostLobbyShown() override { return m_world.hostLobbyShown(); }
+    void showJoinProgress(bool connected) override
+    {
+        JPtr<JTextSheet> info;
+        if (lookupPage("popup_net_wait")->findNamedControl("info", info))
+            JTextSheet::setText(info.get(), getText(connected ? "net_wait_host" : "net_wait_joining"), true);
+    }
 
 private:
     JWorld& m_world;

@@ -62,15 +62,63 @@ std::vector<std::string> antialiasItems(const std::string& offText, const std::s
     return items;
 }
 
+int32_t vsyncIndexOfType(int32_t vsyncType)
+{
+    switch (vsyncType) {
+    case 0:
+        return 1;
+    case 2:
+        return 2;
+    default:
+        return 0;
+    }
+}
+
+int32_t vsyncTypeOfIndex(int32_t index)
+{
+    switch (index) {
+    case 1:
+        return 0;
+    case 2:
+        return 2;
+    default:
+        return 1;
+    }
+}
+
+std::optional<int32_t> modeInUseIndex(const std::vector<CDisplayModeRecord>& modes, const COptionSettings& s)
+{
+    // The last match, as the list is walked in order.
+    const auto find = [&](uint32_t width, uint32_t height, bool anyBits) {
+        std::optional<int32_t> found;
+        for (size_t i = 0; i < modes.size(); ++i)
+            if (modes[i].width == width && modes[i].height == height && (anyBits || modes[i].bits == s.bits))
+                found = int32_t(i);
+        return found;
+    };
+    if (const auto listed = find(s.width, s.height, false))
+        return listed;
+    if (s.inUseWidth == 0 || s.inUseHeight == 0)
+        return std::nullopt;
+    if (const auto sameBits = find(s.inUseWidth, s.inUseHeight, false))
+        return sameBits;
+    return find(s.inUseWidth, s.inUseHeight, true);
+}
+
+void listModeInUse(std::vector<CDisplayModeRecord>& modes, const COptionSettings& s)
+{
+    if (modeInUseIndex(modes, s) || s.inUseWidth == 0 || s.inUseHeight == 0)
+        return;
+    modes.insert(modes.begin(), CDisplayModeRecord{s.inUseWidth, s.inUseHeight, s.bits == 16 ? 16u : 32u, 0});
+}
+
 COptionIndices optionIndicesFor(const COptionSettings& s, const std::vector<CDisplayModeRecord>& modes,
                                 bool postAvailable, std::optional<int32_t> outputVolume)
 {
     COptionIndices shown;
     shown.detail = 2 - std::clamp(s.textureResDegradation, 0, 2);
-    shown.vsync = s.vsyncType;
-    for (size_t i = 0; i < modes.size(); ++i)
-        if (modes[i].width == s.width && modes[i].height == s.height && modes[i].bits == s.bits)
-            shown.mode = int32_t(i);
+    shown.vsync = vsyncIndexOfType(s.vsyncType);
+    shown.mode = modeInUseIndex(modes, s);
     shown.alias = s.antiAliasing;
     shown.post = postAvailable && s.postProcessing ? 1 : 0;
     if (outputVolume)
@@ -96,7 +144,7 @@ COptionChanges applyOptionIndices(const COptionIndices& chosen, const std::vecto
         s.height = mode.height;
         s.bits = mode.bits;
     }
-    s.vsyncType = chosen.vsync;
+    s.vsyncType = vsyncTypeOfIndex(chosen.vsync);
     if (s.antiAliasing != before.antiAliasing || s.width != before.width || s.height != before.height ||
         s.bits != before.bits || s.vsyncType != before.vsyncType)
         changes.video = 1;

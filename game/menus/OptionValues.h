@@ -47,7 +47,8 @@ std::vector<std::string> antialiasItems(const std::string& offText, const std::s
 struct COptionSettings {
     uint32_t width = 1024, height = 768, bits = 32; // FullScreenMode
     int32_t antiAliasing = 0;
-    int32_t vsyncType = 1;
+    int32_t vsyncType = 1;                    // 0 synchronised, 1 not (the default), 2 two back buffers
+    uint32_t inUseWidth = 0, inUseHeight = 0; // the size drawn now (the window's); 0 when unknown
     int32_t textureResDegradation = 0;
     bool postProcessing = true;
     bool invertY = false;
@@ -57,6 +58,20 @@ struct COptionSettings {
     float volume = -1.0f;
     float musicVolume = 0.5f;
 };
+
+// "vsync" lists "opt_off", "opt_on", "opt_triple"; the stored VSyncType is 1 for off (presenting
+// at once), 0 for on and 2 for triple buffering. A stored value outside 0..2 shows as the default
+// (off); an index outside the list stores the default.
+int32_t vsyncIndexOfType(int32_t vsyncType);
+int32_t vsyncTypeOfIndex(int32_t index);
+
+// The item of "mode" that shows the mode in use: the listed mode of the settings' full-screen mode,
+// else the listed mode of the size drawn now (in the settings' bits first); none when neither is
+// listed.
+std::optional<int32_t> modeInUseIndex(const std::vector<CDisplayModeRecord>& modes, const COptionSettings& s);
+// When modeInUseIndex finds nothing and the size drawn now is known, that size (in the settings'
+// bits, without antialiasing levels) goes first in `modes`, so that the chooser shows it.
+void listModeInUse(std::vector<CDisplayModeRecord>& modes, const COptionSettings& s);
 
 // The selectors' indices, in the page's order. `mode` is empty when the current mode is not
 // listed (the selector keeps what it showed).

@@ -67,6 +67,14 @@ COptionSettings gatherSettings(const JWorld& world)
     s.bits = app.bitsPerPixel;
     s.antiAliasing = app.antiAliasing;
     s.vsyncType = app.vsyncType;
+    // The size drawn now: the device's back buffer (the window's client area when windowed).
+    ComPtr<IDirect3DSwapChain9> chain;
+    D3DPRESENT_PARAMETERS present{};
+    if (IDirect3DDevice9* device = getDevice();
+        device && SUCCEEDED(device->GetSwapChain(0, chain.put())) && SUCCEEDED(chain->GetPresentParameters(&present))) {
+        s.inUseWidth = present.BackBufferWidth;
+        s.inUseHeight = present.BackBufferHeight;
+    }
     s.textureResDegradation = textureSettings().resDegradation;
     s.postProcessing = world.postProcessing;
     s.invertY = world.invertY;
@@ -166,7 +174,9 @@ void JWorld::onShowOptions(JNode*)
     CWorldDevice& d = *device;
     d.applyButton->setEnabled(false);
 
+    const COptionSettings settings = gatherSettings(*this);
     displayModes = listDisplayModes();
+    listModeInUse(displayModes, settings);
     d.modeSelector->items.clear();
     uint32_t maxLevels = 0;
     for (const CDisplayModeRecord& mode : displayModes) {
@@ -180,11 +190,12 @@ void JWorld::onShowOptions(JNode*)
     if (postAvailable)
         d.postSelector->items.push_back(getText("opt_on"));
 
-    const COptionIndices shown = optionIndicesFor(gatherSettings(*this), displayModes, postAvailable, outputVolume());
+    const COptionIndices shown = optionIndicesFor(settings, displayModes, postAvailable, outputVolume());
     d.detailSelector->selected = shown.detail;
     d.vsyncSelector->selected = shown.vsync;
     if (shown.mode)
         d.modeSelector->selected = *shown.mode;
+    shownDisplayMode = shown.mode.value_or(-1);
     d.antialiasSelector->selected = shown.alias;
     d.postSelector->selected = shown.post;
     if (shown.volume)
@@ -204,7 +215,8 @@ void JWorld::onApplyOptions(JNode*)
     d.applyButton->setEnabled(false);
 
     COptionIndices chosen;
-    chosen.mode = d.modeSelector->selected;
+    if (d.modeSelector->selected != shownDisplayMode)
+        chosen.mode = d.modeSelector->selected;
     chosen.alias = d.antialiasSelector->selected;
     chosen.detail = d.detailSelector->selected;
     chosen.vsync = d.vsyncSelector->selected;

@@ -324,6 +324,8 @@ void JNMsg::startJoin(JWorld& world)
     }
     UI::JUIObject::goMenu("page_startmenu_empty");
     UI::JUIObject::showModal("popup_net_wait");
+    if (s.pages)
+        s.pages->showJoinProgress(false);
 }
 
 void JNMsg::leaveSession(JWorld& world)
@@ -400,6 +402,8 @@ void JNMsg::pollNetwork(JWorld& world)
         if (result != DPNSUCCESS_PENDING) {
             if (SUCCEEDED(result)) {
                 world.showMessage("net_waitstart", {});
+                if (s.pages)
+                    s.pages->showJoinProgress(true);
             } else {
                 world.showMessage("net_connfailed", {});
                 leaveSession(world);

@@ -49,6 +49,8 @@ public:
     virtual void refreshPlayerTables() = 0;
     // A remote player left the running match.
     virtual void showIngameMenu() = 0;
+    // The join's waiting pop-up says what goes on: joining, or connected and waiting for the host.
+    virtual void showJoinProgress(bool connected) {}
     // Whether a page of the host's lobby is shown (the host page, or the game settings and
     // player pages the host goes on to): a pending lobby leave then keeps the hosted session.
     virtual bool hostLobbyShown() { return false; }

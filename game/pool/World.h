@@ -225,9 +225,15 @@ public:
     // capture that the frame's input ends (clearKeyCell, onKeyCaptured).
     void onShowKeyPage(JNode* page);
     void onKeyRowSelect(JNode* table);
+    // The help page (game/menus/HelpPage_win.cpp): its lines name the keys bound when it shows.
+    void bindHelpPage();
+    void onShowHelpPage(JNode* page);
     // One record per item of "mode", in the same order. The selectors, "apply" and the key table
     // are device members (CWorldDevice).
     std::vector<CDisplayModeRecord> displayModes;
+    // The item of "mode" the page showed (-1: none): applying it leaves the full-screen mode as the
+    // settings have it, also when the item stands for the size in use.
+    int32_t shownDisplayMode = -1;
     // ---- Multiplayer pages (game/menus/MultiplayerPages_win.cpp) --------------------------------
     // Binds "page_multiplayer_set" (its "name" gets the default session name), the host and join
     // pages and the "leave" of "popup_net_wait" to the session's operations.

@@ -2,6 +2,7 @@
 // now, and the cue ball moved by hand within the limits of the rules.
 #include <string>
 
+#include "engine/text/CheckedFormat.h"
 #include "game/input/FrameInput.h"
 #include "game/pool/Game.h"
 #include "game/pool/TargetMaths.h"
@@ -11,7 +12,17 @@ namespace Tk3D {
 
 namespace {
 
-constexpr uint32_t kHoldMoveBall = 0x8; // action M
+constexpr uint32_t kHoldMoveBall = 0x8;           // action M
+constexpr uint32_t kPressTakeChoice = 0x20000004; // Enter
+
+// `format` given the texts, or `first` alone when the key is unbound (an empty last text).
+std::string withKey(JWorld& world, const char* format, const std::string& first, const std::string& key)
+{
+    if (key.empty())
+        return first;
+    const std::string text = world.effects().getText(format);
+    return first.empty() ? formatChecked(text, {key}) : formatChecked(text, {first, key});
+}
 
 // Moves the ball to `point` and tells the other computer.
 void moveBallInHand(JWorld& world, JBall& ball, const CVector3f& point, bool guaranteed)
@@ -20,8 +31,8 @@ void moveBallInHand(JWorld& world, JBall& ball, const CVector3f& point, bool gua
     world.senders().sendUpdateBall(ball, guaranteed);
 }
 
-// The special-action line: shown while the rules offer actions; Tab steps through them, Enter
-// performs the one shown.
+// The special-action line: shown while the rules offer actions, with the key that takes them; Tab
+// steps through them, Enter performs the one shown.
 void runSpecialActionLine(JWorld& world, const CFrameInput& input)
 {
     const int32_t count = int32_t(world.specialActions.size());
@@ -31,7 +42,8 @@ void runSpecialActionLine(JWorld& world, const CFrameInput& input)
     world.specialActionIndex = wrapActionIndex(world.specialActionIndex, tabs, count);
     // The rules may replace the list while they perform the action: keep the name.
     const std::string name = world.specialActions[size_t(world.specialActionIndex)];
-    world.effects().showTargetActions(world.effects().getText(name), count > 1);
+    const std::string key = world.effects().actionKeyName(kPressTakeChoice);
+    world.effects().showTargetActions(withKey(world, "target_take", world.effects().getText(name), key), count > 1);
 
     if (input.enterPressed) {
         if (JGame* game = getCurrentGame())
@@ -56,6 +68,12 @@ void JWorld::applyBallInHandAndSpecialActions(CUpdateFrame& frame)
     JBall* ball = shot.cueBall.get();
     if (ballInHandMode == 0 || !ball)
         return;
+    // The line names the key that moves the ball, unless a rule choice holds it.
+    if (specialActions.empty()) {
+        const std::string key = effects().actionKeyName(kHoldMoveBall);
+        if (!key.empty())
+            effects().showTargetActions(withKey(*this, "target_inhand", "", key), false);
+    }
     const float r = ballRadius;
 
     // The rules' limits: at or behind the "front" mark (modes 2 and 3), and near it (mode 3).

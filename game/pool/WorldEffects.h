@@ -87,6 +87,9 @@ public:
     // offered. An unchanged text is not rebuilt.
     virtual void hideTargetActions() {}
     virtual void showTargetActions(const std::string& text, bool withPrevNext) {}
+    // The name of the control bound to the action of an application code, as the player reads it;
+    // empty when it is unbound.
+    virtual std::string actionKeyName(uint32_t code) { return {}; }
 
     // Makes the statistics page of the game's type current and keeps its table.
     virtual void showStatsPage(const std::string& gameType) {}

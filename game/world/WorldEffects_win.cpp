@@ -1,11 +1,13 @@
 #include "game/world/WorldEffects_win.h"
 
 #include "engine/app/Application_win.h"
+#include "engine/sheets/TextSheet_win.h"
+#include "engine/text/TextTable.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/UIRoot.h"
 #include "game/input/ActionMap_win.h"
-#include "game/world/StatsPage_win.h"
 #include "game/pool/Ball.h"
+#include "game/world/StatsPage_win.h"
 #include "game/world/WorldDevice_win.h"
 
 namespace Tk3D {
@@ -15,6 +17,16 @@ namespace {
 constexpr const char* kCueTipMapName = "cueTipMap";
 // The aim spot's texture transform, as the ball effect's "Aimed" techniques read it.
 constexpr const char* kCueTipMatrixName = "cueTipMatrix";
+
+// The in-game menu's title: a match at this computer pauses behind it, a network match goes on.
+void showIngameTitle(bool networkMatch)
+{
+    auto& registry = UI::getControlMap();
+    const auto page = registry.find("ingamemenu_background");
+    JPtr<JTextSheet> title;
+    if (page != registry.end() && page->second && page->second->findNamedControl("title", title))
+        JTextSheet::setText(title.get(), getText(networkMatch ? "ingame_title_net" : "ingame_title_paused"), true);
+}
 
 } // namespace
 
@@ -49,8 +61,11 @@ void CDeviceWorldEffects::setCueTipMap(JBall& ball, bool shown)
 
 void CDeviceWorldEffects::showPage(const std::string& name)
 {
-    if (UI::JUIRoot::getRoot())
-        UI::JUIObject::goMenu(name);
+    if (!UI::JUIRoot::getRoot())
+        return;
+    if (name == "page_ingame_menu")
+        showIngameTitle(JWorld::instance().peer != nullptr);
+    UI::JUIObject::goMenu(name);
 }
 
 void CDeviceWorldEffects::setSaveGameEnabled(bool enabled)

@@ -32,6 +32,7 @@ public:
     void setMarkerColour(JNode& marker, const CVector4f& colour) override;
     void hideTargetActions() override;
     void showTargetActions(const std::string& text, bool withPrevNext) override;
+    std::string actionKeyName(uint32_t code) override;
     IScoreTable* statsTable() override;
     void releaseStatsTable() override;
     void showStatsPage(const std::string& gameType) override;

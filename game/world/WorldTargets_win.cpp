@@ -2,6 +2,7 @@
 // "Mtl" materials, and the line's panel, text and previous/next arrows.
 #include "engine/effectmaterial/Material2_win.h"
 #include "engine/scene/Scene.h"
+#include "game/input/ActionMap_win.h"
 #include "game/world/WorldDevice_win.h"
 #include "game/world/WorldEffects_win.h"
 
@@ -39,6 +40,11 @@ void CDeviceWorldEffects::showTargetActions(const std::string& text, bool withPr
     if (world.targetActionPrevNext)
         world.targetActionPrevNext->setVisible(withPrevNext);
     JTextSheet::setText(d.targetActionText.get(), text, true);
+}
+
+std::string CDeviceWorldEffects::actionKeyName(uint32_t code)
+{
+    return getActionKeyNameOfCode(code);
 }
 
 } // namespace Tk3D

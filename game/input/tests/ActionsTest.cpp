@@ -65,6 +65,26 @@ TEST(Actions, TheTableHoldsTheSeventeenCodesUnbound)
     EXPECT_FALSE(state.hasUserBindings());
 }
 
+TEST(Actions, MouseButtonsReadAsLeftRightAndMiddle)
+{
+    CStructuredDataText strings;
+    const std::string text = "mouse_button_0 \"Left button\"\nmouse_button_1 \"Right button\"\n"
+                             "mouse_button_2 \"Middle button\"\n";
+    strings.open(text.data(), text.size());
+    loadTextTable(globalTextTable(), strings);
+    EXPECT_EQ(controlDisplayName("Button 0", true, 0), "Left button");
+    EXPECT_EQ(controlDisplayName("Button 1", true, 1), "Right button");
+    EXPECT_EQ(controlDisplayName("Button 2", true, 2), "Middle button");
+    // A fourth button, a keyboard key and a missing text keep the device's own name.
+    EXPECT_EQ(controlDisplayName("Button 3", true, 3), "Button 3");
+    EXPECT_EQ(controlDisplayName("Return", false, 0), "Return");
+    globalTextTable() = JTextTable();
+    EXPECT_EQ(controlDisplayName("Button 0", true, 0), "Button 0");
+    EXPECT_EQ(actionIndexOfCode(0x20000004), 12);
+    EXPECT_EQ(actionIndexOfCode(0x8), 5);
+    EXPECT_EQ(actionIndexOfCode(0x12345), -1);
+}
+
 TEST(Actions, ControlsLinesBindUnbindAndIgnoreUnknownCodes)
 {
     CActionMapState state;

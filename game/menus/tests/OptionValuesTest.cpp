@@ -87,6 +87,68 @@ TEST(OptionValuesTest, ShownIndicesOfTheSettings)
     EXPECT_FALSE(plain.mode);
 }
 
+TEST(OptionValuesTest, VerticalSyncShowsWhatThePresentationDoes)
+{
+    // Stored 1 presents at once ("opt_off", item 0), 0 waits for the retrace ("opt_on", item 1),
+    // 2 adds a back buffer ("opt_triple", item 2); the stored values stay as the files have them.
+    struct CCase {
+        int32_t stored, index;
+    };
+    for (const CCase c : {CCase{1, 0}, CCase{0, 1}, CCase{2, 2}}) {
+        COptionSettings s;
+        s.vsyncType = c.stored;
+        EXPECT_EQ(optionIndicesFor(s, {}, false, std::nullopt).vsync, c.index) << c.stored;
+        COptionIndices chosen = optionIndicesFor(s, {}, false, std::nullopt);
+        COptionSettings back;
+        back.vsyncType = 7;
+        applyOptionIndices(chosen, {}, back);
+        EXPECT_EQ(back.vsyncType, c.stored) << c.stored;
+    }
+    // A fresh install (the default) shows "off"; values outside the lists fall to the default.
+    EXPECT_EQ(optionIndicesFor(COptionSettings{}, {}, false, std::nullopt).vsync, 0);
+    EXPECT_EQ(vsyncIndexOfType(9), 0);
+    EXPECT_EQ(vsyncTypeOfIndex(-1), 1);
+}
+
+TEST(OptionValuesTest, TheModeChooserShowsTheModeInUse)
+{
+    const std::vector<CDisplayModeRecord> modes = {{1280, 1024, 32, 0}, {800, 600, 16, 0}, {800, 600, 32, 0}};
+    COptionSettings s;
+    s.width = 1024; // not listed
+    s.height = 768;
+    s.inUseWidth = 800;
+    s.inUseHeight = 600;
+    EXPECT_EQ(modeInUseIndex(modes, s), 2) << "the window's size in the settings' bits";
+    s.bits = 16;
+    EXPECT_EQ(modeInUseIndex(modes, s), 1);
+    s.width = 1280;
+    s.height = 1024;
+    s.bits = 32;
+    EXPECT_EQ(modeInUseIndex(modes, s), 0) << "the settings' mode first";
+
+    // Neither listed: the size in use goes first, and the chooser shows it.
+    s.width = 640;
+    s.height = 480;
+    s.inUseWidth = 640;
+    s.inUseHeight = 480;
+    std::vector<CDisplayModeRecord> listed = modes;
+    listModeInUse(listed, s);
+    ASSERT_EQ(listed.size(), 4u);
+    EXPECT_EQ(listed[0], (CDisplayModeRecord{640, 480, 32, 0}));
+    EXPECT_EQ(optionIndicesFor(s, listed, false, std::nullopt).mode, 0);
+    // Applying it stores the size in use: nothing to re-create.
+    COptionSettings applied = s;
+    EXPECT_EQ(applyOptionIndices(optionIndicesFor(s, listed, false, std::nullopt), listed, applied).video, 0);
+    // A listed mode in use adds nothing; an unknown size in use neither.
+    listModeInUse(listed, s);
+    EXPECT_EQ(listed.size(), 4u);
+    s.inUseWidth = 0;
+    std::vector<CDisplayModeRecord> unknown = modes;
+    listModeInUse(unknown, s);
+    EXPECT_EQ(unknown, modes);
+    EXPECT_FALSE(modeInUseIndex(modes, s));
+}
+
 TEST(OptionValuesTest, WhatAnApplyReCreates)
 {
     const std::vector<CDisplayModeRecord> modes = {{800, 600, 32, 2}, {1024, 768, 32, 4}};
@@ -105,7 +167,7 @@ TEST(OptionValuesTest, WhatAnApplyReCreates)
     const CCase cases[] = {
         {"nothing", [](COptionIndices&) {}, {0, false}},
         {"only the detail", [](COptionIndices& i) { i.detail = 0; }, {2, false}},
-        {"only the vertical sync", [](COptionIndices& i) { i.vsync = 0; }, {1, false}},
+        {"only the vertical sync", [](COptionIndices& i) { i.vsync = 1; }, {1, false}},
         {"only the sensitivity", [](COptionIndices& i) { i.sens = 3; }, {0, false}},
         {"the mode", [](COptionIndices& i) { i.mode = 0; }, {1, false}},
         {"the antialiasing and the detail", [](COptionIndices& i) { i.alias = 2, i.detail = 1; }, {2, false}},

@@ -15,6 +15,7 @@
 #include "engine/ui/tests/UIPageFixture_win.h"
 #include "game/input/ActionMap_win.h"
 #include "game/menus/MenuLookups_win.h"
+#include "game/menus/OptionValues.h"
 #include "game/menus/tests/OptionsTestPages_win.h"
 #include "game/pool/World.h"
 #include "game/world/WorldDevice_win.h"
@@ -113,14 +114,18 @@ TEST_F(OptionsPagesTest, TheSelectorsShowTheSettingsAndTheAdaptersModes)
     EXPECT_EQ(getDevice(), before);
 }
 
-TEST_F(OptionsPagesTest, AnUnlistedModeAndAStaleIndexLeaveTheFullScreenModeAlone)
+TEST_F(OptionsPagesTest, AnUnlistedModeShowsTheModeInUseAndApplyLeavesItAlone)
 {
     AppSettings& app = application().settings;
     app.width = 123;
     app.height = 45;
     d().modeSelector->selected = 999;
     page("page_options_set")->fireOnShow(page("page_options_set"));
-    EXPECT_EQ(d().modeSelector->selected, 999); // not listed: the selector keeps its index
+    // Not listed: the chooser shows the size drawn now, not the first mode of the list.
+    ASSERT_EQ(d().modeSelector->selected, 0);
+    EXPECT_EQ(d().modeSelector->items.at(0), displayModeText(world->displayModes.at(0)));
+    EXPECT_EQ(world->displayModes.at(0).width, kWidth);
+    EXPECT_EQ(world->displayModes.at(0).height, kHeight);
     d().applyButton->onClick.raise(d().applyButton.get());
     EXPECT_EQ(app.width, 123u);
     EXPECT_EQ(app.height, 45u);

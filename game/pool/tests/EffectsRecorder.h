@@ -52,6 +52,11 @@ public:
         targetActionPrevNext = withPrevNext;
     }
     void showStatsPage(const std::string& gameType) override { log.push_back("stats page " + gameType); }
+    std::string actionKeyName(uint32_t code) override
+    {
+        const auto it = keyNames.find(code);
+        return it == keyNames.end() ? std::string() : it->second;
+    }
 
     // IWorldSenders
     void sendBallPocketEvent(const JBall& ball, const JPocket* pocket) override;
@@ -101,6 +106,8 @@ public:
     bool targetActionPrevNext = false;
     // Localised texts; keys without an entry are their own text.
     std::map<std::string, std::string> texts;
+    // The controls bound to actions by application code; codes without an entry are unbound.
+    std::map<uint32_t, std::string> keyNames;
 };
 
 } // namespace Tk3D::Testing

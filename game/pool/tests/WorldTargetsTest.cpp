@@ -327,6 +327,38 @@ TEST_F(WorldTargets, TabStepsThroughTheOfferedActionsAndWraps)
     EXPECT_FALSE(recorder.targetActionsShown) << "nothing offered";
 }
 
+TEST_F(WorldTargets, TheLineNamesTheKeyOfTheRuleChoiceAndOfBallInHand)
+{
+    recorder.texts = {{"push_out", "Push out"},
+                      {"target_take", "%s: press %s"},
+                      {"target_inhand", "Ball in hand: hold %s"}};
+    recorder.keyNames = {{0x20000004, "Return"}, {0x8, "M"}};
+    world().specialActions = {"push_out"};
+    world().specialActionIndex = 0;
+    world().applyBallInHandAndSpecialActions(frame);
+    EXPECT_EQ(recorder.targetActionText, "Push out: press Return");
+
+    // Ball in hand without a rule choice: the key that moves the ball.
+    world().specialActions.clear();
+    world().shot.cueBall = &ball(0);
+    world().ballInHandMode = 1;
+    recorder.targetActionsShown = false;
+    world().applyBallInHandAndSpecialActions(frame);
+    EXPECT_TRUE(recorder.targetActionsShown);
+    EXPECT_EQ(recorder.targetActionText, "Ball in hand: hold M");
+    EXPECT_FALSE(recorder.targetActionPrevNext);
+
+    // A rule choice holds the line; unbound keys leave the texts bare and ball in hand unsaid.
+    world().specialActions = {"push_out"};
+    recorder.keyNames.clear();
+    world().applyBallInHandAndSpecialActions(frame);
+    EXPECT_EQ(recorder.targetActionText, "Push out");
+    world().specialActions.clear();
+    recorder.targetActionsShown = false;
+    world().applyBallInHandAndSpecialActions(frame);
+    EXPECT_FALSE(recorder.targetActionsShown);
+}
+
 TEST_F(WorldTargets, EnterPerformsTheActionAndRestartsTheTurnOnTheStriker)
 {
     JPlayer::getPlayers() = {makeJ<JLocalPlayer>("Anna"), makeJ<JLocalPlayer>("Ben")};
