@@ -260,14 +260,14 @@ void PoolWorld::resetBalls()
         resetBall(world, ball);
 }
 
-void PoolWorld::rack()
+void PoolWorld::rack(int objectBalls)
 {
-    balls.reserve(16);
+    balls.reserve(balls.size() + 1 + static_cast<size_t>(objectBalls));
     addBall(0, -kHalfLength / 2);
     const float apex = kHalfLength / 2;
     const float rowStep = 2 * kRadius * std::sqrt(3.0f) / 2;
-    for (int row = 0; row < 5; ++row)
-        for (int k = 0; k <= row; ++k)
+    for (int row = 0, placed = 0; placed < objectBalls; ++row)
+        for (int k = 0; k <= row && placed < objectBalls; ++k, ++placed)
             addBall((k - row / 2.0f) * 2 * kRadius, apex + row * rowStep);
 }
 

@@ -55,8 +55,9 @@ public:
 
     // A ball at rest on the cloth at (x, z), frozen like the game's new bodies.
     Ball& addBall(float x, float z, float height = kRadius, bool withJoint = true);
-    // The cue ball at z = -kHalfLength / 2 and fifteen balls racked around z = kHalfLength / 2.
-    void rack();
+    // The cue ball at z = -kHalfLength / 2 and objectBalls balls racked in a triangle from
+    // z = kHalfLength / 2 (rows of one, two, three ... balls).
+    void rack(int objectBalls = 15);
     void strike(Ball& ball, const float* velocity, const float* omega);
     // Every ball back where it was added, frozen and at rest, as before a trial shot.
     void resetBalls();
