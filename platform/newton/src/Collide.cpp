@@ -121,13 +121,19 @@ bool sphereSphere(const Vec3& d0, const Vec3& v, float radius, float dt, float r
 }
 
 int sphereTree(TreeShape& tree, const Vec3& c, const Vec3& v, float radius, float dt, float reach, Array<int>& scratch,
-               Found* out, int max)
+               Found* out, int max, bool anyFace)
 {
     // The box the sphere sweeps through in the step.
     const float pad = radius + reach - v.length() * dt;
     const Vec3 end = c + v * dt;
+    const Vec3 lo = minVec(c, end) - Vec3(pad, pad, pad), hi = maxVec(c, end) + Vec3(pad, pad, pad);
+    if (anyFace && max > 0) {
+        const int onPlane = sphereOnOnePlane(tree, c, lo, hi, radius, reach, out);
+        if (onPlane >= 0)
+            return onPlane;
+    }
     scratch.clear();
-    tree.gather(minVec(c, end) - Vec3(pad, pad, pad), maxVec(c, end) + Vec3(pad, pad, pad), scratch);
+    tree.gather(lo, hi, scratch);
     int count = 0;
     auto samePlane = [&](const Found& f, const Triangle& tri) {
         return coplanar(f.planeNormal, f.planeOffset, tri.normal, tri.offset, 1e-3f * radius);
@@ -315,7 +321,8 @@ void findContacts(NewtonWorld& world, float dt)
                 continue;
             }
             TreeShape& tree = *other->collision->tree;
-            const int count = sphereTree(tree, c, v, radius, dt, sweep, world.candidates, found, kMaxContactsPerPair);
+            const int count = sphereTree(tree, c, v, radius, dt, sweep, world.candidates, found, kMaxContactsPerPair,
+                                         !other->collision->treeCallback);
             if (count == 0)
                 continue;
             const int pair = pairIndex++;

@@ -20,7 +20,6 @@ bool usable(const Vec3& v)
 {
     return std::fabs(v.x) <= kMaxCoordinate && std::fabs(v.y) <= kMaxCoordinate && std::fabs(v.z) <= kMaxCoordinate;
 }
-constexpr float kCellHair = 1e-3f; // in cells
 
 } // namespace
 
@@ -34,6 +33,8 @@ void TreeShape::init(const Allocator* allocator_)
     cellStart.setAllocator(allocator);
     cellItems.setAllocator(allocator);
     marks.setAllocator(allocator);
+    cellPlane.setAllocator(allocator);
+    columnFill.setAllocator(allocator);
 }
 
 void TreeShape::beginBuild()
@@ -151,6 +152,8 @@ void TreeShape::finish()
     markValue = 0;
     cellStart.clear();
     cellItems.clear();
+    cellPlane.clear();
+    columnFill.clear();
     if (count == 0) {
         dims[0] = dims[1] = dims[2] = 0;
         return;
@@ -212,33 +215,14 @@ void TreeShape::finish()
             cellStart[0] = 0;
         }
     }
-}
-
-void TreeShape::cellRange(const Vec3& lo, const Vec3& hi, int first[3], int last[3], bool entering) const
-{
-    const float l[3] = {(lo.x - gridOrigin.x) * invCellSize, (lo.y - gridOrigin.y) * invCellSize,
-                        (lo.z - gridOrigin.z) * invCellSize};
-    const float h[3] = {(hi.x - gridOrigin.x) * invCellSize, (hi.y - gridOrigin.y) * invCellSize,
-                        (hi.z - gridOrigin.z) * invCellSize};
-    for (int axis = 0; axis < 3; ++axis) {
-        // A triangle's box is shrunk by a hair, so that one ending on a cell boundary (within
-        // rounding) is not entered in the next cell too; queries are widened by as much.
-        const float hair = entering ? kCellHair : -kCellHair;
-        const float top = static_cast<float>(dims[axis] - 1);
-        auto clampCell = [top](float x) { return x > 0 ? (x < top ? x : top) : 0.0f; }; // NaN goes to 0
-        const float lf = clampCell(l[axis] + hair);
-        const float hf = clampCell(h[axis] - hair);
-        first[axis] = static_cast<int>(lf);
-        last[axis] = std::max(static_cast<int>(hf), first[axis]);
-    }
+    findCellPlanes();
 }
 
 void TreeShape::gather(const Vec3& lo, const Vec3& hi, Array<int>& out)
 {
     if (triangles.empty())
         return;
-    if (lo.x > boundsMax.x || lo.y > boundsMax.y || lo.z > boundsMax.z || hi.x < boundsMin.x || hi.y < boundsMin.y ||
-        hi.z < boundsMin.z)
+    if (outside(lo, hi))
         return;
     if (++markValue == 0) {
         for (unsigned& m : marks)

@@ -23,6 +23,11 @@ struct Triangle {
     }
 };
 
+inline int maxi(int a, int b)
+{
+    return a < b ? b : a;
+}
+
 struct TreeShape {
     const Allocator* allocator = nullptr;
     // What the build collected and what the serialised form holds.
@@ -41,6 +46,15 @@ struct TreeShape {
     Array<int> cellItems;
     Array<unsigned> marks; // query stamps per triangle
     unsigned markValue = 0;
+    // Per cell: a triangle whose plane (normal and offset, bit for bit) every triangle of the cell
+    // lies in; kNoTriangles for an empty cell, kManyPlanes for a cell holding several planes.
+    Array<int> cellPlane;
+    static constexpr int kNoTriangles = -1;
+    static constexpr int kManyPlanes = -2;
+    // Per column corner (x, z) of the grid, (dims[0] + 1) by (dims[2] + 1): how many of the columns
+    // before it in x and in z hold a triangle (sums over rectangles of columns).
+    Array<int> columnFill;
+    static constexpr float kCellHair = 1e-3f; // in cells
 
     void init(const Allocator* allocator);
     void beginBuild();
@@ -54,12 +68,48 @@ struct TreeShape {
 
     // Appends the triangles whose boxes overlap [lo, hi], each once, in grid order.
     void gather(const Vec3& lo, const Vec3& hi, Array<int>& out);
+    // Whether [lo, hi] misses the triangles' bounds (gather then finds nothing).
+    bool outside(const Vec3& lo, const Vec3& hi) const
+    {
+        return lo.x > boundsMax.x || lo.y > boundsMax.y || lo.z > boundsMax.z || hi.x < boundsMin.x ||
+               hi.y < boundsMin.y || hi.z < boundsMin.z;
+    }
+    // The cells a query box [lo, hi] visits (gather's), or that a triangle's box is entered in.
+    void cellRange(const Vec3& lo, const Vec3& hi, int first[3], int last[3], bool entering = false) const
+    {
+        const float l[3] = {(lo.x - gridOrigin.x) * invCellSize, (lo.y - gridOrigin.y) * invCellSize,
+                            (lo.z - gridOrigin.z) * invCellSize};
+        const float h[3] = {(hi.x - gridOrigin.x) * invCellSize, (hi.y - gridOrigin.y) * invCellSize,
+                            (hi.z - gridOrigin.z) * invCellSize};
+        for (int axis = 0; axis < 3; ++axis) {
+            // A triangle's box is shrunk by a hair, so that one ending on a cell boundary (within
+            // rounding) is not entered in the next cell too; queries are widened by as much.
+            const float hair = entering ? kCellHair : -kCellHair;
+            const float top = static_cast<float>(dims[axis] - 1);
+            auto clampCell = [top](float x) { return x > 0 ? (x < top ? x : top) : 0.0f; }; // NaN goes to 0
+            const float lf = clampCell(l[axis] + hair);
+            const float hf = clampCell(h[axis] - hair);
+            first[axis] = static_cast<int>(lf);
+            last[axis] = maxi(static_cast<int>(hf), first[axis]);
+        }
+    }
+    int cellIndex(int x, int y, int z) const { return (z * dims[1] + y) * dims[0] + x; }
+    // Whether the cells of columns first[0]..last[0] by first[2]..last[2] (all heights) hold no triangle.
+    bool columnsEmpty(const int first[3], const int last[3]) const
+    {
+        const int w = dims[0] + 1;
+        auto filled = [&](int x, int z) { return columnFill[z * w + x]; };
+        return filled(last[0] + 1, last[2] + 1) - filled(first[0], last[2] + 1) - filled(last[0] + 1, first[2]) +
+                   filled(first[0], first[2]) ==
+               0;
+    }
     // Nearest hit of the segment p0 + t (p1 - p0) in [0, 1]: fraction (kNoHit when none) and triangle.
     float rayCast(const Vec3& p0, const Vec3& p1, int& triangle);
 
 private:
     void finish();
-    void cellRange(const Vec3& lo, const Vec3& hi, int first[3], int last[3], bool entering = false) const;
+    // Fills cellPlane and columnFill (TreeCellPlanes.cpp).
+    void findCellPlanes();
 };
 
 } // namespace Tk3D::Physics
