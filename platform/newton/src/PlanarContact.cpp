@@ -5,14 +5,12 @@
 // named may be another triangle of the plane under the sphere.
 #include "platform/newton/src/Collide.h"
 
-#include <cstring>
-
 namespace Tk3D::Physics {
 
 int sphereOnOnePlane(const TreeShape& tree, const Vec3& c, const Vec3& lo, const Vec3& hi, float radius, float reach,
                      Found* out)
 {
-    if (tree.triangles.empty() || tree.outside(lo, hi))
+    if (tree.triangles.empty() || tree.insideClear(lo, hi) || tree.outside(lo, hi))
         return 0;
     if (!(radius > 0))
         return -1;
@@ -20,24 +18,20 @@ int sphereOnOnePlane(const TreeShape& tree, const Vec3& c, const Vec3& lo, const
     tree.cellRange(lo, hi, first, last);
     if (tree.columnsEmpty(first, last))
         return 0; // nothing near
-    const Triangle* plane = nullptr;
+    int planeId = TreeShape::kNoTriangles;
     for (int z = first[2]; z <= last[2]; ++z)
         for (int y = first[1]; y <= last[1]; ++y)
             for (int x = first[0]; x <= last[0]; ++x) {
                 const int id = tree.cellPlane[tree.cellIndex(x, y, z)];
-                if (id == TreeShape::kManyPlanes)
-                    return -1;
                 if (id == TreeShape::kNoTriangles)
                     continue;
-                const Triangle& t = tree.triangles[id];
-                if (!plane)
-                    plane = &t;
-                else if (std::memcmp(&plane->normal, &t.normal, sizeof t.normal) != 0 ||
-                         std::memcmp(&plane->offset, &t.offset, sizeof t.offset) != 0)
+                if (id == TreeShape::kManyPlanes || (planeId != TreeShape::kNoTriangles && id != planeId))
                     return -1;
+                planeId = id;
             }
-    if (!plane)
+    if (planeId == TreeShape::kNoTriangles)
         return 0; // nothing near
+    const Triangle* plane = &tree.triangles[planeId];
 
     const float planeDistance = dot(plane->normal, c) - plane->offset;
     if (!(std::fabs(planeDistance) <= radius + kContactSlop)) {

@@ -154,6 +154,8 @@ void TreeShape::finish()
     cellItems.clear();
     cellPlane.clear();
     columnFill.clear();
+    clearMin = Vec3(1, 1, 1);
+    clearMax = Vec3(0, 0, 0);
     if (count == 0) {
         dims[0] = dims[1] = dims[2] = 0;
         return;

@@ -46,14 +46,18 @@ struct TreeShape {
     Array<int> cellItems;
     Array<unsigned> marks; // query stamps per triangle
     unsigned markValue = 0;
-    // Per cell: a triangle whose plane (normal and offset, bit for bit) every triangle of the cell
-    // lies in; kNoTriangles for an empty cell, kManyPlanes for a cell holding several planes.
+    // Per cell: the plane (normal and offset, bit for bit) every triangle of the cell lies in, named
+    // by the tree's first triangle in that plane; kNoTriangles for an empty cell, kManyPlanes for a
+    // cell holding several planes.
     Array<int> cellPlane;
     static constexpr int kNoTriangles = -1;
     static constexpr int kManyPlanes = -2;
     // Per column corner (x, z) of the grid, (dims[0] + 1) by (dims[2] + 1): how many of the columns
     // before it in x and in z hold a triangle (sums over rectangles of columns).
     Array<int> columnFill;
+    // A rectangle in x and z (any height) whose query boxes visit only empty columns: the middle of
+    // the table for the cushions' and rails' trees. Empty (min above max) when the middle is not.
+    Vec3 clearMin{1, 1, 1}, clearMax{0, 0, 0};
     static constexpr float kCellHair = 1e-3f; // in cells
 
     void init(const Allocator* allocator);
@@ -94,6 +98,11 @@ struct TreeShape {
         }
     }
     int cellIndex(int x, int y, int z) const { return (z * dims[1] + y) * dims[0] + x; }
+    // Whether a query box lies inside the clear rectangle (gather then finds nothing).
+    bool insideClear(const Vec3& lo, const Vec3& hi) const
+    {
+        return lo.x >= clearMin.x && hi.x <= clearMax.x && lo.z >= clearMin.z && hi.z <= clearMax.z;
+    }
     // Whether the cells of columns first[0]..last[0] by first[2]..last[2] (all heights) hold no triangle.
     bool columnsEmpty(const int first[3], const int last[3]) const
     {
@@ -108,8 +117,9 @@ struct TreeShape {
 
 private:
     void finish();
-    // Fills cellPlane and columnFill (TreeCellPlanes.cpp).
+    // Fills cellPlane, columnFill and the clear rectangle (TreeCellPlanes.cpp).
     void findCellPlanes();
+    void findClearRectangle();
 };
 
 } // namespace Tk3D::Physics
