@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/newton/src/Math.h"
+#include "platform/newton/src/PlaneCache.h"
 
 struct NewtonBody {
     NewtonWorld* world = nullptr;
@@ -29,6 +30,9 @@ struct NewtonBody {
 
     // The step's index of the body among the awake bodies, -1 when it takes no part.
     int solverIndex = -1;
+
+    // Per static tree body of the world, in order (the first kPlaneCaches).
+    Tk3D::Physics::PlaneCache planeCaches[Tk3D::Physics::kPlaneCaches];
 
     bool isDynamic() const { return invMass > 0; }
 };

@@ -121,14 +121,14 @@ bool sphereSphere(const Vec3& d0, const Vec3& v, float radius, float dt, float r
 }
 
 int sphereTree(TreeShape& tree, const Vec3& c, const Vec3& v, float radius, float dt, float reach, Array<int>& scratch,
-               Found* out, int max, bool anyFace)
+               Found* out, int max, bool anyFace, PlaneCache* cache)
 {
     // The box the sphere sweeps through in the step.
     const float pad = radius + reach - v.length() * dt;
     const Vec3 end = c + v * dt;
     const Vec3 lo = minVec(c, end) - Vec3(pad, pad, pad), hi = maxVec(c, end) + Vec3(pad, pad, pad);
     if (anyFace && max > 0) {
-        const int onPlane = sphereOnOnePlane(tree, c, lo, hi, radius, reach, out);
+        const int onPlane = sphereOnOnePlane(tree, c, lo, hi, radius, reach, out, cache);
         if (onPlane >= 0)
             return onPlane;
     }
@@ -296,7 +296,8 @@ void findContacts(NewtonWorld& world, float dt)
             addContact(f, pairIndex++, i, other, sb.v0, sb.w0, nullptr);
         }
 
-        for (const StaticBody& place : world.staticBodies) {
+        for (int s = 0; s < world.staticBodies.size(); ++s) {
+            const StaticBody& place = world.staticBodies[s];
             NewtonBody* other = place.body;
             if (!world.materials.pair(group, other->group).collidable)
                 continue;
@@ -321,8 +322,9 @@ void findContacts(NewtonWorld& world, float dt)
                 continue;
             }
             TreeShape& tree = *other->collision->tree;
+            PlaneCache* cache = s < kPlaneCaches ? &world.solverBodies[i].body->planeCaches[s] : nullptr;
             const int count = sphereTree(tree, c, v, radius, dt, sweep, world.candidates, found, kMaxContactsPerPair,
-                                         !other->collision->treeCallback);
+                                         !other->collision->treeCallback, cache);
             if (count == 0)
                 continue;
             const int pair = pairIndex++;

@@ -2,63 +2,138 @@
 // mostly): its contact is the plane's, decided from the cells' planes without gathering and testing
 // the triangles one by one. The contact is the one the full search makes (it also takes the first
 // face the sphere projects onto and lets it settle every other triangle of its plane); only the face
-// named may be another triangle of the plane under the sphere.
+// named may be another triangle of the plane under the sphere. A body remembers the stretch around
+// it and the triangle it was over, so that while it stays there even the cells are not looked at.
 #include "platform/newton/src/Collide.h"
 
 namespace Tk3D::Physics {
 
+namespace {
+
+constexpr int kStretchCells = 4; // how far a remembered stretch reaches beyond the query's cells
+
+// Whether the cells of columns first..last (all heights) lie in `plane` or hold nothing.
+bool allIn(const TreeShape& tree, const int first[3], const int last[3], int plane)
+{
+    for (int z = first[2]; z <= last[2]; ++z)
+        for (int x = first[0]; x <= last[0]; ++x)
+            for (int y = 0; y < tree.dims[1]; ++y) {
+                const int id = tree.cellPlane[tree.cellIndex(x, y, z)];
+                if (id != TreeShape::kNoTriangles && id != plane)
+                    return false;
+            }
+    return true;
+}
+
+// Remembers the columns first..last (when all their heights are in `plane`), grown by up to kStretchCells on each side
+// while they stay in `plane`, as a rectangle a query box must lie in to visit none of the others (a hundredth of a cell
+// inside, beyond any rounding of the cell range).
+void remember(const TreeShape& tree, int first[3], int last[3], int plane, PlaneCache& cache)
+{
+    if (!allIn(tree, first, last, plane)) {
+        cache = PlaneCache(); // the query saw only some heights of its columns
+        return;
+    }
+    for (int axis : {0, 2})
+        for (int k = 0; k < kStretchCells; ++k) {
+            int f[3] = {first[0], 0, first[2]}, l[3] = {last[0], 0, last[2]};
+            f[axis] = l[axis] = first[axis] - 1;
+            if (first[axis] > 0 && allIn(tree, f, l, plane))
+                --first[axis];
+            f[axis] = l[axis] = last[axis] + 1;
+            if (last[axis] < tree.dims[axis] - 1 && allIn(tree, f, l, plane))
+                ++last[axis];
+        }
+    if (cache.tree != tree.serial || cache.plane != plane)
+        cache.triangle = -1;
+    cache.tree = tree.serial;
+    cache.plane = plane;
+    cache.minX = tree.gridOrigin.x + (static_cast<float>(first[0]) + 0.01f) * tree.cellSize;
+    cache.minZ = tree.gridOrigin.z + (static_cast<float>(first[2]) + 0.01f) * tree.cellSize;
+    cache.maxX = tree.gridOrigin.x + (static_cast<float>(last[0]) + 0.99f) * tree.cellSize;
+    cache.maxZ = tree.gridOrigin.z + (static_cast<float>(last[2]) + 0.99f) * tree.cellSize;
+}
+
+bool insideRemembered(const PlaneCache& cache, const TreeShape& tree, const Vec3& lo, const Vec3& hi)
+{
+    return cache.tree == tree.serial && lo.x >= cache.minX && hi.x <= cache.maxX && lo.z >= cache.minZ &&
+           hi.z <= cache.maxZ;
+}
+
+// The contact on the plane of `tri`, as the full search makes it from the first face it projects onto.
+int faceContact(const Triangle& tri, const Vec3& c, float planeDistance, float radius, Found* out)
+{
+    Found& f = out[0];
+    f.normal = tri.normal * (planeDistance >= 0 ? 1.0f : -1.0f);
+    f.point = c - tri.normal * planeDistance;
+    f.separation = std::fabs(planeDistance) - radius;
+    f.timeOfImpact = f.separation <= 0 ? 0.0f : -1.0f;
+    f.face = tri.face;
+    f.planeNormal = tri.normal;
+    f.planeOffset = tri.offset;
+    return 1;
+}
+
+} // namespace
+
 int sphereOnOnePlane(const TreeShape& tree, const Vec3& c, const Vec3& lo, const Vec3& hi, float radius, float reach,
-                     Found* out)
+                     Found* out, PlaneCache* cache)
 {
     if (tree.triangles.empty() || tree.insideClear(lo, hi) || tree.outside(lo, hi))
         return 0;
     if (!(radius > 0))
         return -1;
-    int first[3], last[3];
-    tree.cellRange(lo, hi, first, last);
-    if (tree.columnsEmpty(first, last))
-        return 0; // nothing near
     int planeId = TreeShape::kNoTriangles;
-    for (int z = first[2]; z <= last[2]; ++z)
-        for (int y = first[1]; y <= last[1]; ++y)
-            for (int x = first[0]; x <= last[0]; ++x) {
-                const int id = tree.cellPlane[tree.cellIndex(x, y, z)];
-                if (id == TreeShape::kNoTriangles)
-                    continue;
-                if (id == TreeShape::kManyPlanes || (planeId != TreeShape::kNoTriangles && id != planeId))
-                    return -1;
-                planeId = id;
-            }
+    if (cache && insideRemembered(*cache, tree, lo, hi)) {
+        planeId = cache->plane;
+    } else {
+        int first[3], last[3];
+        tree.cellRange(lo, hi, first, last);
+        if (!tree.columnsEmpty(first, last))
+            for (int z = first[2]; z <= last[2]; ++z)
+                for (int y = first[1]; y <= last[1]; ++y)
+                    for (int x = first[0]; x <= last[0]; ++x) {
+                        const int id = tree.cellPlane[tree.cellIndex(x, y, z)];
+                        if (id == TreeShape::kNoTriangles)
+                            continue;
+                        if (id == TreeShape::kManyPlanes || (planeId != TreeShape::kNoTriangles && id != planeId))
+                            return -1;
+                        planeId = id;
+                    }
+        if (cache)
+            remember(tree, first, last, planeId, *cache);
+    }
     if (planeId == TreeShape::kNoTriangles)
         return 0; // nothing near
-    const Triangle* plane = &tree.triangles[planeId];
 
-    const float planeDistance = dot(plane->normal, c) - plane->offset;
+    const Triangle& plane = tree.triangles[planeId];
+    const float planeDistance = dot(plane.normal, c) - plane.offset;
     if (!(std::fabs(planeDistance) <= radius + kContactSlop)) {
         // Too far from the plane to rest on it, and out of reach of every triangle in it.
         if (std::fabs(planeDistance) > radius + kContactSlop && std::fabs(planeDistance) > radius + reach)
             return 0;
         return -1;
     }
-    // A face of the plane under the centre; the cells around the centre are among those searched.
+    // A face of the plane under the centre. Its box holds the centre's foot on the plane, which the
+    // query box holds too, so the query finds it.
+    if (cache && cache->triangle >= 0) {
+        const Triangle& tri = tree.triangles[cache->triangle];
+        if (tree.trianglePlane[cache->triangle] == planeId && tri.projectsInside(c))
+            return faceContact(tri, c, planeDistance, radius, out);
+    }
+    int first[3], last[3];
     tree.cellRange(c, c, first, last);
     for (int z = first[2]; z <= last[2]; ++z)
         for (int y = first[1]; y <= last[1]; ++y)
             for (int x = first[0]; x <= last[0]; ++x) {
                 const int cell = tree.cellIndex(x, y, z);
                 for (int k = tree.cellStart[cell]; k < tree.cellStart[cell + 1]; ++k) {
-                    const Triangle& tri = tree.triangles[tree.cellItems[k]];
-                    if (!tri.projectsInside(c))
+                    const int i = tree.cellItems[k];
+                    if (!tree.triangles[i].projectsInside(c))
                         continue;
-                    Found& f = out[0];
-                    f.normal = tri.normal * (planeDistance >= 0 ? 1.0f : -1.0f);
-                    f.point = c - tri.normal * planeDistance;
-                    f.separation = std::fabs(planeDistance) - radius;
-                    f.timeOfImpact = f.separation <= 0 ? 0.0f : -1.0f;
-                    f.face = tri.face;
-                    f.planeNormal = tri.normal;
-                    f.planeOffset = tri.offset;
-                    return 1;
+                    if (cache)
+                        cache->triangle = i;
+                    return faceContact(tree.triangles[i], c, planeDistance, radius, out);
                 }
             }
     return -1; // over the plane's edge (a pocket's rim): the full search decides

@@ -37,7 +37,8 @@ void TreeShape::findCellPlanes()
         keys[i].triangle = i;
     }
     std::sort(keys.begin(), keys.end());
-    std::vector<int> planeOf(static_cast<size_t>(count));
+    Array<int>& planeOf = trianglePlane;
+    planeOf.resize(count);
     for (size_t k = 0; k < keys.size(); ++k)
         planeOf[keys[k].triangle] = k > 0 && keys[k].samePlane(keys[k - 1]) ? planeOf[keys[k - 1].triangle]
                                                                             : keys[k].triangle;

@@ -3,6 +3,7 @@
 #include "platform/newton/src/Geometry.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -34,6 +35,7 @@ void TreeShape::init(const Allocator* allocator_)
     cellItems.setAllocator(allocator);
     marks.setAllocator(allocator);
     cellPlane.setAllocator(allocator);
+    trianglePlane.setAllocator(allocator);
     columnFill.setAllocator(allocator);
 }
 
@@ -153,7 +155,12 @@ void TreeShape::finish()
     cellStart.clear();
     cellItems.clear();
     cellPlane.clear();
+    trianglePlane.clear();
     columnFill.clear();
+    static std::atomic<unsigned> serials{0};
+    do
+        serial = ++serials;
+    while (serial == 0);
     clearMin = Vec3(1, 1, 1);
     clearMax = Vec3(0, 0, 0);
     if (count == 0) {

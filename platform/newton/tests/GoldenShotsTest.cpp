@@ -140,10 +140,14 @@ Shot randomShot(const char* name, uint32_t seed, std::function<void(PoolWorld&)>
     return shot;
 }
 
-std::string play(const TableMesh& mesh, const std::vector<unsigned char>& stream, const Shot& shot)
+void noteFace(const NewtonBody*, const NewtonBody*, const dFloat*, int, int, const int*) {}
+
+// fullSearch: the trees get a callback, which has every contact found triangle by triangle.
+std::string play(const TableMesh& mesh, const std::vector<unsigned char>& stream, const Shot& shot,
+                 bool fullSearch = false)
 {
     std::ostringstream out;
-    PoolWorld pw(mesh, &stream);
+    PoolWorld pw(mesh, &stream, nullptr, nullptr, fullSearch ? noteFace : nullptr);
     int steps = 0;
     Recorder touches{&out, &steps, false}, rails{&out, &steps, true};
     NewtonMaterialSetCollisionCallback(pw.world, pw.ballGroup, pw.ballGroup, &touches, beginPair, processContact,
@@ -267,4 +271,24 @@ TEST(GoldenShots, OutcomesMatchTheGoldenTable)
     // The table is not trivial: the break pots balls and every shot makes contacts.
     EXPECT_NE(golden.str().find(" pocket "), std::string::npos);
     EXPECT_NE(golden.str().find(" rail "), std::string::npos);
+}
+
+// The shortcuts of the contact search (flat stretches of a tree, the clear middle of the table, what
+// a ball remembers between steps) give exactly the contacts of the search triangle by triangle.
+TEST(GoldenShots, ShortcutsOfTheContactSearchChangeNothing)
+{
+    using namespace GoldenTable;
+    const TableMesh mesh = makeTableMesh();
+    std::vector<unsigned char> stream;
+    {
+        PoolWorld built(mesh);
+        stream = built.stream;
+    }
+    for (const Shot& shot : shots(mesh)) {
+        SCOPED_TRACE(shot.name);
+        const auto fast = linesOf(play(mesh, stream, shot)), full = linesOf(play(mesh, stream, shot, true));
+        ASSERT_EQ(fast.size(), full.size());
+        for (size_t i = 0; i < fast.size(); ++i)
+            ASSERT_EQ(fast[i], full[i]) << "line " << i + 1;
+    }
 }

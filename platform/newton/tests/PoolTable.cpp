@@ -177,7 +177,8 @@ void resetBall(NewtonWorld* world, Ball& ball)
 } // namespace
 
 PoolWorld::PoolWorld(const TableMesh& mesh, const std::vector<unsigned char>* serialized,
-                     NewtonAllocMemory allocFunction, NewtonFreeMemory freeFunction)
+                     NewtonAllocMemory allocFunction, NewtonFreeMemory freeFunction,
+                     NewtonTreeCollisionCallback treeCallback)
 {
     balls.reserve(32); // tests hold references to balls while adding more
     world = NewtonCreate(allocFunction, freeFunction);
@@ -204,9 +205,9 @@ PoolWorld::PoolWorld(const TableMesh& mesh, const std::vector<unsigned char>* se
     Reader reader{serialized};
     for (int i = 0; i < 3; ++i) {
         if (serialized) {
-            trees[i] = NewtonCreateTreeCollisionFromSerialization(world, nullptr, readBytes, &reader);
+            trees[i] = NewtonCreateTreeCollisionFromSerialization(world, treeCallback, readBytes, &reader);
         } else {
-            trees[i] = NewtonCreateTreeCollision(world, nullptr);
+            trees[i] = NewtonCreateTreeCollision(world, treeCallback);
             NewtonTreeCollisionBeginBuild(trees[i]);
             const std::vector<float>& tris = *parts[i];
             for (size_t k = 0; k + 9 <= tris.size(); k += 9)

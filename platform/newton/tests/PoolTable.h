@@ -39,8 +39,10 @@ struct Ball {
 class PoolWorld {
 public:
     // Builds the world and the table; with a stream, the trees are read back from it instead.
+    // treeCallback: given to the trees (a tree with one is searched triangle by triangle).
     explicit PoolWorld(const TableMesh& mesh, const std::vector<unsigned char>* serialized = nullptr,
-                       NewtonAllocMemory allocFunction = nullptr, NewtonFreeMemory freeFunction = nullptr);
+                       NewtonAllocMemory allocFunction = nullptr, NewtonFreeMemory freeFunction = nullptr,
+                       NewtonTreeCollisionCallback treeCallback = nullptr);
     ~PoolWorld();
     PoolWorld(const PoolWorld&) = delete;
     PoolWorld& operator=(const PoolWorld&) = delete;
