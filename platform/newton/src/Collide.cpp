@@ -17,11 +17,24 @@ bool coplanar(const Vec3& n1, float d1, const Vec3& n2, float d2, float toleranc
     return std::fabs(c) > 0.9999f && std::fabs(c > 0 ? d1 - d2 : d1 + d2) < tolerance;
 }
 
+// Whether every point of the triangle is, beyond doubt, farther than `distance` from c: its box is,
+// by more than any rounding of the exact distance below (which is never less than the box's).
+bool fartherThan(const Triangle& tri, const Vec3& c, float distance)
+{
+    const Vec3 lo = minVec(tri.a, minVec(tri.b, tri.c)), hi = maxVec(tri.a, maxVec(tri.b, tri.c));
+    const float dx = maxf(maxf(lo.x - c.x, c.x - hi.x), 0.0f);
+    const float dy = maxf(maxf(lo.y - c.y, c.y - hi.y), 0.0f);
+    const float dz = maxf(maxf(lo.z - c.z, c.z - hi.z), 0.0f);
+    return dx * dx + dy * dy + dz * dz > 1.001f * distance * distance;
+}
+
 // A sphere (local centre c, velocity v, radius r) against one triangle.
 bool sphereTriangle(const Triangle& tri, const Vec3& c, const Vec3& v, float radius, float dt, float reach, Found& out)
 {
     const float planeDistance = dot(tri.normal, c) - tri.offset;
     if (std::fabs(planeDistance) > radius + reach)
+        return false;
+    if (fartherThan(tri, c, radius + reach))
         return false;
     const Vec3 q0 = closestPointOnTriangle(c, tri.a, tri.b, tri.c);
     const Vec3 w0 = c - q0;

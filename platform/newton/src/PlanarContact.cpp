@@ -114,15 +114,16 @@ int sphereOnOnePlane(const TreeShape& tree, const Vec3& c, const Vec3& lo, const
             return 0;
         return -1;
     }
-    // A face of the plane under the centre. Its box holds the centre's foot on the plane, which the
+    // A face of the plane under the centre: its box holds the centre's foot on the plane, which the
     // query box holds too, so the query finds it.
     if (cache && cache->triangle >= 0) {
         const Triangle& tri = tree.triangles[cache->triangle];
         if (tree.trianglePlane[cache->triangle] == planeId && tri.projectsInside(c))
             return faceContact(tri, c, planeDistance, radius, out);
     }
+    const Vec3 foot = c - plane.normal * planeDistance;
     int first[3], last[3];
-    tree.cellRange(c, c, first, last);
+    tree.cellRange(foot, foot, first, last);
     for (int z = first[2]; z <= last[2]; ++z)
         for (int y = first[1]; y <= last[1]; ++y)
             for (int x = first[0]; x <= last[0]; ++x) {
