@@ -34,6 +34,11 @@ struct NewtonBody {
     // Per static tree body of the world, in order (the first kPlaneCaches).
     Tk3D::Physics::PlaneCache planeCaches[Tk3D::Physics::kPlaneCaches];
 
+    // The rotation matrix last handed out, and the rotation it is of (a resting body's stays).
+    Tk3D::Physics::Mat33 rotationMatrix;
+    Tk3D::Physics::Quat rotationOfMatrix;
+    bool rotationMatrixSet = false;
+
     bool isDynamic() const { return invMass > 0; }
 };
 

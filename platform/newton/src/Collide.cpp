@@ -251,18 +251,24 @@ void findContacts(NewtonWorld& world, float dt)
 {
     world.contacts.clear();
     // The step's partners: every dynamic body, and every static body with its rotation.
-    world.dynamicBodies.clear();
+    world.partners.clear();
     world.staticBodies.clear();
     for (NewtonBody* body : world.bodies) {
         if (!body->collision)
             continue;
         if (body->isDynamic()) {
-            world.dynamicBodies.push(body);
+            Partner& p = world.partners.push(Partner());
+            p.body = body;
+            p.solverIndex = body->solverIndex;
+            const SolverBody* b = p.solverIndex >= 0 ? &world.solverBodies[p.solverIndex] : nullptr;
+            p.centre = b ? b->centre : sphereCentre(*body, body->collision->offset);
+            p.radius = body->collision->radius;
+            p.sweep = b ? b->sweep : kContactSlop;
         } else {
             StaticBody& s = world.staticBodies.push(StaticBody());
             s.body = body;
-            s.rotation = rotationOf(body->rotation);
             s.rotated = !(body->rotation.x == 0 && body->rotation.y == 0 && body->rotation.z == 0);
+            s.rotation = s.rotated ? rotationOf(body->rotation) : diagonal(1); // used only when rotated
         }
     }
 
@@ -284,17 +290,18 @@ void findContacts(NewtonWorld& world, float dt)
         const float radius = world.solverBodies[i].radius, sweep = world.solverBodies[i].sweep;
         const int group = world.solverBodies[i].body->group;
 
-        for (NewtonBody* other : world.dynamicBodies) {
-            if (other->solverIndex >= 0 && other->solverIndex <= i)
+        for (Partner& partner : world.partners) {
+            if (partner.solverIndex >= 0 && partner.solverIndex <= i)
                 continue; // the body itself, or a pair looked at from the other body
-            const bool awake = other->solverIndex >= 0;
-            const SolverBody* b = awake ? &world.solverBodies[other->solverIndex] : nullptr;
-            const Vec3 otherCentre = b ? b->centre : sphereCentre(*other, other->collision->offset);
-            const float rb = other->collision->radius;
-            const float reach = radius + rb + sweep + (b ? b->sweep : kContactSlop);
+            const Vec3 otherCentre = partner.centre;
+            const float rb = partner.radius;
+            const float reach = radius + rb + sweep + partner.sweep;
             if ((centre - otherCentre).lengthSquared() > reach * reach ||
-                !world.materials.pair(group, other->group).collidable)
+                !world.materials.pair(group, partner.body->group).collidable)
                 continue;
+            NewtonBody* other = partner.body;
+            const bool awake = partner.solverIndex >= 0;
+            const SolverBody* b = awake ? &world.solverBodies[partner.solverIndex] : nullptr;
             const Vec3 vb = b ? b->v0 + b->dv : Vec3();
             Found f;
             if (!sphereSphere(centre - otherCentre, va - vb, radius + rb, dt, reach - radius - rb, f) || !accepted(f))
@@ -304,6 +311,8 @@ void findContacts(NewtonWorld& world, float dt)
             if (!awake) {
                 other->restSteps = 0;
                 bIndex = wakeIntoStep(world, *other, dt);
+                partner.solverIndex = bIndex;
+                partner.sweep = world.solverBodies[bIndex].sweep; // its centre stays
             }
             const SolverBody& sb = world.solverBodies[bIndex];
             addContact(f, pairIndex++, i, other, sb.v0, sb.w0, nullptr);
