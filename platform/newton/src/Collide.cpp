@@ -17,15 +17,10 @@ bool coplanar(const Vec3& n1, float d1, const Vec3& n2, float d2, float toleranc
     return std::fabs(c) > 0.9999f && std::fabs(c > 0 ? d1 - d2 : d1 + d2) < tolerance;
 }
 
-// Whether every point of the triangle is, beyond doubt, farther than `distance` from c: its box is,
-// by more than any rounding of the exact distance below (which is never less than the box's).
+// Whether every point of the triangle is, beyond doubt, farther than `distance` from c.
 bool fartherThan(const Triangle& tri, const Vec3& c, float distance)
 {
-    const Vec3 lo = minVec(tri.a, minVec(tri.b, tri.c)), hi = maxVec(tri.a, maxVec(tri.b, tri.c));
-    const float dx = maxf(maxf(lo.x - c.x, c.x - hi.x), 0.0f);
-    const float dy = maxf(maxf(lo.y - c.y, c.y - hi.y), 0.0f);
-    const float dz = maxf(maxf(lo.z - c.z, c.z - hi.z), 0.0f);
-    return dx * dx + dy * dy + dz * dz > 1.001f * distance * distance;
+    return boxFartherThan(minVec(tri.a, minVec(tri.b, tri.c)), maxVec(tri.a, maxVec(tri.b, tri.c)), c, distance);
 }
 
 // A sphere (local centre c, velocity v, radius r) against one triangle.

@@ -5,6 +5,7 @@
 // named may be another triangle of the plane under the sphere. A body remembers the stretch around
 // it and the triangle it was over, so that while it stays there even the cells are not looked at.
 #include "platform/newton/src/Collide.h"
+#include "platform/newton/src/Geometry.h"
 
 namespace Tk3D::Physics {
 
@@ -52,6 +53,23 @@ void remember(const TreeShape& tree, int first[3], int last[3], int plane, Plane
     cache.minZ = tree.gridOrigin.z + (static_cast<float>(first[2]) + 0.01f) * tree.cellSize;
     cache.maxX = tree.gridOrigin.x + (static_cast<float>(last[0]) + 0.99f) * tree.cellSize;
     cache.maxZ = tree.gridOrigin.z + (static_cast<float>(last[2]) + 0.99f) * tree.cellSize;
+}
+
+// Whether every triangle the query box [lo, hi] finds is out of reach of c: the full search then
+// finds no contact (no face under c within reach either).
+bool outOfReach(const TreeShape& tree, const Vec3& c, const Vec3& lo, const Vec3& hi, float reach)
+{
+    int first[3], last[3];
+    tree.cellRange(lo, hi, first, last);
+    for (int z = first[2]; z <= last[2]; ++z)
+        for (int y = first[1]; y <= last[1]; ++y)
+            for (int x = first[0]; x <= last[0]; ++x) {
+                const int cell = tree.cellIndex(x, y, z);
+                if (tree.cellPlane[cell] != TreeShape::kNoTriangles &&
+                    !boxFartherThan(tree.cellLo[cell], tree.cellHi[cell], c, reach))
+                    return false;
+            }
+    return true;
 }
 
 bool insideRemembered(const PlaneCache& cache, const TreeShape& tree, const Vec3& lo, const Vec3& hi)
@@ -112,7 +130,7 @@ int sphereOnOnePlane(const TreeShape& tree, const Vec3& c, const Vec3& lo, const
         // Too far from the plane to rest on it, and out of reach of every triangle in it.
         if (std::fabs(planeDistance) > radius + kContactSlop && std::fabs(planeDistance) > radius + reach)
             return 0;
-        return -1;
+        return outOfReach(tree, c, lo, hi, radius + reach) ? 0 : -1;
     }
     // A face of the plane under the centre: its box holds the centre's foot on the plane, which the
     // query box holds too, so the query finds it.
@@ -137,7 +155,9 @@ int sphereOnOnePlane(const TreeShape& tree, const Vec3& c, const Vec3& lo, const
                     return faceContact(tree.triangles[i], c, planeDistance, radius, out);
                 }
             }
-    return -1; // over the plane's edge (a pocket's rim): the full search decides
+    // Beside the plane (a ball by the rails, level with their tops): nothing within reach, or the
+    // plane's edge (a pocket's rim), which the full search decides.
+    return outOfReach(tree, c, lo, hi, radius + reach) ? 0 : -1;
 }
 
 } // namespace Tk3D::Physics

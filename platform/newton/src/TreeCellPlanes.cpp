@@ -1,4 +1,4 @@
-// The plane of each grid cell of a tree, and which columns of cells hold triangles at all: most of a
+// The plane and the box of each grid cell of a tree, and which columns of cells hold triangles at all: most of a
 // table's cloth is flat, and a sphere over cells whose triangles all lie in one plane touches that
 // plane, whichever of its triangles lies under it; most balls are far from the cushions.
 #include "platform/newton/src/TreeShape.h"
@@ -45,13 +45,21 @@ void TreeShape::findCellPlanes()
 
     const int cellCount = dims[0] * dims[1] * dims[2];
     cellPlane.resize(cellCount);
+    cellLo.resize(cellCount);
+    cellHi.resize(cellCount);
     for (int cell = 0; cell < cellCount; ++cell) {
         int plane = kNoTriangles;
-        for (int k = cellStart[cell]; k < cellStart[cell + 1] && plane != kManyPlanes; ++k) {
+        Vec3 lo(1e30f, 1e30f, 1e30f), hi(-1e30f, -1e30f, -1e30f);
+        for (int k = cellStart[cell]; k < cellStart[cell + 1]; ++k) {
             const int p = planeOf[cellItems[k]];
             plane = plane == kNoTriangles || plane == p ? p : kManyPlanes;
+            const Triangle& t = triangles[cellItems[k]];
+            lo = minVec(lo, minVec(t.a, minVec(t.b, t.c)));
+            hi = maxVec(hi, maxVec(t.a, maxVec(t.b, t.c)));
         }
         cellPlane[cell] = plane;
+        cellLo[cell] = lo;
+        cellHi[cell] = hi;
     }
 
     const int w = dims[0] + 1;

@@ -36,6 +36,8 @@ void TreeShape::init(const Allocator* allocator_)
     marks.setAllocator(allocator);
     cellPlane.setAllocator(allocator);
     trianglePlane.setAllocator(allocator);
+    cellLo.setAllocator(allocator);
+    cellHi.setAllocator(allocator);
     columnFill.setAllocator(allocator);
 }
 
@@ -156,6 +158,8 @@ void TreeShape::finish()
     cellItems.clear();
     cellPlane.clear();
     trianglePlane.clear();
+    cellLo.clear();
+    cellHi.clear();
     columnFill.clear();
     static std::atomic<unsigned> serials{0};
     do

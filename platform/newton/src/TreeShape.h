@@ -50,8 +50,9 @@ struct TreeShape {
     // by the tree's first triangle in that plane; kNoTriangles for an empty cell, kManyPlanes for a
     // cell holding several planes.
     Array<int> cellPlane;
-    Array<int> trianglePlane; // per triangle, its plane named as in cellPlane
-    unsigned serial = 0;      // new for every finished build, never 0 after one
+    Array<int> trianglePlane;   // per triangle, its plane named as in cellPlane
+    Array<Vec3> cellLo, cellHi; // per cell, the box of its triangles (empty cells: unused)
+    unsigned serial = 0;        // new for every finished build, never 0 after one
     static constexpr int kNoTriangles = -1;
     static constexpr int kManyPlanes = -2;
     // Per column corner (x, z) of the grid, (dims[0] + 1) by (dims[2] + 1): how many of the columns
