@@ -162,14 +162,7 @@ int sphereTree(TreeShape& tree, const Vec3& c, const Vec3& v, float radius, floa
         }
         if (!tri.projectsInside(c))
             continue;
-        Found& f = out[count++];
-        f.normal = tri.normal * (planeDistance >= 0 ? 1.0f : -1.0f);
-        f.point = c - tri.normal * planeDistance;
-        f.separation = std::fabs(planeDistance) - radius;
-        f.timeOfImpact = f.separation <= 0 ? 0.0f : -1.0f;
-        f.face = tri.face;
-        f.planeNormal = tri.normal;
-        f.planeOffset = tri.offset;
+        out[count++] = faceContact(tri, c, planeDistance, radius);
         scratch[k] = -1;
     }
     const int faces = count;

@@ -35,6 +35,21 @@ int sphereTree(TreeShape& tree, const Vec3& c, const Vec3& v, float radius, floa
 int sphereOnOnePlane(const TreeShape& tree, const Vec3& c, const Vec3& lo, const Vec3& hi, float radius, float reach,
                      Found* out, PlaneCache* cache);
 
+// The contact of a sphere (centre c, radius) with the face of `tri` it projects onto, at
+// planeDistance from the face's plane.
+inline Found faceContact(const Triangle& tri, const Vec3& c, float planeDistance, float radius)
+{
+    Found f;
+    f.normal = tri.normal * (planeDistance >= 0 ? 1.0f : -1.0f);
+    f.point = c - tri.normal * planeDistance;
+    f.separation = std::fabs(planeDistance) - radius;
+    f.timeOfImpact = f.separation <= 0 ? 0.0f : -1.0f;
+    f.face = tri.face;
+    f.planeNormal = tri.normal;
+    f.planeOffset = tri.offset;
+    return f;
+}
+
 // Whether a found contact takes part in a step: touching, or closing within it.
 inline bool accepted(const Found& f)
 {

@@ -78,20 +78,6 @@ bool insideRemembered(const PlaneCache& cache, const TreeShape& tree, const Vec3
            hi.z <= cache.maxZ;
 }
 
-// The contact on the plane of `tri`, as the full search makes it from the first face it projects onto.
-int faceContact(const Triangle& tri, const Vec3& c, float planeDistance, float radius, Found* out)
-{
-    Found& f = out[0];
-    f.normal = tri.normal * (planeDistance >= 0 ? 1.0f : -1.0f);
-    f.point = c - tri.normal * planeDistance;
-    f.separation = std::fabs(planeDistance) - radius;
-    f.timeOfImpact = f.separation <= 0 ? 0.0f : -1.0f;
-    f.face = tri.face;
-    f.planeNormal = tri.normal;
-    f.planeOffset = tri.offset;
-    return 1;
-}
-
 } // namespace
 
 int sphereOnOnePlane(const TreeShape& tree, const Vec3& c, const Vec3& lo, const Vec3& hi, float radius, float reach,
@@ -136,8 +122,10 @@ int sphereOnOnePlane(const TreeShape& tree, const Vec3& c, const Vec3& lo, const
     // query box holds too, so the query finds it.
     if (cache && cache->triangle >= 0) {
         const Triangle& tri = tree.triangles[cache->triangle];
-        if (tree.trianglePlane[cache->triangle] == planeId && tri.projectsInside(c))
-            return faceContact(tri, c, planeDistance, radius, out);
+        if (tree.trianglePlane[cache->triangle] == planeId && tri.projectsInside(c)) {
+            out[0] = faceContact(tri, c, planeDistance, radius);
+            return 1;
+        }
     }
     const Vec3 foot = c - plane.normal * planeDistance;
     int first[3], last[3];
@@ -152,7 +140,8 @@ int sphereOnOnePlane(const TreeShape& tree, const Vec3& c, const Vec3& lo, const
                         continue;
                     if (cache)
                         cache->triangle = i;
-                    return faceContact(tree.triangles[i], c, planeDistance, radius, out);
+                    out[0] = faceContact(tree.triangles[i], c, planeDistance, radius);
+                    return 1;
                 }
             }
     // Beside the plane (a ball by the rails, level with their tops): nothing within reach, or the

@@ -236,20 +236,22 @@ std::vector<std::string> linesOf(const std::string& text)
     return lines;
 }
 
+// The test table and its trees serialised, from which every shot's world is built as the game
+// rebuilds its table.
+struct BuiltTable {
+    TableMesh mesh = makeTableMesh();
+    std::vector<unsigned char> stream = PoolWorld(mesh).stream;
+};
+
 } // namespace GoldenTable
 
 TEST(GoldenShots, OutcomesMatchTheGoldenTable)
 {
     using namespace GoldenTable;
-    const TableMesh mesh = makeTableMesh();
-    std::vector<unsigned char> stream;
-    {
-        PoolWorld built(mesh);
-        stream = built.stream;
-    }
+    const BuiltTable table;
     std::string actual;
-    for (const Shot& shot : shots(mesh))
-        actual += play(mesh, stream, shot);
+    for (const Shot& shot : shots(table.mesh))
+        actual += play(table.mesh, table.stream, shot);
 
     if (std::getenv("TK_GOLDEN_WRITE")) {
         std::ofstream(kGoldenFile, std::ios::binary) << actual;
@@ -268,7 +270,7 @@ TEST(GoldenShots, OutcomesMatchTheGoldenTable)
             shot = w;
         ASSERT_EQ(w, g) << "line " << i + 1 << " of " << shot;
     }
-    // The table is not trivial: the break pots balls and every shot makes contacts.
+    // The table is not trivial: some shots pot balls, and balls hit the cushions.
     EXPECT_NE(golden.str().find(" pocket "), std::string::npos);
     EXPECT_NE(golden.str().find(" rail "), std::string::npos);
 }
@@ -278,15 +280,11 @@ TEST(GoldenShots, OutcomesMatchTheGoldenTable)
 TEST(GoldenShots, ShortcutsOfTheContactSearchChangeNothing)
 {
     using namespace GoldenTable;
-    const TableMesh mesh = makeTableMesh();
-    std::vector<unsigned char> stream;
-    {
-        PoolWorld built(mesh);
-        stream = built.stream;
-    }
-    for (const Shot& shot : shots(mesh)) {
+    const BuiltTable table;
+    for (const Shot& shot : shots(table.mesh)) {
         SCOPED_TRACE(shot.name);
-        const auto fast = linesOf(play(mesh, stream, shot)), full = linesOf(play(mesh, stream, shot, true));
+        const auto fast = linesOf(play(table.mesh, table.stream, shot));
+        const auto full = linesOf(play(table.mesh, table.stream, shot, true));
         ASSERT_EQ(fast.size(), full.size());
         for (size_t i = 0; i < fast.size(); ++i)
             ASSERT_EQ(fast[i], full[i]) << "line " << i + 1;
