@@ -183,51 +183,65 @@ void TreeShape::finish()
     }
     float size = maxf(static_cast<float>(meanSize / count), maxExtent * 1e-3f);
     const double maxCells = 8.0 * count + 64;
+    int cellCount = 0;
     for (;;) {
-        double cells = 1;
-        for (int axis = 0; axis < 3; ++axis) {
-            const float e = axis == 0 ? extent.x : axis == 1 ? extent.y : extent.z;
-            const double n = std::max(1.0, std::ceil(static_cast<double>(e) / size));
-            cells *= n;
-            dims[axis] = static_cast<int>(std::min(n, maxCells));
+        for (;;) {
+            double cells = 1;
+            for (int axis = 0; axis < 3; ++axis) {
+                const float e = axis == 0 ? extent.x : axis == 1 ? extent.y : extent.z;
+                const double n = std::max(1.0, std::ceil(static_cast<double>(e) / size));
+                cells *= n;
+                dims[axis] = static_cast<int>(std::min(n, maxCells));
+            }
+            if (cells <= maxCells)
+                break;
+            size *= 1.26f;
         }
-        if (cells <= maxCells)
-            break;
-        size *= 1.26f;
-    }
-    cellSize = size;
-    invCellSize = 1.0f / size;
-    gridOrigin = boundsMin;
+        cellSize = size;
+        invCellSize = 1.0f / size;
+        gridOrigin = boundsMin;
 
-    // Two passes over the triangles' boxes: count per cell, then fill.
-    const int cellCount = dims[0] * dims[1] * dims[2];
-    cellStart.resize(cellCount + 1);
-    for (int pass = 0; pass < 2; ++pass) {
+        // Counted per cell first; large triangles over small cells would be entered in more cells
+        // than a tree holds items: then the cells grow until they fit (one cell holds every
+        // triangle once).
+        cellCount = dims[0] * dims[1] * dims[2];
+        cellStart.clear();
+        cellStart.resize(cellCount + 1);
+        for (int& c : cellStart)
+            c = 0;
+        int64_t entries = 0;
         for (int i = 0; i < count; ++i) {
             const Triangle& t = triangles[i];
             int first[3], last[3];
             cellRange(minVec(t.a, minVec(t.b, t.c)), maxVec(t.a, maxVec(t.b, t.c)), first, last, true);
             for (int z = first[2]; z <= last[2]; ++z)
                 for (int y = first[1]; y <= last[1]; ++y)
-                    for (int x = first[0]; x <= last[0]; ++x) {
-                        const int cell = (z * dims[1] + y) * dims[0] + x;
-                        if (pass == 0)
-                            ++cellStart[cell + 1];
-                        else
-                            cellItems[cellStart[cell]++] = i;
-                    }
+                    for (int x = first[0]; x <= last[0]; ++x)
+                        ++cellStart[cellIndex(x, y, z) + 1];
+            entries += int64_t(last[0] - first[0] + 1) * (last[1] - first[1] + 1) * (last[2] - first[2] + 1);
         }
-        if (pass == 0) {
-            for (int c = 0; c < cellCount; ++c)
-                cellStart[c + 1] += cellStart[c];
-            cellItems.resize(std::min(cellStart[cellCount], kMaxItems));
-        } else {
-            // The fill advanced every start to the next cell's start: shift back.
-            for (int c = cellCount; c > 0; --c)
-                cellStart[c] = cellStart[c - 1];
-            cellStart[0] = 0;
-        }
+        if (entries <= kMaxItems)
+            break;
+        size *= 1.26f;
     }
+
+    // Then filled.
+    for (int c = 0; c < cellCount; ++c)
+        cellStart[c + 1] += cellStart[c];
+    cellItems.resize(cellStart[cellCount]);
+    for (int i = 0; i < count; ++i) {
+        const Triangle& t = triangles[i];
+        int first[3], last[3];
+        cellRange(minVec(t.a, minVec(t.b, t.c)), maxVec(t.a, maxVec(t.b, t.c)), first, last, true);
+        for (int z = first[2]; z <= last[2]; ++z)
+            for (int y = first[1]; y <= last[1]; ++y)
+                for (int x = first[0]; x <= last[0]; ++x)
+                    cellItems[cellStart[cellIndex(x, y, z)]++] = i;
+    }
+    // The fill advanced every start to the next cell's start: shift back.
+    for (int c = cellCount; c > 0; --c)
+        cellStart[c] = cellStart[c - 1];
+    cellStart[0] = 0;
     findCellPlanes();
 }
 
