@@ -8,6 +8,7 @@ packages=(
   wine64 wine xvfb xauth
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   cmake ninja-build g++ googletest libgtest-dev libbenchmark-dev clang
+  libbullet-dev pkg-config # only the physics benchmark's yardstick (newton_bullet_bench)
   lld # the linker of both builds (the default linker takes several times longer)
   x11-apps netpbm
   python3 # the game's menu test reads control rectangles from the layered images

@@ -3,7 +3,9 @@
 #include <cmath>
 #include <string>
 
+#include "engine/core/Random.h"
 #include "engine/scenefile/SceneBuild.h"
+#include "game/pool/NineBall.h"
 #include "game/pool/Player.h"
 #include "game/pool/tests/TestScenes.h"
 
@@ -65,6 +67,21 @@ void CTestMatch::rack()
             column = 0;
         }
     }
+}
+
+void CTestMatch::startNineBall(uint32_t seed)
+{
+    data.addMediaFile("9ball.txt", "scripts");
+    data.addFile("ball_1.tga", "pool_tex", std::string("an image"));
+    world->destroyPhysics();
+    setCurrentGame(nullptr);
+    JGame::destroyAll();
+    game = makeJ<JGame_9Ball>("9ball");
+    setCurrentGame(game.get());
+    game->newRack();
+    seedRandom(seed);
+    game->startMatch();
+    world->initPhysics(false, false);
 }
 
 } // namespace Tk3D::Testing

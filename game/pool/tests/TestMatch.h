@@ -3,11 +3,12 @@
 // game of `classCount` ball classes with one ball each (ids 0 to classCount - 1), out of play.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "game/pool/Game.h"
-#include "game/pool/tests/TestResources.h"
 #include "game/pool/World.h"
+#include "game/pool/tests/TestResources.h"
 
 namespace Tk3D::Testing {
 
@@ -21,6 +22,9 @@ public:
     // Puts every ball in play: a rack of rows along z from the "back" mark, the first ball at the
     // "front" mark.
     void rack();
+    // Replaces the game by a nine-ball match (the shipped "9ball" script) racked with `seed`: its
+    // own classes and balls, the cue ball in hand for the break.
+    void startNineBall(uint32_t seed);
 
     CTestGameResources data;
     JPtr<JWorld> world;

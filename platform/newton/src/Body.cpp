@@ -2,6 +2,8 @@
 // read and write them there, so callbacks see and change the step's values.
 #include "platform/newton/src/World.h"
 
+#include <cstring>
+
 using namespace Tk3D::Physics;
 
 namespace {
@@ -129,7 +131,13 @@ void NewtonBodySetMatrix(const NewtonBody* body, const dFloat* matrix)
 
 void NewtonBodyGetMatrix(const NewtonBody* body, dFloat* matrix)
 {
-    toRowMatrix(body->rotation, body->position, matrix);
+    NewtonBody* b = mut(body);
+    if (!b->rotationMatrixSet || std::memcmp(&b->rotationOfMatrix, &b->rotation, sizeof(Quat)) != 0) {
+        b->rotationMatrix = rotationOf(b->rotation);
+        b->rotationOfMatrix = b->rotation;
+        b->rotationMatrixSet = true;
+    }
+    toRowMatrix(b->rotationMatrix, b->position, matrix);
 }
 
 void NewtonBodySetVelocity(const NewtonBody* body, const dFloat* velocity)

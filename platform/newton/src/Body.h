@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/newton/src/Math.h"
+#include "platform/newton/src/PlaneCache.h"
 
 struct NewtonBody {
     NewtonWorld* world = nullptr;
@@ -29,6 +30,14 @@ struct NewtonBody {
 
     // The step's index of the body among the awake bodies, -1 when it takes no part.
     int solverIndex = -1;
+
+    // Per static tree body of the world, in order (the first kPlaneCaches).
+    Tk3D::Physics::PlaneCache planeCaches[Tk3D::Physics::kPlaneCaches];
+
+    // The rotation matrix last handed out, and the rotation it is of (a resting body's stays).
+    Tk3D::Physics::Mat33 rotationMatrix;
+    Tk3D::Physics::Quat rotationOfMatrix;
+    bool rotationMatrixSet = false;
 
     bool isDynamic() const { return invMass > 0; }
 };

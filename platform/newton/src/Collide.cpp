@@ -17,11 +17,19 @@ bool coplanar(const Vec3& n1, float d1, const Vec3& n2, float d2, float toleranc
     return std::fabs(c) > 0.9999f && std::fabs(c > 0 ? d1 - d2 : d1 + d2) < tolerance;
 }
 
+// Whether every point of the triangle is, beyond doubt, farther than `distance` from c.
+bool fartherThan(const Triangle& tri, const Vec3& c, float distance)
+{
+    return boxFartherThan(minVec(tri.a, minVec(tri.b, tri.c)), maxVec(tri.a, maxVec(tri.b, tri.c)), c, distance);
+}
+
 // A sphere (local centre c, velocity v, radius r) against one triangle.
 bool sphereTriangle(const Triangle& tri, const Vec3& c, const Vec3& v, float radius, float dt, float reach, Found& out)
 {
     const float planeDistance = dot(tri.normal, c) - tri.offset;
     if (std::fabs(planeDistance) > radius + reach)
+        return false;
+    if (fartherThan(tri, c, radius + reach))
         return false;
     const Vec3 q0 = closestPointOnTriangle(c, tri.a, tri.b, tri.c);
     const Vec3 w0 = c - q0;
@@ -121,13 +129,19 @@ bool sphereSphere(const Vec3& d0, const Vec3& v, float radius, float dt, float r
 }
 
 int sphereTree(TreeShape& tree, const Vec3& c, const Vec3& v, float radius, float dt, float reach, Array<int>& scratch,
-               Found* out, int max)
+               Found* out, int max, bool anyFace, PlaneCache* cache)
 {
     // The box the sphere sweeps through in the step.
     const float pad = radius + reach - v.length() * dt;
     const Vec3 end = c + v * dt;
+    const Vec3 lo = minVec(c, end) - Vec3(pad, pad, pad), hi = maxVec(c, end) + Vec3(pad, pad, pad);
+    if (anyFace && max > 0) {
+        const int onPlane = sphereOnOnePlane(tree, c, lo, hi, radius, reach, out, cache);
+        if (onPlane >= 0)
+            return onPlane;
+    }
     scratch.clear();
-    tree.gather(minVec(c, end) - Vec3(pad, pad, pad), maxVec(c, end) + Vec3(pad, pad, pad), scratch);
+    tree.gather(lo, hi, scratch);
     int count = 0;
     auto samePlane = [&](const Found& f, const Triangle& tri) {
         return coplanar(f.planeNormal, f.planeOffset, tri.normal, tri.offset, 1e-3f * radius);
@@ -148,14 +162,7 @@ int sphereTree(TreeShape& tree, const Vec3& c, const Vec3& v, float radius, floa
         }
         if (!tri.projectsInside(c))
             continue;
-        Found& f = out[count++];
-        f.normal = tri.normal * (planeDistance >= 0 ? 1.0f : -1.0f);
-        f.point = c - tri.normal * planeDistance;
-        f.separation = std::fabs(planeDistance) - radius;
-        f.timeOfImpact = f.separation <= 0 ? 0.0f : -1.0f;
-        f.face = tri.face;
-        f.planeNormal = tri.normal;
-        f.planeOffset = tri.offset;
+        out[count++] = faceContact(tri, c, planeDistance, radius);
         scratch[k] = -1;
     }
     const int faces = count;
@@ -232,18 +239,24 @@ void findContacts(NewtonWorld& world, float dt)
 {
     world.contacts.clear();
     // The step's partners: every dynamic body, and every static body with its rotation.
-    world.dynamicBodies.clear();
+    world.partners.clear();
     world.staticBodies.clear();
     for (NewtonBody* body : world.bodies) {
         if (!body->collision)
             continue;
         if (body->isDynamic()) {
-            world.dynamicBodies.push(body);
+            Partner& p = world.partners.push(Partner());
+            p.body = body;
+            p.solverIndex = body->solverIndex;
+            const SolverBody* b = p.solverIndex >= 0 ? &world.solverBodies[p.solverIndex] : nullptr;
+            p.centre = b ? b->centre : sphereCentre(*body, body->collision->offset);
+            p.radius = body->collision->radius;
+            p.sweep = b ? b->sweep : kContactSlop;
         } else {
             StaticBody& s = world.staticBodies.push(StaticBody());
             s.body = body;
-            s.rotation = rotationOf(body->rotation);
             s.rotated = !(body->rotation.x == 0 && body->rotation.y == 0 && body->rotation.z == 0);
+            s.rotation = s.rotated ? rotationOf(body->rotation) : diagonal(1); // used only when rotated
         }
     }
 
@@ -265,17 +278,18 @@ void findContacts(NewtonWorld& world, float dt)
         const float radius = world.solverBodies[i].radius, sweep = world.solverBodies[i].sweep;
         const int group = world.solverBodies[i].body->group;
 
-        for (NewtonBody* other : world.dynamicBodies) {
-            if (other->solverIndex >= 0 && other->solverIndex <= i)
+        for (Partner& partner : world.partners) {
+            if (partner.solverIndex >= 0 && partner.solverIndex <= i)
                 continue; // the body itself, or a pair looked at from the other body
-            const bool awake = other->solverIndex >= 0;
-            const SolverBody* b = awake ? &world.solverBodies[other->solverIndex] : nullptr;
-            const Vec3 otherCentre = b ? b->centre : sphereCentre(*other, other->collision->offset);
-            const float rb = other->collision->radius;
-            const float reach = radius + rb + sweep + (b ? b->sweep : kContactSlop);
+            const Vec3 otherCentre = partner.centre;
+            const float rb = partner.radius;
+            const float reach = radius + rb + sweep + partner.sweep;
             if ((centre - otherCentre).lengthSquared() > reach * reach ||
-                !world.materials.pair(group, other->group).collidable)
+                !world.materials.pair(group, partner.body->group).collidable)
                 continue;
+            NewtonBody* other = partner.body;
+            const bool awake = partner.solverIndex >= 0;
+            const SolverBody* b = awake ? &world.solverBodies[partner.solverIndex] : nullptr;
             const Vec3 vb = b ? b->v0 + b->dv : Vec3();
             Found f;
             if (!sphereSphere(centre - otherCentre, va - vb, radius + rb, dt, reach - radius - rb, f) || !accepted(f))
@@ -285,12 +299,15 @@ void findContacts(NewtonWorld& world, float dt)
             if (!awake) {
                 other->restSteps = 0;
                 bIndex = wakeIntoStep(world, *other, dt);
+                partner.solverIndex = bIndex;
+                partner.sweep = world.solverBodies[bIndex].sweep; // its centre stays
             }
             const SolverBody& sb = world.solverBodies[bIndex];
             addContact(f, pairIndex++, i, other, sb.v0, sb.w0, nullptr);
         }
 
-        for (const StaticBody& place : world.staticBodies) {
+        for (int s = 0; s < world.staticBodies.size(); ++s) {
+            const StaticBody& place = world.staticBodies[s];
             NewtonBody* other = place.body;
             if (!world.materials.pair(group, other->group).collidable)
                 continue;
@@ -315,7 +332,9 @@ void findContacts(NewtonWorld& world, float dt)
                 continue;
             }
             TreeShape& tree = *other->collision->tree;
-            const int count = sphereTree(tree, c, v, radius, dt, sweep, world.candidates, found, kMaxContactsPerPair);
+            PlaneCache* cache = s < kPlaneCaches ? &world.solverBodies[i].body->planeCaches[s] : nullptr;
+            const int count = sphereTree(tree, c, v, radius, dt, sweep, world.candidates, found, kMaxContactsPerPair,
+                                         !other->collision->treeCallback, cache);
             if (count == 0)
                 continue;
             const int pair = pairIndex++;

@@ -80,7 +80,11 @@ void fromRowMatrix(const float* m, Quat& rotation, Vec3& position)
 
 void toRowMatrix(const Quat& rotation, const Vec3& position, float* m)
 {
-    const Mat33 r = rotationOf(rotation);
+    toRowMatrix(rotationOf(rotation), position, m);
+}
+
+void toRowMatrix(const Mat33& r, const Vec3& position, float* m)
+{
     const float rows[16] = {r.r0.x, r.r1.x, r.r2.x, 0, r.r0.y,     r.r1.y,     r.r2.y,     0,
                             r.r0.z, r.r1.z, r.r2.z, 0, position.x, position.y, position.z, 1};
     for (int i = 0; i < 16; ++i)

@@ -101,6 +101,7 @@ Quat integrate(const Quat& q, const Vec3& w, float dt);
 // Interface matrix (16 floats, row-vector convention, row 3 the translation) to rotation and back.
 void fromRowMatrix(const float* m, Quat& rotation, Vec3& position);
 void toRowMatrix(const Quat& rotation, const Vec3& position, float* m);
+void toRowMatrix(const Mat33& rotation, const Vec3& position, float* m);
 
 // Inverse of an inertia with principal moments invI (already inverted) about the local axes of r.
 Mat33 worldInverseInertia(const Mat33& r, const Vec3& invI);

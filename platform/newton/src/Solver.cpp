@@ -167,7 +167,24 @@ void buildIslands(NewtonWorld& world)
     });
 }
 
-float solveRow(JointRow& row, Array<SolverBody>& bodies)
+// Whether an impulse change still counts against convergence: |delta| / mass >= kSolverTolerance
+// with a positive mass (a NaN change never counts). Decided without the division where the product
+// tolerance * mass is, beyond any rounding, above or below |delta|.
+inline bool unsettled(float delta, float mass)
+{
+    if (!(mass > 0))
+        return false;
+    const float size = std::fabs(delta), bound = kSolverTolerance * mass;
+    if (bound > 1e-30f) {
+        if (size > 1.0001f * bound)
+            return true;
+        if (size < 0.9999f * bound)
+            return false;
+    }
+    return size / mass >= kSolverTolerance;
+}
+
+bool solveRow(JointRow& row, Array<SolverBody>& bodies)
 {
     SolverBody* a = row.a >= 0 ? &bodies[row.a] : nullptr;
     SolverBody* b = row.b >= 0 ? &bodies[row.b] : nullptr;
@@ -183,10 +200,10 @@ float solveRow(JointRow& row, Array<SolverBody>& bodies)
         a->w += row.impulseA * delta;
     if (b)
         b->w -= row.impulseB * delta;
-    return row.mass > 0 ? std::fabs(delta) / row.mass : 0;
+    return unsettled(delta, row.mass);
 }
 
-float solveContact(ContactConstraint& cc, Array<SolverBody>& bodies)
+bool solveContact(ContactConstraint& cc, Array<SolverBody>& bodies)
 {
     SolverBody& a = bodies[cc.a];
     SolverBody* b = cc.b >= 0 ? &bodies[cc.b] : nullptr;
@@ -209,7 +226,7 @@ float solveContact(ContactConstraint& cc, Array<SolverBody>& bodies)
     cc.lambda[0] = maxf(oldN + (cc.targetN - rowVelocity(0, cc.n)) * cc.mass[0], 0.0f);
     const float dn = cc.lambda[0] - oldN;
     applyRow(0, cc.n, dn);
-    float change = cc.mass[0] > 0 ? std::fabs(dn) / cc.mass[0] : 0;
+    bool moved = unsettled(dn, cc.mass[0]);
     // Friction: both tangents together, inside the circle of radius friction * normal impulse.
     const float old0 = cc.lambda[1], old1 = cc.lambda[2];
     float l0 = old0 - rowVelocity(1, cc.t0) * cc.mass[1];
@@ -225,11 +242,9 @@ float solveContact(ContactConstraint& cc, Array<SolverBody>& bodies)
     cc.lambda[2] = l1;
     applyRow(1, cc.t0, l0 - old0);
     applyRow(2, cc.t1, l1 - old1);
-    if (cc.mass[1] > 0)
-        change = maxf(change, std::fabs(l0 - old0) / cc.mass[1]);
-    if (cc.mass[2] > 0)
-        change = maxf(change, std::fabs(l1 - old1) / cc.mass[2]);
-    return change;
+    moved = unsettled(l0 - old0, cc.mass[1]) || moved;
+    moved = unsettled(l1 - old1, cc.mass[2]) || moved;
+    return moved;
 }
 
 } // namespace
@@ -248,12 +263,12 @@ void solveConstraints(NewtonWorld& world, float dt)
         if (c0 == c1 && r0 == r1)
             continue;
         for (int pass = 0; pass < maxPasses; ++pass) {
-            float change = 0;
+            bool moved = false;
             for (int k = r0; k < r1; ++k)
-                change = maxf(change, solveRow(world.rows[world.islandRows[k]], world.solverBodies));
+                moved = solveRow(world.rows[world.islandRows[k]], world.solverBodies) || moved;
             for (int k = c0; k < c1; ++k)
-                change = maxf(change, solveContact(world.constraints[world.islandConstraints[k]], world.solverBodies));
-            if (change < kSolverTolerance)
+                moved = solveContact(world.constraints[world.islandConstraints[k]], world.solverBodies) || moved;
+            if (!moved)
                 break;
         }
     }

@@ -3,6 +3,7 @@
 #include "platform/newton/src/Geometry.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -20,7 +21,6 @@ bool usable(const Vec3& v)
 {
     return std::fabs(v.x) <= kMaxCoordinate && std::fabs(v.y) <= kMaxCoordinate && std::fabs(v.z) <= kMaxCoordinate;
 }
-constexpr float kCellHair = 1e-3f; // in cells
 
 } // namespace
 
@@ -34,6 +34,11 @@ void TreeShape::init(const Allocator* allocator_)
     cellStart.setAllocator(allocator);
     cellItems.setAllocator(allocator);
     marks.setAllocator(allocator);
+    cellPlane.setAllocator(allocator);
+    trianglePlane.setAllocator(allocator);
+    cellLo.setAllocator(allocator);
+    cellHi.setAllocator(allocator);
+    columnFill.setAllocator(allocator);
 }
 
 void TreeShape::beginBuild()
@@ -151,6 +156,17 @@ void TreeShape::finish()
     markValue = 0;
     cellStart.clear();
     cellItems.clear();
+    cellPlane.clear();
+    trianglePlane.clear();
+    cellLo.clear();
+    cellHi.clear();
+    columnFill.clear();
+    static std::atomic<unsigned> serials{0};
+    do
+        serial = ++serials;
+    while (serial == 0);
+    clearMin = Vec3(1, 1, 1);
+    clearMax = Vec3(0, 0, 0);
     if (count == 0) {
         dims[0] = dims[1] = dims[2] = 0;
         return;
@@ -167,78 +183,73 @@ void TreeShape::finish()
     }
     float size = maxf(static_cast<float>(meanSize / count), maxExtent * 1e-3f);
     const double maxCells = 8.0 * count + 64;
+    int cellCount = 0;
     for (;;) {
-        double cells = 1;
-        for (int axis = 0; axis < 3; ++axis) {
-            const float e = axis == 0 ? extent.x : axis == 1 ? extent.y : extent.z;
-            const double n = std::max(1.0, std::ceil(static_cast<double>(e) / size));
-            cells *= n;
-            dims[axis] = static_cast<int>(std::min(n, maxCells));
+        for (;;) {
+            double cells = 1;
+            for (int axis = 0; axis < 3; ++axis) {
+                const float e = axis == 0 ? extent.x : axis == 1 ? extent.y : extent.z;
+                const double n = std::max(1.0, std::ceil(static_cast<double>(e) / size));
+                cells *= n;
+                dims[axis] = static_cast<int>(std::min(n, maxCells));
+            }
+            if (cells <= maxCells)
+                break;
+            size *= 1.26f;
         }
-        if (cells <= maxCells)
-            break;
-        size *= 1.26f;
-    }
-    cellSize = size;
-    invCellSize = 1.0f / size;
-    gridOrigin = boundsMin;
+        cellSize = size;
+        invCellSize = 1.0f / size;
+        gridOrigin = boundsMin;
 
-    // Two passes over the triangles' boxes: count per cell, then fill.
-    const int cellCount = dims[0] * dims[1] * dims[2];
-    cellStart.resize(cellCount + 1);
-    for (int pass = 0; pass < 2; ++pass) {
+        // Counted per cell first; large triangles over small cells would be entered in more cells
+        // than a tree holds items: then the cells grow until they fit (one cell holds every
+        // triangle once).
+        cellCount = dims[0] * dims[1] * dims[2];
+        cellStart.clear();
+        cellStart.resize(cellCount + 1);
+        for (int& c : cellStart)
+            c = 0;
+        int64_t entries = 0;
         for (int i = 0; i < count; ++i) {
             const Triangle& t = triangles[i];
             int first[3], last[3];
             cellRange(minVec(t.a, minVec(t.b, t.c)), maxVec(t.a, maxVec(t.b, t.c)), first, last, true);
             for (int z = first[2]; z <= last[2]; ++z)
                 for (int y = first[1]; y <= last[1]; ++y)
-                    for (int x = first[0]; x <= last[0]; ++x) {
-                        const int cell = (z * dims[1] + y) * dims[0] + x;
-                        if (pass == 0)
-                            ++cellStart[cell + 1];
-                        else
-                            cellItems[cellStart[cell]++] = i;
-                    }
+                    for (int x = first[0]; x <= last[0]; ++x)
+                        ++cellStart[cellIndex(x, y, z) + 1];
+            entries += int64_t(last[0] - first[0] + 1) * (last[1] - first[1] + 1) * (last[2] - first[2] + 1);
         }
-        if (pass == 0) {
-            for (int c = 0; c < cellCount; ++c)
-                cellStart[c + 1] += cellStart[c];
-            cellItems.resize(std::min(cellStart[cellCount], kMaxItems));
-        } else {
-            // The fill advanced every start to the next cell's start: shift back.
-            for (int c = cellCount; c > 0; --c)
-                cellStart[c] = cellStart[c - 1];
-            cellStart[0] = 0;
-        }
+        if (entries <= kMaxItems)
+            break;
+        size *= 1.26f;
     }
-}
 
-void TreeShape::cellRange(const Vec3& lo, const Vec3& hi, int first[3], int last[3], bool entering) const
-{
-    const float l[3] = {(lo.x - gridOrigin.x) * invCellSize, (lo.y - gridOrigin.y) * invCellSize,
-                        (lo.z - gridOrigin.z) * invCellSize};
-    const float h[3] = {(hi.x - gridOrigin.x) * invCellSize, (hi.y - gridOrigin.y) * invCellSize,
-                        (hi.z - gridOrigin.z) * invCellSize};
-    for (int axis = 0; axis < 3; ++axis) {
-        // A triangle's box is shrunk by a hair, so that one ending on a cell boundary (within
-        // rounding) is not entered in the next cell too; queries are widened by as much.
-        const float hair = entering ? kCellHair : -kCellHair;
-        const float top = static_cast<float>(dims[axis] - 1);
-        auto clampCell = [top](float x) { return x > 0 ? (x < top ? x : top) : 0.0f; }; // NaN goes to 0
-        const float lf = clampCell(l[axis] + hair);
-        const float hf = clampCell(h[axis] - hair);
-        first[axis] = static_cast<int>(lf);
-        last[axis] = std::max(static_cast<int>(hf), first[axis]);
+    // Then filled.
+    for (int c = 0; c < cellCount; ++c)
+        cellStart[c + 1] += cellStart[c];
+    cellItems.resize(cellStart[cellCount]);
+    for (int i = 0; i < count; ++i) {
+        const Triangle& t = triangles[i];
+        int first[3], last[3];
+        cellRange(minVec(t.a, minVec(t.b, t.c)), maxVec(t.a, maxVec(t.b, t.c)), first, last, true);
+        for (int z = first[2]; z <= last[2]; ++z)
+            for (int y = first[1]; y <= last[1]; ++y)
+                for (int x = first[0]; x <= last[0]; ++x)
+                    cellItems[cellStart[cellIndex(x, y, z)]++] = i;
     }
+    // The fill advanced every start to the next cell's start: shift back.
+    for (int c = cellCount; c > 0; --c)
+        cellStart[c] = cellStart[c - 1];
+    cellStart[0] = 0;
+    findCellPlanes();
 }
 
 void TreeShape::gather(const Vec3& lo, const Vec3& hi, Array<int>& out)
 {
     if (triangles.empty())
         return;
-    if (lo.x > boundsMax.x || lo.y > boundsMax.y || lo.z > boundsMax.z || hi.x < boundsMin.x || hi.y < boundsMin.y ||
-        hi.z < boundsMin.z)
+    if (outside(lo, hi))
         return;
     if (++markValue == 0) {
         for (unsigned& m : marks)

@@ -21,7 +21,7 @@ void initArrays(NewtonWorld& w)
     w.contacts.setAllocator(a);
     w.constraints.setAllocator(a);
     w.rows.setAllocator(a);
-    w.dynamicBodies.setAllocator(a);
+    w.partners.setAllocator(a);
     w.staticBodies.setAllocator(a);
     w.candidates.setAllocator(a);
     w.islandOf.setAllocator(a);

@@ -36,6 +36,16 @@ struct SolverBody {
     Vec3 displacement;     // moved this step
 };
 
+// A dynamic body as the step's contact search sees it from the other bodies: kept side by side, so
+// that the test of every pair's distance reads one array.
+struct Partner {
+    Vec3 centre;          // of its sphere
+    float radius = 0;     // of its sphere
+    float sweep = 0;      // its solver body's while awake, else kContactSlop
+    int solverIndex = -1; // as the body's
+    NewtonBody* body = nullptr;
+};
+
 // A static body as the step's contact search sees it.
 struct StaticBody {
     NewtonBody* body = nullptr;
@@ -80,7 +90,7 @@ struct NewtonWorld {
     Tk3D::Physics::Array<Tk3D::Physics::Contact> contacts;
     Tk3D::Physics::Array<Tk3D::Physics::ContactConstraint> constraints;
     Tk3D::Physics::Array<Tk3D::Physics::JointRow> rows;
-    Tk3D::Physics::Array<NewtonBody*> dynamicBodies;
+    Tk3D::Physics::Array<Tk3D::Physics::Partner> partners;
     Tk3D::Physics::Array<Tk3D::Physics::StaticBody> staticBodies;
     Tk3D::Physics::Array<int> candidates;
     Tk3D::Physics::Array<int> islandOf; // island of each solver body; the lists below per island

@@ -177,7 +177,8 @@ void resetBall(NewtonWorld* world, Ball& ball)
 } // namespace
 
 PoolWorld::PoolWorld(const TableMesh& mesh, const std::vector<unsigned char>* serialized,
-                     NewtonAllocMemory allocFunction, NewtonFreeMemory freeFunction)
+                     NewtonAllocMemory allocFunction, NewtonFreeMemory freeFunction,
+                     NewtonTreeCollisionCallback treeCallback)
 {
     balls.reserve(32); // tests hold references to balls while adding more
     world = NewtonCreate(allocFunction, freeFunction);
@@ -204,9 +205,9 @@ PoolWorld::PoolWorld(const TableMesh& mesh, const std::vector<unsigned char>* se
     Reader reader{serialized};
     for (int i = 0; i < 3; ++i) {
         if (serialized) {
-            trees[i] = NewtonCreateTreeCollisionFromSerialization(world, nullptr, readBytes, &reader);
+            trees[i] = NewtonCreateTreeCollisionFromSerialization(world, treeCallback, readBytes, &reader);
         } else {
-            trees[i] = NewtonCreateTreeCollision(world, nullptr);
+            trees[i] = NewtonCreateTreeCollision(world, treeCallback);
             NewtonTreeCollisionBeginBuild(trees[i]);
             const std::vector<float>& tris = *parts[i];
             for (size_t k = 0; k + 9 <= tris.size(); k += 9)
@@ -260,14 +261,14 @@ void PoolWorld::resetBalls()
         resetBall(world, ball);
 }
 
-void PoolWorld::rack()
+void PoolWorld::rack(int objectBalls)
 {
-    balls.reserve(16);
+    balls.reserve(balls.size() + 1 + static_cast<size_t>(objectBalls));
     addBall(0, -kHalfLength / 2);
     const float apex = kHalfLength / 2;
     const float rowStep = 2 * kRadius * std::sqrt(3.0f) / 2;
-    for (int row = 0; row < 5; ++row)
-        for (int k = 0; k <= row; ++k)
+    for (int row = 0, placed = 0; placed < objectBalls; ++row)
+        for (int k = 0; k <= row && placed < objectBalls; ++k, ++placed)
             addBall((k - row / 2.0f) * 2 * kRadius, apex + row * rowStep);
 }
 

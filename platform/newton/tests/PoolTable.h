@@ -39,8 +39,10 @@ struct Ball {
 class PoolWorld {
 public:
     // Builds the world and the table; with a stream, the trees are read back from it instead.
+    // treeCallback: given to the trees (a tree with one is searched triangle by triangle).
     explicit PoolWorld(const TableMesh& mesh, const std::vector<unsigned char>* serialized = nullptr,
-                       NewtonAllocMemory allocFunction = nullptr, NewtonFreeMemory freeFunction = nullptr);
+                       NewtonAllocMemory allocFunction = nullptr, NewtonFreeMemory freeFunction = nullptr,
+                       NewtonTreeCollisionCallback treeCallback = nullptr);
     ~PoolWorld();
     PoolWorld(const PoolWorld&) = delete;
     PoolWorld& operator=(const PoolWorld&) = delete;
@@ -55,8 +57,9 @@ public:
 
     // A ball at rest on the cloth at (x, z), frozen like the game's new bodies.
     Ball& addBall(float x, float z, float height = kRadius, bool withJoint = true);
-    // The cue ball at z = -kHalfLength / 2 and fifteen balls racked around z = kHalfLength / 2.
-    void rack();
+    // The cue ball at z = -kHalfLength / 2 and objectBalls balls racked in a triangle from
+    // z = kHalfLength / 2 (rows of one, two, three ... balls).
+    void rack(int objectBalls = 15);
     void strike(Ball& ball, const float* velocity, const float* omega);
     // Every ball back where it was added, frozen and at rest, as before a trial shot.
     void resetBalls();

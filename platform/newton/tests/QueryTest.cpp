@@ -185,3 +185,31 @@ TEST(Queries, SerialisedTreesReadBackIdentically)
     NewtonReleaseCollision(world, tree);
     NewtonDestroy(world);
 }
+
+TEST(Queries, LargeTrianglesOverAFineGridAreAllFound)
+{
+    // Many small faces make small cells; a thousand faces across the whole box would be entered in
+    // more cells than a tree holds items, so the cells grow until they fit.
+    NewtonWorld* world = NewtonCreate(nullptr, nullptr);
+    NewtonCollision* tree = NewtonCreateTreeCollision(world, nullptr);
+    NewtonTreeCollisionBeginBuild(tree);
+    for (int i = 0; i < 19000; ++i) {
+        const float x = static_cast<float>(i % 100), z = static_cast<float>(i / 100 % 100);
+        const float y = static_cast<float>(i / 10000) * 50;
+        const float small[9] = {x, y, z, x, y, z + 0.01f, x + 0.01f, y, z};
+        NewtonTreeCollisionAddFace(tree, 3, small, 12, 1);
+    }
+    for (int i = 0; i < 1000; ++i) {
+        const float s = static_cast<float>(i) * 0.01f;
+        const float large[9] = {0, 0, s, 100, 100, 0, 100, 0, 100};
+        NewtonTreeCollisionAddFace(tree, 3, large, 12, 2);
+    }
+    NewtonTreeCollisionEndBuild(tree, 0);
+    // Through the middle of the box, across the large faces.
+    const float p0[3] = {100, 50, 0}, p1[3] = {0, 50, 100};
+    int attribute = 0;
+    EXPECT_LE(NewtonCollisionRayCast(tree, p0, p1, nullptr, &attribute), 1.0f);
+    EXPECT_EQ(attribute, 2);
+    NewtonReleaseCollision(world, tree);
+    NewtonDestroy(world);
+}
