@@ -95,8 +95,9 @@ CSavedGame readFile(CByteReader& in, const CSavedGameShapeOf& shapeOf)
     // A player record is at least its level and the zero of its name.
     game.players.resize(readCount(in, sizeof(int32_t) + 1, "players"));
     for (CSavedPlayer& player : game.players) {
-        // Any kind below 0 stands for a player who is not a computer player.
-        player.level = std::max(in.i32(), -1);
+        // Any kind below 0 stands for a player who is not a computer player; it is kept as
+        // stored, so that the file reads and writes back to the same bytes.
+        player.level = in.i32();
         player.name = readText(in);
     }
     if (game.players.empty())

@@ -3,7 +3,7 @@
 //   uint32 mark       1 for a complete file; 0xFFFFFFFF stands here while the file is written
 //   text  name        the slot's name as the player typed it
 //   int32 cue type, text game type, int32 room type, int32 table type   (the game settings)
-//   uint32 P, then P times: int32 level (below 0: not a computer player, read as -1), text name
+//   uint32 P, then P times: int32 level (below 0: not a computer player), text name
 //   one ball record per ball of the game type's rack, in ascending id order: uint8 1 in play and
 //       16 floats (the ball's transform, rows), or uint8 0 out of play
 //   uint32 A, then A texts (the offered rule actions); int32 action shown; int32 ball-in-hand

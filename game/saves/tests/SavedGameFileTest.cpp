@@ -190,7 +190,7 @@ TEST(SavedGameFileTest, RefusesFilesThatDoNotHoldWhatTheirLayoutPromises)
     }
 
     EXPECT_EQ(readSavedGameFile(with(40, le(uint32_t(-7))), testShapes).players[0],
-              (CSavedPlayer{-1, nineBallGame().players[0].name}));
+              (CSavedPlayer{-7, nineBallGame().players[0].name}));
 
     // Every truncation, at every field, is refused.
     for (size_t size = 0; size < good.size(); ++size) {
