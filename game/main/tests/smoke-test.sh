@@ -1114,7 +1114,7 @@ case_match() {
   [ "$cloth" -ge $((win_width * win_height / 4)) ] || fail "the match does not show the table"
   if [ "$racked" -eq 1 ]; then
     [ "$cue" -ge 200 ] || fail "the match does not show the cue"
-    [ "$(field "$(last_trace)" state)" != 2 ] || [ "$white" -ge 40 ] || fail "the match does not show the cue ball" # its lit half: the rest is shaded
+    [ "$(field "$(last_trace)" state)" != 2 ] || [ "$white" -ge 15 ] || fail "the match does not show the cue ball" # its lit half, small in the first view
     [ "$coloured" -ge 100 ] || fail "the match does not show the rack's coloured balls"
   else
     echo "the computer struck before the screen was read: the rack is not checked in this frame"
