@@ -1085,6 +1085,8 @@ case_match() {
 
 # shellcheck source=smoke-network.sh
 . "$(dirname "${BASH_SOURCE[0]}")/smoke-network.sh"
+# shellcheck source=smoke-netfail.sh
+. "$(dirname "${BASH_SOURCE[0]}")/smoke-netfail.sh"
 
 case "$case_name" in
 window) case_window ;;
@@ -1094,6 +1096,7 @@ errors) case_errors ;;
 ctrl-c) case_ctrl_c ;;
 match) case_match ;;
 network) case_network ;;
+netfail) case_netfail ;;
 *) fail "unknown case $case_name" ;;
 esac
 echo "smoke test passed"
