@@ -153,6 +153,42 @@ netfail_host_left_alone() { # screenshot name
   [ "$SECONDS" -lt "$end" ] || true
 }
 
+# Opens a copy's in-game menu during its match (it then lets the pointer go): Escape with the
+# pointer over its window. Each copy here has a Wine server of its own, so both count as in front
+# ("active=1") and either may hold the pointer in its window; an Escape that reached the other
+# copy instead lets the pointer go, and the next one reaches this copy.
+netfail_pause() { # side
+  use_copy "$1"
+  for _ in 1 2 3 4; do
+    [ "$(field "$(last_trace)" paused)" = 1 ] || [ "$(field "$(last_trace)" state)" = 1 ] && return 0
+    xdotool mousemove $((win_left + win_width / 2)) $((win_top + win_height * 3 / 4))
+    sleep 0.3
+    xdotool key Escape
+    for _ in $(seq 20); do
+      [ "$(field "$(last_trace)" paused)" = 1 ] && break
+      sleep 0.1
+    done
+  done
+  wait_trace paused=1 pages='.*page_ingame_menu.*'
+}
+
+# Makes a copy's window take the keys and the mouse: the other copy's in-game menu is opened, and
+# the pointer goes into this copy's window ("resumegame" clicked when its menu is open), where X
+# sends the keys without a window manager.
+netfail_front() { # side
+  local other=host
+  [ "$1" = host ] && other=join
+  netfail_pause "$other"
+  use_copy "$1"
+  if [ "$(field "$(last_trace)" paused)" = 1 ]; then
+    click ingamemenu_background resumegame
+    wait_trace paused=0
+  else
+    xdotool mousemove $((win_left + win_width / 2)) $((win_top + win_height * 3 / 4))
+    sleep 0.3
+  fi
+}
+
 # The striking side of the next shot strikes; leaves the side, and each copy's number of the shot
 # (each copy counts the shots it traced since it started).
 netfail_strike() {
@@ -164,6 +200,7 @@ netfail_strike() {
   netfail_striker=$turn_side
   netfail_n=$netfail_n_host
   [ "$netfail_striker" = join ] && netfail_n=$netfail_n_join
+  netfail_front "$netfail_striker"
   strike "$netfail_striker" "$netfail_n"
 }
 
@@ -192,7 +229,7 @@ netfail_compare() {
 
 case_netfail() {
   match_wait=90
-  trap 'network_report $?; netfail_cleanup; rm -rf "$work"' EXIT
+  trap 'network_report $?; netfail_cleanup; [ -n "${POOL_SMOKE_KEEP:-}" ] || rm -rf "$work"' EXIT
   declare -gA network_pid
   ip netns add "$netfail_ns_host" && ip netns add "$netfail_ns_join" || fail "no network namespaces (root is needed)"
   ip -n "$netfail_ns_host" link set lo up
@@ -238,8 +275,7 @@ case_netfail() {
   netfail_join
   netfail_start_match
   side_in_turn
-  bring_to_front host
-  press_escape
+  netfail_pause host
   netfail_kill_joiner
   netfail_host_left_alone aiming
   netfail_host_lobby
