@@ -48,13 +48,19 @@ netfail_cleanup() {
 }
 
 # A Wine prefix for one side: an overlay over the build's prefix (a copy where overlays cannot be
-# mounted).
-netfail_prefix() { # side
+# mounted), whose Wine server is started first inside the side's namespace: the server makes the
+# sockets of every program of the prefix.
+netfail_prefix() { # side namespace
   local p="$work/prefix-$1"
   mkdir -p "$p/upper" "$p/work" "$p/merged"
   mount -t overlay overlay -o "lowerdir=$WINEPREFIX,upperdir=$p/upper,workdir=$p/work" "$p/merged" 2>/dev/null ||
     { rmdir "$p/merged" && cp -a "$WINEPREFIX" "$p/merged"; }
+  WINEPREFIX="$p/merged" ip netns exec "$2" wineserver -p </dev/null >/dev/null 2>&1
 }
+
+# The relay's last line of figures, and one figure of it.
+relay_figures() { grep -a '^[a-z]* connections=' "$work/relay.log" | tail -n 1; }
+relay_figure() { field "$(relay_figures)" "$1"; }
 
 # Starts one copy in its namespace with its prefix; a joiner starts from a fresh folder.
 netfail_start() { # side
@@ -107,7 +113,7 @@ netfail_host_lobby() {
 # A fresh joiner starts, makes Bert, finds the host's session through the relay and joins: its
 # waiting pop-up shows and Bert is in the host's match.
 netfail_join() {
-  local before listed row
+  local before end
   use_copy host
   before=$(game_windows)
   netfail_start join
@@ -128,6 +134,12 @@ netfail_join() {
   wait_trace modal=popup_net_wait
   use_copy host
   wait_trace players='Ann,Bert|Bert,Ann'
+  # The session runs through the relay (the joiner cannot reach the host otherwise).
+  end=$((SECONDS + match_wait))
+  until [ "$(relay_figure connections)" = 1 ]; do
+    [ "$SECONDS" -lt "$end" ] || fail "the joiner's connection does not pass the relay"
+    sleep 0.2
+  done
 }
 
 # The host starts the match; both copies run it.
@@ -234,8 +246,8 @@ case_netfail() {
   ip netns add "$netfail_ns_host" && ip netns add "$netfail_ns_join" || fail "no network namespaces (root is needed)"
   ip -n "$netfail_ns_host" link set lo up
   ip -n "$netfail_ns_join" link set lo up
-  netfail_prefix host
-  netfail_prefix join
+  netfail_prefix host "$netfail_ns_host"
+  netfail_prefix join "$netfail_ns_join"
   echo delay >"$work/relay-mode"
   ip netns exec "$netfail_ns_host" python3 "$root/game/main/tests/net-relay.py" "/run/netns/$netfail_ns_join" 2302 \
     "$work/relay-mode" "$work/relay.log" &
@@ -330,6 +342,8 @@ case_netfail() {
     expect_clean_exit "$side"
     grep -aq 'Windowed true' "$work/$side/Storage/global.txt" || fail "the $side's settings were not kept"
   done
-  grep -a "delay connections" "$work/relay.log" | tail -n 1
+  echo "the relay: $(grep -a '^delay connections=' "$work/relay.log" | tail -n 1)"
+  [ "$(relay_figure doubled)" -gt 0 ] && [ "$(relay_figure longest_ms)" -gt 100 ] ||
+    fail "the relay doubled no datagram or held nothing back"
   echo "both copies went on alone after every loss and ended with 0, both error logs empty"
 }
