@@ -9,7 +9,7 @@
 # and doubles every datagram of the search, for the whole case (see net-relay.py for what that
 # means over our TCP session).
 #
-# The host survives; a fresh joiner "Bert" (its own Storage) joins the host's player "Ann" five
+# The host survives; a fresh joiner "Bert" (its own Storage) joins the host's player "Ann" six
 # times, and each time it goes at another moment:
 #   1. menus: the joiner waits in its pop-up; its process is killed: the host's player page drops
 #      Bert and the pop-up "popup_net_lost" says that Bert has left; "ok" closes it;
@@ -18,10 +18,13 @@
 #      straight back to the start menu, and the host hosts again;
 #   3. during a shot: the player in turn strikes; the joiner is killed while the balls roll;
 #   4. the shot-end exchange: the joiner is killed as the striking copy ends the shot;
-#   5. the network is cut (the relay passes nothing more, closes nothing) after each side has
-#      struck once, both copies agreeing on every shot while the relay delays: both copies show
-#      the note within the keep-alive's time-out, both go back to the start menu, and both end
-#      with 0, their settings written and their error logs empty.
+#   5. menus again: the network is cut (the relay passes nothing more, closes nothing) while the
+#      joiner waits: within the keep-alive's time-out its pop-up gives way to "popup_net_lost"
+#      saying that the host has left, over the start menu, and the host's says that Bert has left;
+#   6. the network is cut after each side has struck once, both copies agreeing on every shot
+#      while the relay delays: both copies show the note within the keep-alive's time-out, both
+#      go back to the start menu, and both end with 0, their settings written and their error
+#      logs empty.
 # After 2 to 4 the host shows the note, quits to the start menu and hosts again. Every wait follows
 # the traces. The namespaces, overlays, Wine servers and the relay are removed on exit.
 
@@ -312,7 +315,24 @@ case_netfail() {
   netfail_host_left_alone shot-end
   netfail_host_lobby
 
-  # 5. Shots through the delaying relay until each side has struck, both agreeing; then the
+  # 5. The menus again, the network cut while the joiner waits: each side says the other left
+  # (the joiner's pop-up closes and the start menu shows without a session).
+  netfail_join
+  echo "[${SECONDS}s] the relay cuts the network"
+  echo cut >"$work/relay-mode"
+  use_copy join
+  wait_trace state=1 net=- modal=popup_net_lost notice='The_host_has_left_the_game.' pages='.*page_startmenu_empty.*'
+  screenshot netfail-join-wait-cut
+  click popup_net_lost ok
+  wait_trace modal=- notice=- pages='.*page_startmenu_empty.*'
+  use_copy host
+  wait_trace players=Ann modal=popup_net_lost notice='Bert_has_left_the_game.' pages='.*common_game_players.*'
+  click popup_net_lost ok
+  wait_trace modal=- notice=- players=Ann pages='.*common_game_players.*'
+  echo delay >"$work/relay-mode"
+  netfail_kill_joiner
+
+  # 6. Shots through the delaying relay until each side has struck, both agreeing; then the
   # network is cut while a player aims.
   netfail_join
   netfail_start_match
