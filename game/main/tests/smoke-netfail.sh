@@ -93,8 +93,10 @@ netfail_kill_joiner() {
   wait "${network_pid[join]}" 2>/dev/null || true
 }
 
-# The host has gone back to a hosted session's player page with Ann in its match.
-netfail_host_lobby() {
+# The host hosts a session and goes on to its player page with Ann in its match: the first time
+# it also chooses nine-ball and makes Ann's profile; later, Ann is added again when the return to
+# the start menu left the match without her.
+netfail_host_lobby() { # first: 1 the first time
   use_copy host
   click startmenu_background multiplayer
   wait_trace pages='.*page_multiplayer_set.*'
@@ -103,8 +105,13 @@ netfail_host_lobby() {
   netfail_session=$(field "$(last_trace)" session)
   click page_multiplayer_host next
   wait_trace net=host pages='.*common_game_settings.*'
+  if [ "${1:-0}" = 1 ]; then
+    click common_game_settings 9ball
+    wait_trace game=9ball reload=-1
+  fi
   click common_game_settings next
   wait_trace net=host pages='.*common_game_players.*'
+  [ "${1:-0}" = 1 ] && new_profile common_game_players Ann
   if [ "$(field "$(last_trace)" players)" != Ann ]; then
     [ "$(field "$(last_trace)" players)" = - ] || fail "the host's match holds $(field "$(last_trace)" players)"
     click common_game_players table1_line_0
@@ -261,21 +268,7 @@ case_netfail() {
   netfail_start host
   use_copy host
   wait_trace state=1 pages='.*page_startmenu_empty.*' modal=-
-  click startmenu_background multiplayer
-  wait_trace pages='.*page_multiplayer_set.*'
-  click page_multiplayer_set host
-  wait_trace net=host pages='.*page_multiplayer_host.*'
-  netfail_session=$(field "$(last_trace)" session)
-  click page_multiplayer_host next
-  wait_trace net=host pages='.*common_game_settings.*'
-  click common_game_settings 9ball
-  wait_trace game=9ball reload=-1
-  click common_game_settings next
-  wait_trace net=host pages='.*common_game_players.*'
-  new_profile common_game_players Ann
-  click common_game_players table1_line_0
-  click common_game_players add
-  wait_trace players=Ann
+  netfail_host_lobby 1
 
   # 1. The menus: the joiner is killed while it waits for the host's start.
   netfail_join
@@ -336,7 +329,7 @@ case_netfail() {
   # network is cut while a player aims.
   netfail_join
   netfail_start_match
-  local struck_host=0 struck_join=0 n=0 since
+  local struck_host=0 struck_join=0 n=0 since side name
   while [ "$struck_host" -eq 0 ] || [ "$struck_join" -eq 0 ]; do
     [ "$n" -lt 6 ] || fail "$n shots, and a side has not struck yet"
     n=$((n + 1))
@@ -361,6 +354,11 @@ case_netfail() {
     click startmenu_background quit
     expect_clean_exit "$side"
     grep -aq 'Windowed true' "$work/$side/Storage/global.txt" || fail "the $side's settings were not kept"
+  done
+  for side in host join; do
+    name=Ann
+    [ "$side" = join ] && name=Bert
+    grep -aq "\"$name\"" "$work/$side/Storage/players.txt" || fail "the $side lost the profile $name"
   done
   echo "the relay: $(grep -a '^delay connections=' "$work/relay.log" | tail -n 1)"
   [ "$(relay_figure doubled)" -gt 0 ] && [ "$(relay_figure longest_ms)" -gt 100 ] ||
