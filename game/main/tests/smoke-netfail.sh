@@ -252,6 +252,8 @@ netfail_compare() {
 case_netfail() {
   match_wait=90
   trap 'network_report $?; netfail_cleanup; [ -n "${POOL_SMOKE_KEEP:-}" ] || rm -rf "$work"' EXIT
+  # A test runner's stop ends the case through the same clean-up.
+  trap 'exit 143' TERM INT HUP
   declare -gA network_pid
   ip netns add "$netfail_ns_host" && ip netns add "$netfail_ns_join" || fail "no network namespaces (root is needed)"
   ip -n "$netfail_ns_host" link set lo up
