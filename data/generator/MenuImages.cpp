@@ -356,6 +356,27 @@ CMenuImage netWait()
     return image.finish();
 }
 
+// The end of a network session under the menus: its reason ("info", written by the game) and "ok".
+CMenuImage netLost()
+{
+    CImageBuilder image("net_lost.psd");
+    image.popupPanel("net_lost_title");
+    image.placeholder("info", " ", 190, 206, 260, 40, kCellSize, kCream);
+    image.button("ok", "btn_ok", 260, 276, 120, kBottomH);
+    return image.finish();
+}
+
+// Under the in-game menu's page after the other machine's players left: who left ("info", written
+// by the game) and why the match cannot resume.
+CMenuImage ingameNote()
+{
+    CImageBuilder image("ingame_note.psd");
+    image.panel("note_panel", 248, 372, 368, 84);
+    image.placeholder("info", " ", 264, 382, 336, 30, kLabelSize, kGold);
+    image.text("reason", "ingame_note_reason", 264, 414, 336, 30, kCellSize, kCream);
+    return image.finish();
+}
+
 // The saved games: a table of one column and the page's buttons along the bottom.
 CMenuImage savedGames(const std::string& file, const std::string& headingKey,
                       const std::vector<std::pair<std::string, std::string>>& buttons)
@@ -506,6 +527,8 @@ std::vector<CMenuImage> menuImages()
         query("query_delete_player.psd", "query_delete_player"),
         query("query_delete_save.psd", "query_delete_save"),
         netWait(),
+        netLost(),
+        ingameNote(),
         savedGames("loadgame.psd", "load_title",
                    {{"back", "btn_back"}, {"delete", "btn_delete"}, {"play", "btn_load"}}),
         savedGames("savegame.psd", "save_title",

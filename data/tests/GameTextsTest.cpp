@@ -44,6 +44,10 @@ const std::map<std::string, std::vector<Kind>, CNameLess> kLookedUp = {
     {"ptype_remote", {}},
     {"ptype_ai", {}},
     {"net_sessname_default", {kInteger}},
+    // Why a network session ended: the host has gone, or the name of the player who left.
+    {"net_lost_host", {}},
+    {"net_lost_player", {kText}},
+    {"net_note_left", {kText}},
     // Rule choices the nine-ball rules offer.
     {"declarePushOut", {}},
     {"passBack", {}},

@@ -94,6 +94,15 @@ std::string networkSummary(const JWorld& world, HWND window)
         for (int32_t row = 0; row < table->rowCount(); ++row)
             listed += (listed.empty() ? "" : "|") + traceName(table->cellText(row, 0));
     line += " listed=" + (listed.empty() ? std::string("-") : listed);
+    // The words shown about a partner who has gone (the pop-up under the menus, the note beside
+    // the in-game menu), while one of them shows.
+    bool noticeShown = false;
+    for (const char* name : {"popup_net_lost", "ingame_net_note"}) {
+        const auto it = UI::getControlMap().find(name);
+        noticeShown = noticeShown || (it != UI::getControlMap().end() && it->second && it->second->isVisible());
+    }
+    line += " notice=" +
+            (noticeShown && !session.lostNotice.empty() ? traceName(session.lostNotice) : std::string("-"));
     return line;
 }
 

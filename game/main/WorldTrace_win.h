@@ -17,10 +17,12 @@
 // cue ball (the pull: 0.15 at rest, up to 0.5 drawn fully back); inhand: the ball-in-hand mode
 // (0 none, 1 anywhere, 2 behind the head string, 3 near the front mark); shots: the shots ended
 // so far.
-// Then the network fields, " active=1 net=host session=Table_1234_-_Nine-ball listed=-":
+// Then the network fields, " active=1 net=host session=Table_1234_-_Nine-ball listed=- notice=-":
 // active: the program's window is in front (the input devices deliver only then); net: the
 // session's side (host, join, - without a session); session: the name a host publishes; listed:
-// the sessions the join page lists, '|' between them. Blanks in names show as '_'.
+// the sessions the join page lists, '|' between them; notice: the words shown about a partner who
+// has gone (the pop-up "popup_net_lost" or the note beside the in-game menu) while they show.
+// Blanks in names show as '_'.
 //
 // The shots add two kinds of line, written in the frame the world enters or leaves state 4:
 //

@@ -3,9 +3,10 @@
 
 #include "engine/ui/Button.h"
 #include "engine/ui/UIRoot.h"
-#include "game/world/MenuRules.h"
+#include "game/menus/MultiplayerPages_win.h"
 #include "game/net/NetMsg.h"
 #include "game/pool/World.h"
+#include "game/world/MenuRules.h"
 #include "game/world/Settings_win.h"
 
 namespace Tk3D {
@@ -62,7 +63,10 @@ void JWorld::onIngameQuit(JNode*)
 void JWorld::returnToStartMenu()
 {
     paused = false;
-    JNMsg::closeSession(*this);
+    // The session is left, not closed: the queue, the device address and the pages' binding stay
+    // for the next network game.
+    JNMsg::leaveSession(*this);
+    hidePartnerLeftNote();
     setState(kStateStartMenus);
     UI::JUIObject::goMenu("page_startmenu_empty");
     if (resumeButton)

@@ -33,6 +33,30 @@ public:
     }
     void refreshPlayerTables() override { m_world.refreshPlayerTables(); }
     void showIngameMenu() override { m_world.showIngameMenu(); }
+    void showPartnerLeftNote(const std::string& name) override
+    {
+        UI::JUIObject* note = registeredPage("ingame_net_note");
+        if (!note)
+            return;
+        const std::string text = formatChecked(getText("net_note_left"), {name});
+        JPtr<JTextSheet> info;
+        if (note->findNamedControl("info", info))
+            JTextSheet::setText(info.get(), text, false);
+        note->setVisible(true);
+        sessionState().lostNotice = text;
+    }
+    void showSessionLost(const std::string& text) override
+    {
+        UI::JUIObject* popup = registeredPage("popup_net_lost");
+        if (!popup)
+            return;
+        JPtr<JTextSheet> info;
+        if (popup->findNamedControl("info", info))
+            JTextSheet::setText(info.get(), text, false);
+        if (!popup->isVisible())
+            UI::JUIObject::showModal("popup_net_lost");
+        sessionState().lostNotice = text;
+    }
     bool hostLobbyShown() override { return m_world.hostLobbyShown(); }
     void showJoinProgress(bool connected) override
     {
@@ -46,6 +70,20 @@ private:
 };
 
 } // namespace
+
+UI::JUIObject* registeredPage(const std::string& name)
+{
+    auto& registry = UI::getControlMap();
+    const auto it = registry.find(name);
+    return it == registry.end() ? nullptr : it->second;
+}
+
+void hidePartnerLeftNote()
+{
+    if (UI::JUIObject* note = registeredPage("ingame_net_note"))
+        note->setVisible(false);
+    sessionState().lostNotice.clear();
+}
 
 std::string defaultSessionName(int32_t number)
 {

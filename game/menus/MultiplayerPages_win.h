@@ -7,6 +7,17 @@
 
 namespace Tk3D {
 
+namespace UI {
+class JUIObject;
+}
+
 std::string defaultSessionName(int32_t number);
+
+// The page or pop-up registered as `name`, or null (no lookup error).
+UI::JUIObject* registeredPage(const std::string& name);
+
+// Hides the note that the other machine's players left the match (on the way back to the start
+// menu).
+void hidePartnerLeftNote();
 
 } // namespace Tk3D

@@ -5,6 +5,7 @@
 
 #include "engine/app/Application_win.h"
 #include "engine/device/DirectXException_win.h"
+#include "engine/text/CheckedFormat.h"
 #include "engine/text/StructuredDataText.h"
 #include "engine/text/TextTable.h"
 #include "engine/ui/Button.h"
@@ -222,6 +223,9 @@ void JNMsg::hostSession(JWorld& world)
                                                                              : std::string();
     const std::wstring name = wideOf(sessionNameText(typed, getText("gname_" + gameType)));
     leaveSession(world);
+    // A new session has no joined players yet: those of an earlier session (who may have left,
+    // or whose ids the new session may issue again) are not carried into its match.
+    std::erase_if(JPlayer::getPlayers(), [](const JPtr<JPlayer>& player) { return player->isRemote(); });
     createPeer(world);
 
     const std::string reserved = reservedDataText(
@@ -541,7 +545,14 @@ bool JNMsgPlayerUpdate::apply()
             for (const std::string& name : *names)
                 players.push_back(makeJ<JRemotePlayer>(name, int32_t(m_player)));
         } else {
+            std::string gone;
+            for (const JPtr<JPlayer>& p : players)
+                if (p->getNetworkId() == int32_t(m_player) && gone.empty())
+                    gone = p->getName();
             std::erase_if(players, [&](const JPtr<JPlayer>& p) { return p->getNetworkId() == int32_t(m_player); });
+            // The host's player is told who left the lobby, in words: the player's row just goes.
+            if (!gone.empty() && s.pages)
+                s.pages->showSessionLost(formatChecked(getText("net_lost_player"), {gone}));
         }
         if (s.pages)
             s.pages->refreshPlayerTables();
@@ -549,19 +560,22 @@ bool JNMsgPlayerUpdate::apply()
     }
     if (created)
         return true;
-    bool left = false;
+    std::string left;
     for (const JPtr<JPlayer>& player : players) {
         auto* remote = dynamic_cast<JRemotePlayer*>(player.get());
         if (!remote || remote->networkId != int32_t(m_player))
             continue;
         m_world.showMessage("net_left", {remote->getName()});
         remote->networkId = 0;
-        left = true;
+        if (left.empty())
+            left = remote->getName();
     }
-    if (left) {
+    if (!left.empty()) {
         m_world.setState(kStateWaiting);
-        if (s.pages)
+        if (s.pages) {
             s.pages->showIngameMenu();
+            s.pages->showPartnerLeftNote(left);
+        }
     }
     return true;
 }
@@ -577,6 +591,9 @@ bool JNMsgTerminateSession::apply()
     JPtr<UI::JButton> leave;
     if (popup->second->findNamedControl("leave", leave))
         leave->onClick.raise(leave.get());
+    // The waiting player is told why the wait ended.
+    if (sessionState().pages)
+        sessionState().pages->showSessionLost(getText("net_lost_host"));
     return true;
 }
 

@@ -51,6 +51,12 @@ public:
     virtual void showIngameMenu() = 0;
     // The join's waiting pop-up says what goes on: joining, or connected and waiting for the host.
     virtual void showJoinProgress(bool connected) {}
+    // The other machine's player `name` left the running match: a note beside the in-game menu
+    // says who left and why "resumegame" is greyed.
+    virtual void showPartnerLeftNote(const std::string& /*name*/) {}
+    // The session ended, or a joined player left the host's lobby, while the menus show: a pop-up
+    // says so in `text`.
+    virtual void showSessionLost(const std::string& /*text*/) {}
     // Whether a page of the host's lobby is shown (the host page, or the game settings and
     // player pages the host goes on to): a pending lobby leave then keeps the hosted session.
     virtual bool hostLobbyShown() { return false; }
@@ -74,6 +80,8 @@ struct CSessionState {
     JPtr<UI::JScrollTable> sessionTable;
     JPtr<UI::JInputLine> sessionNameInput;
     ISessionPages* pages = nullptr;
+    // The words the pages show about a partner who has gone, while they show them; empty otherwise.
+    std::string lostNotice;
 };
 CSessionState& sessionState();
 

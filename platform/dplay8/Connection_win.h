@@ -31,12 +31,14 @@ using Bytes = std::shared_ptr<const std::vector<uint8_t>>;
 struct ConnectionLimits {
     std::chrono::milliseconds connectTimeout{5000};     // TCP connection attempt
     std::chrono::milliseconds firstFrameTimeout{10000}; // hello or welcome after connecting
-    std::chrono::milliseconds keepAliveInterval{5000};  // a keep-alive after this long without sending
-    std::chrono::milliseconds silenceTimeout{30000};    // nothing received this long: the peer is gone
-    std::chrono::milliseconds stallTimeout{30000};      // the peer reads nothing of what we send
-    std::chrono::milliseconds finishTimeout{1000};      // a graceful end waits this long for the peer
-    size_t maxQueuedBytes = 1024 * 1024;                // frames waiting to be sent
-    size_t maxInboundBytes = 512 * 1024;                // frames read, waiting for delivery
+    // A peer whose process or network has gone sends nothing: a keep-alive goes out after a second
+    // without sending, so five seconds without a byte from the peer mean that it is gone.
+    std::chrono::milliseconds keepAliveInterval{1000}; // a keep-alive after this long without sending
+    std::chrono::milliseconds silenceTimeout{5000};    // nothing received this long: the peer is gone
+    std::chrono::milliseconds stallTimeout{30000};     // the peer reads nothing of what we send
+    std::chrono::milliseconds finishTimeout{1000};     // a graceful end waits this long for the peer
+    size_t maxQueuedBytes = 1024 * 1024;               // frames waiting to be sent
+    size_t maxInboundBytes = 512 * 1024;               // frames read, waiting for delivery
 };
 
 class CConnection : public std::enable_shared_from_this<CConnection> {

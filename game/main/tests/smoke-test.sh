@@ -1158,6 +1158,8 @@ case_match() {
 . "$(dirname "${BASH_SOURCE[0]}")/smoke-network.sh"
 # shellcheck source=smoke-hosts.sh
 . "$(dirname "${BASH_SOURCE[0]}")/smoke-hosts.sh"
+# shellcheck source=smoke-netfail.sh
+. "$(dirname "${BASH_SOURCE[0]}")/smoke-netfail.sh"
 
 case "$case_name" in
 window) case_window ;;
@@ -1169,6 +1171,7 @@ ctrl-c) case_ctrl_c ;;
 match) case_match ;;
 network) case_network ;;
 hosts) case_hosts ;;
+netfail) case_netfail ;;
 *) fail "unknown case $case_name" ;;
 esac
 echo "smoke test passed"

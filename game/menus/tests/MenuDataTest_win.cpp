@@ -113,6 +113,9 @@ const CExpectedControl kControls[] = {
     {"page_multiplayer_join", "remove", Kind::Button},
     {"page_multiplayer_join", "table2", Kind::Table},
     {"popup_net_wait", "leave", Kind::Button},
+    {"popup_net_lost", "ok", Kind::Button},
+    {"popup_net_lost", "info", Kind::TextSheet},
+    {"ingame_net_note", "info", Kind::TextSheet},
     {"page_options_set", "mode", Kind::Chooser},
     {"page_options_set", "alias", Kind::Chooser},
     {"page_options_set", "detail", Kind::Chooser},
@@ -272,12 +275,14 @@ TEST_F(MenuData, NavigationReachesEveryPageAndReturnsOnlyFromModalPages)
 {
     // The pages that the game itself shows: the first page, the in-game pages, the statistics,
     // and the pop-ups its handlers and the network layer open.
-    const std::set<std::string> shownByGame = {"page_startmenu_empty",     "page_ingame",         "page_ingame_menu",
-                                               "page_ingame_help",         "page_stats_9ball",    "page_stats_billiard",
-                                               "popup_query_quit",         "popup_savename_edit", "popup_net_wait",
-                                               "popup_query_delete_player"};
+    const std::set<std::string> shownByGame = {"page_startmenu_empty", "page_ingame",
+                                               "page_ingame_menu",     "page_ingame_help",
+                                               "page_stats_9ball",     "page_stats_billiard",
+                                               "popup_query_quit",     "popup_savename_edit",
+                                               "popup_net_wait",       "popup_query_delete_player",
+                                               "popup_net_lost",       "ingame_net_note"};
     const std::set<std::string> modalByGame = {"popup_query_quit", "popup_savename_edit", "popup_net_wait",
-                                               "popup_query_delete_player"};
+                                               "popup_query_delete_player", "popup_net_lost"};
     const CNavigation nav = navigationOf();
 
     std::set<std::string> reached = shownByGame;

@@ -236,6 +236,26 @@ TcpAddress readAddress(IDirectPlay8Address* a)
     return t;
 }
 
+// A raw socket of the test joins a host properly (hello, welcome); returns its player id, 0 when
+// no welcome came. Frames after the welcome stay in `received`.
+uint32_t rawJoin(const CSocket& raw, const std::vector<uint8_t>& helloBytes, CStreamAssembler& received)
+{
+    ::send(raw.get(), reinterpret_cast<const char*>(helloBytes.data()), static_cast<int>(helloBytes.size()), 0);
+    std::vector<uint8_t> chunk(4096);
+    for (;;) {
+        const int n = recv(raw.get(), reinterpret_cast<char*>(chunk.data()), static_cast<int>(chunk.size()), 0);
+        if (n <= 0)
+            return 0;
+        received.append(std::span<const uint8_t>(chunk.data(), static_cast<size_t>(n)));
+        std::vector<uint8_t> frame;
+        while (received.next(frame) == CStreamAssembler::Status::Frame) {
+            const auto decoded = decodeStreamFrame(frame);
+            if (decoded && std::holds_alternative<WelcomeFrame>(*decoded))
+                return std::get<WelcomeFrame>(*decoded).playerId;
+        }
+    }
+}
+
 class PeerSession : public testing::Test {
 protected:
     void SetUp() override
@@ -579,18 +599,8 @@ TEST_F(PeerSession, HostileFramesDropOnlyTheirConnection)
         std::vector<uint8_t> chunk(4096);
         std::vector<uint8_t> bytes = c.bytes;
         if (c.handshake) {
-            ::send(raw.get(), reinterpret_cast<const char*>(helloBytes.data()), static_cast<int>(helloBytes.size()), 0);
-            while (rawId == 0) {
-                const int n = recv(raw.get(), reinterpret_cast<char*>(chunk.data()), static_cast<int>(chunk.size()), 0);
-                ASSERT_GT(n, 0);
-                received.append(std::span<const uint8_t>(chunk.data(), static_cast<size_t>(n)));
-                std::vector<uint8_t> frame;
-                while (received.next(frame) == CStreamAssembler::Status::Frame) {
-                    const auto decoded = decodeStreamFrame(frame);
-                    if (decoded && std::holds_alternative<WelcomeFrame>(*decoded))
-                        rawId = std::get<WelcomeFrame>(*decoded).playerId;
-                }
-            }
+            rawId = rawJoin(raw, helloBytes, received);
+            ASSERT_NE(rawId, 0u);
             if (bytes.empty())
                 bytes = encodeDataFrame(rawId, rawId + 1000, 0, parts);
         }
@@ -627,6 +637,54 @@ TEST_F(PeerSession, HostileFramesDropOnlyTheirConnection)
     EXPECT_EQ(findOne(joiner, application, session.sender.get()).instance, host.instance);
     stillPlays();
     EXPECT_FALSE(host.saw(event('D', legit, DPNDESTROYPLAYERREASON_CONNECTIONLOST))) << "the joiner beside them stayed";
+}
+
+// A joiner whose process or network has gone says nothing more: the host, which sends a keep-alive
+// every second, drops it after a few seconds of silence, while a joiner beside it keeps playing.
+TEST_F(PeerSession, ASilentJoinerIsDroppedAfterAFewSecondsWhileKeepAlivesArrive)
+{
+    CPartnerHost host("A", application, 4, L"Session", {}, "echo");
+    CProbe joiner;
+    const Found session = findOne(joiner, application);
+    ASSERT_EQ(joiner.connect(application, session, 0), S_OK);
+    const DPNID legit = connectedId(joiner);
+    HelloFrame hello;
+    std::memcpy(hello.application.data(), &application, 16);
+    CSocket raw(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
+    const sockaddr_in at = toSockaddr(Endpoint{loopbackIp(), readAddress(session.sender.get()).port});
+    ASSERT_EQ(connect(raw.get(), reinterpret_cast<const sockaddr*>(&at), sizeof at), 0);
+    DWORD wait = 500;
+    setsockopt(raw.get(), SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&wait), sizeof wait);
+    CStreamAssembler received;
+    const uint32_t rawId = rawJoin(raw, encodeFrame(hello), received);
+    ASSERT_NE(rawId, 0u);
+    const auto start = Clock::now();
+    // The raw joiner reads, and never writes, until the host ends its connection.
+    int keepAlives = 0;
+    std::vector<uint8_t> chunk(4096);
+    for (;;) {
+        const int n = recv(raw.get(), reinterpret_cast<char*>(chunk.data()), static_cast<int>(chunk.size()), 0);
+        if (n == 0 || (n < 0 && WSAGetLastError() != WSAETIMEDOUT))
+            break;
+        ASSERT_LT(Clock::now() - start, milliseconds(30000)) << "the silent joiner was never dropped";
+        if (n < 0)
+            continue;
+        received.append(std::span<const uint8_t>(chunk.data(), static_cast<size_t>(n)));
+        std::vector<uint8_t> frame;
+        while (received.next(frame) == CStreamAssembler::Status::Frame) {
+            const auto decoded = decodeStreamFrame(frame);
+            if (decoded && std::holds_alternative<KeepAliveFrame>(*decoded))
+                ++keepAlives;
+        }
+    }
+    const auto silent = Clock::now() - start;
+    EXPECT_TRUE(host.waitToSee(event('D', rawId, DPNDESTROYPLAYERREASON_CONNECTIONLOST)));
+    EXPECT_GE(silent, milliseconds(4000)) << "dropped before its silence lasted";
+    EXPECT_LT(silent, milliseconds(15000));
+    EXPECT_GE(keepAlives, 3) << "the host sent keep-alives while it waited";
+    EXPECT_FALSE(host.saw(event('D', legit, DPNDESTROYPLAYERREASON_CONNECTIONLOST))) << "the joiner beside it stayed";
+    std::printf("a silent joiner was dropped after %lld ms, %d keep-alives\n",
+                static_cast<long long>(std::chrono::duration_cast<milliseconds>(silent).count()), keepAlives);
 }
 
 TEST_F(PeerSession, ASenderThatOutrunsTheReceiverIsHeldBack)
