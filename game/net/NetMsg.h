@@ -11,12 +11,13 @@
 // Contracts:
 // - A received message keeps its bytes in the peer's buffer and a reference to the peer it came
 //   from; its destructor gives the buffer back through that peer (ReturnBuffer), whenever it goes.
-// - apply() decodes the payload against the receiver's limits and checks it whole before anything
-//   changes: authority (who may send it), phase (when it may arrive), every id against its
-//   registry, the player index against the list, the action against the offered ones. A refused
-//   message is dropped (apply answers true, one line in the world's log). Only two kinds answer
-//   false and stay first in the queue: a strike during its 400 ms delay and a simulation sync
-//   ahead of the local physics step.
+// - apply() first checks the sender and the phase against the protocol's rules (NetMsgRules.h),
+//   then decodes the payload against the receiver's limits and checks what it carries before
+//   anything changes: every id against its registry, the player index against the list, the action
+//   against the offered ones, the players of a game start against the session. A refused message
+//   is dropped (apply answers true, one line in the world's log with its type and sender); nothing
+//   thrown by the game escapes apply. Only two kinds answer false and stay first in the queue: a
+//   strike during its 400 ms delay and a simulation sync ahead of the local physics step.
 // - Senders run on the main thread, never throw, and do nothing without the world's peer; those
 //   of the judging computer (sync, simulation sync, ball events) do nothing when the world is not
 //   the striker.
@@ -200,6 +201,10 @@ public:
     virtual bool applyBody(const CNetBody& body) = 0;
 
     const CNetReceive& receive() const { return m_receive; }
+
+protected:
+    // Drops the message: one line in the log with its type and its sender (refuseNetMsg). True.
+    bool refuse(const std::string& why) const;
 
 private:
     CNetReceive m_receive;
