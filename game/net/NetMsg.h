@@ -81,6 +81,10 @@ constexpr float kSimSyncTolerance = 0.0001f;
 constexpr int32_t kMaxSimSyncLead = 120000;
 // Places of the incoming queue.
 constexpr uint32_t kIncomingQueuePlaces = 192;
+// The most messages the main thread applies in one engine frame, over all its drains (once per
+// frame, and between the sub-steps of a shot): a full queue's worth. A peer that sends faster
+// waits on the queue's places (its network thread blocks); the frame's work stays bounded.
+constexpr uint32_t kMaxAppliesPerFrame = kIncomingQueuePlaces;
 
 class JNMsg : public JClass {
 public:
@@ -167,7 +171,9 @@ public:
     // Network threads: waits for a place, then appends. False, dropping the message, without a
     // queue or once the session is closing.
     static bool queuePush(JPtr<JNMsg> message);
-    // Main thread: applies the queued messages in arrival order (see CIncomingQueue::process).
+    // Main thread: applies the queued messages in arrival order (see CIncomingQueue::process), at
+    // most kMaxAppliesPerFrame in one engine frame (frameClock's frame count); the rest wait for the
+    // next frame.
     static void queueProcess();
     // Leaving the session: beginClosing releases every producer blocked on a full queue and turns
     // away later ones; queueEmpty removes every message (answering how many) and gives their

@@ -455,4 +455,26 @@ TEST_F(NetMsg, QueuedStrikeHoldsTheMessagesBehindItForItsDelay)
     EXPECT_FALSE(world().networkDrain);
 }
 
+TEST_F(NetMsg, TheDrainsOfOneFrameApplyAtMostAFullQueue)
+{
+    JNMsg::createQueue(world(), std::make_unique<CStdQueueSync>(kIncomingQueuePlaces));
+    world().state = kStateWaiting; // simulation syncs go quietly: cheap to count
+    const auto fill = [&] {
+        for (uint32_t i = 0; i < kIncomingQueuePlaces; ++i)
+            ASSERT_TRUE(JNMsg::queuePush(received(encodePayload(CSimSyncBody{1, {}}), i + 1)));
+    };
+    const auto returned = [&] { return peer->returned().size(); };
+    fill();
+    JNMsg::pollMessages(world());
+    EXPECT_EQ(returned(), kIncomingQueuePlaces);
+    fill();
+    JNMsg::pollMessages(world());
+    world().drainNetwork(); // a sub-step's drain in the same frame
+    EXPECT_EQ(returned(), kIncomingQueuePlaces) << "the frame's budget is spent";
+    frameClock().advance(16);
+    JNMsg::pollMessages(world());
+    EXPECT_EQ(returned(), 2 * kIncomingQueuePlaces);
+    EXPECT_EQ(JNMsg::queueSync()->freePlaces(), kIncomingQueuePlaces);
+}
+
 } // namespace
