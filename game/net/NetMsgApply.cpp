@@ -300,22 +300,35 @@ bool JNMsgBallPocketEvent::applyBody(const CNetBody& body)
     return true;
 }
 
+namespace {
+
+// The class of a line event, or null when the registry holds none of its id.
+JPtr<JBallClass> lineEventClass(const CNetBody& body)
+{
+    return findBallClass(std::get<CBallLineEventBody>(body).ballClass);
+}
+
+std::string unknownClass(const CNetBody& body)
+{
+    return "unknown ball class " + std::to_string(std::get<CBallLineEventBody>(body).ballClass);
+}
+
+} // namespace
+
 bool JNMsgBallCenterlineEvent::applyBody(const CNetBody& body)
 {
-    const CBallLineEventBody& event = std::get<CBallLineEventBody>(body);
-    const JPtr<JBallClass> ballClass = findBallClass(event.ballClass);
+    const JPtr<JBallClass> ballClass = lineEventClass(body);
     if (!ballClass)
-        return refuse("unknown ball class " + std::to_string(event.ballClass));
+        return refuse(unknownClass(body));
     getCurrentGame()->onBallCenterline(*ballClass);
     return true;
 }
 
 bool JNMsgBallRailEvent::applyBody(const CNetBody& body)
 {
-    const CBallLineEventBody& event = std::get<CBallLineEventBody>(body);
-    const JPtr<JBallClass> ballClass = findBallClass(event.ballClass);
+    const JPtr<JBallClass> ballClass = lineEventClass(body);
     if (!ballClass)
-        return refuse("unknown ball class " + std::to_string(event.ballClass));
+        return refuse(unknownClass(body));
     getCurrentGame()->onBallRail(*ballClass);
     return true;
 }
