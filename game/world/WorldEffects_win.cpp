@@ -1,11 +1,13 @@
 #include "game/world/WorldEffects_win.h"
 
+#include <cstdio>
+
 #include "engine/app/Application_win.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/UIRoot.h"
 #include "game/input/ActionMap_win.h"
-#include "game/world/StatsPage_win.h"
 #include "game/pool/Ball.h"
+#include "game/world/StatsPage_win.h"
 #include "game/world/WorldDevice_win.h"
 
 namespace Tk3D {
@@ -20,6 +22,13 @@ CDeviceWorldEffects& deviceWorldEffects()
 {
     static CDeviceWorldEffects effects;
     return effects;
+}
+
+void CDeviceWorldEffects::writeLog(const std::string& line)
+{
+    // Standard error is the Storage folder's error log (openStorage).
+    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fflush(stderr);
 }
 
 void CDeviceWorldEffects::setCueVisible(bool visible)

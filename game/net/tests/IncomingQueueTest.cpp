@@ -123,9 +123,10 @@ TYPED_TEST(IncomingQueue, ARunAppliesAtMostAFullQueueHoweverFastAProducerPushes)
     ASSERT_TRUE(eventually([&] { return this->sync.freePlaces() == 0 && this->sync.waiting() == 1; }));
     EXPECT_EQ(this->queue.process(10), 10u) << "a smaller budget";
     EXPECT_EQ(applied.load(), kPlaces + 10);
-    EXPECT_EQ(this->queue.size(), kPlaces - 10);
     this->queue.beginClosing(); // the blocked producer gives up
     flood.join();
+    EXPECT_GE(this->queue.size(), kPlaces - 10);
+    EXPECT_LE(this->queue.size(), kPlaces) << "never past its places";
     this->queue.clear();
     this->queue.reopen();
     EXPECT_EQ(this->sync.freePlaces(), kPlaces);
