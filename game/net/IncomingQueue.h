@@ -16,8 +16,10 @@
 //   producer. reopen() lets producers in again for the next session.
 // - process applies the head without the lock. A head whose apply answers false stays first and
 //   holds every message behind it until a later call. Places of applied messages are given back in
-//   one batch when the call ends. An apply that empties the queue (leaving the session) ends the
-//   call at once; nothing behind it is applied.
+//   one batch when the call ends, so one call applies at most the capacity's worth of messages
+//   however fast producers push; a call may be given a smaller budget, and what it leaves waits
+//   for the next. An apply that empties the queue (leaving the session) ends the call at once;
+//   nothing behind it is applied.
 // - clear removes every entry, and only then gives their places back, so producers released by it
 //   cannot slip messages in before the old ones are gone. Messages are dropped outside the lock.
 // - A message is applied on the thread that calls process (the main thread only).
@@ -90,12 +92,12 @@ public:
         return false;
     }
 
-    // Main thread.
-    void process()
+    // Main thread. Applies at most `budget` messages; answers how many it applied and removed.
+    uint32_t process(uint32_t budget = UINT32_MAX)
     {
         uint32_t applied = 0;
         m_sync.lock();
-        while (!m_messages.empty()) {
+        while (!m_messages.empty() && applied < budget) {
             Ptr head = m_messages.front();
             const uint64_t generation = m_generation;
             m_sync.unlock();
@@ -103,7 +105,7 @@ public:
             if (!done) {
                 head = Ptr();
                 release(applied);
-                return;
+                return applied;
             }
             m_sync.lock();
             if (m_generation != generation) {
@@ -112,7 +114,7 @@ public:
                 m_sync.unlock();
                 head = Ptr();
                 release(applied);
-                return;
+                return applied;
             }
             m_messages.pop_front();
             ++applied;
@@ -122,6 +124,7 @@ public:
         }
         m_sync.unlock();
         release(applied);
+        return applied;
     }
 
     // Removes every message, then gives their places back; answers how many were removed.

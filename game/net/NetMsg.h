@@ -11,12 +11,13 @@
 // Contracts:
 // - A received message keeps its bytes in the peer's buffer and a reference to the peer it came
 //   from; its destructor gives the buffer back through that peer (ReturnBuffer), whenever it goes.
-// - apply() decodes the payload against the receiver's limits and checks it whole before anything
-//   changes: authority (who may send it), phase (when it may arrive), every id against its
-//   registry, the player index against the list, the action against the offered ones. A refused
-//   message is dropped (apply answers true, one line in the world's log). Only two kinds answer
-//   false and stay first in the queue: a strike during its 400 ms delay and a simulation sync
-//   ahead of the local physics step.
+// - apply() first checks the sender and the phase against the protocol's rules (NetMsgRules.h),
+//   then decodes the payload against the receiver's limits and checks what it carries before
+//   anything changes: every id against its registry, the player index against the list, the action
+//   against the offered ones, the players of a game start against the session. A refused message
+//   is dropped (apply answers true, one line in the world's log with its type and sender); nothing
+//   thrown by the game escapes apply. Only two kinds answer false and stay first in the queue: a
+//   strike during its 400 ms delay and a simulation sync ahead of the local physics step.
 // - Senders run on the main thread, never throw, and do nothing without the world's peer; those
 //   of the judging computer (sync, simulation sync, ball events) do nothing when the world is not
 //   the striker.
@@ -80,6 +81,10 @@ constexpr float kSimSyncTolerance = 0.0001f;
 constexpr int32_t kMaxSimSyncLead = 120000;
 // Places of the incoming queue.
 constexpr uint32_t kIncomingQueuePlaces = 192;
+// The most messages the main thread applies in one engine frame, over all its drains (once per
+// frame, and between the sub-steps of a shot): a full queue's worth. A peer that sends faster
+// waits on the queue's places (its network thread blocks); the frame's work stays bounded.
+constexpr uint32_t kMaxAppliesPerFrame = kIncomingQueuePlaces;
 
 class JNMsg : public JClass {
 public:
@@ -166,7 +171,9 @@ public:
     // Network threads: waits for a place, then appends. False, dropping the message, without a
     // queue or once the session is closing.
     static bool queuePush(JPtr<JNMsg> message);
-    // Main thread: applies the queued messages in arrival order (see CIncomingQueue::process).
+    // Main thread: applies the queued messages in arrival order (see CIncomingQueue::process), at
+    // most kMaxAppliesPerFrame in one engine frame (frameClock's frame count); the rest wait for the
+    // next frame.
     static void queueProcess();
     // Leaving the session: beginClosing releases every producer blocked on a full queue and turns
     // away later ones; queueEmpty removes every message (answering how many) and gives their
@@ -200,6 +207,10 @@ public:
     virtual bool applyBody(const CNetBody& body) = 0;
 
     const CNetReceive& receive() const { return m_receive; }
+
+protected:
+    // Drops the message: one line in the log with its type and its sender (refuseNetMsg). True.
+    bool refuse(const std::string& why) const;
 
 private:
     CNetReceive m_receive;

@@ -1,6 +1,8 @@
 // Received messages: their creation from a payload, the decoding of their bodies, and what the
 // receiving computer does with each. Every check runs before anything changes.
+#include <algorithm>
 #include <cmath>
+#include <set>
 #include <string>
 #include <variant>
 
@@ -11,6 +13,7 @@
 #include "engine/core/Random.h"
 #include "game/net/HitParamsMessage.h"
 #include "game/net/NetMsg.h"
+#include "game/net/NetMsgRules.h"
 #include "game/pool/Game.h"
 #include "game/pool/Player.h"
 #include "game/pool/World.h"
@@ -18,40 +21,6 @@
 namespace Tk3D {
 
 int64_t strikeDueTime = -1;
-
-namespace {
-
-const char* const kNetMsgNames[kNetMsgTypeCount] = {
-    "game start",        "sync",       "strike",      "hit parameters", "ball update", "special action", "pocket event",
-    "centre line event", "rail event", "touch event", "simulation sync"};
-
-// Drops a refused message: one line in the world's log; the message may go.
-bool refuse(NetMsgType type, const std::string& why)
-{
-    JWorld::instance().effects().writeLog(std::string("Network message dropped (") + kNetMsgNames[size_t(type)] +
-                                          "): " + why);
-    return true;
-}
-
-bool matchRunning()
-{
-    return getCurrentGame() && !JPlayer::getPlayers().empty();
-}
-
-// Messages that only the judging computer sends arrive during its shot; a computer that judges
-// the shot itself takes none of them.
-const char* judgedEventRefusal(const JWorld& world)
-{
-    if (world.striker)
-        return "this computer judges the shot";
-    if (!getCurrentGame())
-        return "no match runs";
-    if (world.state != kStateShotRunning)
-        return "no shot runs";
-    return nullptr;
-}
-
-} // namespace
 
 // ---- Creation and decoding -------------------------------------------------------------------
 
@@ -89,14 +58,44 @@ JPtr<JNMsg> JNMsg::create(const CNetReceive& receive, std::shared_ptr<INetPeer> 
 template <NetMsgType N>
 bool JNMsgStream<N>::apply()
 {
+    JWorld& world = JWorld::instance();
+    std::string why;
+    switch (admitNetMsg(N, int32_t(m_receive.sender), world, why)) {
+    case NetAdmission::Ignore:
+        return true;
+    case NetAdmission::Refuse:
+        if constexpr (N == NetMsgType::Strike)
+            strikeDueTime = -1;
+        return refuse(why);
+    case NetAdmission::Take:
+        break;
+    }
     CNetDecodeLimits limits;
-    if (const JGame* game = getCurrentGame())
+    const JGame* game = N == NetMsgType::GameStart ? world.pendingGame.get() : getCurrentGame();
+    if (game)
         limits.maxPlayers = uint32_t(std::max(game->maxPlayers, 0));
     const std::span<const uint8_t> body(m_receive.data + 1, m_receive.dataSize - 1);
     const CNetDecoded decoded = decodeBody(N, body, limits);
     if (!decoded.body)
-        return refuse(N, netRefusalText(decoded.refusal));
-    return applyBody(*decoded.body);
+        return refuse(netRefusalText(decoded.refusal));
+    // A peer's message never throws out of here: what the game still refuses ends as a refusal.
+    try {
+        return applyBody(*decoded.body);
+    } catch (const std::exception& error) {
+        if constexpr (N == NetMsgType::Strike)
+            strikeDueTime = -1;
+        return refuse(std::string("the game refused it: ") + error.what());
+    } catch (...) {
+        if constexpr (N == NetMsgType::Strike)
+            strikeDueTime = -1;
+        return refuse("the game refused it");
+    }
+}
+
+template <NetMsgType N>
+bool JNMsgStream<N>::refuse(const std::string& why) const
+{
+    return refuseNetMsg(N, m_receive.sender, why);
 }
 
 template class JNMsgStream<NetMsgType::GameStart>;
@@ -112,20 +111,39 @@ template class JNMsgStream<NetMsgType::BallTouchEvent>;
 template class JNMsgStream<NetMsgType::SimSync>;
 
 // ---- Applying ----------------------------------------------------------------------------------
+// Each message here has passed the protocol's rules (NetMsgRules.cpp: the right sender in the
+// right phase); what follows checks what it carries against the game as it stands.
 
 bool JNMsgGameStart::applyBody(const CNetBody& body)
 {
     JWorld& world = JWorld::instance();
-    if (world.sessionHost)
-        return refuse(NetMsgType::GameStart, "only the host starts the match");
+    CNetSessionView& session = netSessionView();
+    if (session.matchStarted)
+        return refuse("the match of this session has started already");
+    const JGame* type = world.pendingGame.get();
+    if (!type)
+        return refuse("no game type was chosen here");
+    const std::vector<CGameStartBody::Player>& entries = std::get<CGameStartBody>(body).players;
+    if (entries.size() < size_t(std::max(type->minPlayers, 1)))
+        return refuse(std::to_string(entries.size()) + " players, fewer than " + type->getName() + " needs");
+    for (const CGameStartBody::Player& entry : entries) {
+        const auto id = int32_t(entry.netId);
+        if (id != world.localPlayerId && !session.members.contains(id))
+            return refuse("player \"" + entry.name + "\" of computer " + std::to_string(entry.netId) +
+                          ", which is not in the session");
+    }
     JPlayer::PlayerList players;
-    for (const CGameStartBody::Player& entry : std::get<CGameStartBody>(body).players) {
+    for (const CGameStartBody::Player& entry : entries) {
         if (int32_t(entry.netId) == world.localPlayerId)
             players.push_back(makeJ<JLocalPlayer>(entry.name));
         else
             players.push_back(makeJ<JRemotePlayer>(entry.name, int32_t(entry.netId)));
     }
     JPlayer::getPlayers() = std::move(players);
+    JPlayer::setCurrentIndex(0);
+    session.matchStarted = true;
+    session.judgeId = session.hostId; // the host judges until the first strike
+    session.shotEndTaken = false;
     if (world.onNetworkGameStart)
         world.onNetworkGameStart();
     world.setState(world.striker ? kStateAiming : kStateWaiting);
@@ -137,29 +155,31 @@ bool JNMsgSync::applyBody(const CNetBody& body)
     JWorld& world = JWorld::instance();
     const CSyncBody& sync = std::get<CSyncBody>(body);
     JGame* game = getCurrentGame();
-    if (world.striker)
-        return refuse(NetMsgType::Sync, "this computer judges the shot");
-    if (!game)
-        return refuse(NetMsgType::Sync, "no match runs");
     if (sync.currentPlayer >= JPlayer::getPlayers().size())
-        return refuse(NetMsgType::Sync, "player index " + std::to_string(sync.currentPlayer) + " past the list of " +
-                                            std::to_string(JPlayer::getPlayers().size()));
-    if (sync.shotEnded && world.state != kStateShotRunning)
-        return refuse(NetMsgType::Sync, "the end of a shot while none runs");
+        return refuse("player index " + std::to_string(sync.currentPlayer) + " past the list of " +
+                      std::to_string(JPlayer::getPlayers().size()));
+    const NetPhase phase = netPhase(world);
+    if (sync.shotEnded && phase != kPhaseShotRunning)
+        return refuse(phase == kPhaseShotEnded ? "the end of this shot was taken already"
+                                               : "the end of a shot while none runs");
+    if (!sync.shotEnded && phase == kPhaseShotRunning)
+        return refuse("a new turn before the end of the running shot");
     JPlayer::setCurrentIndex(int32_t(sync.currentPlayer));
-    if (sync.shotEnded)
+    if (sync.shotEnded) {
+        netSessionView().shotEndTaken = true;
         game->endShot();
-    else
+    } else {
         world.setState(kStateAiming);
+    }
     return true;
 }
 
 bool JNMsgStrike::applyBody(const CNetBody& body)
 {
     JWorld& world = JWorld::instance();
-    if (!matchRunning() || world.state == kStateShotRunning) {
+    if (!world.shot.cueBall || !isBallInPlay(*world.shot.cueBall)) {
         strikeDueTime = -1;
-        return refuse(NetMsgType::Strike, matchRunning() ? "a shot runs" : "no match runs");
+        return refuse("the shot's cue ball is not on the table");
     }
     const uint32_t now = frameClock().time;
     if (strikeDueTime < 0) {
@@ -170,24 +190,59 @@ bool JNMsgStrike::applyBody(const CNetBody& body)
         return false;
     strikeDueTime = -1;
     world.striker = false;
+    CNetSessionView& session = netSessionView();
+    session.judgeId = int32_t(receive().sender);
+    session.shotEndTaken = false;
+    session.pocketedThisShot.clear();
     seedRandom(std::get<CStrikeBody>(body).seed);
     world.strike();
     return true;
 }
 
+namespace {
+
+// Whether `ball` is one the rules let the player in turn strike (any, while they name none).
+bool isCueBallOfTheTurn(const JBall& ball)
+{
+    const JGame* game = getCurrentGame();
+    if (!game || game->cueBalls.empty())
+        return true;
+    return std::ranges::any_of(game->cueBalls, [&](const JPtr<JBall>& cue) { return cue.get() == &ball; });
+}
+
+} // namespace
+
 bool JNMsgUpdateHitParams::applyBody(const CNetBody& body)
 {
-    if (!resolveHitParams(std::get<CHitParamsBody>(body), JWorld::instance().shot))
-        return refuse(NetMsgType::UpdateHitParams, "no cue ball, or an unknown ball, class or pocket");
+    JWorld& world = JWorld::instance();
+    CHitParams resolved = world.shot;
+    if (!resolveHitParams(std::get<CHitParamsBody>(body), resolved))
+        return refuse("no cue ball, or an unknown ball, class or pocket");
+    // The player in turn aims only with a cue ball the rules give; the judge's record is the one it
+    // played.
+    if (netPhase(world) == kPhaseRemoteTurn && !isCueBallOfTheTurn(*resolved.cueBall))
+        return refuse("ball " + std::to_string(resolved.cueBall->getId()) + " is not a cue ball of this turn");
+    world.shot = resolved;
     return true;
 }
 
 bool JNMsgUpdateBall::applyBody(const CNetBody& body)
 {
+    const JWorld& world = JWorld::instance();
     const CUpdateBallBody& update = std::get<CUpdateBallBody>(body);
     const JPtr<JBall> ball = findBall(update.ball);
     if (!ball)
-        return refuse(NetMsgType::UpdateBall, "unknown ball " + std::to_string(update.ball));
+        return refuse("unknown ball " + std::to_string(update.ball));
+    if (netPhase(world) == kPhaseRemoteTurn) {
+        // The player in turn moves only the cue ball, by hand, on the table, when the rules give it.
+        if (world.ballInHandMode == 0)
+            return refuse("the rules gave no ball in hand");
+        const JGame* game = getCurrentGame();
+        if (!game || !game->cueBalls.contains(ball))
+            return refuse("ball " + std::to_string(update.ball) + " is not the cue ball in hand");
+        if (!update.record.inPlay)
+            return refuse("a ball in hand taken off the table");
+    }
     // The record as the ball's own reader takes it (checked whole by the decoder already).
     CByteWriter record;
     record.u8(update.record.inPlay ? 1 : 0);
@@ -196,11 +251,7 @@ bool JNMsgUpdateBall::applyBody(const CNetBody& body)
             record.f32(value);
     const std::vector<uint8_t> bytes = record.take();
     CByteReader in(bytes);
-    try {
-        ball->applyUpdate(in);
-    } catch (const std::exception& error) {
-        return refuse(NetMsgType::UpdateBall, error.what());
-    }
+    ball->applyUpdate(in);
     return true;
 }
 
@@ -209,14 +260,12 @@ bool JNMsgSpecialAction::applyBody(const CNetBody& body)
     JWorld& world = JWorld::instance();
     const CSpecialActionBody& action = std::get<CSpecialActionBody>(body);
     JGame* game = getCurrentGame();
-    if (!game)
-        return refuse(NetMsgType::SpecialAction, "no match runs");
     const std::vector<std::string>& offered = world.specialActions;
     size_t index = 0;
     while (index < offered.size() && !equalsIgnoringCase(offered[index], action.name))
         ++index;
     if (index == offered.size())
-        return refuse(NetMsgType::SpecialAction, "\"" + action.name + "\" is not offered");
+        return refuse("\"" + action.name + "\" is not offered");
     world.specialActionIndex = int32_t(index);
     if (!action.performed)
         return true;
@@ -233,16 +282,17 @@ bool JNMsgSpecialAction::applyBody(const CNetBody& body)
 
 bool JNMsgBallPocketEvent::applyBody(const CNetBody& body)
 {
-    const JWorld& world = JWorld::instance();
     const CBallPocketEventBody& event = std::get<CBallPocketEventBody>(body);
-    if (const char* why = judgedEventRefusal(world))
-        return refuse(NetMsgType::BallPocketEvent, why);
     const JPtr<JBall> ball = findBall(event.ball);
     if (!ball)
-        return refuse(NetMsgType::BallPocketEvent, "unknown ball " + std::to_string(event.ball));
+        return refuse("unknown ball " + std::to_string(event.ball));
+    std::set<int32_t>& gone = netSessionView().pocketedThisShot;
+    if (gone.contains(event.ball))
+        return refuse("ball " + std::to_string(event.ball) + " left the table already in this shot");
     const JPtr<JPocket> pocket = event.pocket == -1 ? nullptr : findPocket(event.pocket);
     if (event.pocket != -1 && !pocket)
-        return refuse(NetMsgType::BallPocketEvent, "unknown pocket " + std::to_string(event.pocket));
+        return refuse("unknown pocket " + std::to_string(event.pocket));
+    gone.insert(event.ball);
     if (pocket)
         getCurrentGame()->onBallPocketed(*ball, pocket.get());
     else
@@ -252,43 +302,44 @@ bool JNMsgBallPocketEvent::applyBody(const CNetBody& body)
 
 namespace {
 
-bool applyLineEvent(NetMsgType type, const CNetBody& body)
+// The class of a line event, or null when the registry holds none of its id.
+JPtr<JBallClass> lineEventClass(const CNetBody& body)
 {
-    const CBallLineEventBody& event = std::get<CBallLineEventBody>(body);
-    if (const char* why = judgedEventRefusal(JWorld::instance()))
-        return refuse(type, why);
-    const JPtr<JBallClass> ballClass = findBallClass(event.ballClass);
-    if (!ballClass)
-        return refuse(type, "unknown ball class " + std::to_string(event.ballClass));
-    if (type == NetMsgType::BallCenterlineEvent)
-        getCurrentGame()->onBallCenterline(*ballClass);
-    else
-        getCurrentGame()->onBallRail(*ballClass);
-    return true;
+    return findBallClass(std::get<CBallLineEventBody>(body).ballClass);
+}
+
+std::string unknownClass(const CNetBody& body)
+{
+    return "unknown ball class " + std::to_string(std::get<CBallLineEventBody>(body).ballClass);
 }
 
 } // namespace
 
 bool JNMsgBallCenterlineEvent::applyBody(const CNetBody& body)
 {
-    return applyLineEvent(NetMsgType::BallCenterlineEvent, body);
+    const JPtr<JBallClass> ballClass = lineEventClass(body);
+    if (!ballClass)
+        return refuse(unknownClass(body));
+    getCurrentGame()->onBallCenterline(*ballClass);
+    return true;
 }
 
 bool JNMsgBallRailEvent::applyBody(const CNetBody& body)
 {
-    return applyLineEvent(NetMsgType::BallRailEvent, body);
+    const JPtr<JBallClass> ballClass = lineEventClass(body);
+    if (!ballClass)
+        return refuse(unknownClass(body));
+    getCurrentGame()->onBallRail(*ballClass);
+    return true;
 }
 
 bool JNMsgBallTouchEvent::applyBody(const CNetBody& body)
 {
     const CBallTouchEventBody& event = std::get<CBallTouchEventBody>(body);
-    if (const char* why = judgedEventRefusal(JWorld::instance()))
-        return refuse(NetMsgType::BallTouchEvent, why);
     const JPtr<JBallClass> a = findBallClass(event.first);
     const JPtr<JBallClass> b = findBallClass(event.second);
     if (!a || !b)
-        return refuse(NetMsgType::BallTouchEvent,
-                      "unknown ball class " + std::to_string(a ? event.second : event.first));
+        return refuse("unknown ball class " + std::to_string(a ? event.second : event.first));
     getCurrentGame()->onBallTouch(*a, *b);
     return true;
 }
@@ -297,14 +348,11 @@ bool JNMsgSimSync::applyBody(const CNetBody& body)
 {
     JWorld& world = JWorld::instance();
     const CSimSyncBody& sync = std::get<CSimSyncBody>(body);
-    if (world.striker)
-        return refuse(NetMsgType::SimSync, "this computer judges the shot");
-    if (world.state != kStateShotRunning || !world.newtonWorld)
-        return true; // no shot runs: nothing to correct
+    if (!world.newtonWorld)
+        return true; // no physics here: nothing to correct
     const int64_t lead = int64_t(sync.step) - int64_t(world.physicsStepCount);
     if (lead > kMaxSimSyncLead)
-        return refuse(NetMsgType::SimSync,
-                      "step " + std::to_string(sync.step) + " lies further ahead than a shot runs");
+        return refuse("step " + std::to_string(sync.step) + " lies further ahead than a shot runs");
     if (lead > 0)
         return false; // waits for the local simulation to reach that step
     if (lead < 0)
@@ -315,7 +363,7 @@ bool JNMsgSimSync::applyBody(const CNetBody& body)
     for (const CSimSyncBody::Ball& entry : sync.balls) {
         balls.push_back(findBall(entry.id));
         if (!balls.back())
-            return refuse(NetMsgType::SimSync, "unknown ball " + std::to_string(entry.id));
+            return refuse("unknown ball " + std::to_string(entry.id));
     }
     for (size_t i = 0; i < balls.size(); ++i) {
         const CSimSyncBody::Ball& entry = sync.balls[i];

@@ -1,6 +1,7 @@
 // The process's one incoming queue of received messages, and the world's senders over JNMsg.
 #include <memory>
 
+#include "engine/core/Clock.h"
 #include "game/net/NetMsg.h"
 #include "game/pool/World.h"
 
@@ -46,6 +47,9 @@ struct CIncoming {
     std::unique_ptr<IQueueSync> sync;
     std::unique_ptr<CIncomingQueue<JPtr<JNMsg>>> queue;
     std::unique_ptr<CNetWorldSenders> senders;
+    // The messages applied in the engine frame `frame` (the drains of one frame share a budget).
+    uint32_t frame = 0;
+    uint32_t appliedInFrame = 0;
 };
 
 // Destroyed at process exit after anything still queued (each message gives its buffer back
@@ -65,6 +69,8 @@ void JNMsg::createQueue(JWorld& world, std::unique_ptr<IQueueSync> sync)
     in.sync = std::move(sync);
     in.queue = std::make_unique<CIncomingQueue<JPtr<JNMsg>>>(*in.sync);
     in.senders = std::make_unique<CNetWorldSenders>(world);
+    in.frame = frameClock().frameCount;
+    in.appliedInFrame = 0;
     world.setSenders(in.senders.get());
     world.networkDrain = [&world] { pollMessages(world); };
 }
@@ -99,8 +105,17 @@ bool JNMsg::queuePush(JPtr<JNMsg> message)
 
 void JNMsg::queueProcess()
 {
-    if (CIncomingQueue<JPtr<JNMsg>>* queue = incoming().queue.get())
-        queue->process();
+    CIncoming& in = incoming();
+    if (!in.queue)
+        return;
+    const uint32_t frame = frameClock().frameCount;
+    if (frame != in.frame) {
+        in.frame = frame;
+        in.appliedInFrame = 0;
+    }
+    if (in.appliedInFrame >= kMaxAppliesPerFrame)
+        return;
+    in.appliedInFrame += in.queue->process(kMaxAppliesPerFrame - in.appliedInFrame);
 }
 
 void JNMsg::queueBeginClosing()

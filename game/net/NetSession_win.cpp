@@ -14,6 +14,7 @@
 #include "engine/ui/ScrollTable_win.h"
 #include "engine/ui/UIRoot.h"
 #include "game/net/DirectPlayPeer_win.h"
+#include "game/net/NetMsgRules.h"
 #include "game/net/Session_win.h"
 #include "game/net/WinQueueSync_win.h"
 #include "game/pool/Game.h"
@@ -361,6 +362,7 @@ void JNMsg::leaveSession(JWorld& world)
     world.localPlayerId = -1;
     world.sessionHost = true;
     world.striker = true;
+    resetNetSessionView();
 }
 
 void JNMsg::onLobbyPageHidden(JWorld&)
@@ -519,6 +521,12 @@ bool JNMsgPlayerUpdate::apply()
     CSessionState& s = sessionState();
     JPlayer::PlayerList& players = JPlayer::getPlayers();
     const bool created = !m_info.empty();
+    // The session's computers, and which one hosts, for the checks of received messages.
+    if (created)
+        netMemberJoined(int32_t(m_player),
+                        (reinterpret_cast<const DPN_PLAYER_INFO*>(m_info.data())->dwPlayerFlags & DPNPLAYER_HOST) != 0);
+    else
+        netMemberLeft(int32_t(m_player));
     if (s.acceptingPlayers) {
         if (!m_world.sessionHost)
             return true;

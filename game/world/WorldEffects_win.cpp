@@ -1,5 +1,7 @@
 #include "game/world/WorldEffects_win.h"
 
+#include <cstdio>
+
 #include "engine/app/Application_win.h"
 #include "engine/sheets/TextSheet_win.h"
 #include "engine/text/TextTable.h"
@@ -34,6 +36,13 @@ CDeviceWorldEffects& deviceWorldEffects()
 {
     static CDeviceWorldEffects effects;
     return effects;
+}
+
+void CDeviceWorldEffects::writeLog(const std::string& line)
+{
+    // Standard error is the Storage folder's error log (openStorage).
+    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fflush(stderr);
 }
 
 void CDeviceWorldEffects::setCueVisible(bool visible)

@@ -107,6 +107,31 @@ TYPED_TEST(IncomingQueue, AHeadThatIsNotReadyHoldsTheRest)
     EXPECT_EQ(this->sync.freePlaces(), kPlaces);
 }
 
+TYPED_TEST(IncomingQueue, ARunAppliesAtMostAFullQueueHoweverFastAProducerPushes)
+{
+    std::atomic<uint32_t> applied = 0;
+    std::thread flood([&] {
+        while (this->queue.push(message([&] {
+            ++applied;
+            return true;
+        }))) {
+        }
+    });
+    ASSERT_TRUE(eventually([&] { return this->sync.freePlaces() == 0 && this->sync.waiting() == 1; }));
+    EXPECT_EQ(this->queue.process(), kPlaces) << "places come back only when the run ends";
+    EXPECT_EQ(applied.load(), kPlaces);
+    ASSERT_TRUE(eventually([&] { return this->sync.freePlaces() == 0 && this->sync.waiting() == 1; }));
+    EXPECT_EQ(this->queue.process(10), 10u) << "a smaller budget";
+    EXPECT_EQ(applied.load(), kPlaces + 10);
+    this->queue.beginClosing(); // the blocked producer gives up
+    flood.join();
+    EXPECT_GE(this->queue.size(), kPlaces - 10);
+    EXPECT_LE(this->queue.size(), kPlaces) << "never past its places";
+    this->queue.clear();
+    this->queue.reopen();
+    EXPECT_EQ(this->sync.freePlaces(), kPlaces);
+}
+
 TYPED_TEST(IncomingQueue, TheOneHundredAndNinetyThirdPushWaitsForPlaces)
 {
     for (uint32_t i = 0; i < kPlaces; ++i)

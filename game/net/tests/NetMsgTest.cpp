@@ -12,105 +12,15 @@
 
 #include "engine/core/Clock.h"
 #include "engine/core/Random.h"
+#include "game/net/NetMsgRules.h"
 #include "game/net/StdQueueSync.h"
-#include "game/pool/tests/FakePeer.h"
-#include "game/pool/tests/PoolFixture.h"
+#include "game/net/tests/NetMsgFixture.h"
 
 using namespace Tk3D;
 
 namespace {
 
-class NetMsg : public Testing::CPoolFixture {
-protected:
-    void SetUp() override
-    {
-        Testing::CPoolFixture::SetUp();
-        useTestTable();
-        game = &startGame("9ball");
-        JPlayer::getPlayers() = {makeJ<JLocalPlayer>("Ann"), makeJ<JRemotePlayer>("Bert", 7)};
-        world().localPlayerId = 3;
-        world().sessionHost = false;
-        world().striker = false;
-        world().peer = peer;
-        strikeDueTime = -1;
-    }
-    void TearDown() override
-    {
-        JNMsg::destroyQueue(world());
-        world().peer = nullptr;
-        strikeDueTime = -1;
-        Testing::CPoolFixture::TearDown();
-    }
-
-    // A received message over a copy of `payload` that lives as long as the test.
-    JPtr<JNMsg> received(const std::vector<uint8_t>& payload, uint32_t handle = 1)
-    {
-        const std::vector<uint8_t>& kept = m_payloads.emplace_back(payload);
-        CNetReceive receive;
-        receive.size = 32;
-        receive.sender = 7;
-        receive.data = kept.data();
-        receive.dataSize = uint32_t(kept.size());
-        receive.bufferHandle = handle;
-        return JNMsg::create(receive, peer);
-    }
-    bool apply(const CNetBody& body) { return received(encodePayload(body))->apply(); }
-
-    // A running shot: the physics world made and balls 0 and 1 in play.
-    void runningShot()
-    {
-        world().initPhysics(false, false);
-        placeBall(0, 0.0f, 0.3f);
-        placeBall(1, 0.1f, -0.2f);
-        world().state = kStateShotRunning;
-        world().physicsStepCount = 10;
-    }
-
-    // Everything a received message could change, as text.
-    std::string digest()
-    {
-        std::ostringstream s;
-        const JWorld& w = world();
-        s << "state " << w.state << " striker " << w.striker << " action " << w.specialActionIndex << " shot "
-          << shotNumber << " due " << strikeDueTime << " current " << JPlayer::getCurrentIndex() << "\n";
-        for (const JPtr<JPlayer>& player : JPlayer::getPlayers())
-            s << player->getTypeName() << " " << player->getName() << " " << player->getNetworkId() << "\n";
-        const CHitParams& hit = w.shot;
-        s << hit.yaw << " " << hit.pitch << " " << hit.spinX << " " << hit.spinY << " " << hit.strength << " "
-          << hit.cueBall.get() << " " << hit.targetClass.get() << " " << hit.targetPocket.get() << "\n";
-        for (const auto& [id, ball] : JIDClass<JBall>::registry()) {
-            CByteWriter state;
-            ball->writeState(state);
-            s << id << ":";
-            for (uint8_t byte : state.bytes())
-                s << int(byte) << ",";
-            if (ball->body) {
-                float m[16], v[3];
-                NewtonBodyGetMatrix(ball->body, m);
-                NewtonBodyGetVelocity(ball->body, v);
-                for (float f : m)
-                    s << f << ",";
-                s << v[0] << "," << v[1] << "," << v[2];
-            }
-            s << "\n";
-        }
-        return s.str();
-    }
-
-    size_t droppedLines() const
-    {
-        size_t count = 0;
-        for (const std::string& line : recorder.log)
-            count += line.rfind("log Network message dropped", 0) == 0;
-        return count;
-    }
-
-    std::shared_ptr<Testing::CFakePeer> peer = std::make_shared<Testing::CFakePeer>();
-    Testing::CRecordingGame* game = nullptr;
-
-private:
-    std::list<std::vector<uint8_t>> m_payloads;
-};
+class NetMsg : public Testing::CNetMsgFixture {};
 
 // ---- Sending ---------------------------------------------------------------------------------
 
@@ -227,6 +137,7 @@ TEST_F(NetMsg, StrikeWaitsFourHundredMillisecondsThenStrikesWithTheSeed)
     placeBall(0, 0, 0.3f);
     world().shot.cueBall = JBall::find(0);
     world().shot.strength = 0.3f;
+    bertAims();
     frameClock().time = 5000;
     const JPtr<JNMsg> strike = received(encodePayload(CStrikeBody{1234}));
     EXPECT_FALSE(strike->apply());
@@ -324,6 +235,9 @@ TEST_F(NetMsg, GameStartMakesOwnEntriesLocalAndEveryOtherRemote)
 {
     int started = 0;
     world().onNetworkGameStart = [&] { ++started; };
+    world().state = kStateStartMenus;
+    world().pendingGame = game;
+    netMemberJoined(9, false);
     EXPECT_TRUE(apply(CGameStartBody{{{"Ann", 3}, {"Cyd", 9}, {"Computer", 9}, {"Dee", 3}}}));
     std::vector<std::string> players;
     for (const JPtr<JPlayer>& player : JPlayer::getPlayers())
@@ -337,6 +251,7 @@ TEST_F(NetMsg, GameStartMakesOwnEntriesLocalAndEveryOtherRemote)
 
 TEST_F(NetMsg, HitParametersBallsAndEventsReachTheWorldAndTheRules)
 {
+    world().state = kStateWaiting; // the judge's sync of a new turn
     EXPECT_TRUE(apply(CHitParamsBody{1.5f, 0.1f, 0.2f, 0.3f, 0.4f, 0, 2, 5}));
     EXPECT_EQ(world().shot.yaw, 1.5f);
     EXPECT_EQ(world().shot.cueBall.get(), JBall::find(0));
@@ -365,9 +280,10 @@ TEST_F(NetMsg, HitParametersBallsAndEventsReachTheWorldAndTheRules)
 TEST_F(NetMsg, SpecialActionSelectsAndPerformsAnOfferedAction)
 {
     world().specialActions = {"declareSafety", "declarePushOut"};
+    bertAims();
     EXPECT_TRUE(apply(CSpecialActionBody{false, "DECLAREPUSHOUT"}));
     EXPECT_EQ(world().specialActionIndex, 1);
-    EXPECT_EQ(world().state, kStateNotInitialised);
+    EXPECT_EQ(world().state, kStateRemoteTurn);
     recorder.clear();
     EXPECT_TRUE(apply(CSpecialActionBody{true, "declareSafety"}));
     EXPECT_EQ(world().specialActionIndex, 0);
@@ -376,10 +292,11 @@ TEST_F(NetMsg, SpecialActionSelectsAndPerformsAnOfferedAction)
     EXPECT_TRUE(peer->sent().empty());
 
     world().striker = true;
+    bertAims();
     EXPECT_TRUE(apply(CSpecialActionBody{true, "declareSafety"}));
-    EXPECT_EQ(world().state, kStateAiming);
+    EXPECT_EQ(world().state, kStateRemoteTurn) << "Bert's turn again";
     ASSERT_FALSE(peer->sent().empty());
-    EXPECT_EQ(decodePayload(peer->sent().back().payload).body, CNetBody(CSyncBody{false, 0})) << "the striker syncs";
+    EXPECT_EQ(decodePayload(peer->sent().back().payload).body, CNetBody(CSyncBody{false, 1})) << "the striker syncs";
 }
 
 // ---- Hostile payloads --------------------------------------------------------------------------
@@ -500,7 +417,7 @@ TEST_F(NetMsg, QueuedStrikeHoldsTheMessagesBehindItForItsDelay)
     JNMsg::createQueue(world(), std::make_unique<CStdQueueSync>(kIncomingQueuePlaces));
     ASSERT_TRUE(JNMsg::hasQueue());
     EXPECT_TRUE(world().networkDrain) << "the drain between sub-steps is installed";
-    world().state = kStateAiming;
+    bertAims();
     placeBall(0, 0, 0.3f);
     world().shot.cueBall = JBall::find(0);
     world().shot.strength = 0.2f;
@@ -536,6 +453,28 @@ TEST_F(NetMsg, QueuedStrikeHoldsTheMessagesBehindItForItsDelay)
     JNMsg::destroyQueue(world());
     EXPECT_FALSE(JNMsg::hasQueue());
     EXPECT_FALSE(world().networkDrain);
+}
+
+TEST_F(NetMsg, TheDrainsOfOneFrameApplyAtMostAFullQueue)
+{
+    JNMsg::createQueue(world(), std::make_unique<CStdQueueSync>(kIncomingQueuePlaces));
+    world().state = kStateWaiting; // simulation syncs go quietly: cheap to count
+    const auto fill = [&] {
+        for (uint32_t i = 0; i < kIncomingQueuePlaces; ++i)
+            ASSERT_TRUE(JNMsg::queuePush(received(encodePayload(CSimSyncBody{1, {}}), i + 1)));
+    };
+    const auto returned = [&] { return peer->returned().size(); };
+    fill();
+    JNMsg::pollMessages(world());
+    EXPECT_EQ(returned(), kIncomingQueuePlaces);
+    fill();
+    JNMsg::pollMessages(world());
+    world().drainNetwork(); // a sub-step's drain in the same frame
+    EXPECT_EQ(returned(), kIncomingQueuePlaces) << "the frame's budget is spent";
+    frameClock().advance(16);
+    JNMsg::pollMessages(world());
+    EXPECT_EQ(returned(), 2 * kIncomingQueuePlaces);
+    EXPECT_EQ(JNMsg::queueSync()->freePlaces(), kIncomingQueuePlaces);
 }
 
 } // namespace

@@ -20,6 +20,7 @@
 #include "engine/core/Random.h"
 #include "game/net/DirectPlayPeer_win.h"
 #include "game/net/NetMsg.h"
+#include "game/net/NetMsgRules.h"
 #include "game/net/WinQueueSync_win.h"
 #include "game/pool/Player.h"
 #include "game/pool/tests/EffectsRecorder.h"
@@ -81,7 +82,14 @@ struct CDemoMatch {
         match.rack();
         // Ball 0 is the game's cue ball, so each new turn's shot record names it.
         match.game->cueBalls = {JPtr<JBall>(JBall::find(0))};
-        world.state = kStateAiming;
+        // Ann (computer 1, the host) is in turn: she aims there, and the other computer waits
+        // for her shot.
+        JPlayer::setCurrentIndex(0);
+        resetNetSessionView();
+        netMemberJoined(1, true);
+        netMemberJoined(2, false);
+        netSessionView().judgeId = 1;
+        world.state = host ? kStateAiming : kStateRemoteTurn;
         strikeDueTime = -1;
         frameClock().time = 10000;
     }

@@ -1,0 +1,356 @@
+// The protocol's rules at the message-apply level: every message type from the computer that may
+// send it, in the phase where it may arrive, is taken; from any other computer, in any other phase,
+// or carrying what does not fit the game as it stands, it is dropped with one line in the log that
+// names its type and its sender, and nothing else changes.
+#include "game/net/NetMsgRules.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "game/net/tests/NetMsgFixture.h"
+#include "game/pool/NineBall.h"
+#include "tests/support/CaseName.h"
+
+using namespace Tk3D;
+
+namespace {
+
+// Computers: Ann's (3, this one), Bert's (7, the host and judge), a third one in the session (9)
+// and one outside it (66).
+constexpr uint32_t kBert = 7, kThird = 9, kStranger = 66;
+
+enum class Outcome { Taken, Held, Ignored, Refused };
+
+class NetMsgRules : public Testing::CNetMsgFixture {
+protected:
+    void SetUp() override
+    {
+        Testing::CNetMsgFixture::SetUp();
+        netMemberJoined(int32_t(kThird), false);
+        game->minPlayers = 2;
+        game->maxPlayers = 4;
+        world().pendingGame = game;
+        world().specialActions = {"declarePushOut"};
+        game->cueBalls = {JBall::find(0)};
+    }
+
+public:
+    // ---- Phases (the cases set them up) ----------------------------------------------------------
+    using CNetMsgFixture::runningShot;
+    JWorld& theWorld() { return world(); }
+    void bertAimsNow() { bertAims(); }
+    void menus() { world().state = kStateStartMenus; }
+    void bertAimsWithBallInHand()
+    {
+        placeBall(0, 0.0f, 0.3f);
+        world().shot.cueBall = JBall::find(0);
+        world().ballInHandMode = 1;
+        bertAims();
+    }
+    void annAims()
+    {
+        placeBall(0, 0.0f, 0.3f);
+        world().shot.cueBall = JBall::find(0);
+        JPlayer::setCurrentIndex(0);
+        world().state = kStateAiming;
+    }
+    void waiting() { world().state = kStateWaiting; }
+    void shotEnded()
+    {
+        runningShot();
+        netSessionView().shotEndTaken = true;
+    }
+    void ownShot()
+    {
+        runningShot();
+        world().striker = true;
+    }
+
+protected:
+    // Applies the payload from `sender`; checks the outcome, the log and, for a refusal, that the
+    // world is unchanged.
+    void expectOutcome(const std::vector<uint8_t>& payload, uint32_t sender, Outcome expected)
+    {
+        recorder.clear();
+        const std::string before = digest();
+        const JPtr<JNMsg> message = received(payload, 1, sender);
+        ASSERT_TRUE(message);
+        const bool done = message->apply();
+        EXPECT_EQ(done, expected != Outcome::Held);
+        if (expected == Outcome::Refused) {
+            EXPECT_EQ(digest(), before);
+            ASSERT_EQ(droppedLines(), 1u);
+            const std::string& line = *std::ranges::find_if(recorder.log, [](const std::string& l) {
+                return l.rfind("log Network message dropped", 0) == 0;
+            });
+            const std::string expectedStart = std::string("log Network message dropped (") +
+                                              netMsgName(NetMsgType(payload[0])) + " from player " +
+                                              std::to_string(sender) + "): ";
+            EXPECT_EQ(line.rfind(expectedStart, 0), 0u) << line;
+        } else {
+            EXPECT_EQ(droppedLines(), 0u);
+        }
+        if (expected == Outcome::Ignored) {
+            EXPECT_EQ(digest(), before);
+        }
+    }
+};
+
+struct RuleCase {
+    std::string name;
+    std::function<void(NetMsgRules&)> phase;
+    uint32_t sender;
+    CNetBody body;
+    Outcome outcome;
+};
+
+// A world set-up as a case's phase.
+#define TK_PHASE(call) [](NetMsgRules& f) { f.call; }
+
+const CGameStartBody kAnnAndBert{{{"Ann", 3}, {"Bert", 7}}};
+const CHitParamsBody kAimAtBall0{0.5f, 0.1f, 0, 0, 0.3f, 0, -1, -1};
+CUpdateBallBody ballAt(int32_t id, bool inPlay)
+{
+    CUpdateBallBody body{id, {inPlay, {}}};
+    body.record.transform = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0.1f, 0.028575f, 0.2f, 1};
+    return body;
+}
+
+const std::vector<RuleCase>& ruleCases()
+{
+    using enum Outcome;
+    static const std::vector<RuleCase> cases = {
+        // Game start: from the host, to a joined computer in its menus, once, with players of the
+        // session within the game type's limits.
+        {"game start from the host", TK_PHASE(menus()), kBert, kAnnAndBert, Taken},
+        {"game start from a computer that does not host", TK_PHASE(menus()), kThird, kAnnAndBert, Refused},
+        {"game start to the host",
+         [](NetMsgRules& f) {
+             f.menus();
+             f.theWorld().sessionHost = true;
+         },
+         kBert, kAnnAndBert, Refused},
+        {"game start during a match", TK_PHASE(bertAimsNow()), kBert, kAnnAndBert, Refused},
+        {"second game start of the session",
+         [](NetMsgRules& f) {
+             f.menus();
+             netSessionView().matchStarted = true;
+         },
+         kBert, kAnnAndBert, Refused},
+        {"game start without players", TK_PHASE(menus()), kBert, CGameStartBody{}, Refused},
+        {"game start with fewer players than the game needs", TK_PHASE(menus()), kBert, CGameStartBody{{{"Bert", 7}}},
+         Refused},
+        {"game start with more players than the game takes", TK_PHASE(menus()), kBert,
+         CGameStartBody{{{"A", 3}, {"B", 7}, {"C", 7}, {"D", 3}, {"E", 7}}}, Refused},
+        {"game start naming a computer outside the session", TK_PHASE(menus()), kBert,
+         CGameStartBody{{{"Ann", 3}, {"Eve", 66}}}, Refused},
+        {"game start without a game type chosen",
+         [](NetMsgRules& f) {
+             f.menus();
+             f.theWorld().pendingGame = nullptr;
+         },
+         kBert, kAnnAndBert, Refused},
+
+        // Sync: from the judge; the shot's end once while the shot runs, a new turn after it or
+        // after an action; a player index in the list.
+        {"shot end from the judge", TK_PHASE(runningShot()), kBert, CSyncBody{true, 0}, Taken},
+        {"shot end taken twice", TK_PHASE(shotEnded()), kBert, CSyncBody{true, 0}, Refused},
+        {"shot end from a computer that does not judge", TK_PHASE(runningShot()), kThird, CSyncBody{true, 0}, Refused},
+        {"shot end to the judging computer", TK_PHASE(ownShot()), kBert, CSyncBody{true, 0}, Refused},
+        {"shot end while none runs", TK_PHASE(waiting()), kBert, CSyncBody{true, 0}, Refused},
+        {"new turn after the shot end", TK_PHASE(shotEnded()), kBert, CSyncBody{false, 1}, Taken},
+        {"new turn while waiting for it", TK_PHASE(waiting()), kBert, CSyncBody{false, 1}, Taken},
+        {"new turn before the shot ends", TK_PHASE(runningShot()), kBert, CSyncBody{false, 0}, Refused},
+        {"new turn while the other player aims", TK_PHASE(bertAimsNow()), kBert, CSyncBody{false, 0}, Refused},
+        {"new turn from a computer that does not judge", TK_PHASE(waiting()), kStranger, CSyncBody{false, 0}, Refused},
+        {"sync naming a player past the list", TK_PHASE(waiting()), kBert, CSyncBody{false, 2}, Refused},
+
+        // Strike: from the computer of the player in turn while that player aims.
+        {"strike from the player in turn", TK_PHASE(bertAimsWithBallInHand()), kBert, CStrikeBody{5}, Held},
+        {"strike from another computer", TK_PHASE(bertAimsWithBallInHand()), kThird, CStrikeBody{5}, Refused},
+        {"strike while the local player aims", TK_PHASE(annAims()), kBert, CStrikeBody{5}, Refused},
+        {"strike while a shot runs", TK_PHASE(runningShot()), kBert, CStrikeBody{5}, Refused},
+        {"strike while waiting for the judge", TK_PHASE(waiting()), kBert, CStrikeBody{5}, Refused},
+        {"strike outside a match", TK_PHASE(menus()), kBert, CStrikeBody{5}, Refused},
+        {"strike without a cue ball on the table", TK_PHASE(bertAimsNow()), kBert, CStrikeBody{5}, Refused},
+
+        // Hit parameters: the player in turn aims; the judge's syncs carry its record.
+        {"hit parameters from the player in turn", TK_PHASE(bertAimsWithBallInHand()), kBert, kAimAtBall0, Taken},
+        {"hit parameters from another computer", TK_PHASE(bertAimsWithBallInHand()), kThird, kAimAtBall0, Refused},
+        {"hit parameters while the local player aims", TK_PHASE(annAims()), kBert, kAimAtBall0, Refused},
+        {"hit parameters with a ball the turn does not give", TK_PHASE(bertAimsWithBallInHand()), kBert,
+         CHitParamsBody{0.5f, 0.1f, 0, 0, 0.3f, 2, -1, -1}, Refused},
+        {"hit parameters of the judge's sync", TK_PHASE(waiting()), kBert,
+         CHitParamsBody{0.5f, 0.1f, 0, 0, 0.3f, 2, -1, -1}, Taken},
+        {"hit parameters to the judging computer", TK_PHASE(ownShot()), kBert, kAimAtBall0, Refused},
+
+        // Ball updates: the player in turn places the cue ball in hand; the judge's syncs place any.
+        {"ball in hand from the player in turn", TK_PHASE(bertAimsWithBallInHand()), kBert, ballAt(0, true), Taken},
+        {"ball in hand the rules did not give", TK_PHASE(bertAimsNow()), kBert, ballAt(0, true), Refused},
+        {"ball in hand moving another ball", TK_PHASE(bertAimsWithBallInHand()), kBert, ballAt(3, true), Refused},
+        {"ball in hand taken off the table", TK_PHASE(bertAimsWithBallInHand()), kBert, ballAt(0, false), Refused},
+        {"ball in hand from another computer", TK_PHASE(bertAimsWithBallInHand()), kThird, ballAt(0, true), Refused},
+        {"ball update while the local player aims", TK_PHASE(annAims()), kBert, ballAt(0, true), Refused},
+        {"ball update of the judge's sync", TK_PHASE(waiting()), kBert, ballAt(3, true), Taken},
+        {"ball update during the judging computer's shot", TK_PHASE(ownShot()), kBert, ballAt(3, true), Refused},
+
+        // Special actions: the player in turn chooses or performs an offered one while aiming.
+        {"offered action from the player in turn", TK_PHASE(bertAimsNow()), kBert,
+         CSpecialActionBody{true, "declarePushOut"}, Taken},
+        {"action not offered", TK_PHASE(bertAimsNow()), kBert, CSpecialActionBody{true, "winTheMatch"}, Refused},
+        {"action while a shot runs", TK_PHASE(runningShot()), kBert, CSpecialActionBody{true, "declarePushOut"},
+         Refused},
+        {"action while the local player aims", TK_PHASE(annAims()), kBert, CSpecialActionBody{false, "declarePushOut"},
+         Refused},
+        {"action from another computer", TK_PHASE(bertAimsNow()), kThird, CSpecialActionBody{true, "declarePushOut"},
+         Refused},
+
+        // The shot's events: from the judge while its shot runs here.
+        {"pocket event from the judge", TK_PHASE(runningShot()), kBert, CBallPocketEventBody{3, 2}, Taken},
+        {"pocket event after the shot ended", TK_PHASE(shotEnded()), kBert, CBallPocketEventBody{3, 2}, Refused},
+        {"pocket event from another computer", TK_PHASE(runningShot()), kThird, CBallPocketEventBody{3, 2}, Refused},
+        {"pocket event to the judging computer", TK_PHASE(ownShot()), kBert, CBallPocketEventBody{3, 2}, Refused},
+        {"second pocket event of one ball",
+         [](NetMsgRules& f) {
+             f.runningShot();
+             netSessionView().pocketedThisShot = {3};
+         },
+         kBert, CBallPocketEventBody{3, -1}, Refused},
+        {"centre line event from the judge", TK_PHASE(runningShot()), kBert,
+         CBallLineEventBody{BallLine::CenterLine, 1}, Taken},
+        {"centre line event while waiting", TK_PHASE(waiting()), kBert, CBallLineEventBody{BallLine::CenterLine, 1},
+         Refused},
+        {"rail event from the judge", TK_PHASE(runningShot()), kBert, CBallLineEventBody{BallLine::Rail, 1}, Taken},
+        {"rail event while the other player aims", TK_PHASE(bertAimsNow()), kBert,
+         CBallLineEventBody{BallLine::Rail, 1}, Refused},
+        {"touch event from the judge", TK_PHASE(runningShot()), kBert, CBallTouchEventBody{1, 2}, Taken},
+        {"touch event from outside the session", TK_PHASE(runningShot()), kStranger, CBallTouchEventBody{1, 2},
+         Refused},
+
+        // Simulation syncs: from the judge at the local step; late ones go quietly.
+        {"simulation sync from the judge at its step", TK_PHASE(runningShot()), kBert, CSimSyncBody{10, {}}, Taken},
+        {"simulation sync ahead of the local step", TK_PHASE(runningShot()), kBert, CSimSyncBody{12, {}}, Held},
+        {"simulation sync after its shot ended", TK_PHASE(shotEnded()), kBert, CSimSyncBody{10, {}}, Ignored},
+        {"simulation sync outside a match", TK_PHASE(menus()), kBert, CSimSyncBody{10, {}}, Ignored},
+        {"simulation sync from a computer that does not judge", TK_PHASE(runningShot()), kThird, CSimSyncBody{10, {}},
+         Refused},
+        {"simulation sync to the judging computer", TK_PHASE(ownShot()), kBert, CSimSyncBody{10, {}}, Refused},
+    };
+    return cases;
+}
+
+class NetMsgRuleTable : public NetMsgRules, public testing::WithParamInterface<RuleCase> {};
+
+TEST_P(NetMsgRuleTable, TakesOnlyWhatItsSenderMaySendNow)
+{
+    GetParam().phase(*this);
+    expectOutcome(encodePayload(GetParam().body), GetParam().sender, GetParam().outcome);
+}
+
+INSTANTIATE_TEST_SUITE_P(Protocol, NetMsgRuleTable, testing::ValuesIn(ruleCases()), Testing::CaseName());
+
+TEST_F(NetMsgRules, EveryMessageTypeIsTakenFromSomeSenderInSomePhase)
+{
+    for (uint8_t type = 0; type < kNetMsgTypeCount; ++type)
+        EXPECT_TRUE(std::ranges::any_of(netMsgRules(), [&](const CNetMsgRule& rule) {
+            return rule.type == NetMsgType(type) && rule.admission == NetAdmission::Take;
+        })) << netMsgName(NetMsgType(type));
+}
+
+TEST_F(NetMsgRules, GameStartWithoutPlayersNeverReachesTheRules)
+{
+    // The joined computer starts the game as the session does: with the real rules and a score
+    // table, which would read the first player of an empty list.
+    menus();
+    recorder.hasScoreTable = true;
+    world().pendingGame = makeJ<JGame_9Ball>("9ball");
+    world().onNetworkGameStart = [this] { world().startGame(); };
+    expectOutcome(encodePayload(CGameStartBody{}), kBert, Outcome::Refused);
+    EXPECT_EQ(JPlayer::getPlayers().size(), 2u);
+    EXPECT_FALSE(netSessionView().matchStarted);
+
+    expectOutcome(encodePayload(kAnnAndBert), kBert, Outcome::Taken);
+    EXPECT_EQ(world().state, kStateWaiting);
+    EXPECT_TRUE(netSessionView().matchStarted);
+    EXPECT_EQ(netSessionView().judgeId, int32_t(kBert)) << "the host judges until the first strike";
+    world().state = kStateStartMenus;
+    expectOutcome(encodePayload(kAnnAndBert), kBert, Outcome::Refused); // once per match
+}
+
+TEST_F(NetMsgRules, ARepeatedShotEndJudgesTheShotOnce)
+{
+    runningShot();
+    const int32_t shot = shotNumber;
+    expectOutcome(encodePayload(CSyncBody{true, 1}), kBert, Outcome::Taken);
+    expectOutcome(encodePayload(CSyncBody{true, 1}), kBert, Outcome::Refused);
+    EXPECT_EQ(shotNumber, shot + 1);
+    expectOutcome(encodePayload(CSyncBody{false, 1}), kBert, Outcome::Taken);
+    EXPECT_EQ(world().state, kStateRemoteTurn);
+    expectOutcome(encodePayload(CSyncBody{true, 1}), kBert, Outcome::Refused); // a late copy
+    EXPECT_EQ(shotNumber, shot + 1);
+}
+
+TEST_F(NetMsgRules, AReceivedStrikeMakesItsSenderTheJudgeOfTheShot)
+{
+    bertAimsWithBallInHand();
+    netSessionView().judgeId = -1; // this computer judged the last shot
+    netSessionView().shotEndTaken = true;
+    frameClock().time = 1000;
+    const JPtr<JNMsg> strike = received(encodePayload(CStrikeBody{77}), 1, kBert);
+    EXPECT_FALSE(strike->apply());
+    frameClock().time = 1000 + kStrikeDelayMs;
+    EXPECT_TRUE(strike->apply());
+    EXPECT_EQ(world().state, kStateShotRunning);
+    EXPECT_EQ(netSessionView().judgeId, int32_t(kBert));
+    EXPECT_FALSE(netSessionView().shotEndTaken);
+    expectOutcome(encodePayload(CBallTouchEventBody{1, 2}), kBert, Outcome::Taken);
+}
+
+TEST_F(NetMsgRules, AStrikeWhoseTurnEndsDuringItsDelayIsDropped)
+{
+    bertAimsWithBallInHand();
+    frameClock().time = 1000;
+    const JPtr<JNMsg> strike = received(encodePayload(CStrikeBody{77}), 1, kBert);
+    EXPECT_FALSE(strike->apply());
+    world().state = kStateWaiting; // Bert left: the game waits
+    frameClock().time = 1000 + kStrikeDelayMs;
+    EXPECT_TRUE(strike->apply());
+    EXPECT_EQ(strikeDueTime, -1);
+    EXPECT_EQ(world().state, kStateWaiting);
+    EXPECT_EQ(droppedLines(), 1u);
+}
+
+TEST_F(NetMsgRules, AFloodOfRefusedMessagesWritesABoundedLog)
+{
+    menus();
+    frameClock().time = 5000;
+    recorder.clear();
+    for (uint32_t i = 0; i < 3 * kMaxRefusalLinesPerSecond; ++i)
+        EXPECT_TRUE(received(encodePayload(CStrikeBody{i}), 1, kStranger)->apply());
+    EXPECT_EQ(droppedLines(), kMaxRefusalLinesPerSecond);
+    frameClock().time = 6000;
+    EXPECT_TRUE(received(encodePayload(CStrikeBody{1}), 1, kStranger)->apply());
+    EXPECT_EQ(droppedLines(), kMaxRefusalLinesPerSecond + 1);
+    EXPECT_NE(std::ranges::find(recorder.log,
+                                "log Network messages dropped: " + std::to_string(2 * kMaxRefusalLinesPerSecond) +
+                                    " more in one second, not listed"),
+              recorder.log.end());
+}
+
+TEST_F(NetMsgRules, SessionMembersAndTheHostFollowTheSessionsNotifications)
+{
+    resetNetSessionView();
+    netMemberJoined(3, false);
+    netMemberJoined(7, true);
+    netSessionView().judgeId = 7;
+    EXPECT_EQ(netSessionView().hostId, 7);
+    netMemberLeft(7);
+    EXPECT_EQ(netSessionView().hostId, -1);
+    EXPECT_EQ(netSessionView().judgeId, -1);
+    EXPECT_EQ(netSessionView().members, std::set<int32_t>{3});
+    menus();
+    expectOutcome(encodePayload(kAnnAndBert), kBert, Outcome::Refused); // the host left
+}
+
+} // namespace
