@@ -80,11 +80,14 @@ void submitJoints(NewtonWorld& world, float dt)
     }
 }
 
+// A contact's three rows (normal and two tangents). Against a static body (b null) only the body's
+// own terms are set; the other body's are never read.
 void buildContactConstraints(NewtonWorld& world, float dt)
 {
     world.constraints.clear();
+    world.constraints.reserve(world.contacts.size());
     for (const Contact& c : world.contacts) {
-        ContactConstraint& cc = world.constraints.push(ContactConstraint());
+        ContactConstraint& cc = world.constraints.append(); // every field a solve reads is set here
         cc.a = c.body0->solverIndex;
         cc.b = c.body1->solverIndex;
         const SolverBody& a = world.solverBodies[cc.a];
@@ -100,18 +103,25 @@ void buildContactConstraints(NewtonWorld& world, float dt)
         cc.friction = slip > kSlipSpeed ? c.kineticFriction : c.staticFriction;
         cc.invMassA = a.invMass;
         cc.invMassB = b ? b->invMass : 0;
-        const Vec3 dirs[3] = {cc.n, cc.t0, cc.t1};
+        const Vec3* dirs[3] = {&cc.n, &cc.t0, &cc.t1};
         for (int d = 0; d < 3; ++d) {
-            cc.angA[d] = cross(c.r0, dirs[d]);
+            cc.angA[d] = cross(c.r0, *dirs[d]);
             cc.impA[d] = a.invInertia * cc.angA[d];
-            float k = cc.invMassA + dot(cc.angA[d], cc.impA[d]);
-            if (b) {
-                cc.angB[d] = cross(c.r1, dirs[d]);
-                cc.impB[d] = b->invInertia * cc.angB[d];
-                k += cc.invMassB + dot(cc.angB[d], cc.impB[d]);
-            }
-            cc.mass[d] = k > 0 ? 1.0f / k : 0;
             cc.lambda[d] = 0;
+        }
+        if (b) {
+            for (int d = 0; d < 3; ++d) {
+                cc.angB[d] = cross(c.r1, *dirs[d]);
+                cc.impB[d] = b->invInertia * cc.angB[d];
+                const float k = (cc.invMassA + dot(cc.angA[d], cc.impA[d])) +
+                                (cc.invMassB + dot(cc.angB[d], cc.impB[d]));
+                cc.mass[d] = k > 0 ? 1.0f / k : 0;
+            }
+        } else {
+            for (int d = 0; d < 3; ++d) {
+                const float k = cc.invMassA + dot(cc.angA[d], cc.impA[d]);
+                cc.mass[d] = k > 0 ? 1.0f / k : 0;
+            }
         }
         cc.targetN = c.separation > 0 ? -c.separation / dt : 0;
     }
