@@ -210,7 +210,7 @@ int wakeIntoStep(NewtonWorld& world, NewtonBody& body, float dt)
 {
     body.frozen = false;
     const int index = world.solverBodies.size();
-    SolverBody& s = world.solverBodies.push(SolverBody());
+    SolverBody& s = world.solverBodies.append(); // every field is set below
     s.body = &body;
     s.v = s.v0 = body.velocity;
     s.w = s.w0 = body.omega;
@@ -245,7 +245,7 @@ void findContacts(NewtonWorld& world, float dt)
         if (!body->collision)
             continue;
         if (body->isDynamic()) {
-            Partner& p = world.partners.push(Partner());
+            Partner& p = world.partners.append(); // every field is set below
             p.body = body;
             p.solverIndex = body->solverIndex;
             const SolverBody* b = p.solverIndex >= 0 ? &world.solverBodies[p.solverIndex] : nullptr;
@@ -266,7 +266,7 @@ void findContacts(NewtonWorld& world, float dt)
     Found found[kMaxContactsPerPair];
     auto addContact = [&](const Found& f, int pair, int i, NewtonBody* other, const Vec3& otherV0, const Vec3& otherW0,
                           const StaticBody* place) {
-        Contact& c = world.contacts.push(Contact());
+        Contact& c = world.contacts.append(); // every field is set here and by fillContact
         c.normal = place && place->rotated ? place->rotation * f.normal : f.normal;
         c.point = (place && place->rotated ? place->rotation * f.point : f.point) + other->position;
         c.separation = f.separation;
