@@ -336,6 +336,14 @@ void findContacts(NewtonWorld& world, float dt)
                 continue;
             }
             TreeShape& tree = *other->collision->tree;
+            // The search's box lies within radius + sweep of the centre, whatever the velocity: a ball
+            // whose cube of that half-size (widened by a thousandth) is inside the tree's clear middle
+            // gets no contact, so neither the box nor the search is needed (a tree with a callback is
+            // searched in full).
+            const float around = (radius + sweep) * 1.001f;
+            if (!other->collision->treeCallback &&
+                tree.insideClear(c - Vec3(around, around, around), c + Vec3(around, around, around)))
+                continue;
             PlaneCache* cache = s < kPlaneCaches ? &world.solverBodies[i].body->planeCaches[s] : nullptr;
             const int count = sphereTree(tree, c, v, radius, dt, sweep, world.candidates, found, kMaxContactsPerPair,
                                          !other->collision->treeCallback, cache);
