@@ -260,8 +260,6 @@ void findContacts(NewtonWorld& world, float dt)
         }
     }
 
-    world.partnerSweep.build(world.partners);
-
     int pairIndex = 0;
     Found found[kMaxContactsPerPair];
     auto addContact = [&](const Found& f, int pair, int i, NewtonBody* other, const Vec3& otherV0, const Vec3& otherW0,
@@ -280,8 +278,7 @@ void findContacts(NewtonWorld& world, float dt)
         const float radius = world.solverBodies[i].radius, sweep = world.solverBodies[i].sweep;
         const int group = world.solverBodies[i].body->group;
 
-        for (const int p : world.partnerSweep.near(world.partners, centre, radius, sweep)) {
-            Partner& partner = world.partners[p];
+        for (Partner& partner : world.partners) {
             if (partner.solverIndex >= 0 && partner.solverIndex <= i)
                 continue; // the body itself, or a pair looked at from the other body
             const Vec3 otherCentre = partner.centre;
@@ -304,7 +301,6 @@ void findContacts(NewtonWorld& world, float dt)
                 bIndex = wakeIntoStep(world, *other, dt);
                 partner.solverIndex = bIndex;
                 partner.sweep = world.solverBodies[bIndex].sweep; // its centre stays
-                world.partnerSweep.grew(world.partners, p);
             }
             const SolverBody& sb = world.solverBodies[bIndex];
             addContact(f, pairIndex++, i, other, sb.v0, sb.w0, nullptr);

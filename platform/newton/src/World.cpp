@@ -22,7 +22,6 @@ void initArrays(NewtonWorld& w)
     w.constraints.setAllocator(a);
     w.rows.setAllocator(a);
     w.partners.setAllocator(a);
-    w.partnerSweep.setAllocator(a);
     w.staticBodies.setAllocator(a);
     w.candidates.setAllocator(a);
     w.islandOf.setAllocator(a);

@@ -8,7 +8,6 @@
 #include "platform/newton/src/Contact.h"
 #include "platform/newton/src/Joint.h"
 #include "platform/newton/src/Material.h"
-#include "platform/newton/src/PartnerSweep.h"
 
 namespace Tk3D::Physics {
 
@@ -92,7 +91,6 @@ struct NewtonWorld {
     Tk3D::Physics::Array<Tk3D::Physics::ContactConstraint> constraints;
     Tk3D::Physics::Array<Tk3D::Physics::JointRow> rows;
     Tk3D::Physics::Array<Tk3D::Physics::Partner> partners;
-    Tk3D::Physics::PartnerSweep partnerSweep; // the partners along z
     Tk3D::Physics::Array<Tk3D::Physics::StaticBody> staticBodies;
     Tk3D::Physics::Array<int> candidates;
     Tk3D::Physics::Array<int> islandOf; // island of each solver body; the lists below per island
