@@ -152,16 +152,27 @@ void buildIslands(NewtonWorld& world)
     for (int i = 0; i < n; ++i)
         parent[i] = cursor[i];
 
-    // Counting sorts of bodies, contact constraints and rows by island.
+    // Counting sorts of bodies, contact constraints and rows by island. Items already in island order
+    // (bodies touching nothing but static ones, contacts found body by body) keep their order.
     auto bucket = [&](Array<int>& start, Array<int>& items, int count, auto islandOfItem) {
         start.resize(islands + 1);
         for (int& s : start)
             s = 0;
-        for (int i = 0; i < count; ++i)
-            ++start[islandOfItem(i) + 1];
+        bool ordered = true;
+        for (int i = 0, previous = 0; i < count; ++i) {
+            const int island = islandOfItem(i);
+            ordered = ordered && island >= previous;
+            previous = island;
+            ++start[island + 1];
+        }
         for (int k = 0; k < islands; ++k)
             start[k + 1] += start[k];
         items.resize(count);
+        if (ordered) {
+            for (int i = 0; i < count; ++i)
+                items[i] = i;
+            return;
+        }
         cursor.resize(islands);
         for (int k = 0; k < islands; ++k)
             cursor[k] = start[k];
