@@ -240,6 +240,12 @@ void findContacts(NewtonWorld& world, float dt)
     world.contacts.clear();
     // The step's partners: every dynamic body, and every static body with its rotation.
     world.partners.clear();
+    // The largest radius + sweep of a partner; not a number once one is not (no pair is then skipped).
+    float widest = 0;
+    auto widen = [&widest](float reach) {
+        if (!(reach <= widest) && widest == widest)
+            widest = reach;
+    };
     world.staticBodies.clear();
     for (NewtonBody* body : world.bodies) {
         if (!body->collision)
@@ -252,6 +258,7 @@ void findContacts(NewtonWorld& world, float dt)
             p.centre = b ? b->centre : sphereCentre(*body, body->collision->offset);
             p.radius = body->collision->radius;
             p.sweep = b ? b->sweep : kContactSlop;
+            widen(p.radius + p.sweep);
         } else {
             StaticBody& s = world.staticBodies.push(StaticBody());
             s.body = body;
@@ -278,9 +285,13 @@ void findContacts(NewtonWorld& world, float dt)
         const float radius = world.solverBodies[i].radius, sweep = world.solverBodies[i].sweep;
         const int group = world.solverBodies[i].body->group;
 
+        // Partners farther along z than this (beyond any rounding) are out of reach.
+        const float zReach = (radius + sweep + widest) * 1.001f;
         for (Partner& partner : world.partners) {
             if (partner.solverIndex >= 0 && partner.solverIndex <= i)
                 continue; // the body itself, or a pair looked at from the other body
+            if (std::fabs(centre.z - partner.centre.z) > zReach)
+                continue;
             const Vec3 otherCentre = partner.centre;
             const float rb = partner.radius;
             const float reach = radius + rb + sweep + partner.sweep;
@@ -301,6 +312,7 @@ void findContacts(NewtonWorld& world, float dt)
                 bIndex = wakeIntoStep(world, *other, dt);
                 partner.solverIndex = bIndex;
                 partner.sweep = world.solverBodies[bIndex].sweep; // its centre stays
+                widen(partner.radius + partner.sweep);
             }
             const SolverBody& sb = world.solverBodies[bIndex];
             addContact(f, pairIndex++, i, other, sb.v0, sb.w0, nullptr);
