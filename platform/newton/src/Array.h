@@ -100,6 +100,13 @@ public:
             new (&m_data[i]) T();
         m_size = size;
     }
+    // Appends an element without initialising it, for a caller that sets every field it later reads.
+    T& append()
+    {
+        if (m_size == m_capacity)
+            reserve(m_capacity ? 2 * m_capacity : 16);
+        return m_data[m_size++];
+    }
     T& push(const T& value)
     {
         if (m_size == m_capacity)

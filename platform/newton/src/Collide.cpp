@@ -210,7 +210,7 @@ int wakeIntoStep(NewtonWorld& world, NewtonBody& body, float dt)
 {
     body.frozen = false;
     const int index = world.solverBodies.size();
-    SolverBody& s = world.solverBodies.push(SolverBody());
+    SolverBody& s = world.solverBodies.append(); // every field is set below
     s.body = &body;
     s.v = s.v0 = body.velocity;
     s.w = s.w0 = body.omega;
@@ -240,18 +240,25 @@ void findContacts(NewtonWorld& world, float dt)
     world.contacts.clear();
     // The step's partners: every dynamic body, and every static body with its rotation.
     world.partners.clear();
+    // The largest radius + sweep of a partner; not a number once one is not (no pair is then skipped).
+    float widest = 0;
+    auto widen = [&widest](float reach) {
+        if (!(reach <= widest) && widest == widest)
+            widest = reach;
+    };
     world.staticBodies.clear();
     for (NewtonBody* body : world.bodies) {
         if (!body->collision)
             continue;
         if (body->isDynamic()) {
-            Partner& p = world.partners.push(Partner());
+            Partner& p = world.partners.append(); // every field is set below
             p.body = body;
             p.solverIndex = body->solverIndex;
             const SolverBody* b = p.solverIndex >= 0 ? &world.solverBodies[p.solverIndex] : nullptr;
             p.centre = b ? b->centre : sphereCentre(*body, body->collision->offset);
             p.radius = body->collision->radius;
             p.sweep = b ? b->sweep : kContactSlop;
+            widen(p.radius + p.sweep);
         } else {
             StaticBody& s = world.staticBodies.push(StaticBody());
             s.body = body;
@@ -264,7 +271,7 @@ void findContacts(NewtonWorld& world, float dt)
     Found found[kMaxContactsPerPair];
     auto addContact = [&](const Found& f, int pair, int i, NewtonBody* other, const Vec3& otherV0, const Vec3& otherW0,
                           const StaticBody* place) {
-        Contact& c = world.contacts.push(Contact());
+        Contact& c = world.contacts.append(); // every field is set here and by fillContact
         c.normal = place && place->rotated ? place->rotation * f.normal : f.normal;
         c.point = (place && place->rotated ? place->rotation * f.point : f.point) + other->position;
         c.separation = f.separation;
@@ -278,9 +285,13 @@ void findContacts(NewtonWorld& world, float dt)
         const float radius = world.solverBodies[i].radius, sweep = world.solverBodies[i].sweep;
         const int group = world.solverBodies[i].body->group;
 
+        // Partners farther along z than this (beyond any rounding) are out of reach.
+        const float zReach = (radius + sweep + widest) * 1.001f;
         for (Partner& partner : world.partners) {
             if (partner.solverIndex >= 0 && partner.solverIndex <= i)
                 continue; // the body itself, or a pair looked at from the other body
+            if (std::fabs(centre.z - partner.centre.z) > zReach)
+                continue;
             const Vec3 otherCentre = partner.centre;
             const float rb = partner.radius;
             const float reach = radius + rb + sweep + partner.sweep;
@@ -301,6 +312,7 @@ void findContacts(NewtonWorld& world, float dt)
                 bIndex = wakeIntoStep(world, *other, dt);
                 partner.solverIndex = bIndex;
                 partner.sweep = world.solverBodies[bIndex].sweep; // its centre stays
+                widen(partner.radius + partner.sweep);
             }
             const SolverBody& sb = world.solverBodies[bIndex];
             addContact(f, pairIndex++, i, other, sb.v0, sb.w0, nullptr);
@@ -332,6 +344,14 @@ void findContacts(NewtonWorld& world, float dt)
                 continue;
             }
             TreeShape& tree = *other->collision->tree;
+            // The search's box lies within radius + sweep of the centre, whatever the velocity: a ball
+            // whose cube of that half-size (widened by a thousandth) is inside the tree's clear middle
+            // gets no contact, so neither the box nor the search is needed (a tree with a callback is
+            // searched in full).
+            const float around = (radius + sweep) * 1.001f;
+            if (!other->collision->treeCallback &&
+                tree.insideClear(c - Vec3(around, around, around), c + Vec3(around, around, around)))
+                continue;
             PlaneCache* cache = s < kPlaneCaches ? &world.solverBodies[i].body->planeCaches[s] : nullptr;
             const int count = sphereTree(tree, c, v, radius, dt, sweep, world.candidates, found, kMaxContactsPerPair,
                                          !other->collision->treeCallback, cache);

@@ -80,11 +80,14 @@ void submitJoints(NewtonWorld& world, float dt)
     }
 }
 
+// A contact's three rows (normal and two tangents). Against a static body (b null) only the body's
+// own terms are set; the other body's are never read.
 void buildContactConstraints(NewtonWorld& world, float dt)
 {
     world.constraints.clear();
+    world.constraints.reserve(world.contacts.size());
     for (const Contact& c : world.contacts) {
-        ContactConstraint& cc = world.constraints.push(ContactConstraint());
+        ContactConstraint& cc = world.constraints.append(); // every field a solve reads is set here
         cc.a = c.body0->solverIndex;
         cc.b = c.body1->solverIndex;
         const SolverBody& a = world.solverBodies[cc.a];
@@ -100,18 +103,25 @@ void buildContactConstraints(NewtonWorld& world, float dt)
         cc.friction = slip > kSlipSpeed ? c.kineticFriction : c.staticFriction;
         cc.invMassA = a.invMass;
         cc.invMassB = b ? b->invMass : 0;
-        const Vec3 dirs[3] = {cc.n, cc.t0, cc.t1};
+        const Vec3* dirs[3] = {&cc.n, &cc.t0, &cc.t1};
         for (int d = 0; d < 3; ++d) {
-            cc.angA[d] = cross(c.r0, dirs[d]);
+            cc.angA[d] = cross(c.r0, *dirs[d]);
             cc.impA[d] = a.invInertia * cc.angA[d];
-            float k = cc.invMassA + dot(cc.angA[d], cc.impA[d]);
-            if (b) {
-                cc.angB[d] = cross(c.r1, dirs[d]);
-                cc.impB[d] = b->invInertia * cc.angB[d];
-                k += cc.invMassB + dot(cc.angB[d], cc.impB[d]);
-            }
-            cc.mass[d] = k > 0 ? 1.0f / k : 0;
             cc.lambda[d] = 0;
+        }
+        if (b) {
+            for (int d = 0; d < 3; ++d) {
+                cc.angB[d] = cross(c.r1, *dirs[d]);
+                cc.impB[d] = b->invInertia * cc.angB[d];
+                const float k = (cc.invMassA + dot(cc.angA[d], cc.impA[d])) +
+                                (cc.invMassB + dot(cc.angB[d], cc.impB[d]));
+                cc.mass[d] = k > 0 ? 1.0f / k : 0;
+            }
+        } else {
+            for (int d = 0; d < 3; ++d) {
+                const float k = cc.invMassA + dot(cc.angA[d], cc.impA[d]);
+                cc.mass[d] = k > 0 ? 1.0f / k : 0;
+            }
         }
         cc.targetN = c.separation > 0 ? -c.separation / dt : 0;
     }
@@ -142,16 +152,27 @@ void buildIslands(NewtonWorld& world)
     for (int i = 0; i < n; ++i)
         parent[i] = cursor[i];
 
-    // Counting sorts of bodies, contact constraints and rows by island.
+    // Counting sorts of bodies, contact constraints and rows by island. Items already in island order
+    // (bodies touching nothing but static ones, contacts found body by body) keep their order.
     auto bucket = [&](Array<int>& start, Array<int>& items, int count, auto islandOfItem) {
         start.resize(islands + 1);
         for (int& s : start)
             s = 0;
-        for (int i = 0; i < count; ++i)
-            ++start[islandOfItem(i) + 1];
+        bool ordered = true;
+        for (int i = 0, previous = 0; i < count; ++i) {
+            const int island = islandOfItem(i);
+            ordered = ordered && island >= previous;
+            previous = island;
+            ++start[island + 1];
+        }
         for (int k = 0; k < islands; ++k)
             start[k + 1] += start[k];
         items.resize(count);
+        if (ordered) {
+            for (int i = 0; i < count; ++i)
+                items[i] = i;
+            return;
+        }
         cursor.resize(islands);
         for (int k = 0; k < islands; ++k)
             cursor[k] = start[k];
