@@ -27,6 +27,16 @@ int32_t selectedRowBelow(const UI::JScrollTable* table, std::size_t count)
     return table->selectedRow;
 }
 
+// The row whose player is `player` among `rows` (`playerOf` gives a row's player); -1 when none is.
+template <class Rows, class PlayerOf>
+int32_t rowOf(const Rows& rows, const JPlayer* player, PlayerOf playerOf)
+{
+    for (std::size_t i = 0; i < rows.size() && player; ++i)
+        if (playerOf(rows[i]) == player)
+            return int32_t(i);
+    return -1;
+}
+
 } // namespace
 
 void JWorld::bindPlayerPages()
@@ -113,6 +123,14 @@ void JWorld::refreshPlayerTables(JNode*)
         return;
     CPlayerPageControls& c = *playerPage;
 
+    // The tables are rebuilt whenever the session's players or the chosen session change; a row
+    // the player selected stays selected while its entry is still listed, so that such a change
+    // between the player's click on a row and "add" does not lose the click.
+    const int32_t computerRow = selectedRowBelow(c.computerTable, computerRows.size());
+    const JPlayer* keptComputer = computerRow >= 0 ? computerRows[std::size_t(computerRow)].get() : nullptr;
+    const int32_t profileRow = selectedRowBelow(c.profileTable, profileRows.size());
+    const JPlayer* keptProfile = profileRow >= 0 ? profileRows[std::size_t(profileRow)].second.get() : nullptr;
+
     computerRows.clear();
     if (c.computerTable) {
         c.computerTable->clear();
@@ -124,7 +142,8 @@ void JWorld::refreshPlayerTables(JNode*)
             c.computerTable->setCellText(row, 1, std::to_string(int64_t(player->level) + 1));
             computerRows.push_back(player);
         }
-        c.computerTable->setSelectedRow(-1);
+        c.computerTable->setSelectedRow(
+            rowOf(computerRows, keptComputer, [](const JPtr<JAIPlayer>& row) { return row.get(); }));
     }
 
     profileRows.clear();
@@ -135,7 +154,7 @@ void JWorld::refreshPlayerTables(JNode*)
         c.profileTable->setCellText(int32_t(profileRows.size()), 0, name);
         profileRows.emplace_back(name, player);
     }
-    c.profileTable->setSelectedRow(-1);
+    c.profileTable->setSelectedRow(rowOf(profileRows, keptProfile, [](const auto& row) { return row.second.get(); }));
 
     const JPlayer::PlayerList& players = JPlayer::getPlayers();
     c.matchTable->clear();

@@ -277,6 +277,29 @@ TEST_F(PlayerPagesTest, PlayersLeaveTheTablesWhenAddedAndComeBackWhenRemoved)
     EXPECT_FALSE(c.removeButton->isEnabled());
 }
 
+TEST_F(PlayerPagesTest, ASelectedRowOutlivesAChangeOfTheSessionBeforeAdd)
+{
+    // A player joining or leaving the hosted session, or the chosen session changing, rebuilds
+    // the tables between the player's click on a row and "add".
+    pendGame(2, 4);
+    common->fireOnShow(common);
+    CPlayerPageControls& c = shown();
+    select(*c.profileTable, 1);
+    world().refreshPlayerTables();
+    EXPECT_EQ(c.profileTable->selectedRow, 1);
+    click(*c.addButton);
+    EXPECT_EQ(matchNames(), std::vector<std::string>{"Bert"});
+
+    select(*c.computerTable, 1);
+    JPlayer::getPlayers().push_back(makeJ<JRemotePlayer>("Ann", 7)); // a joiner's player arrives
+    world().refreshPlayerTables();
+    click(*c.addButton);
+    EXPECT_EQ(matchNames(), (std::vector<std::string>{"Bert", "Ann", "Dora"}));
+    // An entry that left its table takes its selection with it.
+    EXPECT_EQ(c.computerTable->selectedRow, -1);
+    EXPECT_EQ(c.profileTable->selectedRow, -1);
+}
+
 TEST_F(PlayerPagesTest, OneSelectionAcrossTheComputerAndProfileTables)
 {
     pendGame(2, 4);
