@@ -47,6 +47,8 @@
 #            (Storage/trace.txt).
 # Usage: smoke-test.sh POOL_EXE DATA_DIR CASE   (needs a display: the test runner provides Xvfb)
 #        POOL_SMOKE_KEEP=1 keeps the work folder (the games' Storage, the match's trace) afterwards.
+#        POOL_SMOKE_STALL (default 120) and POOL_SMOKE_LIMIT (default 1000): the seconds without
+#        progress after which a wait gives up, and the case's own limit (see wait_trace).
 set -euo pipefail
 exe=$(realpath "$1")
 data=$(realpath "$2")
