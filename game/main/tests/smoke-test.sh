@@ -207,11 +207,13 @@ program_ticks() { # folder
 # when it used no processor time for `stall_limit` s or the case limit has passed. The screen is
 # recorded from then on (see start_recorder).
 wait_for_frames() { # shots folder
-  local dir ticks last=-1 since=$SECONDS
+  local dir ticks last=-1 since=$SECONDS seen=
   dir=$(dirname "$1")
   step="waiting for the frames of $(basename "$dir")"
   until [ -s "$1/window.txt" ]; do
     ticks=$(program_ticks "$dir")
+    [ "$ticks" -eq 0 ] || seen=1
+    [ -z "$seen" ] || running "$dir/Pool.exe" || [ -s "$1/window.txt" ] || fail "the program ended before its frames"
     [ "$ticks" = "$last" ] || { last=$ticks since=$SECONDS; }
     [ $((SECONDS - since)) -lt "$stall_limit" ] || fail "the program never reached its frames (no processor time for $stall_limit s)"
     [ "$SECONDS" -lt "$case_limit" ] || fail "the program never reached its frames (the case ran $case_limit s)"
