@@ -903,8 +903,8 @@ trace_after() { # kind n
     found == 1 && $1 == "trace" { print; found = 2 }' "$match_dir/Storage/trace.txt"
 }
 
-# Waits for that line, left in `shot_line`. While a shot runs its frames count as progress: the
-# balls roll on without a new trace line.
+# Waits for that line, left in `shot_line`. Frames count as progress here: the balls roll on, and
+# the computer thinks, without a new trace line.
 wait_shot_trace() { # kind n
   step="waiting for the $1 line of shot $2"
   shot_line=
@@ -913,7 +913,7 @@ wait_shot_trace() { # kind n
     shot_line=$(shot_trace "$1" "$2")
     [ -n "$shot_line" ] && return 0
     running "$match_dir/Pool.exe" || fail "the program ended without the $1 line of shot $2"
-    if [ "$1" = shot ]; then check_progress "the $1 line of shot $2" frames; else check_progress "the $1 line of shot $2"; fi
+    check_progress "the $1 line of shot $2" frames
     sleep 0.2
   done
 }
