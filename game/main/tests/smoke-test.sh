@@ -98,7 +98,8 @@ failure_report() { # exit status
     name=$(basename "$dir")
     echo "---- $name: the trace's last lines" >&2
     tail -n 8 "$trace" | tr -d '\r' >&2
-    echo "---- $name: the last frame count: $(tail -n 1 "$dir/Storage/trace-frames.txt" 2>/dev/null | tr -d '\r')" >&2
+    echo "---- $name: the last frame count: $(tail -n 1 "$dir/Storage/trace-frames.txt" 2>/dev/null | tr -d '\r');" \
+      "the program $(running "$dir/Pool.exe" && echo "runs ($(program_ticks "$dir") ticks of processor time)" || echo "has ended")" >&2
     echo "---- $name: standard error's last lines" >&2
     tail -n 10 "$dir/stderr.txt" >&2 2>/dev/null || true
     echo "---- $name: the error log" >&2
