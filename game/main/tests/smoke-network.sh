@@ -108,7 +108,6 @@ new_profile() { # page name
 }
 
 case_network() {
-  match_wait=60
   trap 'network_report $?; stop_recorder; end_leftovers; [ -n "${POOL_SMOKE_KEEP:-}" ] || rm -rf "$work"' EXIT
   declare -gA network_pid
   local before

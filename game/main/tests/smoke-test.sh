@@ -79,6 +79,9 @@ stall_limit=${POOL_SMOKE_STALL:-120}
 case_limit=${POOL_SMOKE_LIMIT:-1000}
 input_frames=30
 input_repeats=3
+# For scripts that bound a loop of their own in seconds: the stall limit.
+# shellcheck disable=SC2034
+match_wait=$stall_limit
 # What the case does now (the last input, or the wait), for the report of a failure.
 step="start-up"
 fail() {
@@ -139,6 +142,7 @@ keep_recording() {
   local out="$TK_BUILD_DIR/pool-smoke-shots" grab k=0
   mkdir -p "$out"
   rm -f "$out/stall-$case_name-"*.png
+  # shellcheck disable=SC2045 # the grabs' own names, oldest first
   for grab in $(ls -tr "$work/recorder/"*.xwd 2>/dev/null); do
     k=$((k + 1))
     xwdtopnm "$grab" 2>/dev/null | pnmtopng >"$out/stall-$case_name-$k.png" 2>/dev/null || true
@@ -1228,7 +1232,6 @@ play_shots() { # computer
 
 case_match() {
   match_dir="$work/match"
-  match_wait=60
   local dir=$match_dir shots="$match_dir/shots"
   layout "$dir"
   match_settings "$dir/Storage/global.txt"
