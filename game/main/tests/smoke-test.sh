@@ -997,6 +997,7 @@ draw_cue() { # target [least]
     break
   done
   drawn_to=$target
+  echo "[${SECONDS}s] the cue drawn to $(field "$(last_trace)" cue) (frame $(frame_now))"
 }
 
 # Strikes with the cue drawn: a click, given again while the trace shows this player still aiming
@@ -1018,6 +1019,7 @@ strike_here() { # n
   done
   xdotool keyup s
   wait_shot_trace strike "$1"
+  echo "[${SECONDS}s] shot $1 struck (frame $(frame_now))"
 }
 
 # The pixels of the cue's light wood in the strip below the window's middle where the camera behind
