@@ -101,10 +101,13 @@ click_row() { # page table row row-offset
 new_profile() { # page name
   click "$1" new
   wait_trace modal=popup_player_edit
+  wait_frames 3 # its input line takes the keys
+  step="typing the profile's name $2"
   xdotool type --delay 120 "$2"
   wait_frames 5
   click popup_player_edit ok
   wait_trace modal=-
+  grep -aq "\"$2\"" "$match_dir/Storage/players.txt" 2>/dev/null || fail "the profile \"$2\" was not saved (its typed name did not reach the game)"
 }
 
 case_network() {

@@ -107,6 +107,9 @@ failure_report() { # exit status
     tail -n 10 "$dir/stderr.txt" >&2 2>/dev/null || true
     echo "---- $name: the error log" >&2
     cat "$dir/Storage/errorlog.txt" >&2 2>/dev/null || true
+    echo "---- $name: the player profiles" >&2
+    cat "$dir/Storage/players.txt" >&2 2>/dev/null || true
+    echo >&2
   done
   keep_recording
 }
@@ -742,51 +745,69 @@ check_progress() { # what the wait waits for, [frames]
 # ---- Inputs: each confirmed by the trace, given again when the game did not take it ---------------
 
 # The inputs given since a wait last saw the game take one (commands that give them again), the
-# copy they went to, the trace line before them (without its frame), and the frame count and time
-# of the last.
+# copy they went to, the trace line before them (without its frame), whether they toggle, and the
+# trace's length, frame count and time at the last.
 pending=()
 pending_dir=
 pending_line=
+pending_toggle=
+pending_lines=0
 pending_frame=0
 pending_time=0
 pending_repeats=0
+
+# How many lines the current copy's trace holds.
+trace_length() { { wc -l <"$match_dir/Storage/trace.txt"; } 2>/dev/null || echo 0; }
 
 # The summary of a trace line: the line without its frame number.
 summary() { echo "${1#trace frame=* }"; }
 
 # Gives an input (a command) that the next wait confirms: the wait gives it again (after the
-# inputs since the last confirmed one) while the trace shows nothing changed.
+# inputs since the last confirmed one) while the trace shows nothing of it (see repeat_pending).
 give_input() { # command...
   if [ -z "${replaying:-}" ]; then
     if [ "${#pending[@]}" -eq 0 ] || [ "$pending_dir" != "$match_dir" ]; then
       pending=()
       pending_dir=$match_dir
       pending_line=$(summary "$(last_trace)")
+      pending_toggle=
       pending_repeats=0
     fi
     pending+=("$*")
   fi
+  pending_lines=$(trace_length)
   "$@"
   pending_frame=$(frame_now)
   pending_time=$SECONDS
 }
 
+# An input that toggles (Escape and the in-game menu): given again also when the trace shows the
+# game took it twice (the line is back where it was).
+give_toggle() { # command...
+  give_input "$@"
+  pending_toggle=1
+}
+
 # The game took the inputs: they are not given again.
 inputs_taken() { pending=(); }
 
-# Gives the pending inputs again when the trace line (the state, the pages, the cue, ...) is still
-# the one before them `input_frames` frames after the last: X dropped them, or the game was not
-# ready. A menu toggled twice (the game took an Escape late and then its repeat) shows the line
-# before too, and is toggled again. Each repeat goes to the log, "repeat: STEP: INPUTS".
+# Gives the pending inputs again when the trace shows nothing of the last `input_frames` frames
+# after it (no new line: X dropped it, or the game was not ready). A button the game took shows
+# in the trace while pressed (modal=NAME), so a click it took is not given again, even when it
+# changed nothing. A toggle that the game took twice (an Escape taken late and then its repeat)
+# leaves the line where it was, and is given again. Each repeat goes to the log,
+# "repeat: STEP: INPUTS".
 repeat_pending() { # trace line now, what the wait waits for
   [ "${#pending[@]}" -gt 0 ] && [ "$pending_dir" = "$match_dir" ] || return 0
   [ "$pending_repeats" -lt "$input_repeats" ] || return 0
   [ "$(summary "$1")" = "$pending_line" ] || return 0
+  [ "$(trace_length)" -eq "$pending_lines" ] || [ -n "$pending_toggle" ] || return 0
   local frames=$(($(frame_now) - pending_frame)) input
   [ "$frames" -ge "$input_frames" ] && [ $((SECONDS - pending_time)) -ge 2 ] || return 0
   pending_repeats=$((pending_repeats + 1))
   echo "repeat: $step: $(printf '%s; ' "${pending[@]}")(the trace unchanged $frames frames and $((SECONDS - pending_time)) s later, waiting for: $2)"
   replaying=1
+  pending_lines=$(trace_length)
   for input in "${pending[@]}"; do
     $input
   done
@@ -846,7 +867,7 @@ click() { # page control
 # late and then repeated toggles the menu twice; the wait then gives it again.
 press_escape() {
   step="Escape for the in-game menu"
-  give_input xdotool key Escape
+  give_toggle xdotool key Escape
   wait_trace paused=1 pages='.*page_ingame_menu.*'
 }
 
@@ -1286,6 +1307,8 @@ case_match() {
   wait_trace pages='.*common_game_players.*' players=-
   click common_game_players new
   wait_trace modal=popup_player_edit
+  wait_frames 3 # its input line takes the keys
+  step="typing the profile's name"
   xdotool type --delay 120 "Ann  "
   wait_frames 5
   click popup_player_edit ok
