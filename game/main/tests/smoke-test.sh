@@ -111,7 +111,19 @@ failure_report() { # exit status
     cat "$dir/Storage/players.txt" >&2 2>/dev/null || true
     echo >&2
   done
+  program_stacks
   keep_recording
+}
+
+# The stacks of the threads of every game still running (winedbg names the copy's folder in the
+# head of each), which show where a game that stopped its frames waits.
+program_stacks() {
+  local pid
+  pgrep -f -- "$work/.*/Pool.exe" >/dev/null || return 0
+  for pid in $(timeout 60 winedbg --command "info proc" 2>/dev/null | awk '/Pool.exe/ { gsub("=", "", $1); print $1 }'); do
+    echo "---- the threads' stacks of the game's process 0x$pid" >&2
+    timeout 120 winedbg --command "bt all" "0x$pid" 2>&1 | grep -av '^$' | head -n 200 >&2 || true
+  done
 }
 
 # Grabs the screen every two seconds while the case drives the game and keeps the last five grabs,
