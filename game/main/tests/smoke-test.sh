@@ -122,7 +122,11 @@ program_stacks() {
   pgrep -f -- "$work/.*/Pool.exe" >/dev/null || return 0
   for pid in $(timeout 60 winedbg --command "info proc" 2>/dev/null | awk '/Pool.exe/ { gsub("=", "", $1); print $1 }'); do
     echo "---- the threads' stacks of the game's process 0x$pid" >&2
-    timeout 120 winedbg --command "bt all" "0x$pid" 2>&1 | grep -av '^$' | head -n 200 >&2 || true
+    # "bt all" walks every process of the prefix: the game's threads only.
+    timeout 120 winedbg --command "bt all" "0x$pid" 2>&1 | awk -v pid="$pid" '
+      function bare(id) { sub(/^0+/, "", id); return tolower(id) }
+      /^Backtracing for thread/ { show = bare($6) == bare(pid) }
+      show && NF' | head -n 200 >&2 || true
   done
 }
 
