@@ -125,7 +125,7 @@ program_stacks() {
     # "bt all" walks every process of the prefix: the game's threads only.
     timeout 120 winedbg --command "bt all" "0x$pid" 2>&1 | awk -v pid="$pid" '
       function bare(id) { sub(/^0+/, "", id); return tolower(id) }
-      /^Backtracing for thread/ { show = bare($6) == bare(pid) }
+      /^Backtracing for thread/ { show = bare($7) == bare(pid) }
       show && NF' | head -n 200 >&2 || true
   done
 }
