@@ -15,8 +15,8 @@
 #     in the same places;
 #   - the joiner quits (in-game menu, "quit", "yes", "quit"), then the host: each exits with 0;
 #     both error logs stay empty.
-# Every wait is bounded; on a failure both copies are ended and both traces' ends and error logs
-# are printed. Screenshots of both windows go to $TK_BUILD_DIR/pool-smoke-shots/match-network-*.
+# Every wait follows the game's traces (see wait_trace); on a failure both copies are ended and
+# both traces' ends and error logs are printed (failure_report). Screenshots of both windows go to $TK_BUILD_DIR/pool-smoke-shots/match-network-*.
 
 network_controls=(startmenu_background/multiplayer page_multiplayer_set/host page_multiplayer_set/join
   page_multiplayer_host/next page_multiplayer_join/new page_multiplayer_join/table0_line_0
@@ -34,16 +34,10 @@ use_copy() { # host | join
   read -r win_left win_top win_width win_height <<<"${network_window[$1]}"
 }
 
-# The end of both copies' traces and their error logs, after a failure.
+# The end of both copies' traces and their error logs, after a failure (every copy's: see
+# failure_report).
 network_report() { # exit status
-  [ "$1" -eq 0 ] && return 0
-  local side
-  for side in host join; do
-    echo "---- $side: the trace's last lines" >&2
-    tail -n 6 "$work/$side/Storage/trace.txt" >&2 2>/dev/null || true
-    echo "---- $side: the error log" >&2
-    cat "$work/$side/Storage/errorlog.txt" >&2 2>/dev/null || true
-  done
+  failure_report "$1"
 }
 
 # Starts one copy; its client area is read once its frames run.
@@ -56,7 +50,7 @@ start_copy() { # host | join
   sed -i 's/FullscreenMode 640 480 32/FullscreenMode 600 450 32/' "$dir/Storage/global.txt"
   mkdir -p "$shots"
   (cd "$work" && POOL_SMOKE_DIR=$(winepath -w "$shots" 2>/dev/null) POOL_SMOKE_FRAMES=5 POOL_SMOKE_HOLD=1 POOL_TRACE=1 \
-    exec timeout 300 ${network_run[$1]:-} wine "$dir/Pool.exe" </dev/null 2>"$dir/stderr.txt") &
+    exec ${network_run[$1]:-} wine "$dir/Pool.exe" </dev/null 2>"$dir/stderr.txt") &
   network_pid[$1]=$!
   wait_for_frames "$shots"
   network_window[$1]=$(tr -d '\r' <"$shots/window.txt")
@@ -68,8 +62,8 @@ game_windows() { xdotool search --onlyvisible --name '^Pool' 2>/dev/null | sort 
 # Moves the joiner's window right of the host's (or below it when the screen is too narrow): the
 # X window is the one that appeared with the joiner.
 place_joiner() { # X windows before the joiner started
-  local id="" l t w h hl ht hw hh screen_w screen_h x y
-  for _ in $(seq 50); do
+  local id="" l t w h hl ht hw hh screen_w screen_h x y since=$SECONDS
+  while [ $((SECONDS - since)) -lt "$stall_limit" ]; do
     id=$(comm -13 <(echo "$1") <(game_windows) | head -n 1)
     [ -n "$id" ] && break
     sleep 0.2
@@ -102,26 +96,26 @@ click_row() { # page table row row-offset
   read -r l t r b < <(control_box "$1" "$2_line_0")
   h=$(grep -F -- "$1/$2_line_0 " <<<"$control_boxes" | cut -d' ' -f7)
   t=$((t + $3 * $4 * win_height / h)) b=$((b + $3 * $4 * win_height / h))
+  step="click $1 / $2 row $3"
   echo "[${SECONDS}s] click $1 / $2 row $3 at $(((l + r) / 2)),$(((t + b) / 2))"
-  xdotool mousemove $(((l + r) / 2)) $(((t + b) / 2))
-  sleep 0.3
-  xdotool click 1
-  sleep 0.2
+  give_input click_at $(((l + r) / 2)) $(((t + b) / 2))
 }
 
 # A new profile made on a player page through its pop-up.
 new_profile() { # page name
   click "$1" new
   wait_trace modal=popup_player_edit
+  wait_frames 3 # its input line takes the keys
+  step="typing the profile's name $2"
   xdotool type --delay 120 "$2"
-  sleep 0.5
+  wait_frames 5
   click popup_player_edit ok
   wait_trace modal=-
+  grep -aq "\"$2\"" "$match_dir/Storage/players.txt" 2>/dev/null || fail "the profile \"$2\" was not saved (its typed name did not reach the game)"
 }
 
 case_network() {
-  match_wait=60
-  trap 'network_report $?; end_leftovers; $network_teardown; rm -rf "$work"' EXIT
+  trap 'network_report $?; stop_recorder; end_leftovers; $network_teardown; [ -n "${POOL_SMOKE_KEEP:-}" ] || rm -rf "$work"' EXIT
   declare -gA network_pid
   local before
   start_copy host
@@ -194,10 +188,11 @@ case_network() {
   use_copy host
   [ "$(field "$(last_trace)" players)" = "$order" ] || fail "the host plays in the order $(field "$(last_trace)" players), the joiner $order"
   echo "the match runs on both, players in turn order: $order"
-  sleep 1
   use_copy host
+  wait_frames 3
   screenshot network-host-match
   use_copy join
+  wait_frames 3
   screenshot network-join-match
 
   # The player in turn strikes in his window, until each side has struck once; after every shot
@@ -242,15 +237,11 @@ open_ingame_menu() { # host | join
   press_escape
 }
 
-# A copy's program ends with 0 and an empty error log.
+# A copy's program ends with 0 (its "quit" given again while its trace shows it was not taken) and
+# an empty error log.
 expect_clean_exit() { # host | join
-  local end=$((SECONDS + match_wait)) rc=0
-  while running "$work/$1/Pool.exe"; do
-    [ "$SECONDS" -lt "$end" ] || fail "the $1 did not end after quit"
-    sleep 0.2
-  done
-  wait "${network_pid[$1]}" || rc=$?
-  rc=$(traced_exit_status "$rc" "$work/$1/Storage/trace.txt")
+  use_copy "$1"
+  wait_program_end "${network_pid[$1]}"
   [ "$rc" -eq 0 ] || { tail -n 20 "$work/$1/stderr.txt" >&2; fail "the $1's Pool.exe exited with $rc"; }
   if [ -s "$work/$1/Storage/errorlog.txt" ]; then
     cat "$work/$1/Storage/errorlog.txt" >&2
@@ -262,18 +253,20 @@ expect_clean_exit() { # host | join
 # The copy whose player aims (state 2) while the other waits for his shot (state 8), in
 # `turn_side`.
 side_in_turn() {
-  local end=$((SECONDS + match_wait)) host_state join_state
+  local host_state join_state
   turn_side=
-  while [ "$SECONDS" -lt "$end" ]; do
+  step="waiting for a side to aim"
+  progress_start
+  while :; do
     use_copy host
     host_state=$(field "$(last_trace)" state)
     use_copy join
     join_state=$(field "$(last_trace)" state)
     [ "$host_state/$join_state" = 2/8 ] && { turn_side=host; return; }
     [ "$host_state/$join_state" = 8/2 ] && { turn_side=join; return; }
+    check_progress "a side aiming (the host's state is $host_state, the joiner's $join_state)"
     sleep 0.2
   done
-  fail "no side aims: the host's state is $host_state, the joiner's $join_state"
 }
 
 # Lets the pointer go from the other copy's window: the copy in front during a match holds the
@@ -297,9 +290,8 @@ bring_to_front() { # host | join
   if [ "$(field "$(last_trace)" paused)" = 1 ]; then
     click ingamemenu_background resumegame
   else
-    xdotool mousemove $((win_left + win_width / 2)) $((win_top + win_height * 3 / 4))
-    sleep 0.3
-    xdotool click 1
+    step="click into the $1's window"
+    give_input click_at $((win_left + win_width / 2)) $((win_top + win_height * 3 / 4))
   fi
   wait_trace active=1 paused=0
 }
@@ -314,18 +306,16 @@ strike() { # host | join, shot number
   draw_cue 0.3
   strike_here "$2"
   [ "$(field "$shot_line" by)" = here ] || fail "the strike of shot $2 at the $1's window started no shot of its own"
-  sleep 0.5
+  wait_frames 2
   screenshot "network-$1-rolling-$2"
 }
 
 # Waits until both copies traced shot n; their balls (the fields after "state=") are the same.
 compare_shot() { # n
-  local side end=$((SECONDS + match_wait)) host_balls join_balls
+  local side host_balls join_balls
   for side in host join; do
-    until grep -aq "^shot frame=[0-9]* n=$1 " "$work/$side/Storage/trace.txt"; do
-      [ "$SECONDS" -lt "$end" ] && running "$work/$side/Pool.exe" || fail "the $side did not end shot $1"
-      sleep 0.2
-    done
+    use_copy "$side"
+    wait_shot_trace shot "$1"
   done
   host_balls=$(grep -a "^shot frame=[0-9]* n=$1 " "$work/host/Storage/trace.txt" | tr -d '\r' | cut -d' ' -f5-)
   join_balls=$(grep -a "^shot frame=[0-9]* n=$1 " "$work/join/Storage/trace.txt" | tr -d '\r' | cut -d' ' -f5-)
