@@ -114,8 +114,87 @@ new_profile() { # page name
   grep -aq "\"$2\"" "$match_dir/Storage/players.txt" 2>/dev/null || fail "the profile \"$2\" was not saved (its typed name did not reach the game)"
 }
 
-case_network() {
+# The trap of a network case's end: the failure report, the programs ended, the case's teardown.
+network_exit_trap() {
   trap 'network_report $?; stop_recorder; end_leftovers; $network_teardown; [ -n "${POOL_SMOKE_KEEP:-}" ] || rm -rf "$work"' EXIT
+}
+
+# The host, at its start menu, hosts a session and goes on to the game settings (nine-ball, chosen
+# unless it is) and the player page; the session's name in `session`.
+network_host_session() {
+  use_copy host
+  click startmenu_background multiplayer
+  wait_trace pages='.*page_multiplayer_set.*'
+  click page_multiplayer_set host
+  wait_trace net=host pages='.*page_multiplayer_host.*'
+  session=$(field "$(last_trace)" session)
+  echo "the host publishes \"${session//_/ }\""
+  [[ "$session" =~ _[0-9]{4}_-_Nine-ball$ ]] || fail "the session's name is \"$session\""
+  click page_multiplayer_host next
+  wait_trace net=host pages='.*common_game_settings.*'
+  if [ "$(field "$(last_trace)" game)" != 9ball ]; then
+    click common_game_settings 9ball
+    wait_trace game=9ball reload=-1
+  fi
+  click common_game_settings next
+  wait_trace net=host pages='.*common_game_players.*'
+}
+
+# The host's player page: "Ann" added to the match (her profile made first with "new").
+network_host_players() { # [new]
+  use_copy host
+  [ "${1:-}" = new ] && new_profile common_game_players Ann
+  if [ "$(field "$(last_trace)" players)" != Ann ]; then
+    [ "$(field "$(last_trace)" players)" = - ] || fail "the host's match holds $(field "$(last_trace)" players)"
+    click common_game_players table1_line_0
+    click common_game_players add
+    wait_trace players=Ann
+  fi
+}
+
+# The joiner, at its start menu, makes "Bert" on the join page, finds the host's session, selects
+# it and joins: its waiting pop-up shows.
+network_join_session() { # session
+  use_copy join
+  click startmenu_background multiplayer
+  wait_trace pages='.*page_multiplayer_set.*'
+  click page_multiplayer_set join
+  wait_trace net=join pages='.*page_multiplayer_join.*'
+  new_profile page_multiplayer_join Bert
+  click page_multiplayer_join table1_line_0
+  click page_multiplayer_join add
+  wait_trace players=Bert
+  wait_trace listed="(.*[|])?$1([|].*)?"
+  local listed row
+  listed=$(field "$(last_trace)" listed)
+  row=$(tr '|' '\n' <<<"$listed" | grep -nxF -- "$1" | head -n 1 | cut -d: -f1)
+  echo "the join page lists: ${listed//_/ }"
+  # Other sessions on this computer (other tests') may be listed too: the host's row is chosen.
+  [ -n "$row" ] && [ "$row" -le 5 ] || fail "the host's session is not among the rows shown"
+  screenshot network-join-sessions
+  click_row page_multiplayer_join table0 $((row - 1)) 18
+  click page_multiplayer_join play
+  wait_trace modal=popup_net_wait
+}
+
+# Bert is in the host's match; the host starts it, the match runs on both (the joiner's pop-up
+# closed), the players in the same order.
+network_start_match() {
+  use_copy host
+  wait_trace players='Ann,Bert|Bert,Ann'
+  click common_game_players play
+  wait_trace match=9ball players='Ann,Bert|Bert,Ann' state='2|8' pages='.*page_stats_9ball.*'
+  use_copy join
+  wait_trace match=9ball players='Ann,Bert|Bert,Ann' state='2|5|8' modal=- pages='.*page_stats_9ball.*'
+  local order
+  order=$(field "$(last_trace)" players)
+  use_copy host
+  [ "$(field "$(last_trace)" players)" = "$order" ] || fail "the host plays in the order $(field "$(last_trace)" players), the joiner $order"
+  echo "[${SECONDS}s] the match runs on both, players in turn order: $order"
+}
+
+case_network() {
+  network_exit_trap
   declare -gA network_pid
   local before
   start_copy host
@@ -131,63 +210,19 @@ case_network() {
   wait_trace state=1 pages='.*page_startmenu_empty.*' modal=-
 
   # The host hosts, goes on to the game settings (nine-ball) and the player page, adds "Ann".
-  use_copy host
-  click startmenu_background multiplayer
-  wait_trace pages='.*page_multiplayer_set.*'
-  click page_multiplayer_set host
-  wait_trace net=host pages='.*page_multiplayer_host.*'
-  local session
-  session=$(field "$(last_trace)" session)
-  echo "the host publishes \"${session//_/ }\""
-  [[ "$session" =~ _[0-9]{4}_-_Nine-ball$ ]] || fail "the session's name is \"$session\""
-  click page_multiplayer_host next
-  wait_trace net=host pages='.*common_game_settings.*'
-  click common_game_settings 9ball
-  wait_trace game=9ball reload=-1
-  click common_game_settings next
-  wait_trace net=host pages='.*common_game_players.*'
-  new_profile common_game_players Ann
-  click common_game_players table1_line_0
-  click common_game_players add
-  wait_trace players=Ann
+  network_host_session
+  network_host_players new
   screenshot network-host-players
 
   # The joiner makes "Bert" on the join page, finds the host's session and joins it.
-  use_copy join
-  click startmenu_background multiplayer
-  wait_trace pages='.*page_multiplayer_set.*'
-  click page_multiplayer_set join
-  wait_trace net=join pages='.*page_multiplayer_join.*'
-  new_profile page_multiplayer_join Bert
-  click page_multiplayer_join table1_line_0
-  click page_multiplayer_join add
-  wait_trace players=Bert
-  wait_trace listed="(.*[|])?$session([|].*)?"
-  local listed row
-  listed=$(field "$(last_trace)" listed)
-  row=$(tr '|' '\n' <<<"$listed" | grep -nxF -- "$session" | head -n 1 | cut -d: -f1)
-  echo "the join page lists: ${listed//_/ }"
-  # Other sessions on this computer (other tests') may be listed too: the host's row is chosen.
-  [ -n "$row" ] && [ "$row" -le 5 ] || fail "the host's session is not among the rows shown"
-  screenshot network-join-sessions
-  click_row page_multiplayer_join table0 $((row - 1)) 18
-  click page_multiplayer_join play
-  wait_trace modal=popup_net_wait
+  network_join_session "$session"
   screenshot network-join-wait
 
   # Bert appears in the host's match; the host starts it, the joiner's pop-up closes.
   use_copy host
   wait_trace players='Ann,Bert|Bert,Ann'
   screenshot network-host-joined
-  click common_game_players play
-  wait_trace match=9ball players='Ann,Bert|Bert,Ann' state='2|8' pages='.*page_stats_9ball.*'
-  use_copy join
-  wait_trace match=9ball players='Ann,Bert|Bert,Ann' state='2|5|8' modal=- pages='.*page_stats_9ball.*'
-  local order
-  order=$(field "$(last_trace)" players)
-  use_copy host
-  [ "$(field "$(last_trace)" players)" = "$order" ] || fail "the host plays in the order $(field "$(last_trace)" players), the joiner $order"
-  echo "the match runs on both, players in turn order: $order"
+  network_start_match
   use_copy host
   wait_frames 3
   screenshot network-host-match
@@ -310,19 +345,29 @@ strike() { # host | join, shot number
   screenshot "network-$1-rolling-$2"
 }
 
-# Waits until both copies traced shot n; their balls (the fields after "state=") are the same.
-compare_shot() { # n
-  local side host_balls join_balls
+# Waits until both copies traced a shot (each copy numbers the shots it traced since it started:
+# the host's number, and the joiner's where it differs); both show the same balls (the fields after
+# "state=") and the same player in turn after it.
+compare_shot() { # n [joiner's n]
+  local side n balls=() turns=()
   for side in host join; do
+    n=$1
+    [ "$side" = join ] && n=${2:-$1}
     use_copy "$side"
-    wait_shot_trace shot "$1"
+    wait_shot_trace shot "$n"
+    balls+=("$(cut -d' ' -f5- <<<"$shot_line")")
+    step="waiting for the line after shot $n"
+    progress_start frames
+    until [ -n "$(trace_after shot "$n")" ]; do
+      check_progress "the line after shot $n" frames
+      sleep 0.2
+    done
+    turns+=("$(field "$(trace_after shot "$n")" turn)")
   done
-  host_balls=$(grep -a "^shot frame=[0-9]* n=$1 " "$work/host/Storage/trace.txt" | tr -d '\r' | cut -d' ' -f5-)
-  join_balls=$(grep -a "^shot frame=[0-9]* n=$1 " "$work/join/Storage/trace.txt" | tr -d '\r' | cut -d' ' -f5-)
-  echo "shot $1: $(cut -d' ' -f1-3 <<<"$host_balls") ..."
-  [ "$host_balls" = "$join_balls" ] || {
-    echo "host:   $host_balls" >&2
-    echo "joiner: $join_balls" >&2
-    fail "the two copies ended shot $1 with other balls"
+  echo "shot $1${2:+ (the joiner: shot $2)}: $(cut -d' ' -f1-3 <<<"${balls[0]}") ..., ${turns[0]} in turn"
+  [ "${balls[0]}" = "${balls[1]}" ] && [ "${turns[0]}" = "${turns[1]}" ] || {
+    echo "host:   ${turns[0]} ${balls[0]}" >&2
+    echo "joiner: ${turns[1]} ${balls[1]}" >&2
+    fail "the two copies ended shot $1 with other balls or another player in turn"
   }
 }

@@ -1476,6 +1476,8 @@ case_match() {
 
 # shellcheck source=smoke-network.sh
 . "$(dirname "${BASH_SOURCE[0]}")/smoke-network.sh"
+# shellcheck source=smoke-netns.sh
+. "$(dirname "${BASH_SOURCE[0]}")/smoke-netns.sh"
 # shellcheck source=smoke-hosts.sh
 . "$(dirname "${BASH_SOURCE[0]}")/smoke-hosts.sh"
 # shellcheck source=smoke-netfail.sh

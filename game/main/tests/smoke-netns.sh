@@ -1,0 +1,129 @@
+# The machinery of the smoke test's cases whose copies run as on computers of their own (sourced by
+# smoke-test.sh after smoke-network.sh; used by the cases "hosts" and "netfail"):
+#   - a network namespace per copy (names with the case's process id), its loopback up; nothing
+#     outside these namespaces is touched;
+#   - a Wine prefix per copy: an overlay over the build's prefix (made at once, whatever the
+#     prefix holds; what the copy's Wine writes stays in the overlay), whose Wine server, which
+#     makes the copy's sockets, is started inside the copy's namespace with the prefix's services;
+#   - a screen per copy: the first copy's is the test's X display, every other copy's a virtual
+#     display (Xvfb) of its own on a free display number (inside a namespace X clients reach a
+#     server by its socket file), so that each copy has a keyboard and a mouse of its own and no
+#     input can reach another copy; screenshots and window searches follow the copy in use;
+#   - a teardown on exit, also after a failure or a stop (INT, TERM, HUP): the programs, the Wine
+#     servers, the overlays, the virtual displays and the namespaces, then the case's own
+#     (`netns_case_teardown`).
+# Without root, the `ip` command or overlays the case is skipped (exit status 77).
+
+declare -A netns_name netns_prefix netns_display netns_xvfb netns_keep
+netns_sides=()
+netns_case_teardown=:
+
+# Skips the case (exit status 77) where it cannot make namespaces and overlays.
+netns_require() {
+  if [ "$(id -u)" -ne 0 ] || ! command -v ip >/dev/null || ! grep -qw overlay /proc/filesystems; then
+    echo "SKIPPED: the case needs root, the ip command and overlays to make its network namespaces and Wine prefixes"
+    exit 77
+  fi
+}
+
+# Sets up each copy (side): its namespace, screen, prefix and Wine server; the network case's
+# start_copy then runs the copy's program there (network_run), and use_copy turns to its screen.
+netns_start() { # side...
+  local side ns first=1
+  network_teardown=netns_teardown
+  network_exit_trap
+  trap 'exit 143' INT TERM HUP
+  # The build's prefix, set up once before the overlays are made over it.
+  [ -f "$WINEPREFIX/system.reg" ] || wine wineboot >/dev/null 2>&1 </dev/null
+  for side; do
+    netns_sides+=("$side")
+    ns="tkpool-$case_name-$$-$side"
+    ip netns add "$ns" || fail "the namespace $ns could not be made"
+    netns_name[$side]=$ns
+    ip -n "$ns" link set lo up
+    if [ -n "$first" ]; then
+      netns_display[$side]=$DISPLAY
+      first=
+    else
+      netns_screen "$side"
+    fi
+    netns_overlay "$side"
+    network_run[$side]="ip netns exec $ns env WINEPREFIX=${netns_prefix[$side]} DISPLAY=${netns_display[$side]}"
+    netns_wine "$side"
+  done
+  # shellcheck disable=SC2317 # called through use_copy
+  use_copy() {
+    match_dir="$work/$1"
+    read -r win_left win_top win_width win_height <<<"${network_window[$1]:-0 0 0 0}"
+    export DISPLAY=${netns_display[$1]}
+  }
+  # Each copy's pointer is its own: no other copy's window holds it.
+  # shellcheck disable=SC2317
+  free_pointer() { use_copy "$1"; }
+}
+
+# A virtual display for one copy, as large as the test's, on a free display number.
+netns_screen() { # side
+  local size
+  size=$(xdotool getdisplaygeometry | tr ' ' x)
+  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$work/$1-display.txt" >/dev/null 2>&1 </dev/null &
+  netns_xvfb[$1]=$!
+  local since=$SECONDS
+  until [ -s "$work/$1-display.txt" ]; do
+    kill -0 "${netns_xvfb[$1]}" 2>/dev/null || fail "the $1's X display did not start"
+    [ $((SECONDS - since)) -lt "$stall_limit" ] || fail "the $1's X display did not start in $stall_limit s"
+    sleep 0.1
+  done
+  netns_display[$1]=:$(tr -d '\n' <"$work/$1-display.txt")
+}
+
+# The copy's prefix: an overlay over the build's prefix.
+netns_overlay() { # side
+  local p="$work/$1-prefix"
+  mkdir -p "$p/upper" "$p/work" "$p/merged"
+  mount -t overlay overlay -o "lowerdir=$WINEPREFIX,upperdir=$p/upper,workdir=$p/work" "$p/merged" ||
+    fail "the $1's Wine prefix (an overlay) could not be mounted"
+  netns_prefix[$1]=$p/merged
+}
+
+# The copy's Wine server, started inside its namespace, and the prefix's services (as the test
+# command starts them for the shared prefix): a program of the prefix waits on a pipe until the
+# case ends, so the services start once, before the copy, and stay; wineboot returns once they run.
+netns_wine() { # side
+  # shellcheck disable=SC2086 # the command prefix is words
+  ${network_run[$1]} wineserver -p </dev/null >/dev/null 2>&1
+  mkfifo "$work/$1-keep"
+  # shellcheck disable=SC2086
+  ${network_run[$1]} wine cmd /c "set /p line=" <"$work/$1-keep" >/dev/null 2>&1 &
+  exec {netns_fd}>"$work/$1-keep"
+  netns_keep[$1]=$netns_fd
+  step="starting the $1's Wine prefix"
+  # shellcheck disable=SC2086
+  timeout "$stall_limit" ${network_run[$1]} wine wineboot >/dev/null 2>&1 </dev/null || fail "the $1's Wine prefix did not start"
+}
+
+# The teardown: the case's own, the programs, each copy's Wine server (and whatever it still
+# serves), its overlay, its display and its namespace.
+netns_teardown() {
+  local side fd
+  $netns_case_teardown
+  end_leftovers
+  for side in "${netns_sides[@]}"; do
+    fd=${netns_keep[$side]:-}
+    [ -z "$fd" ] || exec {fd}>&-
+    if [ -n "${netns_prefix[$side]:-}" ]; then
+      WINEPREFIX=${netns_prefix[$side]} timeout 30 wineserver -k >/dev/null 2>&1 </dev/null || true
+      WINEPREFIX=${netns_prefix[$side]} timeout 30 wineserver -w >/dev/null 2>&1 </dev/null || true
+      umount "${netns_prefix[$side]}" 2>/dev/null || umount -l "${netns_prefix[$side]}" 2>/dev/null || true
+    fi
+    if [ -n "${netns_xvfb[$side]:-}" ]; then
+      kill "${netns_xvfb[$side]}" 2>/dev/null || true
+      wait "${netns_xvfb[$side]}" 2>/dev/null || true
+    fi
+    if [ -n "${netns_name[$side]:-}" ]; then
+      ip netns del "${netns_name[$side]}" || echo "the namespace ${netns_name[$side]} could not be removed" >&2
+    fi
+  done
+  netns_sides=()
+  return 0
+}
