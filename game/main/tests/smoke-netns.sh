@@ -62,19 +62,31 @@ netns_start() { # side...
   free_pointer() { use_copy "$1"; }
 }
 
-# A virtual display for one copy, as large as the test's, on a free display number.
+# A virtual display for one copy, as large as the test's, on a free display number. X servers of
+# other network namespaces (other tests') may listen on any number, so the number is the first
+# one from a place of this case's own whose lock file and socket file are free, and the server's
+# lock file, made at its start where no other is, proves the number its own; else the next one.
 netns_screen() { # side
-  local size
+  local size n pid since
   size=$(xdotool getdisplaygeometry | tr ' ' x)
-  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$work/$1-display.txt" >/dev/null 2>&1 </dev/null &
-  netns_xvfb[$1]=$!
-  local since=$SECONDS
-  until [ -s "$work/$1-display.txt" ]; do
-    kill -0 "${netns_xvfb[$1]}" 2>/dev/null || fail "the $1's X display did not start"
-    [ $((SECONDS - since)) -lt "$stall_limit" ] || fail "the $1's X display did not start in $stall_limit s"
-    sleep 0.1
+  for n in $(seq $((200 + $$ % 500)) 800); do
+    [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ] || continue
+    Xvfb ":$n" -screen 0 "${size}x24" -nolisten tcp >/dev/null 2>&1 </dev/null &
+    pid=$!
+    since=$SECONDS
+    while kill -0 "$pid" 2>/dev/null && ! { [ "$(tr -d ' \n' <"/tmp/.X$n-lock" 2>/dev/null)" = "$pid" ] && [ -S "/tmp/.X11-unix/X$n" ]; }; do
+      [ $((SECONDS - since)) -lt "$stall_limit" ] || fail "the $1's X display :$n did not start in $stall_limit s"
+      sleep 0.1
+    done
+    if kill -0 "$pid" 2>/dev/null; then
+      netns_xvfb[$1]=$pid
+      netns_display[$1]=:$n
+      echo "[${SECONDS}s] the $1's screen: the X display :$n"
+      return 0
+    fi
+    wait "$pid" 2>/dev/null || true
   done
-  netns_display[$1]=:$(tr -d '\n' <"$work/$1-display.txt")
+  fail "no free X display number for the $1's screen"
 }
 
 # The copy's prefix: an overlay over the build's prefix.
