@@ -33,6 +33,10 @@ netns_start() { # side...
   network_teardown=netns_teardown
   network_exit_trap
   trap 'exit 143' INT TERM HUP
+  # Namespaces of a run that was killed (its process gone) before its teardown are removed.
+  for ns in $(ip netns list | awk '$1 ~ /^tkpool-[a-z-]*-[0-9]+-[a-z]+$/ { print $1 }'); do
+    [[ "$ns" =~ -([0-9]+)-[a-z]+$ ]] && ! kill -0 "${BASH_REMATCH[1]}" 2>/dev/null && ip netns del "$ns" 2>/dev/null || true
+  done
   # The build's prefix, set up once before the overlays are made over it.
   [ -f "$WINEPREFIX/system.reg" ] || wine wineboot >/dev/null 2>&1 </dev/null
   for side; do
