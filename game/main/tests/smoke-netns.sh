@@ -11,7 +11,8 @@
 #     input can reach another copy; screenshots and window searches follow the copy in use;
 #   - a teardown on exit, also after a failure or a stop (INT, TERM, HUP): the programs, the Wine
 #     servers, the overlays, the virtual displays and the namespaces, then the case's own
-#     (`netns_case_teardown`).
+#     (`netns_case_teardown`); namespaces left by a killed run (its process gone) go at the next start;
+#   - after a failure, the stacks of each copy's game threads, from its own prefix.
 # Without root, the `ip` command or overlays the case is skipped (exit status 77).
 
 declare -A netns_name netns_prefix netns_display netns_xvfb netns_keep
@@ -60,6 +61,16 @@ netns_start() { # side...
     match_dir="$work/$1"
     read -r win_left win_top win_width win_height <<<"${network_window[$1]:-0 0 0 0}"
     export DISPLAY=${netns_display[$1]}
+  }
+  # The stacks after a failure: each copy's game is in its copy's prefix.
+  eval "netns_prefix_stacks() $(declare -f program_stacks | tail -n +2)"
+  # shellcheck disable=SC2317
+  program_stacks() {
+    local side
+    for side in "${netns_sides[@]}"; do
+      echo "---- the $side's prefix" >&2
+      WINEPREFIX=${netns_prefix[$side]} netns_prefix_stacks
+    done
   }
   # Each copy's pointer is its own: no other copy's window holds it.
   # shellcheck disable=SC2317
