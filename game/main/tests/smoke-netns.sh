@@ -119,6 +119,15 @@ netns_overlay() { # side
 netns_wine() { # side
   # shellcheck disable=SC2086 # the command prefix is words
   ${network_run[$1]} wineserver -p </dev/null >/dev/null 2>&1
+  # The server runs in a session of its own; with the kernel's per-session scheduling (autogroup)
+  # a CPU hog on the same cores would leave it too little time, and the copy would stop for
+  # minutes: its session gets a higher priority, as the test command gives the shared server's.
+  local pid
+  for pid in $(pgrep -f '[w]ineserver' || true); do
+    if tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=${netns_prefix[$1]}"; then
+      echo -10 >"/proc/$pid/autogroup" 2>/dev/null || true
+    fi
+  done
   mkfifo "$work/$1-keep"
   # shellcheck disable=SC2086
   ${network_run[$1]} wine cmd /c "set /p line=" <"$work/$1-keep" >/dev/null 2>&1 &
