@@ -1084,11 +1084,16 @@ hold_s() {
 draw_cue() { # target [least]
   local target=$1 least=${2:-$1} cue pixels unmoved=0
   step="draw the cue to $target"
+  # The pointer over the window (which gets the keys), moved there before S is held: a jump of
+  # the pointer with S held would pull the cue a long way at once.
+  local x y
+  eval "$(xdotool getmouselocation --shell 2>/dev/null | grep -E '^[XY]=' | tr 'XY' 'xy')"
+  if [ "${x:--1}" -lt "$win_left" ] || [ "$x" -ge $((win_left + win_width)) ] ||
+    [ "${y:--1}" -lt "$win_top" ] || [ "$y" -ge $((win_top + win_height)) ]; then
+    xdotool mousemove $((win_left + win_width / 2)) $((win_top + win_height / 3))
+    wait_frames 2
+  fi
   hold_s
-  # The pointer to the window's middle, so that it stays over the window (which gets the keys):
-  # with S held a move only pulls the cue, which the steps below set.
-  xdotool mousemove $((win_left + win_width / 2)) $((win_top + win_height / 3))
-  wait_frames 2
   while :; do
     [ "$(field "$(last_trace)" held)" = 4 ] || hold_s
     cue=$(field "$(last_trace)" cue)
