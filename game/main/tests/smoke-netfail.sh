@@ -185,7 +185,7 @@ case_netfail() {
   network_start_match
   local struck_host=0 struck_join=0 n=0 since side name
   while [ "$struck_host" -eq 0 ] || [ "$struck_join" -eq 0 ]; do
-    [ "$n" -lt 6 ] || fail "$n shots, and a side has not struck yet"
+    [ "$n" -lt "$network_most_shots" ] || fail "$n shots, and a side has not struck yet"
     n=$((n + 1))
     netfail_strike
     compare_shot "$netfail_n_host" "$netfail_n_join"

@@ -29,6 +29,9 @@ declare -A network_window
 # its own prefix), and a teardown the case runs when it ends; none by default.
 declare -A network_run
 network_teardown=:
+# The most shots played until each side has struck once: a player keeps the turn while he pockets
+# balls, and a run of five or six happens (nine balls end the rack).
+network_most_shots=8
 use_copy() { # host | join
   match_dir="$work/$1"
   read -r win_left win_top win_width win_height <<<"${network_window[$1]}"
@@ -242,7 +245,7 @@ case_network() {
   # both sides show the same balls.
   local struck_host=0 struck_join=0 n=0 side
   while [ "$struck_host" -eq 0 ] || [ "$struck_join" -eq 0 ]; do
-    [ "$n" -lt 6 ] || fail "$n shots, and a side has not struck yet"
+    [ "$n" -lt "$network_most_shots" ] || fail "$n shots, and a side has not struck yet"
     side_in_turn
     side=$turn_side
     n=$((n + 1))
