@@ -52,7 +52,9 @@ start_copy() { # host | join
   match_settings "$dir/Storage/global.txt"
   sed -i 's/FullscreenMode 640 480 32/FullscreenMode 600 450 32/' "$dir/Storage/global.txt"
   mkdir -p "$shots"
-  (cd "$work" && POOL_SMOKE_DIR=$(winepath -w "$shots" 2>/dev/null) POOL_SMOKE_FRAMES=5 POOL_SMOKE_HOLD=1 POOL_TRACE=1 \
+  # The shots folder's Windows path on the drive Z:, which every prefix maps to / (winepath, a
+  # Wine program itself, may fail on a loaded machine and leave the program without its folder).
+  (cd "$work" && POOL_SMOKE_DIR="Z:${shots//\//\\}" POOL_SMOKE_FRAMES=5 POOL_SMOKE_HOLD=1 POOL_TRACE=1 \
     exec ${network_run[$1]:-} wine "$dir/Pool.exe" </dev/null 2>"$dir/stderr.txt") &
   network_pid[$1]=$!
   wait_for_frames "$shots"
