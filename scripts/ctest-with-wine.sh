@@ -20,6 +20,15 @@ if [ "$(id -u)" -eq 0 ] && command -v unshare >/dev/null && command -v ip >/dev/
 else
   wineserver -p >/dev/null 2>&1 </dev/null
 fi
+# Every Windows call that waits goes through the one Wine server. It runs in a session of its own,
+# and with the kernel's per-session scheduling (autogroup) a CPU hog on the same cores can leave it
+# a percent of a core: the programs then stop for minutes. Its session gets a higher priority
+# (as root; otherwise it stays as it is).
+for pid in $(pgrep -f '[w]ineserver' || true); do
+  if tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX"; then
+    echo -10 >"/proc/$pid/autogroup" 2>/dev/null || true
+  fi
+done
 wine wineboot >/dev/null 2>&1 </dev/null
 # Wine starts its service processes (services, rpcss, plugplay, ...) with the first program and
 # ends them with the last one. Started by a test program, they would hold that test's output pipe

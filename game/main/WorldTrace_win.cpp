@@ -1,5 +1,6 @@
 #include "game/main/WorldTrace_win.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -26,8 +27,26 @@ namespace Tk3D {
 namespace {
 
 constexpr const char* kTraceFile = "Storage\\trace.txt";
-// The open trace; null before it starts and after it ends.
+constexpr const char* kFramesFile = "Storage\\trace-frames.txt";
+// The open trace and its frame counter; null before they start and after they end.
 FILE* g_trace = nullptr;
+FILE* g_frames = nullptr;
+
+// Appends the frame count to the frame counter once a second while frames are presented: a
+// script sees from it that frames run and how fast, while the trace's own lines wait for a change.
+struct FrameCount {
+    std::chrono::steady_clock::time_point next{};
+
+    void update(FILE* out, int frame)
+    {
+        const auto now = std::chrono::steady_clock::now();
+        if (now < next)
+            return;
+        next = now + std::chrono::seconds(1);
+        std::fprintf(out, "frame=%d\n", frame);
+        std::fflush(out);
+    }
+};
 
 bool shownWithAncestors(const JNode* node)
 {
@@ -148,8 +167,11 @@ void startWorldTrace(CApplication& app)
     g_trace = std::fopen(kTraceFile, "w");
     if (!g_trace)
         throw std::runtime_error(std::string("Cannot open the trace \"") + kTraceFile + "\"");
-    app.beforePresent = [&app, before = app.beforePresent, last = std::string(),
-                         shots = ShotTrace()](IDirect3DDevice9* device, const char* what) mutable {
+    g_frames = std::fopen(kFramesFile, "w");
+    if (!g_frames)
+        throw std::runtime_error(std::string("Cannot open the trace \"") + kFramesFile + "\"");
+    app.beforePresent = [&app, before = app.beforePresent, last = std::string(), shots = ShotTrace(),
+                         frames = FrameCount()](IDirect3DDevice9* device, const char* what) mutable {
         if (before)
             before(device, what);
         FILE* out = g_trace;
@@ -165,6 +187,8 @@ void startWorldTrace(CApplication& app)
             std::fprintf(out, "trace frame=%d %s\n", frame, summary.c_str());
         }
         std::fflush(out);
+        if (g_frames)
+            frames.update(g_frames, frame);
     };
 }
 
@@ -175,6 +199,9 @@ void endWorldTrace(int exitCode)
     std::fprintf(g_trace, "exit code=%d\n", exitCode);
     std::fclose(g_trace);
     g_trace = nullptr;
+    if (g_frames)
+        std::fclose(g_frames);
+    g_frames = nullptr;
 }
 
 } // namespace Tk3D

@@ -36,6 +36,10 @@
 // mode it left, offers the rule actions offered to the player in turn, comment the commentary
 // keys shown since the strike ("foul,foul_hit_out"; "-" for none).
 //
+// Beside the trace, "Storage\trace-frames.txt" (emptied at start-up too) gets a line "frame=812"
+// with the frame count once a second while frames are presented: scripts see from it that the
+// program still presents frames, and how many a second, while the trace waits for a change.
+//
 // The last line, "exit code=0" with the code the program is about to return, is written once the
 // game has shut down and released its devices; a trace without it ended some other way.
 #pragma once
@@ -45,10 +49,10 @@ namespace Tk3D {
 class CApplication;
 
 bool isWorldTraceOn();
-// Opens the trace file (a failure throws) and chains the trace after the application's own hook
-// before each presented frame.
+// Opens the trace file and the frame counter (a failure throws) and chains the trace after the
+// application's own hook before each presented frame.
 void startWorldTrace(CApplication& app);
-// Writes the exit line and closes the trace; nothing when it is not open.
+// Writes the exit line and closes the trace and the frame counter; nothing when it is not open.
 void endWorldTrace(int exitCode);
 
 } // namespace Tk3D

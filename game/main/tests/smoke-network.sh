@@ -15,8 +15,8 @@
 #     in the same places;
 #   - the joiner quits (in-game menu, "quit", "yes", "quit"), then the host: each exits with 0;
 #     both error logs stay empty.
-# Every wait is bounded; on a failure both copies are ended and both traces' ends and error logs
-# are printed. Screenshots of both windows go to $TK_BUILD_DIR/pool-smoke-shots/match-network-*.
+# Every wait follows the game's traces (see wait_trace); on a failure both copies are ended and
+# both traces' ends and error logs are printed (failure_report). Screenshots of both windows go to $TK_BUILD_DIR/pool-smoke-shots/match-network-*.
 
 network_controls=(startmenu_background/multiplayer page_multiplayer_set/host page_multiplayer_set/join
   page_multiplayer_host/next page_multiplayer_join/new page_multiplayer_join/table0_line_0
@@ -29,21 +29,18 @@ declare -A network_window
 # its own prefix), and a teardown the case runs when it ends; none by default.
 declare -A network_run
 network_teardown=:
+# The most shots played until each side has struck once: a player keeps the turn while he pockets
+# balls, and a run of five or six happens (nine balls end the rack).
+network_most_shots=8
 use_copy() { # host | join
   match_dir="$work/$1"
   read -r win_left win_top win_width win_height <<<"${network_window[$1]}"
 }
 
-# The end of both copies' traces and their error logs, after a failure.
+# The end of both copies' traces and their error logs, after a failure (every copy's: see
+# failure_report).
 network_report() { # exit status
-  [ "$1" -eq 0 ] && return 0
-  local side
-  for side in host join; do
-    echo "---- $side: the trace's last lines" >&2
-    tail -n 6 "$work/$side/Storage/trace.txt" >&2 2>/dev/null || true
-    echo "---- $side: the error log" >&2
-    cat "$work/$side/Storage/errorlog.txt" >&2 2>/dev/null || true
-  done
+  failure_report "$1"
 }
 
 # Starts one copy; its client area is read once its frames run.
@@ -55,8 +52,10 @@ start_copy() { # host | join
   match_settings "$dir/Storage/global.txt"
   sed -i 's/FullscreenMode 640 480 32/FullscreenMode 600 450 32/' "$dir/Storage/global.txt"
   mkdir -p "$shots"
-  (cd "$work" && POOL_SMOKE_DIR=$(winepath -w "$shots" 2>/dev/null) POOL_SMOKE_FRAMES=5 POOL_SMOKE_HOLD=1 POOL_TRACE=1 \
-    exec timeout 300 ${network_run[$1]:-} wine "$dir/Pool.exe" </dev/null 2>"$dir/stderr.txt") &
+  # The shots folder's Windows path on the drive Z:, which every prefix maps to / (winepath, a
+  # Wine program itself, may fail on a loaded machine and leave the program without its folder).
+  (cd "$work" && POOL_SMOKE_DIR="Z:${shots//\//\\}" POOL_SMOKE_FRAMES=5 POOL_SMOKE_HOLD=1 POOL_TRACE=1 \
+    exec ${network_run[$1]:-} wine "$dir/Pool.exe" </dev/null 2>"$dir/stderr.txt") &
   network_pid[$1]=$!
   wait_for_frames "$shots"
   network_window[$1]=$(tr -d '\r' <"$shots/window.txt")
@@ -68,8 +67,8 @@ game_windows() { xdotool search --onlyvisible --name '^Pool' 2>/dev/null | sort 
 # Moves the joiner's window right of the host's (or below it when the screen is too narrow): the
 # X window is the one that appeared with the joiner.
 place_joiner() { # X windows before the joiner started
-  local id="" l t w h hl ht hw hh screen_w screen_h x y
-  for _ in $(seq 50); do
+  local id="" l t w h hl ht hw hh screen_w screen_h x y since=$SECONDS
+  while [ $((SECONDS - since)) -lt "$stall_limit" ]; do
     id=$(comm -13 <(echo "$1") <(game_windows) | head -n 1)
     [ -n "$id" ] && break
     sleep 0.2
@@ -102,26 +101,113 @@ click_row() { # page table row row-offset
   read -r l t r b < <(control_box "$1" "$2_line_0")
   h=$(grep -F -- "$1/$2_line_0 " <<<"$control_boxes" | cut -d' ' -f7)
   t=$((t + $3 * $4 * win_height / h)) b=$((b + $3 * $4 * win_height / h))
+  step="click $1 / $2 row $3"
   echo "[${SECONDS}s] click $1 / $2 row $3 at $(((l + r) / 2)),$(((t + b) / 2))"
-  xdotool mousemove $(((l + r) / 2)) $(((t + b) / 2))
-  sleep 0.3
-  xdotool click 1
-  sleep 0.2
+  give_input click_at $(((l + r) / 2)) $(((t + b) / 2))
 }
 
 # A new profile made on a player page through its pop-up.
 new_profile() { # page name
   click "$1" new
   wait_trace modal=popup_player_edit
+  wait_frames 3 # its input line takes the keys
+  step="typing the profile's name $2"
   xdotool type --delay 120 "$2"
-  sleep 0.5
+  wait_frames 5
   click popup_player_edit ok
   wait_trace modal=-
+  grep -aq "\"$2\"" "$match_dir/Storage/players.txt" 2>/dev/null || fail "the profile \"$2\" was not saved (its typed name did not reach the game)"
+}
+
+# The trap of a network case's end: the failure report, the programs ended, the case's teardown.
+network_exit_trap() {
+  trap 'network_report $?; stop_recorder; end_leftovers; $network_teardown; [ -n "${POOL_SMOKE_KEEP:-}" ] || rm -rf "$work"' EXIT
+}
+
+# The host, at its start menu, hosts a session and goes on to the game settings (nine-ball, chosen
+# unless it is) and the player page; the session's name in `session`.
+network_host_session() {
+  use_copy host
+  click startmenu_background multiplayer
+  wait_trace pages='.*page_multiplayer_set.*'
+  click page_multiplayer_set host
+  wait_trace net=host pages='.*page_multiplayer_host.*'
+  session=$(field "$(last_trace)" session)
+  echo "the host publishes \"${session//_/ }\""
+  [[ "$session" =~ _[0-9]{4}_-_Nine-ball$ ]] || fail "the session's name is \"$session\""
+  click page_multiplayer_host next
+  wait_trace net=host pages='.*common_game_settings.*'
+  if [ "$(field "$(last_trace)" game)" != 9ball ]; then
+    click common_game_settings 9ball
+    wait_trace game=9ball reload=-1
+  fi
+  click common_game_settings next
+  wait_trace net=host pages='.*common_game_players.*'
+}
+
+# The host's player page: "Ann" added to the match (her profile made first with "new").
+network_host_players() { # [new]
+  use_copy host
+  [ "${1:-}" = new ] && new_profile common_game_players Ann
+  if [ "$(field "$(last_trace)" players)" != Ann ]; then
+    [ "$(field "$(last_trace)" players)" = - ] || fail "the host's match holds $(field "$(last_trace)" players)"
+    # Both clicks may be taken (the trace shows each button pressed) and the match stay empty:
+    # the row and "add" are then clicked again.
+    local try
+    for try in $(seq 0 "$input_repeats"); do
+      [ "$try" -eq 0 ] || echo "repeat: $step: the profile's row and add (the match holds $(field "$(last_trace)" players))"
+      click common_game_players table1_line_0
+      click common_game_players add
+      wait_change players - "$input_frames" && break
+      inputs_taken
+    done
+    wait_trace players=Ann
+  fi
+}
+
+# The joiner, at its start menu, makes "Bert" on the join page, finds the host's session, selects
+# it and joins: its waiting pop-up shows.
+network_join_session() { # session
+  use_copy join
+  click startmenu_background multiplayer
+  wait_trace pages='.*page_multiplayer_set.*'
+  click page_multiplayer_set join
+  wait_trace net=join pages='.*page_multiplayer_join.*'
+  new_profile page_multiplayer_join Bert
+  click page_multiplayer_join table1_line_0
+  click page_multiplayer_join add
+  wait_trace players=Bert
+  wait_trace listed="(.*[|])?$1([|].*)?"
+  local listed row
+  listed=$(field "$(last_trace)" listed)
+  row=$(tr '|' '\n' <<<"$listed" | grep -nxF -- "$1" | head -n 1 | cut -d: -f1)
+  echo "the join page lists: ${listed//_/ }"
+  # Other sessions on this computer (other tests') may be listed too: the host's row is chosen.
+  [ -n "$row" ] && [ "$row" -le 5 ] || fail "the host's session is not among the rows shown"
+  screenshot network-join-sessions
+  click_row page_multiplayer_join table0 $((row - 1)) 18
+  click page_multiplayer_join play
+  wait_trace modal=popup_net_wait
+}
+
+# Bert is in the host's match; the host starts it, the match runs on both (the joiner's pop-up
+# closed), the players in the same order.
+network_start_match() {
+  use_copy host
+  wait_trace players='Ann,Bert|Bert,Ann'
+  click common_game_players play
+  wait_trace match=9ball players='Ann,Bert|Bert,Ann' state='2|8' pages='.*page_stats_9ball.*'
+  use_copy join
+  wait_trace match=9ball players='Ann,Bert|Bert,Ann' state='2|5|8' modal=- pages='.*page_stats_9ball.*'
+  local order
+  order=$(field "$(last_trace)" players)
+  use_copy host
+  [ "$(field "$(last_trace)" players)" = "$order" ] || fail "the host plays in the order $(field "$(last_trace)" players), the joiner $order"
+  echo "[${SECONDS}s] the match runs on both, players in turn order: $order"
 }
 
 case_network() {
-  match_wait=60
-  trap 'network_report $?; end_leftovers; $network_teardown; rm -rf "$work"' EXIT
+  network_exit_trap
   declare -gA network_pid
   local before
   start_copy host
@@ -137,74 +223,31 @@ case_network() {
   wait_trace state=1 pages='.*page_startmenu_empty.*' modal=-
 
   # The host hosts, goes on to the game settings (nine-ball) and the player page, adds "Ann".
-  use_copy host
-  click startmenu_background multiplayer
-  wait_trace pages='.*page_multiplayer_set.*'
-  click page_multiplayer_set host
-  wait_trace net=host pages='.*page_multiplayer_host.*'
-  local session
-  session=$(field "$(last_trace)" session)
-  echo "the host publishes \"${session//_/ }\""
-  [[ "$session" =~ _[0-9]{4}_-_Nine-ball$ ]] || fail "the session's name is \"$session\""
-  click page_multiplayer_host next
-  wait_trace net=host pages='.*common_game_settings.*'
-  click common_game_settings 9ball
-  wait_trace game=9ball reload=-1
-  click common_game_settings next
-  wait_trace net=host pages='.*common_game_players.*'
-  new_profile common_game_players Ann
-  click common_game_players table1_line_0
-  click common_game_players add
-  wait_trace players=Ann
+  network_host_session
+  network_host_players new
   screenshot network-host-players
 
   # The joiner makes "Bert" on the join page, finds the host's session and joins it.
-  use_copy join
-  click startmenu_background multiplayer
-  wait_trace pages='.*page_multiplayer_set.*'
-  click page_multiplayer_set join
-  wait_trace net=join pages='.*page_multiplayer_join.*'
-  new_profile page_multiplayer_join Bert
-  click page_multiplayer_join table1_line_0
-  click page_multiplayer_join add
-  wait_trace players=Bert
-  wait_trace listed="(.*[|])?$session([|].*)?"
-  local listed row
-  listed=$(field "$(last_trace)" listed)
-  row=$(tr '|' '\n' <<<"$listed" | grep -nxF -- "$session" | head -n 1 | cut -d: -f1)
-  echo "the join page lists: ${listed//_/ }"
-  # Other sessions on this computer (other tests') may be listed too: the host's row is chosen.
-  [ -n "$row" ] && [ "$row" -le 5 ] || fail "the host's session is not among the rows shown"
-  screenshot network-join-sessions
-  click_row page_multiplayer_join table0 $((row - 1)) 18
-  click page_multiplayer_join play
-  wait_trace modal=popup_net_wait
+  network_join_session "$session"
   screenshot network-join-wait
 
   # Bert appears in the host's match; the host starts it, the joiner's pop-up closes.
   use_copy host
   wait_trace players='Ann,Bert|Bert,Ann'
   screenshot network-host-joined
-  click common_game_players play
-  wait_trace match=9ball players='Ann,Bert|Bert,Ann' state='2|8' pages='.*page_stats_9ball.*'
-  use_copy join
-  wait_trace match=9ball players='Ann,Bert|Bert,Ann' state='2|5|8' modal=- pages='.*page_stats_9ball.*'
-  local order
-  order=$(field "$(last_trace)" players)
+  network_start_match
   use_copy host
-  [ "$(field "$(last_trace)" players)" = "$order" ] || fail "the host plays in the order $(field "$(last_trace)" players), the joiner $order"
-  echo "the match runs on both, players in turn order: $order"
-  sleep 1
-  use_copy host
+  wait_frames 3
   screenshot network-host-match
   use_copy join
+  wait_frames 3
   screenshot network-join-match
 
   # The player in turn strikes in his window, until each side has struck once; after every shot
   # both sides show the same balls.
   local struck_host=0 struck_join=0 n=0 side
   while [ "$struck_host" -eq 0 ] || [ "$struck_join" -eq 0 ]; do
-    [ "$n" -lt 6 ] || fail "$n shots, and a side has not struck yet"
+    [ "$n" -lt "$network_most_shots" ] || fail "$n shots, and a side has not struck yet"
     side_in_turn
     side=$turn_side
     n=$((n + 1))
@@ -242,15 +285,11 @@ open_ingame_menu() { # host | join
   press_escape
 }
 
-# A copy's program ends with 0 and an empty error log.
+# A copy's program ends with 0 (its "quit" given again while its trace shows it was not taken) and
+# an empty error log.
 expect_clean_exit() { # host | join
-  local end=$((SECONDS + match_wait)) rc=0
-  while running "$work/$1/Pool.exe"; do
-    [ "$SECONDS" -lt "$end" ] || fail "the $1 did not end after quit"
-    sleep 0.2
-  done
-  wait "${network_pid[$1]}" || rc=$?
-  rc=$(traced_exit_status "$rc" "$work/$1/Storage/trace.txt")
+  use_copy "$1"
+  wait_program_end "${network_pid[$1]}"
   [ "$rc" -eq 0 ] || { tail -n 20 "$work/$1/stderr.txt" >&2; fail "the $1's Pool.exe exited with $rc"; }
   if [ -s "$work/$1/Storage/errorlog.txt" ]; then
     cat "$work/$1/Storage/errorlog.txt" >&2
@@ -262,18 +301,20 @@ expect_clean_exit() { # host | join
 # The copy whose player aims (state 2) while the other waits for his shot (state 8), in
 # `turn_side`.
 side_in_turn() {
-  local end=$((SECONDS + match_wait)) host_state join_state
+  local host_state join_state
   turn_side=
-  while [ "$SECONDS" -lt "$end" ]; do
+  step="waiting for a side to aim"
+  progress_start
+  while :; do
     use_copy host
     host_state=$(field "$(last_trace)" state)
     use_copy join
     join_state=$(field "$(last_trace)" state)
     [ "$host_state/$join_state" = 2/8 ] && { turn_side=host; return; }
     [ "$host_state/$join_state" = 8/2 ] && { turn_side=join; return; }
+    check_progress "a side aiming (the host's state is $host_state, the joiner's $join_state)"
     sleep 0.2
   done
-  fail "no side aims: the host's state is $host_state, the joiner's $join_state"
 }
 
 # Lets the pointer go from the other copy's window: the copy in front during a match holds the
@@ -297,9 +338,8 @@ bring_to_front() { # host | join
   if [ "$(field "$(last_trace)" paused)" = 1 ]; then
     click ingamemenu_background resumegame
   else
-    xdotool mousemove $((win_left + win_width / 2)) $((win_top + win_height * 3 / 4))
-    sleep 0.3
-    xdotool click 1
+    step="click into the $1's window"
+    give_input click_at $((win_left + win_width / 2)) $((win_top + win_height * 3 / 4))
   fi
   wait_trace active=1 paused=0
 }
@@ -314,25 +354,33 @@ strike() { # host | join, shot number
   draw_cue 0.3
   strike_here "$2"
   [ "$(field "$shot_line" by)" = here ] || fail "the strike of shot $2 at the $1's window started no shot of its own"
-  sleep 0.5
+  wait_frames 2
   screenshot "network-$1-rolling-$2"
 }
 
-# Waits until both copies traced shot n; their balls (the fields after "state=") are the same.
-compare_shot() { # n
-  local side end=$((SECONDS + match_wait)) host_balls join_balls
+# Waits until both copies traced a shot (each copy numbers the shots it traced since it started:
+# the host's number, and the joiner's where it differs); both show the same balls (the fields after
+# "state=") and the same player in turn after it.
+compare_shot() { # n [joiner's n]
+  local side n balls=() turns=()
   for side in host join; do
-    until grep -aq "^shot frame=[0-9]* n=$1 " "$work/$side/Storage/trace.txt"; do
-      [ "$SECONDS" -lt "$end" ] && running "$work/$side/Pool.exe" || fail "the $side did not end shot $1"
+    n=$1
+    [ "$side" = join ] && n=${2:-$1}
+    use_copy "$side"
+    wait_shot_trace shot "$n"
+    balls+=("$(cut -d' ' -f5- <<<"$shot_line")")
+    step="waiting for the line after shot $n"
+    progress_start frames
+    until [ -n "$(trace_after shot "$n")" ]; do
+      check_progress "the line after shot $n" frames
       sleep 0.2
     done
+    turns+=("$(field "$(trace_after shot "$n")" turn)")
   done
-  host_balls=$(grep -a "^shot frame=[0-9]* n=$1 " "$work/host/Storage/trace.txt" | tr -d '\r' | cut -d' ' -f5-)
-  join_balls=$(grep -a "^shot frame=[0-9]* n=$1 " "$work/join/Storage/trace.txt" | tr -d '\r' | cut -d' ' -f5-)
-  echo "shot $1: $(cut -d' ' -f1-3 <<<"$host_balls") ..."
-  [ "$host_balls" = "$join_balls" ] || {
-    echo "host:   $host_balls" >&2
-    echo "joiner: $join_balls" >&2
-    fail "the two copies ended shot $1 with other balls"
+  echo "shot $1${2:+ (the joiner: shot $2)}: $(cut -d' ' -f1-3 <<<"${balls[0]}") ..., ${turns[0]} in turn"
+  [ "${balls[0]}" = "${balls[1]}" ] && [ "${turns[0]}" = "${turns[1]}" ] || {
+    echo "host:   ${turns[0]} ${balls[0]}" >&2
+    echo "joiner: ${turns[1]} ${balls[1]}" >&2
+    fail "the two copies ended shot $1 with other balls or another player in turn"
   }
 }

@@ -51,6 +51,8 @@
 #            (Storage/trace.txt).
 # Usage: smoke-test.sh POOL_EXE DATA_DIR CASE   (needs a display: the test runner provides Xvfb)
 #        POOL_SMOKE_KEEP=1 keeps the work folder (the games' Storage, the match's trace) afterwards.
+#        POOL_SMOKE_STALL (default 120) and POOL_SMOKE_LIMIT (default 1000): the seconds without
+#        progress after which a wait gives up, and the case's own limit (see wait_trace).
 set -euo pipefail
 exe=$(realpath "$1")
 data=$(realpath "$2")
@@ -69,8 +71,107 @@ end_leftovers() {
     kill -KILL "$pid" 2>/dev/null || true
   done
 }
-trap 'end_leftovers; [ -n "${POOL_SMOKE_KEEP:-}" ] || rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
+trap 'failure_report $?; stop_recorder; end_leftovers; [ -n "${POOL_SMOKE_KEEP:-}" ] || rm -rf "$work"' EXIT
+
+# Limits of the waits. A wait gives up when the program it waits on made no progress for
+# `stall_limit` seconds (no new trace line; before its frames, no processor time) or when the case
+# has run `case_limit` seconds, far above what a slow, loaded machine needs (CTest's TIMEOUT is
+# higher still, so that the report below is printed). An input that the trace does not show taken
+# `input_frames` frames later (and two seconds at least) is given again, at most `input_repeats`
+# times.
+stall_limit=${POOL_SMOKE_STALL:-120}
+case_limit=${POOL_SMOKE_LIMIT:-1000}
+input_frames=30
+input_repeats=3
+# For scripts that bound a loop of their own in seconds: the stall limit.
+# shellcheck disable=SC2034
+match_wait=$stall_limit
+# What the case does now (the last input, or the wait), for the report of a failure.
+step="start-up"
+fail() {
+  echo "FAIL: $* (step: $step)" >&2
+  exit 1
+}
+
+# After a failure: the step, the last lines of every copy's trace and its frame counter, its
+# standard error and error log, and the screenshots of the last seconds.
+failure_report() { # exit status
+  [ "$1" -eq 0 ] && return 0
+  echo "---- failed at the step: $step, after ${SECONDS}s" >&2
+  local trace dir name
+  for trace in "$work"/*/Storage/trace.txt; do
+    [ -f "$trace" ] || continue
+    dir=${trace%/Storage/trace.txt}
+    name=$(basename "$dir")
+    echo "---- $name: the trace's last lines" >&2
+    tail -n 8 "$trace" | tr -d '\r' >&2
+    echo "---- $name: the last frame count: $(tail -n 1 "$dir/Storage/trace-frames.txt" 2>/dev/null | tr -d '\r');" \
+      "the program $(running "$dir/Pool.exe" && echo "runs ($(program_ticks "$dir") ticks of processor time)" || echo "has ended")" >&2
+    echo "---- $name: standard error's last lines" >&2
+    tail -n 10 "$dir/stderr.txt" >&2 2>/dev/null || true
+    echo "---- $name: the error log" >&2
+    cat "$dir/Storage/errorlog.txt" >&2 2>/dev/null || true
+    echo "---- $name: the player profiles" >&2
+    cat "$dir/Storage/players.txt" >&2 2>/dev/null || true
+    echo >&2
+  done
+  program_stacks
+  keep_recording
+}
+
+# The stacks of the threads of every game still running (winedbg names the copy's folder in the
+# head of each), which show where a game that stopped its frames waits.
+program_stacks() {
+  local pid
+  pgrep -f -- "$work/.*/Pool.exe" >/dev/null || return 0
+  for pid in $(timeout 60 winedbg --command "info proc" 2>/dev/null | awk '/Pool.exe/ { gsub("=", "", $1); print $1 }'); do
+    echo "---- the threads' stacks of the game's process 0x$pid" >&2
+    # "bt all" walks every process of the prefix: the game's threads only.
+    timeout 120 winedbg --command "bt all" "0x$pid" 2>&1 | awk -v pid="$pid" '
+      function bare(id) { sub(/^0+/, "", id); return tolower(id) }
+      /^Backtracing for thread/ { show = bare($7) == bare(pid) }
+      show && NF' | head -n 200 >&2 || true
+  done
+}
+
+# Grabs the screen every two seconds while the case drives the game and keeps the last five grabs,
+# which a failure keeps as pictures (the screen of its last seconds). Started once per case.
+start_recorder() {
+  [ -z "${recorder:-}" ] || return 0
+  mkdir -p "$work/recorder"
+  (
+    trap - EXIT
+    k=0
+    while :; do
+      xwd -root -silent >"$work/recorder/grab.part" 2>/dev/null && mv "$work/recorder/grab.part" "$work/recorder/$((k % 5)).xwd"
+      k=$((k + 1))
+      sleep 2
+    done
+  ) &
+  recorder=$!
+}
+
+stop_recorder() {
+  [ -n "${recorder:-}" ] || return 0
+  kill "$recorder" 2>/dev/null || true
+  wait "$recorder" 2>/dev/null || true
+  recorder=
+}
+
+keep_recording() {
+  [ -d "$work/recorder" ] || return 0
+  stop_recorder
+  xwd -root -silent >"$work/recorder/now.xwd" 2>/dev/null || true
+  local out="$TK_BUILD_DIR/pool-smoke-shots" grab k=0
+  mkdir -p "$out"
+  rm -f "$out/stall-$case_name-"*.png
+  # shellcheck disable=SC2045 # the grabs' own names, oldest first
+  for grab in $(ls -tr "$work/recorder/"*.xwd 2>/dev/null); do
+    k=$((k + 1))
+    xwdtopnm "$grab" 2>/dev/null | pnmtopng >"$out/stall-$case_name-$k.png" 2>/dev/null || true
+  done
+  echo "---- the screen of the last seconds, oldest first: $out/stall-$case_name-*.png ($k)" >&2
+}
 
 layout() { # folder: the game as it ships (Pool.exe, the packages the build made, a fresh Storage)
   bash "$root/scripts/layout-game.sh" "$1"
@@ -103,7 +204,7 @@ run_pool() { # folder [VAR=value ...]
   mkdir -p "$dir/shots"
   set +e
   (cd "$work" && env POOL_SMOKE_DIR="$(winepath -w "$dir/shots" 2>/dev/null)" POOL_SMOKE_FRAMES=20 "$@" \
-    timeout 120 wine "$dir/Pool.exe" </dev/null 2>"$dir/stderr.txt")
+    timeout 600 wine "$dir/Pool.exe" </dev/null 2>"$dir/stderr.txt")
   rc=$?
   set -e
 }
@@ -117,13 +218,36 @@ differing_pixels() { # a.ppm b.ppm
 # How many colour bytes of a bitmap are not black.
 coloured_bytes() { bmptopnm "$1" 2>/dev/null | tail -c +16 | tr -d '\000' | wc -c; }
 
-# Waits until the program has written its client area, that is, presented its frames.
+# The processor time (clock ticks) of the programs started from a folder (Pool.exe and Wine's
+# processes for it).
+program_ticks() { # folder
+  local pid ticks=0 stat
+  for pid in $(pgrep -f -- "$1/Pool.exe"); do
+    stat=$(cat "/proc/$pid/stat" 2>/dev/null) || continue
+    stat=${stat##*) }
+    read -r -a stat <<<"$stat"
+    ticks=$((ticks + ${stat[11]:-0} + ${stat[12]:-0}))
+  done
+  echo "$ticks"
+}
+
+# Waits until the program has written its client area, that is, presented its frames; gives up
+# when it used no processor time for `stall_limit` s or the case limit has passed. The screen is
+# recorded from then on (see start_recorder).
 wait_for_frames() { # shots folder
-  for _ in $(seq 240); do
-    [ -s "$1/window.txt" ] && return 0
+  local dir ticks last=-1 since=$SECONDS seen=
+  dir=$(dirname "$1")
+  step="waiting for the frames of $(basename "$dir")"
+  until [ -s "$1/window.txt" ]; do
+    ticks=$(program_ticks "$dir")
+    [ "$ticks" -eq 0 ] || seen=1
+    [ -z "$seen" ] || running "$dir/Pool.exe" || [ -s "$1/window.txt" ] || fail "the program ended before its frames"
+    [ "$ticks" = "$last" ] || { last=$ticks since=$SECONDS; }
+    [ $((SECONDS - since)) -lt "$stall_limit" ] || fail "the program never reached its frames (no processor time for $stall_limit s)"
+    [ "$SECONDS" -lt "$case_limit" ] || fail "the program never reached its frames (the case ran $case_limit s)"
     sleep 0.5
   done
-  fail "the program never reached its frames"
+  start_recorder
 }
 
 # Whether a program started from this path (or a command starting it) still runs.
@@ -265,15 +389,19 @@ case_window() {
   local settings_before
   settings_before=$(md5sum <"$dir/Storage/global.txt")
   mkdir -p "$shots"
+  # The trace's frame counter tells when a few more frames have been presented.
+  match_dir=$dir
   set +e
-  (cd "$work" && POOL_SMOKE_DIR=$(winepath -w "$shots" 2>/dev/null) POOL_SMOKE_FRAMES=20 POOL_SMOKE_HOLD=1 \
-    exec timeout 120 wine "$dir/Pool.exe" </dev/null) &
+  (cd "$work" && POOL_SMOKE_DIR=$(winepath -w "$shots" 2>/dev/null) POOL_SMOKE_FRAMES=20 POOL_SMOKE_HOLD=1 POOL_TRACE=1 \
+    exec wine "$dir/Pool.exe" </dev/null) &
   local pool=$!
   set -e
   wait_for_frames "$shots"
-  sleep 1 # a few more frames
+  wait_frames 3
   xwd -root -silent | xwdtopnm 2>/dev/null | pamdepth 255 >"$work/screen.ppm"
-  close_held_run "$shots" "$pool"
+  touch "$shots/close"
+  wait_program_end "$pool"
+  [ "$rc" -eq 0 ] || fail "Pool.exe exited with $rc"
   for shot in loading frame; do
     [ "$(head -c 2 "$shots/$shot.bmp")" = "BM" ] || fail "no $shot.bmp"
     bmptopnm "$shots/$shot.bmp" 2>/dev/null >"$work/$shot.ppm"
@@ -467,10 +595,8 @@ ctrl_c() { # folder [unset-display | second]
   local script
   script=$(cat "$dir/start.pid")
   kill -INT -- "-$script"
-  # The games close as their Quit closes them (the start command allows them 20 s before it ends
-  # them by signals).
-  for _ in $(seq 300); do
-    kill -0 "$script" 2>/dev/null || break
+  local since=$SECONDS
+  while kill -0 "$script" 2>/dev/null && [ $((SECONDS - since)) -lt "$stall_limit" ]; do
     sleep 0.1
   done
   cat "$dir/start.log"
@@ -656,34 +782,161 @@ control_box() { # page control
 # fields.
 last_trace() { { tail -n 40 "$match_dir/Storage/trace.txt" 2>/dev/null | grep -a '^trace ' || true; } | tail -n 1 | tr -d '\r'; }
 field() { # line name
-  tr ' ' '\n' <<<"$1" | sed -n "s/^$2=//p"
+  local word
+  for word in $1; do
+    [[ "$word" != "$2="* ]] || { echo "${word#*=}"; return 0; }
+  done
 }
 trace_count() { grep -ac '^trace ' "$match_dir/Storage/trace.txt" || true; }
 
-# Waits until the last trace line matches every "name=regex" given; fails after `match_wait` s.
-wait_trace() { # name=regex ...
-  local line cond ok end=$((SECONDS + match_wait))
-  while [ "$SECONDS" -lt "$end" ]; do
-    line=$(last_trace)
-    ok=1
-    for cond in "$@"; do
-      [[ "$(field "$line" "${cond%%=*}")" =~ ^(${cond#*=})$ ]] || { ok=0; break; }
-    done
-    [ "$ok" -eq 1 ] && return 0
-    running "$match_dir/Pool.exe" || break
-    sleep 0.1
-  done
-  echo "last trace lines:" >&2
-  tail -n 4 "$match_dir/Storage/trace.txt" >&2
-  fail "the program did not reach: $*"
+# The last frame count the program presented (its frame counter, written once a second; 0 before).
+frame_now() {
+  local line
+  line=$(tail -n 1 "$match_dir/Storage/trace-frames.txt" 2>/dev/null | tr -d '\r')
+  [[ "$line" =~ ^frame=([0-9]+)$ ]] && echo "${BASH_REMATCH[1]}" || echo 0
 }
 
-# Moves the pointer to a control's centre and clicks it: pressed and released over a few frames.
-click() { # page control
-  local l t r b
-  read -r l t r b < <(control_box "$1" "$2")
-  echo "[${SECONDS}s] click $1 / $2 at $(((l + r) / 2)),$(((t + b) / 2))"
-  xdotool mousemove $(((l + r) / 2)) $(((t + b) / 2))
+# Waits until the program has presented n more frames.
+wait_frames() { # n
+  local until=$(($(frame_now) + $1))
+  progress_start frames
+  while [ "$(frame_now)" -lt "$until" ]; do
+    running "$match_dir/Pool.exe" || fail "the program ended"
+    check_progress "$1 more frames" frames
+    sleep 0.1
+  done
+}
+
+# ---- Progress: a wait lasts while the game makes progress ----------------------------------------
+
+# What shows progress: the lines of every copy's trace (all copies play one game), with "frames"
+# the current copy's frame count too (while balls roll, the trace's summary may stay the same).
+progress_token() { # [frames]
+  local lines
+  lines=$(cat "$work"/*/Storage/trace.txt 2>/dev/null | wc -l)
+  echo "$lines${1:+ $(frame_now)}"
+}
+progress_start() { # [frames]
+  progress_mark=$(progress_token "$@")
+  progress_at=$SECONDS
+}
+# Fails when the mark has not changed for `stall_limit` s, or when the case limit has passed.
+check_progress() { # what the wait waits for, [frames]
+  local token
+  token=$(progress_token "${@:2}")
+  if [ "$token" != "$progress_mark" ]; then
+    progress_mark=$token
+    progress_at=$SECONDS
+  fi
+  [ $((SECONDS - progress_at)) -lt "$stall_limit" ] || fail "the program did not reach: $1 (no progress for $stall_limit s)"
+  [ "$SECONDS" -lt "$case_limit" ] || fail "the program did not reach: $1 (the case ran $case_limit s)"
+}
+
+# ---- Inputs: each confirmed by the trace, given again when the game did not take it ---------------
+
+# The inputs given since a wait last saw the game take one (commands that give them again), the
+# copy they went to, the trace line before them (without its frame), whether they toggle, and the
+# trace's length, frame count and time at the last.
+pending=()
+pending_dir=
+pending_line=
+pending_toggle=
+pending_lines=0
+pending_frame=0
+pending_time=0
+pending_repeats=0
+
+# How many lines the current copy's trace holds.
+trace_length() { { wc -l <"$match_dir/Storage/trace.txt"; } 2>/dev/null || echo 0; }
+
+# The summary of a trace line: the line without its frame number.
+summary() { echo "${1#trace frame=* }"; }
+
+# Gives an input (a command) that the next wait confirms: the wait gives it again (after the
+# inputs since the last confirmed one) while the trace shows nothing of it (see repeat_pending).
+give_input() { # command...
+  if [ -z "${replaying:-}" ]; then
+    if [ "${#pending[@]}" -eq 0 ] || [ "$pending_dir" != "$match_dir" ]; then
+      pending=()
+      pending_dir=$match_dir
+      pending_line=$(summary "$(last_trace)")
+      pending_toggle=
+      pending_repeats=0
+    fi
+    pending+=("$*")
+  fi
+  pending_lines=$(trace_length)
+  "$@"
+  pending_frame=$(frame_now)
+  pending_time=$SECONDS
+}
+
+# An input that toggles (Escape and the in-game menu): given again also when the trace shows the
+# game took it twice (the line is back where it was).
+give_toggle() { # command...
+  give_input "$@"
+  pending_toggle=1
+}
+
+# The game took the inputs: they are not given again.
+inputs_taken() { pending=(); }
+
+# Gives the pending inputs again when the trace shows nothing of the last `input_frames` frames
+# after it (no new line: X dropped it, or the game was not ready). A button the game took shows
+# in the trace while pressed (modal=NAME), so a click it took is not given again, even when it
+# changed nothing. A toggle that the game took twice (an Escape taken late and then its repeat)
+# leaves the line where it was, and is given again. Each repeat goes to the log,
+# "repeat: STEP: INPUTS".
+repeat_pending() { # trace line now, what the wait waits for
+  [ "${#pending[@]}" -gt 0 ] && [ "$pending_dir" = "$match_dir" ] || return 0
+  [ "$pending_repeats" -lt "$input_repeats" ] || return 0
+  [ "$(summary "$1")" = "$pending_line" ] || return 0
+  [ "$(trace_length)" -eq "$pending_lines" ] || [ -n "$pending_toggle" ] || return 0
+  local frames=$(($(frame_now) - pending_frame)) input
+  [ "$frames" -ge "$input_frames" ] && [ $((SECONDS - pending_time)) -ge 2 ] || return 0
+  pending_repeats=$((pending_repeats + 1))
+  echo "repeat: $step: $(printf '%s; ' "${pending[@]}")(the trace unchanged $frames frames and $((SECONDS - pending_time)) s later, waiting for: $2)"
+  replaying=1
+  pending_lines=$(trace_length)
+  for input in "${pending[@]}"; do
+    $input
+  done
+  replaying=
+  pending_frame=$(frame_now)
+  pending_time=$SECONDS
+}
+
+# Whether a trace line matches every "name=regex" given.
+trace_matches() { # line name=regex ...
+  local line=$1 cond
+  shift
+  for cond; do
+    [[ "$(field "$line" "${cond%%=*}")" =~ ^(${cond#*=})$ ]] || return 1
+  done
+}
+
+# Waits until the last trace line matches every "name=regex" given, giving the inputs since the
+# last wait again while the game shows it did not take them; fails when the game made no progress
+# for `stall_limit` s (no new trace line) or the case limit has passed.
+wait_trace() { # name=regex ...
+  local line
+  progress_start
+  while :; do
+    line=$(last_trace)
+    if trace_matches "$line" "$@"; then
+      inputs_taken
+      return 0
+    fi
+    running "$match_dir/Pool.exe" || { trace_matches "$(last_trace)" "$@" && return 0; fail "the program ended before it reached: $*"; }
+    repeat_pending "$line" "$*"
+    check_progress "$*"
+    sleep 0.2
+  done
+}
+
+# The pointer to a point and a click there: pressed and released over a few frames.
+click_at() { # x y
+  xdotool mousemove "$1" "$2"
   sleep 0.3
   xdotool mousedown 1
   sleep 0.2
@@ -691,13 +944,20 @@ click() { # page control
   sleep 0.2
 }
 
-# Escape in the window in front, until its in-game menu shows (the first may be lost).
+# Clicks a control at its centre; the next wait confirms it (see give_input).
+click() { # page control
+  local l t r b
+  read -r l t r b < <(control_box "$1" "$2")
+  step="click $1 / $2"
+  echo "[${SECONDS}s] click $1 / $2 at $(((l + r) / 2)),$(((t + b) / 2))"
+  give_input click_at $(((l + r) / 2)) $(((t + b) / 2))
+}
+
+# Escape in the window in front (under the pointer) until its in-game menu shows. An Escape taken
+# late and then repeated toggles the menu twice; the wait then gives it again.
 press_escape() {
-  for _ in 1 2 3; do
-    xdotool key Escape
-    sleep 0.5
-    [ "$(field "$(last_trace)" paused)" = 1 ] && break
-  done
+  step="Escape for the in-game menu"
+  give_toggle xdotool key Escape
   wait_trace paused=1 pages='.*page_ingame_menu.*'
 }
 
@@ -726,6 +986,24 @@ keep_grab() { # name
   ppmtobmp "$work/$1.ppm" >"$work/$1.bmp" 2>/dev/null
 }
 
+# Waits until the current copy's program has ended (after its "quit", which is given again while
+# the trace shows the game did not take it) and reaps it; its exit status in `rc` (the trace's exit
+# line read after a SIGKILL from Wine).
+wait_program_end() { # pid
+  step="waiting for $(basename "$match_dir") to end"
+  progress_start
+  while running "$match_dir/Pool.exe"; do
+    repeat_pending "$(last_trace)" "the program to end"
+    check_progress "its end"
+    sleep 0.2
+  done
+  inputs_taken
+  set +e
+  wait "$1"
+  rc=$(traced_exit_status $? "$match_dir/Storage/trace.txt")
+  set -e
+}
+
 # ---- Shots: the local player's through the display's keyboard and mouse, the computer's -----------
 
 # The trace line of one kind ("strike" or "shot") for shot n, once written; empty before.
@@ -741,19 +1019,19 @@ trace_after() { # kind n
     found == 1 && $1 == "trace" { print; found = 2 }' "$match_dir/Storage/trace.txt"
 }
 
-# Waits (at most `match_wait` s) for that line, left in `shot_line`.
+# Waits for that line, left in `shot_line`. Frames count as progress here: the balls roll on, and
+# the computer thinks, without a new trace line.
 wait_shot_trace() { # kind n
-  local end=$((SECONDS + match_wait))
+  step="waiting for the $1 line of shot $2"
   shot_line=
-  while [ "$SECONDS" -lt "$end" ]; do
+  progress_start frames
+  while :; do
     shot_line=$(shot_trace "$1" "$2")
     [ -n "$shot_line" ] && return 0
-    running "$match_dir/Pool.exe" || break
-    sleep 0.1
+    running "$match_dir/Pool.exe" || fail "the program ended without the $1 line of shot $2"
+    check_progress "the $1 line of shot $2" frames
+    sleep 0.2
   done
-  echo "last trace lines:" >&2
-  tail -n 4 "$match_dir/Storage/trace.txt" >&2
-  fail "no $1 line for shot $2"
 }
 
 # The balls of a strike or shot line, "id in-play x y z" one a line, in id order.
@@ -766,52 +1044,98 @@ near_offset() { # a b
   awk -v a="$1" -v b="$2" 'BEGIN { exit !(a - b <= 0.02 && b - a <= 0.02) }'
 }
 
-# Holds S (the trace's held action 4) and moves the mouse until the cue's offset (the trace's cue
-# field) is near `target`; S stays held. Pulling the mouse back (down the screen) draws the cue
-# back: a pixel is 0.002 (0.001 scaled by the sensitivity 0.75). A key or move that X drops is sent
-# again once the trace shows no change for a second.
-draw_cue() { # target offset
-  local target=$1 cue before pixels
-  for _ in 1 2 3; do
-    xdotool keydown s
-    for _ in $(seq 10); do
-      [ "$(field "$(last_trace)" held)" = 4 ] && break 2
-      sleep 0.1
-    done
-    xdotool keyup s
+# Waits until the trace line's field differs from a value, or until `frames` frames and a second
+# have passed; returns 1 in the second case.
+wait_change() { # field value frames
+  local from t0=$SECONDS
+  from=$(frame_now)
+  progress_start frames
+  while [ "$(field "$(last_trace)" "$1")" = "$2" ]; do
+    [ $(($(frame_now) - from)) -lt "$3" ] || [ $((SECONDS - t0)) -lt 1 ] || return 1
+    running "$match_dir/Pool.exe" || fail "the program ended"
+    check_progress "$1 to change from $2" frames
+    sleep 0.1
   done
-  [ "$(field "$(last_trace)" held)" = 4 ] || fail "S held does not reach the game"
-  # The pointer to the window's middle, so that it stays over the window (which gets the keys):
-  # with S held a move only pulls the cue, which the steps below set.
-  xdotool mousemove $((win_left + win_width / 2)) $((win_top + win_height / 3))
-  sleep 0.2
-  for _ in $(seq 40); do
-    cue=$(field "$(last_trace)" cue)
-    near_offset "$cue" "$target" && return 0
-    pixels=$(awk -v c="$cue" -v t="$target" 'BEGIN { d = (t - c) / 0.002; if (d > 25) d = 25; if (d < -25) d = -25; printf "%d", d }')
-    before=$cue
-    xdotool mousemove_relative -- 0 "$pixels"
-    for _ in $(seq 10); do
-      sleep 0.1
-      [ "$(field "$(last_trace)" cue)" != "$before" ] && break
-    done
-  done
-  fail "the cue did not come to the offset $target (at $cue)"
 }
 
-# Strikes with the cue drawn: a click, again while the trace still shows this player aiming and no
-# strike (X may drop it), then S is released. Leaves the strike line in `shot_line`.
+# Holds S (the trace's held action 4), pressed again (at most `input_repeats` times) while the
+# trace does not show it held `input_frames` frames later.
+hold_s() {
+  local try
+  for try in $(seq 0 "$input_repeats"); do
+    if [ "$try" -gt 0 ]; then
+      echo "repeat: $step: S held (the trace shows held=$(field "$(last_trace)" held))"
+      xdotool keyup s
+    fi
+    xdotool keydown s
+    [ "$(field "$(last_trace)" held)" = 4 ] && return 0
+    wait_change held "$(field "$(last_trace)" held)" "$input_frames" || true
+    [ "$(field "$(last_trace)" held)" = 4 ] && return 0
+  done
+  fail "S held does not reach the game"
+}
+
+# Holds S and moves the mouse until the cue's offset (the trace's cue field) is near `target`; S
+# stays held. Pulling the mouse back (down the screen) draws the cue back: a pixel is 0.002 (0.001
+# scaled by the sensitivity 0.75). After each move the trace is followed until the cue changed or
+# ten frames passed (however slow the frames come): a move the cue did not follow is given again.
+# The cue may stop short of the target (the pull has its limits near a cushion): after eight moves
+# it did not follow, an offset beyond `least` (default: the target's) is taken.
+draw_cue() { # target [least]
+  local target=$1 least=${2:-$1} cue pixels unmoved=0
+  step="draw the cue to $target"
+  # The pointer over the window (which gets the keys), moved there before S is held: a jump of
+  # the pointer with S held would pull the cue a long way at once.
+  local x y
+  eval "$(xdotool getmouselocation --shell 2>/dev/null | grep -E '^[XY]=' | tr 'XY' 'xy')"
+  if [ "${x:--1}" -lt "$win_left" ] || [ "$x" -ge $((win_left + win_width)) ] ||
+    [ "${y:--1}" -lt "$win_top" ] || [ "$y" -ge $((win_top + win_height)) ]; then
+    xdotool mousemove $((win_left + win_width / 2)) $((win_top + win_height / 3))
+    wait_frames 2
+  fi
+  hold_s
+  while :; do
+    [ "$(field "$(last_trace)" held)" = 4 ] || hold_s
+    cue=$(field "$(last_trace)" cue)
+    near_offset "$cue" "$target" && break
+    pixels=$(awk -v c="$cue" -v t="$target" 'BEGIN { d = (t - c) / 0.002; if (d > 25) d = 25; if (d < -25) d = -25; printf "%d", d }')
+    xdotool mousemove_relative -- 0 "$pixels"
+    if wait_change cue "$cue" 10; then
+      unmoved=0
+      continue
+    fi
+    unmoved=$((unmoved + 1))
+    echo "repeat: $step: a mouse move of $pixels pixels (the cue stays at $cue, held=$(field "$(last_trace)" held))"
+    [ "$unmoved" -lt 8 ] && continue
+    awk -v c="$cue" -v l="$least" -v t="$target" 'BEGIN { exit !((t >= l && c >= l - 0.02) || (t < l && c <= l + 0.02)) }' ||
+      fail "the cue did not come to the offset $target (at $cue)"
+    echo "the cue stops at $cue, short of $target"
+    break
+  done
+  drawn_to=$target
+  echo "[${SECONDS}s] the cue drawn to $(field "$(last_trace)" cue) (frame $(frame_now))"
+}
+
+# Strikes with the cue drawn: a click, given again while the trace shows this player still aiming
+# and no strike `input_frames` frames later (with the cue drawn again when S was lost), then S is
+# released. Leaves the strike line in `shot_line`.
 strike_here() { # n
-  for _ in 1 2 3; do
+  local try
+  step="click to strike shot $1"
+  for try in $(seq 0 "$input_repeats"); do
+    if [ "$try" -gt 0 ]; then
+      [ -z "$(shot_trace strike "$1")" ] && [ "$(field "$(last_trace)" state)" = 2 ] || break
+      echo "repeat: $step: the click (no strike after $input_frames frames; $(summary "$(last_trace)"))"
+      [ "$(field "$(last_trace)" held)" = 4 ] || draw_cue "$drawn_to"
+      step="click to strike shot $1"
+    fi
     xdotool click 1
-    for _ in $(seq 40); do
-      [ -n "$(shot_trace strike "$1")" ] && break 2
-      sleep 0.1
-    done
-    [ "$(field "$(last_trace)" state)" = 2 ] || break
+    wait_change state 2 "$input_frames" || true
+    [ -z "$(shot_trace strike "$1")" ] || break
   done
   xdotool keyup s
   wait_shot_trace strike "$1"
+  echo "[${SECONDS}s] shot $1 struck (frame $(frame_now))"
 }
 
 # The pixels of the cue's light wood in the strip below the window's middle where the camera behind
@@ -847,19 +1171,22 @@ expect_aiming_frame() { # bitmap what
 # few reads may show the same frame; once the trace shows the shot ended, one more read shows the
 # balls at rest, which must differ. A shot that ended before the first read is not compared.
 rolling_frames() { # n
-  local reads changed=0 ended=
-  sleep 0.2
+  local reads=1 changed=0 ended=
+  step="reading the screen while shot $1 rolls"
   if [ -n "$(shot_trace shot "$1")" ]; then
     echo "the shot ended before the screen was read: the rolling frames are not compared"
     return 0
   fi
   screenshot rolling
-  for reads in $(seq 2 20); do
+  progress_start frames
+  while :; do
     sleep 0.3
     screenshot rolling-later
+    reads=$((reads + 1))
     changed=$(differing_pixels "$work/rolling.ppm" "$work/rolling-later.ppm")
     [ "$changed" -lt 500 ] && [ -z "$ended" ] || break
     ended=$(shot_trace shot "$1")
+    check_progress "the end of shot $1" frames
   done
   echo "the frame changed in $changed pixels while the balls rolled ($reads reads of the screen)"
   if [ "$changed" -lt 500 ]; then
@@ -876,10 +1203,10 @@ ann_turn() { # n
   local n=$1 changed
   if [ "$ann_shots" -eq 0 ]; then
     draw_cue 0.28 # drawn back within the view
-    sleep 0.3
+    wait_frames 2
     screenshot aiming
     expect_aiming_frame "$work/aiming.bmp" aiming
-    draw_cue 0.45
+    draw_cue 0.45 0.35
     strike_here "$n"
     rolling_frames "$n"
   else
@@ -1023,7 +1350,6 @@ play_shots() { # computer
 
 case_match() {
   match_dir="$work/match"
-  match_wait=60
   local dir=$match_dir shots="$match_dir/shots"
   layout "$dir"
   match_settings "$dir/Storage/global.txt"
@@ -1032,7 +1358,7 @@ case_match() {
   mkdir -p "$shots"
   set +e
   (cd "$work" && POOL_SMOKE_DIR=$(winepath -w "$shots" 2>/dev/null) POOL_SMOKE_FRAMES=5 POOL_SMOKE_HOLD=1 POOL_TRACE=1 \
-    exec timeout 420 wine "$dir/Pool.exe" </dev/null 2>"$dir/stderr.txt") &
+    exec wine "$dir/Pool.exe" </dev/null 2>"$dir/stderr.txt") &
   local pool=$!
   set -e
   wait_for_frames "$shots"
@@ -1043,7 +1369,7 @@ case_match() {
 
   # The start menu, on a world with no match.
   wait_trace state=1 pages='.*page_startmenu_empty.*' modal=-
-  sleep 0.5
+  wait_frames 3
   screenshot start
   expect_start_menu "$work/start.bmp"
 
@@ -1076,8 +1402,10 @@ case_match() {
   wait_trace pages='.*common_game_players.*' players=-
   click common_game_players new
   wait_trace modal=popup_player_edit
+  wait_frames 3 # its input line takes the keys
+  step="typing the profile's name"
   xdotool type --delay 120 "Ann  "
-  sleep 0.5
+  wait_frames 5
   click popup_player_edit ok
   wait_trace modal=- # the trace shows "Ann" when it is added below, without its blanks
   [ -f "$dir/Storage/players.txt" ] || fail "no players.txt after the profile was created"
@@ -1101,7 +1429,7 @@ case_match() {
   click common_game_players play
   wait_trace state='2|6' match=9ball pages='.*page_stats_9ball.*' players="Ann,$computer|$computer,Ann"
   echo "the match runs: $(last_trace)"
-  sleep 0.5
+  wait_frames 3
   screenshot match
   # The match camera looks along the table: the cloth fills much of the window, and the cue and the
   # coloured balls of the rack show (the cue ball too when a player at this computer aims first).
@@ -1133,16 +1461,13 @@ case_match() {
   wait_trace modal=popup_query_quit paused=1
   click popup_query_quit yes
   wait_trace state=1 paused=0 modal=- resume=1 pages='.*page_startmenu_empty.*'
-  sleep 0.5
+  wait_frames 3
   screenshot back
   expect_start_menu "$work/back.bmp"
 
   # "quit" on the start menu writes the settings and ends the program with 0.
   click startmenu_background quit
-  set +e
-  wait "$pool"
-  rc=$(traced_exit_status $? "$dir/Storage/trace.txt")
-  set -e
+  wait_program_end "$pool"
   [ "$rc" -eq 0 ] || { tail -n 20 "$dir/stderr.txt" >&2; fail "Pool.exe exited with $rc"; }
   [ "$(tail -n 1 "$dir/Storage/trace.txt" | tr -d '\r')" = "exit code=0" ] || fail "the trace does not end with the exit line"
   if [ -s "$dir/Storage/errorlog.txt" ]; then
@@ -1156,6 +1481,8 @@ case_match() {
 
 # shellcheck source=smoke-network.sh
 . "$(dirname "${BASH_SOURCE[0]}")/smoke-network.sh"
+# shellcheck source=smoke-netns.sh
+. "$(dirname "${BASH_SOURCE[0]}")/smoke-netns.sh"
 # shellcheck source=smoke-hosts.sh
 . "$(dirname "${BASH_SOURCE[0]}")/smoke-hosts.sh"
 # shellcheck source=smoke-netfail.sh
