@@ -184,6 +184,15 @@ void TreeShape::finish()
     float size = maxf(static_cast<float>(meanSize / count), maxExtent * 1e-3f);
     const double maxCells = 8.0 * count + 64;
     int cellCount = 0;
+    // Calls `visit` with the index of every cell that triangle `t`'s bounds touch.
+    const auto forCellsOf = [this](const Triangle& t, auto&& visit) {
+        int first[3], last[3];
+        cellRange(minVec(t.a, minVec(t.b, t.c)), maxVec(t.a, maxVec(t.b, t.c)), first, last, true);
+        for (int z = first[2]; z <= last[2]; ++z)
+            for (int y = first[1]; y <= last[1]; ++y)
+                for (int x = first[0]; x <= last[0]; ++x)
+                    visit(cellIndex(x, y, z));
+    };
     for (;;) {
         for (;;) {
             double cells = 1;
@@ -210,16 +219,11 @@ void TreeShape::finish()
         for (int& c : cellStart)
             c = 0;
         int64_t entries = 0;
-        for (int i = 0; i < count; ++i) {
-            const Triangle& t = triangles[i];
-            int first[3], last[3];
-            cellRange(minVec(t.a, minVec(t.b, t.c)), maxVec(t.a, maxVec(t.b, t.c)), first, last, true);
-            for (int z = first[2]; z <= last[2]; ++z)
-                for (int y = first[1]; y <= last[1]; ++y)
-                    for (int x = first[0]; x <= last[0]; ++x)
-                        ++cellStart[cellIndex(x, y, z) + 1];
-            entries += int64_t(last[0] - first[0] + 1) * (last[1] - first[1] + 1) * (last[2] - first[2] + 1);
-        }
+        for (int i = 0; i < count; ++i)
+            forCellsOf(triangles[i], [&](int cell) {
+                ++cellStart[cell + 1];
+                ++entries;
+            });
         if (entries <= kMaxItems)
             break;
         size *= 1.26f;
@@ -229,15 +233,8 @@ void TreeShape::finish()
     for (int c = 0; c < cellCount; ++c)
         cellStart[c + 1] += cellStart[c];
     cellItems.resize(cellStart[cellCount]);
-    for (int i = 0; i < count; ++i) {
-        const Triangle& t = triangles[i];
-        int first[3], last[3];
-        cellRange(minVec(t.a, minVec(t.b, t.c)), maxVec(t.a, maxVec(t.b, t.c)), first, last, true);
-        for (int z = first[2]; z <= last[2]; ++z)
-            for (int y = first[1]; y <= last[1]; ++y)
-                for (int x = first[0]; x <= last[0]; ++x)
-                    cellItems[cellStart[cellIndex(x, y, z)]++] = i;
-    }
+    for (int i = 0; i < count; ++i)
+        forCellsOf(triangles[i], [&](int cell) { cellItems[cellStart[cell]++] = i; });
     // The fill advanced every start to the next cell's start: shift back.
     for (int c = cellCount; c > 0; --c)
         cellStart[c] = cellStart[c - 1];
