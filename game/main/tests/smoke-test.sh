@@ -462,10 +462,13 @@ case_startup() {
   local n=0
   while [ ! -s "$shots/window.txt" ]; do
     kill -0 "$pool" 2>/dev/null || fail "the program ended before it presented its frames"
-    xwd -root -silent >"$caps/$(printf %05d "$n").xwd"
+    # A grab fails (BadWindow) when a window goes while it is read, as the loading window does: that
+    # grab is dropped.
+    xwd -root -silent >"$caps/$(printf %05d "$n").xwd" 2>/dev/null || rm -f "$caps/$(printf %05d "$n").xwd"
     n=$((n + 1))
   done
-  xwd -root -silent >"$caps/$(printf %05d "$n").xwd" # the frames, presented
+  local try # the frames, presented
+  for try in 1 2 3 4 5; do xwd -root -silent >"$caps/$(printf %05d "$n").xwd" 2>/dev/null && break; done
   close_held_run "$shots" "$pool"
   local left top width height
   read -r left top width height < <(tr -d '\r' <"$shots/window.txt")
