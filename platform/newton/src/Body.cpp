@@ -2,8 +2,6 @@
 // read and write them there, so callbacks see and change the step's values.
 #include "platform/newton/src/World.h"
 
-#include <cstring>
-
 using namespace Tk3D::Physics;
 
 namespace {
@@ -132,7 +130,7 @@ void NewtonBodySetMatrix(const NewtonBody* body, const dFloat* matrix)
 void NewtonBodyGetMatrix(const NewtonBody* body, dFloat* matrix)
 {
     NewtonBody* b = mut(body);
-    if (!b->rotationMatrixSet || std::memcmp(&b->rotationOfMatrix, &b->rotation, sizeof(Quat)) != 0) {
+    if (!b->rotationMatrixSet || !sameBits(b->rotationOfMatrix, b->rotation)) {
         b->rotationMatrix = rotationOf(b->rotation);
         b->rotationOfMatrix = b->rotation;
         b->rotationMatrixSet = true;

@@ -72,14 +72,16 @@ void NewtonUserJointAddAngularRow(const NewtonJoint* joint, dFloat relativeAngle
     NewtonWorld& world = *j->world;
     if (world.submittingJoint != j || j->rowCount >= j->maxDOF)
         return;
-    JointRow row;
     const Vec3 axis = load3(pin).normalized();
+    // Filled where it lies: a row made on the stack and copied in would be read back in wide loads
+    // right after its narrow stores.
+    JointRow& row = world.rows.append();
+    row = JointRow();
     row.a = j->child ? j->child->solverIndex : -1;
     row.b = j->parent ? j->parent->solverIndex : -1;
     row.angularA = axis;
     row.angularB = axis;
     row.relativeAngle = relativeAngle;
-    world.rows.push(row);
     ++j->rowCount;
 }
 

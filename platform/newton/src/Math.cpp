@@ -85,10 +85,24 @@ void toRowMatrix(const Quat& rotation, const Vec3& position, float* m)
 
 void toRowMatrix(const Mat33& r, const Vec3& position, float* m)
 {
-    const float rows[16] = {r.r0.x, r.r1.x, r.r2.x, 0, r.r0.y,     r.r1.y,     r.r2.y,     0,
-                            r.r0.z, r.r1.z, r.r2.z, 0, position.x, position.y, position.z, 1};
-    for (int i = 0; i < 16; ++i)
-        m[i] = rows[i];
+    // Element by element: a copy of a local array would read back, in wide loads, what narrow stores
+    // have only just written, and wait for them.
+    m[0] = r.r0.x;
+    m[1] = r.r1.x;
+    m[2] = r.r2.x;
+    m[3] = 0;
+    m[4] = r.r0.y;
+    m[5] = r.r1.y;
+    m[6] = r.r2.y;
+    m[7] = 0;
+    m[8] = r.r0.z;
+    m[9] = r.r1.z;
+    m[10] = r.r2.z;
+    m[11] = 0;
+    m[12] = position.x;
+    m[13] = position.y;
+    m[14] = position.z;
+    m[15] = 1;
 }
 
 Mat33 worldInverseInertia(const Mat33& r, const Vec3& invI)

@@ -5,7 +5,9 @@
 
 #include "engine/core/Math.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 namespace Tk3D::Physics {
 
@@ -90,6 +92,16 @@ bool solve33(const Mat33& m, const Vec3& b, Vec3& x);
 struct Quat {
     float x = 0, y = 0, z = 0, w = 1;
 };
+
+// Whether two quaternions hold the same bits (a NaN equals itself, 0 differs from -0), compared
+// float by float rather than through the C library's memcmp.
+inline bool sameBits(const Quat& a, const Quat& b)
+{
+    return std::bit_cast<std::uint32_t>(a.x) == std::bit_cast<std::uint32_t>(b.x) &&
+           std::bit_cast<std::uint32_t>(a.y) == std::bit_cast<std::uint32_t>(b.y) &&
+           std::bit_cast<std::uint32_t>(a.z) == std::bit_cast<std::uint32_t>(b.z) &&
+           std::bit_cast<std::uint32_t>(a.w) == std::bit_cast<std::uint32_t>(b.w);
+}
 
 // Rotation matrix (column convention) of a unit quaternion.
 Mat33 rotationOf(const Quat& q);
