@@ -84,18 +84,24 @@ bool sphereTriangle(const Triangle& tri, const Vec3& c, const Vec3& v, float rad
     return true;
 }
 
-void fillContact(NewtonWorld& world, Contact& c, const SolverBody& a, NewtonBody* other, const Vec3& otherV0,
-                 const Vec3& otherW0, const Vec3& otherPosition)
+// The normal, the point and the arms are worked on as values rather than read back from the contact:
+// a wide load right after its narrow stores would wait for them.
+void fillContact(NewtonWorld& world, Contact& c, const SolverBody& a, NewtonBody* other, const Vec3 normal,
+                 const Vec3 point, const Vec3& otherV0, const Vec3& otherW0, const Vec3& otherPosition)
 {
     const MaterialPair& pair = world.materials.pair(a.body->group, other->group);
     c.body0 = a.body;
     c.body1 = other;
-    c.r0 = (a.centre - a.body->position) - c.normal * a.radius;
-    c.r1 = c.point - otherPosition;
-    const Vec3 u = a.v0 + cross(a.w0, c.r0) - (otherV0 + cross(otherW0, c.r1));
-    const float un = dot(u, c.normal);
+    c.normal = normal;
+    c.point = point;
+    const Vec3 r0 = (a.centre - a.body->position) - normal * a.radius;
+    const Vec3 r1 = point - otherPosition;
+    c.r0 = r0;
+    c.r1 = r1;
+    const Vec3 u = a.v0 + cross(a.w0, r0) - (otherV0 + cross(otherW0, r1));
+    const float un = dot(u, normal);
     c.normalSpeed = -un;
-    c.tangentSpeed = (u - c.normal * un).length();
+    c.tangentSpeed = (u - normal * un).length();
     c.elasticity = pair.elasticity;
     c.staticFriction = pair.staticFriction;
     c.kineticFriction = pair.kineticFriction;
@@ -272,11 +278,11 @@ void findContacts(NewtonWorld& world, float dt)
     auto addContact = [&](const Found& f, int pair, int i, NewtonBody* other, const Vec3& otherV0, const Vec3& otherW0,
                           const StaticBody* place) {
         Contact& c = world.contacts.append(); // every field is set here and by fillContact
-        c.normal = place && place->rotated ? place->rotation * f.normal : f.normal;
-        c.point = (place && place->rotated ? place->rotation * f.point : f.point) + other->position;
+        const Vec3 normal = place && place->rotated ? place->rotation * f.normal : f.normal;
+        const Vec3 point = (place && place->rotated ? place->rotation * f.point : f.point) + other->position;
         c.separation = f.separation;
         c.pair = pair;
-        fillContact(world, c, world.solverBodies[i], other, otherV0, otherW0, other->position);
+        fillContact(world, c, world.solverBodies[i], other, normal, point, otherV0, otherW0, other->position);
     };
     for (int i = 0; i < world.solverBodies.size(); ++i) {
         // Bodies move with their velocities after the step's forces, which the contacts anticipate.
