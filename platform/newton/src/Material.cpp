@@ -37,6 +37,13 @@ void reportContacts(NewtonWorld& world)
 {
     Array<Contact>& contacts = world.contacts;
     int kept = 0;
+    // Moved only once one has been dropped: a contact copied onto itself would be read in wide loads
+    // right after the narrow stores that filled it.
+    auto keep = [&](int i) {
+        if (i != kept)
+            contacts[kept] = contacts[i];
+        ++kept;
+    };
     for (int first = 0; first < contacts.size();) {
         int last = first + 1;
         while (last < contacts.size() && contacts[last].pair == contacts[first].pair)
@@ -57,7 +64,7 @@ void reportContacts(NewtonWorld& world)
                 for (int i = first; i < last; ++i) {
                     material.contact = &contacts[i];
                     if (pair.process(&material, reinterpret_cast<const NewtonContact*>(&contacts[i])))
-                        contacts[kept++] = contacts[i];
+                        keep(i);
                 }
                 material.contact = nullptr;
                 if (pair.end)
@@ -65,7 +72,7 @@ void reportContacts(NewtonWorld& world)
             }
         } else {
             for (int i = first; i < last; ++i)
-                contacts[kept++] = contacts[i];
+                keep(i);
         }
         first = last;
     }
