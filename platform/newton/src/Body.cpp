@@ -104,11 +104,11 @@ void NewtonBodySetForceAndTorqueCallback(const NewtonBody* body, NewtonApplyForc
 
 void NewtonBodySetForce(const NewtonBody* body, const dFloat* force)
 {
-    mut(body)->force = load3(force);
+    mut(body)->force = loadFresh3(force);
 }
 void NewtonBodySetTorque(const NewtonBody* body, const dFloat* torque)
 {
-    mut(body)->torque = load3(torque);
+    mut(body)->torque = loadFresh3(torque);
 }
 
 void NewtonBodySetLinearDamping(const NewtonBody* body, dFloat linearDamp)
@@ -143,9 +143,9 @@ void NewtonBodySetVelocity(const NewtonBody* body, const dFloat* velocity)
     if (!body->isDynamic())
         return;
     if (SolverBody* s = inStep(body))
-        s->v = load3(velocity);
+        s->v = loadFresh3(velocity);
     else
-        mut(body)->velocity = load3(velocity);
+        mut(body)->velocity = loadFresh3(velocity);
 }
 
 void NewtonBodyGetVelocity(const NewtonBody* body, dFloat* velocity)
@@ -159,9 +159,9 @@ void NewtonBodySetOmega(const NewtonBody* body, const dFloat* omega)
     if (!body->isDynamic())
         return;
     if (SolverBody* s = inStep(body))
-        s->w = load3(omega);
+        s->w = loadFresh3(omega);
     else
-        mut(body)->omega = load3(omega);
+        mut(body)->omega = loadFresh3(omega);
 }
 
 void NewtonBodyGetOmega(const NewtonBody* body, dFloat* omega)

@@ -231,8 +231,10 @@ int wakeIntoStep(NewtonWorld& world, NewtonBody& body, float dt)
     const Vec3& invI = body.invInertia;
     t.invInertia = invI.x == invI.y && invI.y == invI.z ? diagonal(invI.x)
                                                         : worldInverseInertia(rotationOf(body.rotation), invI);
-    t.dv = body.force * (body.invMass * dt);
-    t.dw = (t.invInertia * body.torque) * dt;
+    // Read float by float: the callback has only just stored them.
+    const Vec3 force = loadFresh3(&body.force.x), torque = loadFresh3(&body.torque.x);
+    t.dv = force * (body.invMass * dt);
+    t.dw = (t.invInertia * torque) * dt;
     t.centre = sphereCentre(body, body.collision->offset);
     t.radius = body.collision->radius;
     t.sweep = (t.v0.length() + t.dv.length()) * dt + kContactSlop;

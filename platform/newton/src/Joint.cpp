@@ -72,7 +72,7 @@ void NewtonUserJointAddAngularRow(const NewtonJoint* joint, dFloat relativeAngle
     NewtonWorld& world = *j->world;
     if (world.submittingJoint != j || j->rowCount >= j->maxDOF)
         return;
-    const Vec3 axis = load3(pin).normalized();
+    const Vec3 axis = loadFresh3(pin).normalized();
     // Filled where it lies: a row made on the stack and copied in would be read back in wide loads
     // right after its narrow stores.
     JointRow& row = world.rows.append();

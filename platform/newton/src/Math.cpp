@@ -1,5 +1,9 @@
 #include "platform/newton/src/Math.h"
 
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
 namespace Tk3D::Physics {
 
 bool solve33(const Mat33& m, const Vec3& b, Vec3& x)
@@ -85,24 +89,20 @@ void toRowMatrix(const Quat& rotation, const Vec3& position, float* m)
 
 void toRowMatrix(const Mat33& r, const Vec3& position, float* m)
 {
-    // Element by element: a copy of a local array would read back, in wide loads, what narrow stores
-    // have only just written, and wait for them.
-    m[0] = r.r0.x;
-    m[1] = r.r1.x;
-    m[2] = r.r2.x;
-    m[3] = 0;
-    m[4] = r.r0.y;
-    m[5] = r.r1.y;
-    m[6] = r.r2.y;
-    m[7] = 0;
-    m[8] = r.r0.z;
-    m[9] = r.r1.z;
-    m[10] = r.r2.z;
-    m[11] = 0;
-    m[12] = position.x;
-    m[13] = position.y;
-    m[14] = position.z;
-    m[15] = 1;
+#if defined(__SSE__)
+    // A row a store, from registers: a caller reading the matrix back right away (a pair or a row at
+    // a time) finds each read inside one store. Narrow stores, or a local array copied out in wide
+    // loads, would make the reads wait.
+    _mm_storeu_ps(m, _mm_setr_ps(r.r0.x, r.r1.x, r.r2.x, 0));
+    _mm_storeu_ps(m + 4, _mm_setr_ps(r.r0.y, r.r1.y, r.r2.y, 0));
+    _mm_storeu_ps(m + 8, _mm_setr_ps(r.r0.z, r.r1.z, r.r2.z, 0));
+    _mm_storeu_ps(m + 12, _mm_setr_ps(position.x, position.y, position.z, 1));
+#else
+    const float rows[16] = {r.r0.x, r.r1.x, r.r2.x, 0, r.r0.y,     r.r1.y,     r.r2.y,     0,
+                            r.r0.z, r.r1.z, r.r2.z, 0, position.x, position.y, position.z, 1};
+    for (int i = 0; i < 16; ++i)
+        m[i] = rows[i];
+#endif
 }
 
 Mat33 worldInverseInertia(const Mat33& r, const Vec3& invI)

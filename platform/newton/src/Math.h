@@ -26,6 +26,14 @@ inline Vec3 load3(const float* p)
 {
     return {p[0], p[1], p[2]};
 }
+// A vector a caller has only just written, float by float, in its own array: read float by float
+// too (volatile keeps the compiler from merging the reads into a wider one, which would wait for
+// those stores).
+inline Vec3 loadFresh3(const float* p)
+{
+    const volatile float* v = p;
+    return {v[0], v[1], v[2]};
+}
 inline void store3(const Vec3& v, float* p)
 {
     p[0] = v.x;
