@@ -107,6 +107,10 @@ failure_report() { # exit status
     tail -n 8 "$trace" | tr -d '\r' >&2
     echo "---- $name: the last frame count: $(tail -n 1 "$dir/Storage/trace-frames.txt" 2>/dev/null | tr -d '\r');" \
       "the program $(running "$dir/Pool.exe" && echo "runs ($(program_ticks "$dir") ticks of processor time)" || echo "has ended")" >&2
+    if running "$dir/Pool.exe"; then
+      echo "---- $name: the program's threads (id, name, state, ticks, kernel wait), 3 s apart" >&2
+      program_threads "$dir" >&2
+    fi
     echo "---- $name: standard error's last lines" >&2
     tail -n 10 "$dir/stderr.txt" >&2 2>/dev/null || true
     echo "---- $name: the error log" >&2
@@ -251,6 +255,26 @@ wait_for_frames() { # shots folder
 }
 
 # Whether a program started from this path (or a command starting it) still runs.
+# Each thread of the program, twice 3 s apart: its state (R runs or waits for a processor, S or D
+# waits for something), its processor ticks and where in the kernel it waits. A stalled copy whose
+# threads gain no ticks while in R was starved of processor time; one whose threads sleep waits
+# for something.
+program_threads() { # folder
+  local pid task stat round rest
+  for round in 1 2; do
+    [ "$round" -eq 1 ] || sleep 3
+    echo "  (load: $(cut -d' ' -f1-3 /proc/loadavg))"
+    for pid in $(pgrep -f -- "$1/Pool.exe"); do
+      for task in /proc/"$pid"/task/*; do
+        stat=$(cat "$task/stat" 2>/dev/null) || continue
+        read -r -a rest <<<"${stat##*) }"
+        printf '  %s %-16s %s %6d %s\n' "${task##*/}" "$(cat "$task/comm" 2>/dev/null)" "${rest[0]}" \
+          $((${rest[11]:-0} + ${rest[12]:-0})) "$(cat "$task/wchan" 2>/dev/null)"
+      done
+    done
+  done
+}
+
 running() { # path of Pool.exe
   pgrep -f -- "$1" >/dev/null
 }
