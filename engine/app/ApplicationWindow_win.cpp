@@ -79,14 +79,24 @@ LRESULT CApplication::windowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPar
             m_device->SetCursorPosition(p.x, p.y, 0);
         }
         break;
+    // Each press and release where it happened (client coordinates), for the frames to see in turn.
     case WM_LBUTTONDOWN:
-        m_pointer.buttonDown(MouseButton::Left);
+        m_pointer.buttonDown(MouseButton::Left, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
         break;
     case WM_RBUTTONDOWN:
-        m_pointer.buttonDown(MouseButton::Right);
+        m_pointer.buttonDown(MouseButton::Right, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
         break;
     case WM_MBUTTONDOWN:
-        m_pointer.buttonDown(MouseButton::Middle);
+        m_pointer.buttonDown(MouseButton::Middle, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+        break;
+    case WM_LBUTTONUP:
+        m_pointer.buttonUp(MouseButton::Left, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+        break;
+    case WM_RBUTTONUP:
+        m_pointer.buttonUp(MouseButton::Right, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+        break;
+    case WM_MBUTTONUP:
+        m_pointer.buttonUp(MouseButton::Middle, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
         break;
     case WM_MOUSEWHEEL:
         m_pointer.addWheel(GET_WHEEL_DELTA_WPARAM(wParam));
