@@ -12,7 +12,7 @@ struct PointerState {
     float x = 0;       // -1 at the left edge of the back buffer, +1 at the right
     float y = 0;       // +1 at the top, -1 at the bottom
     int32_t wheel = 0; // whole wheel notches in the frame, positive away from the user
-    bool left = false; // held, or pressed and released since the last frame
+    bool left = false; // held as this frame sees it (CPointerSampler: presses and releases in turn)
     bool right = false;
     bool middle = false;
 };
