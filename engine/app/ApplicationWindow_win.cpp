@@ -79,15 +79,22 @@ LRESULT CApplication::windowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPar
             m_device->SetCursorPosition(p.x, p.y, 0);
         }
         break;
+    // Each press and release where it happened (client coordinates), for the frames to see in turn.
     case WM_LBUTTONDOWN:
-        m_pointer.buttonDown(MouseButton::Left);
-        break;
     case WM_RBUTTONDOWN:
-        m_pointer.buttonDown(MouseButton::Right);
-        break;
     case WM_MBUTTONDOWN:
-        m_pointer.buttonDown(MouseButton::Middle);
+    case WM_LBUTTONUP:
+    case WM_RBUTTONUP:
+    case WM_MBUTTONUP: {
+        const MouseButton button = msg == WM_LBUTTONDOWN || msg == WM_LBUTTONUP   ? MouseButton::Left
+                                   : msg == WM_RBUTTONDOWN || msg == WM_RBUTTONUP ? MouseButton::Right
+                                                                                  : MouseButton::Middle;
+        if (msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN || msg == WM_MBUTTONDOWN)
+            m_pointer.buttonDown(button, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+        else
+            m_pointer.buttonUp(button, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
         break;
+    }
     case WM_MOUSEWHEEL:
         m_pointer.addWheel(GET_WHEEL_DELTA_WPARAM(wParam));
         break;

@@ -22,9 +22,20 @@ PointerPixels toPixels(const PointerState& state, const ScreenSize& size)
     return {float(size.width) * (state.x + 1) * 0.5f, float(size.height) * (1 - state.y) * 0.5f};
 }
 
-void CPointerSampler::buttonDown(MouseButton button)
+void CPointerSampler::buttonDown(MouseButton button, int32_t x, int32_t y)
 {
-    m_sticky[static_cast<int>(button)] = true;
+    push({button, true, x, y});
+}
+
+void CPointerSampler::buttonUp(MouseButton button, int32_t x, int32_t y)
+{
+    push({button, false, x, y});
+}
+
+void CPointerSampler::push(const ButtonEvent& event)
+{
+    if (m_events.size() < kMaxPendingEvents)
+        m_events.push_back(event);
 }
 
 void CPointerSampler::addWheel(int32_t delta)
@@ -41,17 +52,38 @@ void CPointerSampler::addWheel(int32_t delta)
 
 PointerState CPointerSampler::take(const Sample& s)
 {
+    int32_t cursorX = s.cursorX, cursorY = s.cursorY;
+    bool held[3] = {s.left, s.right, s.middle};
+    // The first pending event that changes its button: a press after a press (its release went
+    // to another window) changes nothing and is passed over.
+    while (!m_events.empty()) {
+        const ButtonEvent e = m_events.front();
+        m_events.pop_front();
+        const auto index = static_cast<std::size_t>(e.button);
+        if (m_handedOut[index] == e.down)
+            continue;
+        m_handedOut[index] = e.down;
+        cursorX = e.x;
+        cursorY = e.y;
+        held[index] = e.down;
+        break;
+    }
+    // A button with events still pending stays as handed out until they come.
+    for (const ButtonEvent& e : m_events)
+        held[static_cast<std::size_t>(e.button)] = m_handedOut[static_cast<std::size_t>(e.button)];
+    for (std::size_t i = 0; i < 3; ++i)
+        m_handedOut[i] = held[i];
+
     PointerState p;
     if (s.width > 0)
-        p.x = 2.0f * static_cast<float>(s.cursorX) / static_cast<float>(s.width) - 1.0f;
+        p.x = 2.0f * static_cast<float>(cursorX) / static_cast<float>(s.width) - 1.0f;
     if (s.height > 0)
-        p.y = 1.0f - 2.0f * static_cast<float>(s.cursorY) / static_cast<float>(s.height);
+        p.y = 1.0f - 2.0f * static_cast<float>(cursorY) / static_cast<float>(s.height);
     p.wheel = m_wheel / kWheelNotch; // truncated toward zero
     m_wheel -= p.wheel * kWheelNotch;
-    p.left = m_sticky[0] || s.left;
-    p.right = m_sticky[1] || s.right;
-    p.middle = m_sticky[2] || s.middle;
-    m_sticky[0] = m_sticky[1] = m_sticky[2] = false;
+    p.left = held[0];
+    p.right = held[1];
+    p.middle = held[2];
     return p;
 }
 

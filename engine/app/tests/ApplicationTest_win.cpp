@@ -40,21 +40,25 @@ TEST(Application, WindowFramesInputSettingsAndClose)
     EXPECT_EQ(client.right - client.left, 320);
     EXPECT_EQ(client.bottom - client.top, 240);
 
-    // A click released before the frame, a wheel notch and a half, a typed character.
-    SendMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, 0);
-    SendMessageA(window, WM_LBUTTONUP, 0, 0);
+    // A click released before the frame (at client point 240, 60, wherever the cursor is now), a
+    // wheel notch and a half, a typed character.
+    SendMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(240, 60));
+    SendMessageA(window, WM_LBUTTONUP, 0, MAKELPARAM(240, 60));
     SendMessageA(window, WM_MOUSEWHEEL, MAKEWPARAM(0, 180), 0);
     SendMessageA(window, WM_CHAR, 'a', 0);
     EXPECT_EQ(app.typedText(), "a");
     EXPECT_EQ(app.render3DEnvironment(), S_OK);
     EXPECT_TRUE(pointerInput().current.left);
+    EXPECT_FLOAT_EQ(pointerInput().current.x, 0.5f); // the click's place
+    EXPECT_FLOAT_EQ(pointerInput().current.y, 0.5f);
     EXPECT_EQ(pointerInput().current.wheel, 1);
     EXPECT_EQ(pointerInput().previous.wheel, 1); // copied after the frame
     EXPECT_EQ(app.typedText(), "");
 
     SendMessageA(window, WM_MOUSEWHEEL, MAKEWPARAM(0, 60), 0); // with the kept half: one more notch
     EXPECT_EQ(app.render3DEnvironment(), S_OK);
-    EXPECT_FALSE(pointerInput().current.left);
+    EXPECT_FALSE(pointerInput().current.left); // released at the same place
+    EXPECT_FLOAT_EQ(pointerInput().current.x, 0.5f);
     EXPECT_EQ(pointerInput().current.wheel, 1);
     EXPECT_EQ(app.frameTimes().count(), 2u);
     EXPECT_LE(app.frameTimes().longest(), 0.25);

@@ -34,17 +34,86 @@ TEST(PointerInput, PositionSpansMinusOneToOneWithYUp)
 TEST(PointerInput, ClickBetweenFramesHoldsForOneFrame)
 {
     CPointerSampler s;
-    s.buttonDown(MouseButton::Left);
-    s.buttonDown(MouseButton::Middle);
-    PointerState p = s.take(at(1, 1)); // released again before the frame
+    s.buttonDown(MouseButton::Left, 1, 1);
+    s.buttonDown(MouseButton::Middle, 1, 1);
+    s.buttonUp(MouseButton::Left, 1, 1);
+    s.buttonUp(MouseButton::Middle, 1, 1);
+    // Released again before the frame: the events come one a frame, in the order given.
+    const bool expected[][2] = {{true, false}, {true, true}, {false, true}, {false, false}};
+    for (const auto& e : expected) {
+        const PointerState p = s.take(at(1, 1));
+        EXPECT_EQ(p.left, e[0]);
+        EXPECT_FALSE(p.right);
+        EXPECT_EQ(p.middle, e[1]);
+    }
+    EXPECT_EQ(s.pendingEvents(), 0u);
+    EXPECT_TRUE(s.take(at(1, 1, true)).left); // held
+}
+
+// Two clicks between two frames, on a control at (100, 60) and then on one at (700, 500), with
+// the pointer left at the second: each press and release comes in its own frame at the place it
+// was given, so that the first control is clicked too (pressed and released over it).
+TEST(PointerInput, ClicksBetweenFramesCountWhereTheyWereGiven)
+{
+    CPointerSampler s;
+    s.buttonDown(MouseButton::Left, 100, 60);
+    s.buttonUp(MouseButton::Left, 100, 60);
+    s.buttonDown(MouseButton::Left, 700, 500);
+    s.buttonUp(MouseButton::Left, 700, 500);
+    struct Frame {
+        bool left;
+        float x, y;
+    };
+    const Frame expected[] = {{true, -0.75f, 0.8f},
+                              {false, -0.75f, 0.8f},
+                              {true, 0.75f, -2.0f / 3.0f},
+                              {false, 0.75f, -2.0f / 3.0f},
+                              {false, 0.0f, 0.0f}};
+    for (const Frame& e : expected) {
+        const PointerState p = s.take(at(400, 300)); // the cursor now
+        EXPECT_EQ(p.left, e.left);
+        EXPECT_FLOAT_EQ(p.x, e.x);
+        EXPECT_FLOAT_EQ(p.y, e.y);
+    }
+}
+
+// A press whose release the window did not get (it came over another window) is handed out once;
+// a second press, which changes nothing, is passed over; the frames then see the button as held.
+TEST(PointerInput, PressWithoutReleaseIsNotHandedOutTwice)
+{
+    CPointerSampler s;
+    s.buttonDown(MouseButton::Left, 10, 10);
+    EXPECT_TRUE(s.take(at(0, 0, true)).left);
+    s.buttonDown(MouseButton::Left, 20, 20);
+    PointerState p = s.take(at(0, 0, true));
     EXPECT_TRUE(p.left);
-    EXPECT_FALSE(p.right);
-    EXPECT_TRUE(p.middle);
-    p = s.take(at(1, 1));
-    EXPECT_FALSE(p.left);
-    EXPECT_FALSE(p.middle);
-    p = s.take(at(1, 1, true)); // held
-    EXPECT_TRUE(p.left);
+    EXPECT_FLOAT_EQ(p.x, -1.0f); // the cursor's place: the second press gave nothing
+    EXPECT_FALSE(s.take(at(0, 0, false)).left);
+}
+
+// A press already seen as held, whose message comes after that frame, does not press again.
+TEST(PointerInput, PressSeenHeldBeforeItsMessageCountsOnce)
+{
+    CPointerSampler s;
+    EXPECT_TRUE(s.take(at(5, 5, true)).left);
+    s.buttonDown(MouseButton::Left, 5, 5);
+    s.buttonUp(MouseButton::Left, 5, 5);
+    EXPECT_FALSE(s.take(at(5, 5, false)).left);
+    EXPECT_FALSE(s.take(at(5, 5, false)).left);
+}
+
+// A window without frames for a while keeps a few events; the rest are dropped.
+TEST(PointerInput, PendingEventsAreBounded)
+{
+    CPointerSampler s;
+    for (int i = 0; i < 100; ++i) {
+        s.buttonDown(MouseButton::Right, i, i);
+        s.buttonUp(MouseButton::Right, i, i);
+    }
+    EXPECT_EQ(s.pendingEvents(), CPointerSampler::kMaxPendingEvents);
+    for (std::size_t i = 0; i < CPointerSampler::kMaxPendingEvents; ++i)
+        EXPECT_EQ(s.take(at(0, 0)).right, i % 2 == 0);
+    EXPECT_EQ(s.pendingEvents(), 0u);
 }
 
 struct WheelCase {

@@ -151,16 +151,8 @@ network_host_players() { # [new]
   [ "${1:-}" = new ] && new_profile common_game_players Ann
   if [ "$(field "$(last_trace)" players)" != Ann ]; then
     [ "$(field "$(last_trace)" players)" = - ] || fail "the host's match holds $(field "$(last_trace)" players)"
-    # Both clicks may be taken (the trace shows each button pressed) and the match stay empty:
-    # the row and "add" are then clicked again.
-    local try
-    for try in $(seq 0 "$input_repeats"); do
-      [ "$try" -eq 0 ] || echo "repeat: $step: the profile's row and add (the match holds $(field "$(last_trace)" players))"
-      click common_game_players table1_line_0
-      click common_game_players add
-      wait_change players - "$input_frames" && break
-      inputs_taken
-    done
+    click common_game_players table1_line_0
+    click common_game_players add
     wait_trace players=Ann
   fi
 }
