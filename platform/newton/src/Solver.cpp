@@ -2,6 +2,7 @@
 // rows are solved island by island by projected Gauss-Seidel until the velocities stop changing
 // (kSolverTolerance) or the solver model's pass limit. A contact keeps its bodies from closing more
 // than their gap within the step and holds friction inside the Coulomb cone of the normal impulse.
+#include "platform/newton/src/Convergence.h"
 #include "platform/newton/src/World.h"
 
 namespace Tk3D::Physics {
@@ -188,23 +189,6 @@ void buildIslands(NewtonWorld& world)
     });
 }
 
-// Whether an impulse change still counts against convergence: |delta| / mass >= kSolverTolerance
-// with a positive mass (a NaN change never counts). Decided without the division where the product
-// tolerance * mass is, beyond any rounding, above or below |delta|.
-inline bool unsettled(float delta, float mass)
-{
-    if (!(mass > 0))
-        return false;
-    const float size = std::fabs(delta), bound = kSolverTolerance * mass;
-    if (bound > 1e-30f) {
-        if (size > 1.0001f * bound)
-            return true;
-        if (size < 0.9999f * bound)
-            return false;
-    }
-    return size / mass >= kSolverTolerance;
-}
-
 bool solveRow(JointRow& row, Array<SolverBody>& bodies)
 {
     SolverBody* a = row.a >= 0 ? &bodies[row.a] : nullptr;
@@ -283,6 +267,11 @@ void solveConstraints(NewtonWorld& world, float dt)
         const int r0 = world.islandRowStart[island], r1 = world.islandRowStart[island + 1];
         if (c0 == c1 && r0 == r1)
             continue;
+        const int b0 = world.islandBodyStart[island];
+        if (world.islandBodyStart[island + 1] == b0 + 1) {
+            solveLoneBody(world, world.islandBodies[b0], r0, r1, c0, c1, maxPasses);
+            continue;
+        }
         for (int pass = 0; pass < maxPasses; ++pass) {
             bool moved = false;
             for (int k = r0; k < r1; ++k)

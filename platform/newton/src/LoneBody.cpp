@@ -1,0 +1,186 @@
+// A body alone in its island: most often a ball rolling on the cloth, held by one contact with the
+// table and its rolling-friction row. Its rows and contacts are solved as solveConstraints solves
+// any island, the same operations in the same order and so the same results bit for bit, but with
+// the body's velocities held in registers through every pass, and without the other body's terms:
+// in an island of one body every contact is with a static body and every row holds this body on one
+// side only. Where SSE is at hand the three components of a vector are multiplied and added side by
+// side (a dot product still adds x, y and z in that order).
+#include "platform/newton/src/Convergence.h"
+#include "platform/newton/src/World.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace Tk3D::Physics {
+
+#if defined(__SSE2__)
+
+namespace {
+
+// A vector of the solver's arrays as x, y, z, 0. Every vector loaded lies inside a struct with at least
+// one float after it, so the fourth lane read is the struct's own and is then cleared.
+inline __m128 load(const Vec3& v)
+{
+    return _mm_and_ps(_mm_loadu_ps(&v.x), _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0)));
+}
+
+inline void store(__m128 v, Vec3& out)
+{
+    _mm_storel_pi(reinterpret_cast<__m64*>(&out.x), v);
+    _mm_store_ss(&out.z, _mm_movehl_ps(v, v));
+}
+
+// (p.x + p.y) + p.z, as dot() adds.
+inline float sum3(__m128 p)
+{
+    const __m128 xy = _mm_add_ss(p, _mm_shuffle_ps(p, p, _MM_SHUFFLE(1, 1, 1, 1)));
+    return _mm_cvtss_f32(_mm_add_ss(xy, _mm_movehl_ps(p, p)));
+}
+
+// dot(a, v) + dot(b, w), the two dot products summed side by side.
+inline float dot2(__m128 a, __m128 v, __m128 b, __m128 w)
+{
+    const __m128 p = _mm_mul_ps(a, v), q = _mm_mul_ps(b, w);
+    const __m128 lo = _mm_unpacklo_ps(p, q); // p.x q.x p.y q.y
+    const __m128 xy = _mm_add_ps(lo, _mm_movehl_ps(lo, lo));
+    const __m128 d = _mm_add_ps(xy, _mm_unpackhi_ps(p, q)); // dot(a, v), dot(b, w)
+    return _mm_cvtss_f32(_mm_add_ss(d, _mm_shuffle_ps(d, d, _MM_SHUFFLE(1, 1, 1, 1))));
+}
+
+inline __m128 scaled(const Vec3& v, float s)
+{
+    return _mm_mul_ps(load(v), _mm_set1_ps(s));
+}
+
+} // namespace
+
+void solveLoneBody(NewtonWorld& world, int body, int r0, int r1, int c0, int c1, int maxPasses)
+{
+    SolverBody& s = world.solverBodies[body];
+    __m128 v = load(s.v), w = load(s.w);
+    for (int pass = 0; pass < maxPasses; ++pass) {
+        bool moved = false;
+        for (int k = r0; k < r1; ++k) {
+            JointRow& row = world.rows[world.islandRows[k]];
+            float jv = 0;
+            if (row.a >= 0)
+                jv += sum3(_mm_mul_ps(load(row.angularA), w));
+            if (row.b >= 0)
+                jv -= sum3(_mm_mul_ps(load(row.angularB), w));
+            const float old = row.lambda;
+            row.lambda = minf(maxf(old + (row.target - jv) * row.mass, row.lo), row.hi);
+            const float delta = row.lambda - old;
+            if (row.a >= 0)
+                w = _mm_add_ps(w, scaled(row.impulseA, delta));
+            if (row.b >= 0)
+                w = _mm_sub_ps(w, scaled(row.impulseB, delta));
+            moved = unsettled(delta, row.mass) || moved;
+        }
+        for (int k = c0; k < c1; ++k) {
+            ContactConstraint& cc = world.constraints[world.islandConstraints[k]];
+            const float invMass = cc.invMassA;
+            // Normal: J v >= target, impulse >= 0.
+            const __m128 n = load(cc.n);
+            const float oldN = cc.lambda[0];
+            const float lambdaN = maxf(oldN + (cc.targetN - dot2(n, v, load(cc.angA[0]), w)) * cc.mass[0], 0.0f);
+            cc.lambda[0] = lambdaN;
+            const float dn = lambdaN - oldN;
+            v = _mm_add_ps(v, _mm_mul_ps(n, _mm_set1_ps(invMass * dn)));
+            w = _mm_add_ps(w, scaled(cc.impA[0], dn));
+            moved = unsettled(dn, cc.mass[0]) || moved;
+            // Friction: both tangents together, inside the circle of radius friction * normal impulse.
+            const __m128 t0 = load(cc.t0), t1 = load(cc.t1);
+            const float old0 = cc.lambda[1], old1 = cc.lambda[2];
+            float l0 = old0 - dot2(t0, v, load(cc.angA[1]), w) * cc.mass[1];
+            float l1 = old1 - dot2(t1, v, load(cc.angA[2]), w) * cc.mass[2];
+            const float limit = cc.friction * lambdaN;
+            const float len2 = l0 * l0 + l1 * l1;
+            if (len2 > limit * limit) {
+                const float scale = len2 > 0 ? limit / std::sqrt(len2) : 0;
+                l0 *= scale;
+                l1 *= scale;
+            }
+            cc.lambda[1] = l0;
+            cc.lambda[2] = l1;
+            const float d0 = l0 - old0, d1 = l1 - old1;
+            v = _mm_add_ps(v, _mm_mul_ps(t0, _mm_set1_ps(invMass * d0)));
+            w = _mm_add_ps(w, scaled(cc.impA[1], d0));
+            v = _mm_add_ps(v, _mm_mul_ps(t1, _mm_set1_ps(invMass * d1)));
+            w = _mm_add_ps(w, scaled(cc.impA[2], d1));
+            moved = unsettled(d0, cc.mass[1]) || moved;
+            moved = unsettled(d1, cc.mass[2]) || moved;
+        }
+        if (!moved)
+            break;
+    }
+    store(v, s.v);
+    store(w, s.w);
+}
+
+#else
+
+void solveLoneBody(NewtonWorld& world, int body, int r0, int r1, int c0, int c1, int maxPasses)
+{
+    SolverBody& s = world.solverBodies[body];
+    Vec3 v = s.v, w = s.w;
+    for (int pass = 0; pass < maxPasses; ++pass) {
+        bool moved = false;
+        for (int k = r0; k < r1; ++k) {
+            JointRow& row = world.rows[world.islandRows[k]];
+            float jv = 0;
+            if (row.a >= 0)
+                jv += dot(row.angularA, w);
+            if (row.b >= 0)
+                jv -= dot(row.angularB, w);
+            const float old = row.lambda;
+            row.lambda = minf(maxf(old + (row.target - jv) * row.mass, row.lo), row.hi);
+            const float delta = row.lambda - old;
+            if (row.a >= 0)
+                w += row.impulseA * delta;
+            if (row.b >= 0)
+                w -= row.impulseB * delta;
+            moved = unsettled(delta, row.mass) || moved;
+        }
+        for (int k = c0; k < c1; ++k) {
+            ContactConstraint& cc = world.constraints[world.islandConstraints[k]];
+            const float invMass = cc.invMassA;
+            // Normal: J v >= target, impulse >= 0.
+            const float oldN = cc.lambda[0];
+            const float lambdaN = maxf(oldN + (cc.targetN - (dot(cc.n, v) + dot(cc.angA[0], w))) * cc.mass[0], 0.0f);
+            cc.lambda[0] = lambdaN;
+            const float dn = lambdaN - oldN;
+            v += cc.n * (invMass * dn);
+            w += cc.impA[0] * dn;
+            moved = unsettled(dn, cc.mass[0]) || moved;
+            // Friction: both tangents together, inside the circle of radius friction * normal impulse.
+            const float old0 = cc.lambda[1], old1 = cc.lambda[2];
+            float l0 = old0 - (dot(cc.t0, v) + dot(cc.angA[1], w)) * cc.mass[1];
+            float l1 = old1 - (dot(cc.t1, v) + dot(cc.angA[2], w)) * cc.mass[2];
+            const float limit = cc.friction * lambdaN;
+            const float len2 = l0 * l0 + l1 * l1;
+            if (len2 > limit * limit) {
+                const float scale = len2 > 0 ? limit / std::sqrt(len2) : 0;
+                l0 *= scale;
+                l1 *= scale;
+            }
+            cc.lambda[1] = l0;
+            cc.lambda[2] = l1;
+            const float d0 = l0 - old0, d1 = l1 - old1;
+            v += cc.t0 * (invMass * d0);
+            w += cc.impA[1] * d0;
+            v += cc.t1 * (invMass * d1);
+            w += cc.impA[2] * d1;
+            moved = unsettled(d0, cc.mass[1]) || moved;
+            moved = unsettled(d1, cc.mass[2]) || moved;
+        }
+        if (!moved)
+            break;
+    }
+    s.v = v;
+    s.w = w;
+}
+
+#endif
+
+} // namespace Tk3D::Physics
