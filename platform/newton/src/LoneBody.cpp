@@ -9,54 +9,16 @@
 #include "platform/newton/src/World.h"
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include "platform/newton/src/Lanes.h"
 #endif
 
 namespace Tk3D::Physics {
 
 #if defined(__SSE2__)
 
-namespace {
-
-// A vector of the solver's arrays as x, y, z, 0. Every vector loaded lies inside a struct with at least
-// one float after it, so the fourth lane read is the struct's own and is then cleared.
-inline __m128 load(const Vec3& v)
-{
-    return _mm_and_ps(_mm_loadu_ps(&v.x), _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0)));
-}
-
-inline void store(__m128 v, Vec3& out)
-{
-    _mm_storel_pi(reinterpret_cast<__m64*>(&out.x), v);
-    _mm_store_ss(&out.z, _mm_movehl_ps(v, v));
-}
-
-// (p.x + p.y) + p.z, as dot() adds.
-inline float sum3(__m128 p)
-{
-    const __m128 xy = _mm_add_ss(p, _mm_shuffle_ps(p, p, _MM_SHUFFLE(1, 1, 1, 1)));
-    return _mm_cvtss_f32(_mm_add_ss(xy, _mm_movehl_ps(p, p)));
-}
-
-// dot(a, v) + dot(b, w), the two dot products summed side by side.
-inline float dot2(__m128 a, __m128 v, __m128 b, __m128 w)
-{
-    const __m128 p = _mm_mul_ps(a, v), q = _mm_mul_ps(b, w);
-    const __m128 lo = _mm_unpacklo_ps(p, q); // p.x q.x p.y q.y
-    const __m128 xy = _mm_add_ps(lo, _mm_movehl_ps(lo, lo));
-    const __m128 d = _mm_add_ps(xy, _mm_unpackhi_ps(p, q)); // dot(a, v), dot(b, w)
-    return _mm_cvtss_f32(_mm_add_ss(d, _mm_shuffle_ps(d, d, _MM_SHUFFLE(1, 1, 1, 1))));
-}
-
-inline __m128 scaled(const Vec3& v, float s)
-{
-    return _mm_mul_ps(load(v), _mm_set1_ps(s));
-}
-
-} // namespace
-
 void solveLoneBody(NewtonWorld& world, int body, int r0, int r1, int c0, int c1, int maxPasses)
 {
+    using namespace Lanes;
     SolverBody& s = world.solverBodies[body];
     __m128 v = load(s.v), w = load(s.w);
     for (int pass = 0; pass < maxPasses; ++pass) {

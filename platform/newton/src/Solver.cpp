@@ -3,6 +3,7 @@
 // (kSolverTolerance) or the solver model's pass limit. A contact keeps its bodies from closing more
 // than their gap within the step and holds friction inside the Coulomb cone of the normal impulse.
 #include "platform/newton/src/Convergence.h"
+#include "platform/newton/src/Lanes.h"
 #include "platform/newton/src/World.h"
 
 namespace Tk3D::Physics {
@@ -81,6 +82,36 @@ void submitJoints(NewtonWorld& world, float dt)
     }
 }
 
+#if defined(__SSE2__)
+// The rows below of a contact with a static body, three lanes at a time (the same results).
+void buildStaticContactLanes(ContactConstraint& cc, const Contact& c, const SolverBody& a, float dt)
+{
+    using namespace Lanes;
+    const __m128 n = load(c.normal), r0 = load(c.r0);
+    const __m128 u = _mm_add_ps(load(a.v), cross(load(a.w), r0));
+    const __m128 ut = _mm_sub_ps(u, _mm_mul_ps(n, _mm_set1_ps(sum3(_mm_mul_ps(u, n)))));
+    const float slip = std::sqrt(sum3(_mm_mul_ps(ut, ut)));
+    const __m128 t0 = slip > 1e-6f ? _mm_div_ps(ut, _mm_set1_ps(slip)) : loadAlone(perpendicular(c.normal));
+    const __m128 dirs[3] = {n, t0, cross(n, t0)};
+    store(n, cc.n);
+    store(dirs[1], cc.t0);
+    store(dirs[2], cc.t1);
+    cc.friction = slip > kSlipSpeed ? c.kineticFriction : c.staticFriction;
+    cc.invMassA = a.invMass;
+    cc.invMassB = 0;
+    const Columns invInertia(a.invInertia);
+    for (int d = 0; d < 3; ++d) {
+        const __m128 ang = cross(r0, dirs[d]), imp = invInertia * ang;
+        store(ang, cc.angA[d]);
+        store(imp, cc.impA[d]);
+        cc.lambda[d] = 0;
+        const float k = cc.invMassA + sum3(_mm_mul_ps(ang, imp));
+        cc.mass[d] = k > 0 ? 1.0f / k : 0;
+    }
+    cc.targetN = c.separation > 0 ? -c.separation / dt : 0;
+}
+#endif
+
 // A contact's three rows (normal and two tangents). Against a static body (b null) only the body's
 // own terms are set; the other body's are never read.
 void buildContactConstraints(NewtonWorld& world, float dt)
@@ -93,6 +124,12 @@ void buildContactConstraints(NewtonWorld& world, float dt)
         cc.b = c.body1->solverIndex;
         const SolverBody& a = world.solverBodies[cc.a];
         const SolverBody* b = cc.b >= 0 ? &world.solverBodies[cc.b] : nullptr;
+#if defined(__SSE2__)
+        if (!b) {
+            buildStaticContactLanes(cc, c, a, dt);
+            continue;
+        }
+#endif
         cc.n = c.normal;
         Vec3 u = a.v + cross(a.w, c.r0);
         if (b)
