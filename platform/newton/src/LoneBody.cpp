@@ -16,10 +16,81 @@ namespace Tk3D::Physics {
 
 #if defined(__SSE2__)
 
+namespace {
+
+// The commonest island of all: one row on the body's side and one contact. Everything the passes
+// read stays in registers, the impulses too, until the passes end.
+void solveRowAndContact(SolverBody& s, JointRow& row, ContactConstraint& cc, int maxPasses)
+{
+    using namespace Lanes;
+    __m128 v = load(s.v), w = load(s.w);
+    const __m128 ang = load(row.angularA), imp = load(row.impulseA);
+    const float target = row.target, rowMass = row.mass, lo = row.lo, hi = row.hi;
+    float lambda = row.lambda;
+    const __m128 n = load(cc.n), t0 = load(cc.t0), t1 = load(cc.t1);
+    const __m128 angN = load(cc.angA[0]), ang0 = load(cc.angA[1]), ang1 = load(cc.angA[2]);
+    const __m128 impN = load(cc.impA[0]), imp0 = load(cc.impA[1]), imp1 = load(cc.impA[2]);
+    const float invMass = cc.invMassA, targetN = cc.targetN, friction = cc.friction;
+    const float massN = cc.mass[0], mass0 = cc.mass[1], mass1 = cc.mass[2];
+    float lambdaN = cc.lambda[0], lambda0 = cc.lambda[1], lambda1 = cc.lambda[2];
+    for (int pass = 0; pass < maxPasses; ++pass) {
+        float jv = 0;
+        jv += sum3(_mm_mul_ps(ang, w));
+        const float old = lambda;
+        lambda = minf(maxf(old + (target - jv) * rowMass, lo), hi);
+        const float delta = lambda - old;
+        w = _mm_add_ps(w, _mm_mul_ps(imp, _mm_set1_ps(delta)));
+        bool moved = unsettled(delta, rowMass);
+
+        const float oldN = lambdaN;
+        lambdaN = maxf(oldN + (targetN - dot2(n, v, angN, w)) * massN, 0.0f);
+        const float dn = lambdaN - oldN;
+        v = _mm_add_ps(v, _mm_mul_ps(n, _mm_set1_ps(invMass * dn)));
+        w = _mm_add_ps(w, _mm_mul_ps(impN, _mm_set1_ps(dn)));
+        moved = unsettled(dn, massN) || moved;
+        const float old0 = lambda0, old1 = lambda1;
+        float l0 = old0 - dot2(t0, v, ang0, w) * mass0;
+        float l1 = old1 - dot2(t1, v, ang1, w) * mass1;
+        const float limit = friction * lambdaN;
+        const float len2 = l0 * l0 + l1 * l1;
+        if (len2 > limit * limit) {
+            const float scale = len2 > 0 ? limit / std::sqrt(len2) : 0;
+            l0 *= scale;
+            l1 *= scale;
+        }
+        lambda0 = l0;
+        lambda1 = l1;
+        const float d0 = l0 - old0, d1 = l1 - old1;
+        v = _mm_add_ps(v, _mm_mul_ps(t0, _mm_set1_ps(invMass * d0)));
+        w = _mm_add_ps(w, _mm_mul_ps(imp0, _mm_set1_ps(d0)));
+        v = _mm_add_ps(v, _mm_mul_ps(t1, _mm_set1_ps(invMass * d1)));
+        w = _mm_add_ps(w, _mm_mul_ps(imp1, _mm_set1_ps(d1)));
+        moved = unsettled(d0, mass0) || moved;
+        moved = unsettled(d1, mass1) || moved;
+        if (!moved)
+            break;
+    }
+    row.lambda = lambda;
+    cc.lambda[0] = lambdaN;
+    cc.lambda[1] = lambda0;
+    cc.lambda[2] = lambda1;
+    store(v, s.v);
+    store(w, s.w);
+}
+
+} // namespace
+
 void solveLoneBody(NewtonWorld& world, int body, int r0, int r1, int c0, int c1, int maxPasses)
 {
     using namespace Lanes;
     SolverBody& s = world.solverBodies[body];
+    if (r1 - r0 == 1 && c1 - c0 == 1) {
+        JointRow& row = world.rows[world.islandRows[r0]];
+        if (row.a >= 0 && row.b < 0) {
+            solveRowAndContact(s, row, world.constraints[world.islandConstraints[c0]], maxPasses);
+            return;
+        }
+    }
     __m128 v = load(s.v), w = load(s.w);
     for (int pass = 0; pass < maxPasses; ++pass) {
         bool moved = false;
