@@ -3,18 +3,16 @@
 // any island, the same operations in the same order and so the same results bit for bit, but with
 // the body's velocities held in registers through every pass, and without the other body's terms:
 // in an island of one body every contact is with a static body and every row holds this body on one
-// side only. Where SSE is at hand the three components of a vector are multiplied and added side by
-// side (a dot product still adds x, y and z in that order).
-#include "platform/newton/src/Convergence.h"
+// side only. The three components of a vector are multiplied and added side by side in SSE registers
+// (a dot product still adds x, y and z in that order); without SSE2, solveConstraints solves every
+// island itself.
+#include "platform/newton/src/Lanes.h"
+#include "platform/newton/src/SolverRules.h"
 #include "platform/newton/src/World.h"
 
 #if defined(__SSE2__)
-#include "platform/newton/src/Lanes.h"
-#endif
 
 namespace Tk3D::Physics {
-
-#if defined(__SSE2__)
 
 namespace {
 
@@ -52,12 +50,7 @@ void solveRowAndContact(SolverBody& s, JointRow& row, ContactConstraint& cc, int
         float l0 = old0 - dot2(t0, v, ang0, w) * mass0;
         float l1 = old1 - dot2(t1, v, ang1, w) * mass1;
         const float limit = friction * lambdaN;
-        const float len2 = l0 * l0 + l1 * l1;
-        if (len2 > limit * limit) {
-            const float scale = len2 > 0 ? limit / std::sqrt(len2) : 0;
-            l0 *= scale;
-            l1 *= scale;
-        }
+        insideFrictionCircle(l0, l1, limit);
         lambda0 = l0;
         lambda1 = l1;
         const float d0 = l0 - old0, d1 = l1 - old1;
@@ -128,12 +121,7 @@ void solveLoneBody(NewtonWorld& world, int body, int r0, int r1, int c0, int c1,
             float l0 = old0 - dot2(t0, v, load(cc.angA[1]), w) * cc.mass[1];
             float l1 = old1 - dot2(t1, v, load(cc.angA[2]), w) * cc.mass[2];
             const float limit = cc.friction * lambdaN;
-            const float len2 = l0 * l0 + l1 * l1;
-            if (len2 > limit * limit) {
-                const float scale = len2 > 0 ? limit / std::sqrt(len2) : 0;
-                l0 *= scale;
-                l1 *= scale;
-            }
+            insideFrictionCircle(l0, l1, limit);
             cc.lambda[1] = l0;
             cc.lambda[2] = l1;
             const float d0 = l0 - old0, d1 = l1 - old1;
@@ -151,69 +139,6 @@ void solveLoneBody(NewtonWorld& world, int body, int r0, int r1, int c0, int c1,
     store(w, s.w);
 }
 
-#else
-
-void solveLoneBody(NewtonWorld& world, int body, int r0, int r1, int c0, int c1, int maxPasses)
-{
-    SolverBody& s = world.solverBodies[body];
-    Vec3 v = s.v, w = s.w;
-    for (int pass = 0; pass < maxPasses; ++pass) {
-        bool moved = false;
-        for (int k = r0; k < r1; ++k) {
-            JointRow& row = world.rows[world.islandRows[k]];
-            float jv = 0;
-            if (row.a >= 0)
-                jv += dot(row.angularA, w);
-            if (row.b >= 0)
-                jv -= dot(row.angularB, w);
-            const float old = row.lambda;
-            row.lambda = minf(maxf(old + (row.target - jv) * row.mass, row.lo), row.hi);
-            const float delta = row.lambda - old;
-            if (row.a >= 0)
-                w += row.impulseA * delta;
-            if (row.b >= 0)
-                w -= row.impulseB * delta;
-            moved = unsettled(delta, row.mass) || moved;
-        }
-        for (int k = c0; k < c1; ++k) {
-            ContactConstraint& cc = world.constraints[world.islandConstraints[k]];
-            const float invMass = cc.invMassA;
-            // Normal: J v >= target, impulse >= 0.
-            const float oldN = cc.lambda[0];
-            const float lambdaN = maxf(oldN + (cc.targetN - (dot(cc.n, v) + dot(cc.angA[0], w))) * cc.mass[0], 0.0f);
-            cc.lambda[0] = lambdaN;
-            const float dn = lambdaN - oldN;
-            v += cc.n * (invMass * dn);
-            w += cc.impA[0] * dn;
-            moved = unsettled(dn, cc.mass[0]) || moved;
-            // Friction: both tangents together, inside the circle of radius friction * normal impulse.
-            const float old0 = cc.lambda[1], old1 = cc.lambda[2];
-            float l0 = old0 - (dot(cc.t0, v) + dot(cc.angA[1], w)) * cc.mass[1];
-            float l1 = old1 - (dot(cc.t1, v) + dot(cc.angA[2], w)) * cc.mass[2];
-            const float limit = cc.friction * lambdaN;
-            const float len2 = l0 * l0 + l1 * l1;
-            if (len2 > limit * limit) {
-                const float scale = len2 > 0 ? limit / std::sqrt(len2) : 0;
-                l0 *= scale;
-                l1 *= scale;
-            }
-            cc.lambda[1] = l0;
-            cc.lambda[2] = l1;
-            const float d0 = l0 - old0, d1 = l1 - old1;
-            v += cc.t0 * (invMass * d0);
-            w += cc.impA[1] * d0;
-            v += cc.t1 * (invMass * d1);
-            w += cc.impA[2] * d1;
-            moved = unsettled(d0, cc.mass[1]) || moved;
-            moved = unsettled(d1, cc.mass[2]) || moved;
-        }
-        if (!moved)
-            break;
-    }
-    s.v = v;
-    s.w = w;
-}
+} // namespace Tk3D::Physics
 
 #endif
-
-} // namespace Tk3D::Physics

@@ -2,8 +2,8 @@
 // rows are solved island by island by projected Gauss-Seidel until the velocities stop changing
 // (kSolverTolerance) or the solver model's pass limit. A contact keeps its bodies from closing more
 // than their gap within the step and holds friction inside the Coulomb cone of the normal impulse.
-#include "platform/newton/src/Convergence.h"
 #include "platform/newton/src/Lanes.h"
+#include "platform/newton/src/SolverRules.h"
 #include "platform/newton/src/World.h"
 
 namespace Tk3D::Physics {
@@ -274,12 +274,7 @@ bool solveContact(ContactConstraint& cc, Array<SolverBody>& bodies)
     float l0 = old0 - rowVelocity(1, cc.t0) * cc.mass[1];
     float l1 = old1 - rowVelocity(2, cc.t1) * cc.mass[2];
     const float limit = cc.friction * cc.lambda[0];
-    const float len2 = l0 * l0 + l1 * l1;
-    if (len2 > limit * limit) {
-        const float scale = len2 > 0 ? limit / std::sqrt(len2) : 0;
-        l0 *= scale;
-        l1 *= scale;
-    }
+    insideFrictionCircle(l0, l1, limit);
     cc.lambda[1] = l0;
     cc.lambda[2] = l1;
     applyRow(1, cc.t0, l0 - old0);
@@ -304,11 +299,13 @@ void solveConstraints(NewtonWorld& world, float dt)
         const int r0 = world.islandRowStart[island], r1 = world.islandRowStart[island + 1];
         if (c0 == c1 && r0 == r1)
             continue;
+#if defined(__SSE2__)
         const int b0 = world.islandBodyStart[island];
         if (world.islandBodyStart[island + 1] == b0 + 1) {
             solveLoneBody(world, world.islandBodies[b0], r0, r1, c0, c1, maxPasses);
             continue;
         }
+#endif
         for (int pass = 0; pass < maxPasses; ++pass) {
             bool moved = false;
             for (int k = r0; k < r1; ++k)
