@@ -61,6 +61,38 @@ Quat quatOf(const Mat33& r)
     return normalizedQuat(q);
 }
 
+#if defined(__SSE2__)
+
+// As below, the four components side by side: each lane adds and subtracts the same products in the
+// same order (a negated product added is the product subtracted), so the result is the same bit for bit.
+Quat integrate(const Quat& q, const Vec3& w, float dt)
+{
+    const __m128 qv = _mm_loadu_ps(&q.x);
+    const __m128 wv = _mm_setr_ps(w.x, w.y, w.z, 0);
+    const __m128 negW = _mm_setr_ps(0, 0, 0, -0.0f); // flips the sign of the fourth lane
+    // x: wx qw + wy qz - wz qy, y: wy qw + wz qx - wx qz, z: wz qw + wx qy - wy qx, w: -wx qx - wy qy - wz qz
+    const __m128 a = _mm_mul_ps(_mm_xor_ps(_mm_shuffle_ps(wv, wv, _MM_SHUFFLE(0, 2, 1, 0)), negW),
+                                _mm_shuffle_ps(qv, qv, _MM_SHUFFLE(0, 3, 3, 3)));
+    const __m128 b = _mm_mul_ps(_mm_xor_ps(_mm_shuffle_ps(wv, wv, _MM_SHUFFLE(1, 0, 2, 1)), negW),
+                                _mm_shuffle_ps(qv, qv, _MM_SHUFFLE(1, 1, 0, 2)));
+    const __m128 c = _mm_mul_ps(_mm_shuffle_ps(wv, wv, _MM_SHUFFLE(2, 1, 0, 2)),
+                                _mm_shuffle_ps(qv, qv, _MM_SHUFFLE(2, 0, 2, 1)));
+    const __m128 d = _mm_mul_ps(_mm_set1_ps(0.5f * dt), _mm_sub_ps(_mm_add_ps(a, b), c));
+    const __m128 sum = _mm_add_ps(qv, d);
+    const __m128 sq = _mm_mul_ps(sum, sum);
+    const __m128 xy = _mm_add_ss(sq, _mm_shuffle_ps(sq, sq, _MM_SHUFFLE(1, 1, 1, 1)));
+    const __m128 xyz = _mm_add_ss(xy, _mm_movehl_ps(sq, sq));
+    const __m128 xyzw = _mm_add_ss(xyz, _mm_shuffle_ps(sq, sq, _MM_SHUFFLE(3, 3, 3, 3)));
+    const float len = _mm_cvtss_f32(_mm_sqrt_ss(xyzw));
+    if (len <= 0)
+        return Quat{};
+    Quat out;
+    _mm_storeu_ps(&out.x, _mm_mul_ps(sum, _mm_set1_ps(1.0f / len)));
+    return out;
+}
+
+#else
+
 Quat integrate(const Quat& q, const Vec3& w, float dt)
 {
     // dq/dt = 1/2 (w, 0) q
@@ -72,6 +104,8 @@ Quat integrate(const Quat& q, const Vec3& w, float dt)
     d.w = h * (-w.x * q.x - w.y * q.y - w.z * q.z);
     return normalizedQuat({q.x + d.x, q.y + d.y, q.z + d.z, q.w + d.w});
 }
+
+#endif
 
 void fromRowMatrix(const float* m, Quat& rotation, Vec3& position)
 {

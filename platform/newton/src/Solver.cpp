@@ -2,6 +2,8 @@
 // rows are solved island by island by projected Gauss-Seidel until the velocities stop changing
 // (kSolverTolerance) or the solver model's pass limit. A contact keeps its bodies from closing more
 // than their gap within the step and holds friction inside the Coulomb cone of the normal impulse.
+#include "platform/newton/src/Lanes.h"
+#include "platform/newton/src/SolverRules.h"
 #include "platform/newton/src/World.h"
 
 namespace Tk3D::Physics {
@@ -80,6 +82,36 @@ void submitJoints(NewtonWorld& world, float dt)
     }
 }
 
+#if defined(__SSE2__)
+// The rows below of a contact with a static body, three lanes at a time (the same results).
+void buildStaticContactLanes(ContactConstraint& cc, const Contact& c, const SolverBody& a, float dt)
+{
+    using namespace Lanes;
+    const __m128 n = load(c.normal), r0 = load(c.r0);
+    const __m128 u = _mm_add_ps(load(a.v), cross(load(a.w), r0));
+    const __m128 ut = _mm_sub_ps(u, _mm_mul_ps(n, _mm_set1_ps(sum3(_mm_mul_ps(u, n)))));
+    const float slip = std::sqrt(sum3(_mm_mul_ps(ut, ut)));
+    const __m128 t0 = slip > 1e-6f ? _mm_div_ps(ut, _mm_set1_ps(slip)) : loadAlone(perpendicular(c.normal));
+    const __m128 dirs[3] = {n, t0, cross(n, t0)};
+    store(n, cc.n);
+    store(dirs[1], cc.t0);
+    store(dirs[2], cc.t1);
+    cc.friction = slip > kSlipSpeed ? c.kineticFriction : c.staticFriction;
+    cc.invMassA = a.invMass;
+    cc.invMassB = 0;
+    const Columns invInertia(a.invInertia);
+    for (int d = 0; d < 3; ++d) {
+        const __m128 ang = cross(r0, dirs[d]), imp = invInertia * ang;
+        store(ang, cc.angA[d]);
+        store(imp, cc.impA[d]);
+        cc.lambda[d] = 0;
+        const float k = cc.invMassA + sum3(_mm_mul_ps(ang, imp));
+        cc.mass[d] = k > 0 ? 1.0f / k : 0;
+    }
+    cc.targetN = c.separation > 0 ? -c.separation / dt : 0;
+}
+#endif
+
 // A contact's three rows (normal and two tangents). Against a static body (b null) only the body's
 // own terms are set; the other body's are never read.
 void buildContactConstraints(NewtonWorld& world, float dt)
@@ -92,6 +124,12 @@ void buildContactConstraints(NewtonWorld& world, float dt)
         cc.b = c.body1->solverIndex;
         const SolverBody& a = world.solverBodies[cc.a];
         const SolverBody* b = cc.b >= 0 ? &world.solverBodies[cc.b] : nullptr;
+#if defined(__SSE2__)
+        if (!b) {
+            buildStaticContactLanes(cc, c, a, dt);
+            continue;
+        }
+#endif
         cc.n = c.normal;
         Vec3 u = a.v + cross(a.w, c.r0);
         if (b)
@@ -188,23 +226,6 @@ void buildIslands(NewtonWorld& world)
     });
 }
 
-// Whether an impulse change still counts against convergence: |delta| / mass >= kSolverTolerance
-// with a positive mass (a NaN change never counts). Decided without the division where the product
-// tolerance * mass is, beyond any rounding, above or below |delta|.
-inline bool unsettled(float delta, float mass)
-{
-    if (!(mass > 0))
-        return false;
-    const float size = std::fabs(delta), bound = kSolverTolerance * mass;
-    if (bound > 1e-30f) {
-        if (size > 1.0001f * bound)
-            return true;
-        if (size < 0.9999f * bound)
-            return false;
-    }
-    return size / mass >= kSolverTolerance;
-}
-
 bool solveRow(JointRow& row, Array<SolverBody>& bodies)
 {
     SolverBody* a = row.a >= 0 ? &bodies[row.a] : nullptr;
@@ -253,12 +274,7 @@ bool solveContact(ContactConstraint& cc, Array<SolverBody>& bodies)
     float l0 = old0 - rowVelocity(1, cc.t0) * cc.mass[1];
     float l1 = old1 - rowVelocity(2, cc.t1) * cc.mass[2];
     const float limit = cc.friction * cc.lambda[0];
-    const float len2 = l0 * l0 + l1 * l1;
-    if (len2 > limit * limit) {
-        const float scale = len2 > 0 ? limit / std::sqrt(len2) : 0;
-        l0 *= scale;
-        l1 *= scale;
-    }
+    insideFrictionCircle(l0, l1, limit);
     cc.lambda[1] = l0;
     cc.lambda[2] = l1;
     applyRow(1, cc.t0, l0 - old0);
@@ -283,6 +299,13 @@ void solveConstraints(NewtonWorld& world, float dt)
         const int r0 = world.islandRowStart[island], r1 = world.islandRowStart[island + 1];
         if (c0 == c1 && r0 == r1)
             continue;
+#if defined(__SSE2__)
+        const int b0 = world.islandBodyStart[island];
+        if (world.islandBodyStart[island + 1] == b0 + 1) {
+            solveLoneBody(world, world.islandBodies[b0], r0, r1, c0, c1, maxPasses);
+            continue;
+        }
+#endif
         for (int pass = 0; pass < maxPasses; ++pass) {
             bool moved = false;
             for (int k = r0; k < r1; ++k)

@@ -133,6 +133,10 @@ void reportContacts(NewtonWorld& world);
 void resolveImpacts(NewtonWorld& world, float dt);
 // Joint callbacks, then the resting contacts and joint rows, island by island.
 void solveConstraints(NewtonWorld& world, float dt);
+// The rows r0..r1 and contacts c0..c1 (island lists) of a solver body alone in its island: the same
+// passes and results as solveConstraints' own, with the body's velocities kept at hand (LoneBody.cpp,
+// where SSE2 is at hand).
+void solveLoneBody(NewtonWorld& world, int body, int r0, int r1, int c0, int c1, int maxPasses);
 // Positions and rotations, overlap correction, freezing, the world's bounds.
 void integrateAndFreeze(NewtonWorld& world, float dt);
 
