@@ -7,7 +7,17 @@
 #     address;
 #   - the joiner finds the host's session by the search of its join page, which can only reach
 #     the host across the pair: by the broadcast address of its network;
-#   - both copies' traces agree shot by shot, as in the case "network".
+#   - the match is played through both players' windows until the rules end its rack: every shot a
+#     soft strike aimed away from the balls (the aim turned half a turn with the mouse, the cue
+#     barely drawn), which hits no ball: a foul, and the turn passes. The player who broke fouls
+#     three times in a row (his partner twice between) and loses the rack: the commentary "lost",
+#     his wins down by one, both fouls columns cleared, the balls racked anew and his partner to
+#     break; then both copies aim and wait at the new rack, and both leave to the start menu and
+#     end as in the case "network";
+#   - shot by shot both copies' traces agree: the balls, the ball in hand, the commentary of the
+#     shot (the foul, the lost rack), the player in turn and the score table (wins and fouls of
+#     each player, as the statistics page shows them); the turn, the commentary and the fouls
+#     follow the rules at every shot.
 # It measures, from both traces (each line stamped with the time it appeared): the search time
 # (the join page shown to the host's session listed) and each shot's delay between the copies
 # (the strike traced by the striking copy to the same strike traced by the other).

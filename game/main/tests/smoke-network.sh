@@ -11,8 +11,9 @@
 #   - Bert appears in the host's match; the host presses "play": the match starts on both, the
 #     joiner's waiting pop-up closes;
 #   - the player in turn strikes in his window (S held, the cue drawn back with the mouse, a
-#     click), until each side has struck once; after every shot both copies trace the same balls
-#     in the same places;
+#     click), until each side has struck once (the case "hosts" plays its own shots instead:
+#     network_play); after every shot both copies trace the same balls in the same places, the
+#     same player in turn and the same score table;
 #   - the joiner quits (in-game menu, "quit", "yes", "quit"), then the host: each exits with 0;
 #     both error logs stay empty.
 # Every wait follows the game's traces (see wait_trace); on a failure both copies are ended and
