@@ -66,12 +66,12 @@ std::string traceName(std::string name)
     return name.empty() ? std::string("-") : name;
 }
 
-// The in-game score table as the players see it: one "name:column:column..." a row, in its rows'
-// order (the player in turn first), "-" while none is shown.
+// The in-game score table of the statistics page (also while the in-game menu covers it): one
+// "name:column:column..." a row, in its rows' order (the player in turn first), "-" without one.
 std::string scoreSummary(const JWorld& world)
 {
     const UI::JScrollTable* table = world.device ? world.device->statsTable.get() : nullptr;
-    if (!table || !shownWithAncestors(table))
+    if (!table)
         return "-";
     std::string out;
     for (int32_t row = 0; row < table->rowCount(); ++row) {
