@@ -90,14 +90,9 @@ hosts_losing_fouls=3
 # an edge. After each move the trace is followed until the yaw changed or ten frames passed: a
 # move the aim did not follow is given again.
 turn_aim_back() {
-  local from yaw left pixels unmoved=0 x y
+  local from yaw left pixels unmoved=0
   step="turn the aim half a turn"
-  eval "$(xdotool getmouselocation --shell 2>/dev/null | grep -E '^[XY]=' | tr 'XY' 'xy')"
-  if [ "${x:--1}" -lt "$win_left" ] || [ "$x" -ge $((win_left + win_width)) ] ||
-    [ "${y:--1}" -lt "$win_top" ] || [ "$y" -ge $((win_top + win_height)) ]; then
-    xdotool mousemove $((win_left + win_width / 2)) $((win_top + win_height / 3))
-    wait_frames 2
-  fi
+  pointer_over_window
   from=$(field "$(last_trace)" yaw)
   while :; do
     yaw=$(field "$(last_trace)" yaw)
