@@ -108,8 +108,9 @@ std::string worldSummary(const JWorld& world)
             pages += (pages.empty() ? "" : ",") + name;
     line += " pages=" + (pages.empty() ? std::string("-") : pages);
     char cue[96];
-    std::snprintf(cue, sizeof cue, " held=%x cue=%.2f yaw=%.2f inhand=%d", unsigned(heldInput().heldAction),
-                  double(world.shot.strength), double(world.shot.yaw), int(world.ballInHandMode));
+    std::snprintf(cue, sizeof cue, " held=%x cue=%.2f yaw=%.2f camera=%d inhand=%d", unsigned(heldInput().heldAction),
+                  double(world.shot.strength), double(world.shot.yaw), int(world.cameraMode),
+                  int(world.ballInHandMode));
     return line + cue + " score=" + scoreSummary(world);
 }
 

@@ -8,8 +8,8 @@
 #   - the joiner finds the host's session by the search of its join page, which can only reach
 #     the host across the pair: by the broadcast address of its network;
 #   - the match is played through both players' windows until the rules end its rack: every shot a
-#     soft strike aimed away from the balls (the aim turned half a turn with the mouse, the cue
-#     barely drawn), which hits no ball: a foul, and the turn passes. The player who broke fouls
+#     soft strike aimed away from the balls (in the top view, the cue turned half a turn with the
+#     mouse, and barely drawn), which hits no ball: a foul, and the turn passes. The player who broke fouls
 #     three times in a row (his partner twice between) and loses the rack: the commentary "lost",
 #     his wins down by one, both fouls columns cleared, the balls racked anew and his partner to
 #     break; then both copies aim and wait at the new rack, and both leave to the start menu and
@@ -84,15 +84,23 @@ hosts_soft_offset=0.03
 hosts_losing_fouls=3
 
 # Turns the aim of the copy in front half a turn, so that the cue points away from the ball the
-# game aimed it at: the mouse moved sideways with no button or key held, a pixel turning the aim
-# 0.003 radians (0.0015 scaled by the sensitivity 0.75), until the trace's yaw is half a turn from
-# where it was. The game reads the mouse's own moves, also where its window holds the pointer at
+# game aimed it at: in the top view (X, which the copy keeps from then on; the camera behind a cue
+# turned away from the table would show the room, which the software renderer can take minutes to
+# draw), the mouse moved sideways with no button or key held, a pixel turning the cue 0.003
+# radians (0.0015 scaled by the sensitivity 0.75), until the trace's yaw is half a turn from where
+# it was. The game reads the mouse's own moves, also where its window holds the pointer at
 # an edge. After each move the trace is followed until the yaw changed or ten frames passed: a
 # move the aim did not follow is given again.
 turn_aim_back() {
   local from yaw left pixels unmoved=0
   step="turn the aim half a turn"
   pointer_over_window
+  if [ "$(field "$(last_trace)" camera)" != 1 ]; then
+    step="X for the top view"
+    give_input xdotool key x
+    wait_trace camera=1
+    step="turn the aim half a turn"
+  fi
   from=$(field "$(last_trace)" yaw)
   while :; do
     yaw=$(field "$(last_trace)" yaw)
