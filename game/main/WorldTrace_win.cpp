@@ -21,6 +21,7 @@
 #include "game/pool/Game.h"
 #include "game/pool/Player.h"
 #include "game/pool/World.h"
+#include "game/world/WorldDevice_win.h"
 
 namespace Tk3D {
 
@@ -65,6 +66,23 @@ std::string traceName(std::string name)
     return name.empty() ? std::string("-") : name;
 }
 
+// The in-game score table of the statistics page (also while the in-game menu covers it): one
+// "name:column:column..." a row, in its rows' order (the player in turn first), "-" without one.
+std::string scoreSummary(const JWorld& world)
+{
+    const UI::JScrollTable* table = world.device ? world.device->statsTable.get() : nullptr;
+    if (!table)
+        return "-";
+    std::string out;
+    for (int32_t row = 0; row < table->rowCount(); ++row) {
+        std::string cells;
+        for (int32_t column = 0; column < table->columns; ++column)
+            cells += (column ? ":" : "") + traceName(table->cellText(row, column));
+        out += (out.empty() ? "" : ",") + cells;
+    }
+    return out.empty() ? std::string("-") : out;
+}
+
 // Everything of the line but the frame number.
 std::string worldSummary(const JWorld& world)
 {
@@ -89,10 +107,11 @@ std::string worldSummary(const JWorld& world)
         if (!name.empty() && page && shownWithAncestors(page))
             pages += (pages.empty() ? "" : ",") + name;
     line += " pages=" + (pages.empty() ? std::string("-") : pages);
-    char cue[64];
-    std::snprintf(cue, sizeof cue, " held=%x cue=%.2f inhand=%d", unsigned(heldInput().heldAction),
-                  double(world.shot.strength), int(world.ballInHandMode));
-    return line + cue;
+    char cue[96];
+    std::snprintf(cue, sizeof cue, " held=%x cue=%.2f yaw=%.2f camera=%d inhand=%d", unsigned(heldInput().heldAction),
+                  double(world.shot.strength), double(world.shot.yaw), int(world.cameraMode),
+                  int(world.ballInHandMode));
+    return line + cue + " score=" + scoreSummary(world);
 }
 
 // The network fields: whether the program's window is in front (only then do the input devices

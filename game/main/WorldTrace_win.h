@@ -5,7 +5,7 @@
 //
 //   trace frame=812 state=1 paused=0 reload=-1 wait=0 game=9ball match=- players=Ann,Kim turn=Ann
 //         resume=1 modal=popup_player_edit pages=common_game_players,startmenu_background,... held=0
-//         cue=0.15 inhand=0 shots=0
+//         cue=0.15 yaw=0.00 camera=0 inhand=0 score=Ann:0:0,Kim:0:1 shots=0
 //
 // frame: the engine clock's frame count (the one room reloads are scheduled by); state, paused:
 // the world's; reload: the frame of the pending room reload (-1: none); wait: the wait indicator
@@ -14,9 +14,11 @@
 // menu's "resumegame" enabled; modal: the topmost modal page (- without one); pages: the named
 // pages shown (each with every ancestor visible), in name order; held: the held action's code in
 // hexadecimal (0 none, 3 the left button, 4 S: the cue's pull); cue: the cue's offset behind the
-// cue ball (the pull: 0.15 at rest, up to 0.5 drawn fully back); inhand: the ball-in-hand mode
-// (0 none, 1 anywhere, 2 behind the head string, 3 near the front mark); shots: the shots ended
-// so far.
+// cue ball (the pull: 0.15 at rest, up to 0.5 drawn fully back); yaw: the cue's direction
+// (radians); camera: the camera mode (0 behind the cue, 1 the top view, 2 free orbit); inhand:
+// the ball-in-hand mode (0 none, 1 anywhere, 2 behind the head string, 3 near the front mark);
+// score: the rows of the statistics page's score table, "name:column:..." each (nine-ball: wins,
+// fouls in a row), the player in turn first (- without one); shots: the shots ended so far.
 // Then the network fields, " active=1 net=host session=Table_1234_-_Nine-ball listed=- notice=-":
 // active: the program's window is in front (the input devices deliver only then); net: the
 // session's side (host, join, - without a session); session: the name a host publishes; listed:

@@ -11,8 +11,9 @@
 #   - Bert appears in the host's match; the host presses "play": the match starts on both, the
 #     joiner's waiting pop-up closes;
 #   - the player in turn strikes in his window (S held, the cue drawn back with the mouse, a
-#     click), until each side has struck once; after every shot both copies trace the same balls
-#     in the same places;
+#     click), until each side has struck once (the case "hosts" plays its own shots instead:
+#     network_play); after every shot both copies trace the same balls in the same places, the
+#     same player in turn and the same score table;
 #   - the joiner quits (in-game menu, "quit", "yes", "quit"), then the host: each exits with 0;
 #     both error logs stay empty.
 # Every wait follows the game's traces (see wait_trace); on a failure both copies are ended and
@@ -23,6 +24,11 @@ network_controls=(startmenu_background/multiplayer page_multiplayer_set/host pag
   page_multiplayer_join/table1_line_0 page_multiplayer_join/add page_multiplayer_join/play
   ingamemenu_background/resumegame)
 
+# The shots the case plays once the match runs: by default each side strikes once
+# (network_each_strikes); a case may set its own.
+network_play=network_each_strikes
+# What a strike does before the cue is drawn (strike): nothing by default; a case may turn the aim.
+network_aim=:
 # The globals of smoke-test.sh's helpers (match_dir, the window's client area) for one copy.
 declare -A network_window
 # A command that each copy's Wine runs under (the case "hosts": inside the copy's namespace, with
@@ -235,18 +241,8 @@ case_network() {
   wait_frames 3
   screenshot network-join-match
 
-  # The player in turn strikes in his window, until each side has struck once; after every shot
-  # both sides show the same balls.
-  local struck_host=0 struck_join=0 n=0 side
-  while [ "$struck_host" -eq 0 ] || [ "$struck_join" -eq 0 ]; do
-    [ "$n" -lt "$network_most_shots" ] || fail "$n shots, and a side has not struck yet"
-    side_in_turn
-    side=$turn_side
-    n=$((n + 1))
-    strike "$side" "$n"
-    compare_shot "$n"
-    eval "struck_$side=1"
-  done
+  # The shots (the case's own: see network_play).
+  $network_play
 
   # The joiner quits through its in-game menu and the start menu; the host, left alone, shows
   # its in-game menu without "resumegame", and quits the same way.
@@ -266,6 +262,21 @@ case_network() {
   click startmenu_background quit
   expect_clean_exit host
   echo "both copies ended with 0, both error logs empty"
+}
+
+# The player in turn strikes in his window, until each side has struck once; after every shot
+# both sides show the same balls.
+network_each_strikes() {
+  local struck_host=0 struck_join=0 n=0 side
+  while [ "$struck_host" -eq 0 ] || [ "$struck_join" -eq 0 ]; do
+    [ "$n" -lt "$network_most_shots" ] || fail "$n shots, and a side has not struck yet"
+    side_in_turn
+    side=$turn_side
+    n=$((n + 1))
+    strike "$side" "$n"
+    compare_shot "$n"
+    eval "struck_$side=1"
+  done
 }
 
 # Opens a copy's in-game menu (Escape in its window in front) unless it is open; the pointer is
@@ -336,14 +347,16 @@ bring_to_front() { # host | join
   wait_trace active=1 paused=0
 }
 
-# The shot of the copy whose player aims: the cue drawn back with S held and the mouse, a click
-# (the match case's draw_cue and strike_here); the strike must be this copy's own.
-strike() { # host | join, shot number
+# The shot of the copy whose player aims: the case's aim (network_aim), the cue drawn back with S
+# held and the mouse (to the offset given, by default 0.3), a click (the match case's draw_cue and strike_here); the strike
+# must be this copy's own.
+strike() { # host | join, shot number, [cue offset]
   bring_to_front "$1"
   wait_trace state=2
   echo "[${SECONDS}s] $1 strikes ($(field "$(last_trace)" turn) in turn)"
   screenshot "network-$1-aim-$2"
-  draw_cue 0.3
+  $network_aim
+  draw_cue "${3:-0.3}"
   strike_here "$2"
   [ "$(field "$shot_line" by)" = here ] || fail "the strike of shot $2 at the $1's window started no shot of its own"
   wait_frames 2
@@ -352,9 +365,11 @@ strike() { # host | join, shot number
 
 # Waits until both copies traced a shot (each copy numbers the shots it traced since it started:
 # the host's number, and the joiner's where it differs); both show the same balls (the fields after
-# "state=") and the same player in turn after it.
+# "state=", with the ball in hand, the offered actions and the commentary of the shot), and the same
+# player in turn and score table after it. Leaves the host's shot line in `shot_line`, the player
+# in turn and the score table after it in `shot_turn` and `shot_score`.
 compare_shot() { # n [joiner's n]
-  local side n balls=() turns=()
+  local side n balls=() turns=() scores=() host_line
   for side in host join; do
     n=$1
     [ "$side" = join ] && n=${2:-$1}
@@ -368,11 +383,14 @@ compare_shot() { # n [joiner's n]
       sleep 0.2
     done
     turns+=("$(field "$(trace_after shot "$n")" turn)")
+    scores+=("$(field "$(trace_after shot "$n")" score)")
+    [ "$side" = host ] && host_line=$shot_line
   done
-  echo "shot $1${2:+ (the joiner: shot $2)}: $(cut -d' ' -f1-3 <<<"${balls[0]}") ..., ${turns[0]} in turn"
-  [ "${balls[0]}" = "${balls[1]}" ] && [ "${turns[0]}" = "${turns[1]}" ] || {
-    echo "host:   ${turns[0]} ${balls[0]}" >&2
-    echo "joiner: ${turns[1]} ${balls[1]}" >&2
-    fail "the two copies ended shot $1 with other balls or another player in turn"
+  echo "shot $1${2:+ (the joiner: shot $2)}: $(cut -d' ' -f1-3 <<<"${balls[0]}") ..., ${turns[0]} in turn, score ${scores[0]}"
+  [ "${balls[0]}" = "${balls[1]}" ] && [ "${turns[0]}" = "${turns[1]}" ] && [ "${scores[0]}" = "${scores[1]}" ] || {
+    echo "host:   ${turns[0]} ${scores[0]} ${balls[0]}" >&2
+    echo "joiner: ${turns[1]} ${scores[1]} ${balls[1]}" >&2
+    fail "the two copies ended shot $1 with other balls, another player in turn or another score"
   }
+  shot_line=$host_line shot_turn=${turns[0]} shot_score=${scores[0]}
 }

@@ -1102,6 +1102,17 @@ hold_s() {
   fail "S held does not reach the game"
 }
 
+# Moves the pointer over the window (which gets the keys) unless it is there.
+pointer_over_window() {
+  local x y
+  eval "$(xdotool getmouselocation --shell 2>/dev/null | grep -E '^[XY]=' | tr 'XY' 'xy')"
+  if [ "${x:--1}" -lt "$win_left" ] || [ "$x" -ge $((win_left + win_width)) ] ||
+    [ "${y:--1}" -lt "$win_top" ] || [ "$y" -ge $((win_top + win_height)) ]; then
+    xdotool mousemove $((win_left + win_width / 2)) $((win_top + win_height / 3))
+    wait_frames 2
+  fi
+}
+
 # Holds S and moves the mouse until the cue's offset (the trace's cue field) is near `target`; S
 # stays held. Pulling the mouse back (down the screen) draws the cue back: a pixel is 0.002 (0.001
 # scaled by the sensitivity 0.75). After each move the trace is followed until the cue changed or
@@ -1111,15 +1122,9 @@ hold_s() {
 draw_cue() { # target [least]
   local target=$1 least=${2:-$1} cue pixels unmoved=0
   step="draw the cue to $target"
-  # The pointer over the window (which gets the keys), moved there before S is held: a jump of
-  # the pointer with S held would pull the cue a long way at once.
-  local x y
-  eval "$(xdotool getmouselocation --shell 2>/dev/null | grep -E '^[XY]=' | tr 'XY' 'xy')"
-  if [ "${x:--1}" -lt "$win_left" ] || [ "$x" -ge $((win_left + win_width)) ] ||
-    [ "${y:--1}" -lt "$win_top" ] || [ "$y" -ge $((win_top + win_height)) ]; then
-    xdotool mousemove $((win_left + win_width / 2)) $((win_top + win_height / 3))
-    wait_frames 2
-  fi
+  # Moved there before S is held: a jump of the pointer with S held would pull the cue a long way
+  # at once.
+  pointer_over_window
   hold_s
   while :; do
     [ "$(field "$(last_trace)" held)" = 4 ] || hold_s
