@@ -877,7 +877,16 @@ pending_repeats=0
 trace_length() { { wc -l <"$match_dir/Storage/trace.txt"; } 2>/dev/null || echo 0; }
 
 # The summary of a trace line: the line without its frame number.
-summary() { echo "${1#trace frame=* }"; }
+# A trace line without its frame number and the aim's direction, which moves without any input (the
+# game aims each new turn at its ball, the pointer turns it): an input taken shows in the rest.
+summary() {
+  local s="${1#trace frame=* } " rest
+  if [[ "$s" == *" yaw="* ]]; then
+    rest=${s#* yaw=}
+    s="${s%% yaw=*} ${rest#* }"
+  fi
+  echo "${s% }"
+}
 
 # Gives an input (a command) that the next wait confirms: the wait gives it again (after the
 # inputs since the last confirmed one) while the trace shows nothing of it (see repeat_pending).
