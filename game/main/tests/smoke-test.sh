@@ -71,7 +71,12 @@ end_leftovers() {
     kill -KILL "$pid" 2>/dev/null || true
   done
 }
-trap 'failure_report $?; stop_recorder; end_leftovers; [ -n "${POOL_SMOKE_KEEP:-}" ] || rm -rf "$work"' EXIT
+# S held when a case ends (a failure while the cue was drawn) is let go: on the shared display it
+# would go on typing into the next case's window.
+release_keys() {
+  [ -z "${s_held_on:-}" ] || DISPLAY=$s_held_on xdotool keyup s 2>/dev/null || true
+}
+trap 'failure_report $?; release_keys; stop_recorder; end_leftovers; [ -n "${POOL_SMOKE_KEEP:-}" ] || rm -rf "$work"' EXIT
 
 # Limits of the waits. A wait gives up when the program it waits on made no progress for
 # `stall_limit` seconds (no new trace line; before its frames, no processor time) or when the case
@@ -1104,6 +1109,7 @@ hold_s() {
       xdotool keyup s
     fi
     xdotool keydown s
+    s_held_on=$DISPLAY
     [ "$(field "$(last_trace)" held)" = 4 ] && return 0
     wait_change held "$(field "$(last_trace)" held)" "$input_frames" || true
     [ "$(field "$(last_trace)" held)" = 4 ] && return 0
@@ -1175,6 +1181,7 @@ strike_here() { # n
     [ -z "$(shot_trace strike "$1")" ] || break
   done
   xdotool keyup s
+  s_held_on=
   wait_shot_trace strike "$1"
   echo "[${SECONDS}s] shot $1 struck (frame $(frame_now))"
 }
@@ -1200,10 +1207,11 @@ expect_aiming_frame() { # bitmap what
   strip=$(cue_strip_pixels "$1")
   echo "$2 frame: cloth $cloth, cue $strip below the middle, cue ball $white, coloured balls $coloured pixels"
   # After the computer's break the camera may stand further back (ball in hand) and fewer balls
-  # may be left: a sixth of the window for the cloth, a few balls' worth of colour.
+  # may be left: a sixth of the window for the cloth, a few balls' worth of colour, and the cue
+  # ball's lit half smaller (9 pixels seen; 17 from the break's place).
   [ "$cloth" -ge $((win_width * win_height / 6)) ] || fail "$2: the table does not show"
   [ "$strip" -ge 100 ] || fail "$2: the cue does not show"
-  [ "$white" -ge 15 ] || fail "$2: the cue ball does not show"
+  [ "$white" -ge 5 ] || fail "$2: the cue ball does not show"
   [ "$coloured" -ge 50 ] || fail "$2: the coloured balls do not show"
 }
 
