@@ -882,14 +882,17 @@ pending_repeats=0
 trace_length() { { wc -l <"$match_dir/Storage/trace.txt"; } 2>/dev/null || echo 0; }
 
 # The summary of a trace line: the line without its frame number.
-# A trace line without its frame number and the aim's direction, which moves without any input (the
-# game aims each new turn at its ball, the pointer turns it): an input taken shows in the rest.
+# A trace line without its frame number and the cue's draw and direction, which move without any
+# input (the computer's cue, the game's aim at each new turn's ball, the pointer): an input taken
+# shows in the rest.
 summary() {
-  local s="${1#trace frame=* } " rest
-  if [[ "$s" == *" yaw="* ]]; then
-    rest=${s#* yaw=}
-    s="${s%% yaw=*} ${rest#* }"
-  fi
+  local s="${1#trace frame=* } " name rest
+  for name in cue yaw; do
+    if [[ "$s" == *" $name="* ]]; then
+      rest=${s#* "$name"=}
+      s="${s%% "$name"=*} ${rest#* }"
+    fi
+  done
   echo "${s% }"
 }
 
@@ -1500,8 +1503,12 @@ case_match() {
   # The shots, until each player has made one; each judged by the rules.
   play_shots "$computer"
 
-  # The in-game menu's "quit" asks first; "yes" goes back to the start menu.
+  # The in-game menu's "quit" asks first; "yes" goes back to the start menu. Escape is pressed
+  # while Ann aims, on a table at rest: the computer's turn moves the game on by itself, and an
+  # Escape the game did not take would not show as such in the trace.
   local l t r b
+  step="Ann aims again"
+  wait_trace state=2
   read -r l t r b < <(control_box startmenu_background newgame)
   xdotool mousemove $(((l + r) / 2)) $(((t + b) / 2))
   press_escape
