@@ -9,6 +9,15 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 # the rendering thread and the software rasteriser need, until a copy draws a frame a second or
 # none for minutes. Drawn in the program's own thread, a frame waits for nothing.
 export WINE_D3D_CONFIG="${WINE_D3D_CONFIG:-csmt=0}"
+# No anisotropic filtering from Mesa: the software rasteriser's anisotropic filter (llvmpipe in
+# Mesa 22.3) walks every texel of the footprint's bounding box and never bounds it by the maximum
+# anisotropy. Where a pixel's two texture-coordinate derivatives are long and nearly parallel (a
+# thin textured part seen edge on, such as the cue from above), rounding leaves the footprint
+# degenerate and its box enormous: a 64 x 64 pixel square took 6 s instead of 3 ms, and a game
+# frame minutes. With the extensions hidden, Direct3D reports no anisotropic filter and the engine
+# takes linear filtering, its next best. Only Mesa's drivers read this; a caller that sets the
+# variable (even empty) keeps its own.
+export MESA_EXTENSION_OVERRIDE="${MESA_EXTENSION_OVERRIDE--GL_EXT_texture_filter_anisotropic -GL_ARB_texture_filter_anisotropic}"
 # DirectSound needs an ALSA device; a null pcm of our own keeps the user's configuration out of it.
 export TK_ALSA_CONF="${TK_BUILD_DIR}/asound-null.conf"
 if [ ! -f "$TK_ALSA_CONF" ]; then

@@ -189,7 +189,10 @@ TEST_F(TableLook, TheAimSpotShowsWhereTheTipWillStrikeAndFollowsTheTipOffset)
         int count = 0;
         float x = 0, y = 0;
     };
-    // The strongly red pixels of the cue ball's disc on the screen, and their centre.
+    // The strongly red pixels of the cue ball's disc on the screen, and their centre. The projection
+    // also marks the far side of the ball, where the line through the tip leaves it: from this
+    // camera, behind and above the cue, a sliver on the disc's upper rim. Only the near side's
+    // mark is read: the disc below 0.6 radius above its centre.
     const auto spotAt = [&](float tipX, float tipY, const char* shot) {
         world->shot.spinX = tipX;
         world->shot.spinY = tipY;
@@ -209,7 +212,7 @@ TEST_F(TableLook, TheAimSpotShowsWhereTheTipWillStrikeAndFollowsTheTipOffset)
         CSpot spot;
         for (int y = std::max(0, cy - radius); y <= std::min(kLookHeight - 1, cy + radius); ++y)
             for (int x = std::max(0, cx - radius); x <= std::min(kLookWidth - 1, cx + radius); ++x) {
-                if ((x - cx) * (x - cx) + (y - cy) * (y - cy) > radius * radius)
+                if ((x - cx) * (x - cx) + (y - cy) * (y - cy) > radius * radius || 5 * (cy - y) > 3 * radius)
                     continue;
                 const CLookRgb c = lookRgbOf(frame.at(size_t(y) * kLookWidth + size_t(x)));
                 if (c.r > 120 && c.g < c.r - 60 && c.b < c.r - 60) {
