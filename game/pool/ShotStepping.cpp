@@ -34,13 +34,21 @@ float bodySpeed(const NewtonBody* body)
     return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
 }
 
-bool isResting(const NewtonBody* body)
+// A body's speed, and whether it rests (its velocities below its freezing thresholds): the
+// velocity read once for both.
+struct CBodyMotion {
+    float speed = 0;
+    bool resting = false;
+};
+
+CBodyMotion bodyMotion(const NewtonBody* body)
 {
     float v[3], w[3], speed2 = 0, omega2 = 0;
     NewtonBodyGetVelocity(body, v);
     NewtonBodyGetOmega(body, w);
     NewtonBodyGetFreezeTreshold(body, &speed2, &omega2);
-    return v[0] * v[0] + v[1] * v[1] + v[2] * v[2] < speed2 && w[0] * w[0] + w[1] * w[1] + w[2] * w[2] < omega2;
+    const float v2 = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
+    return {std::sqrt(v2), v2 < speed2 && w[0] * w[0] + w[1] * w[1] + w[2] * w[2] < omega2};
 }
 
 // The first pocket, in id order, whose box holds `position` in x and z (in the pocket's frame).
@@ -59,6 +67,10 @@ JPocket* pocketHolding(const CVector3f& position)
 // Set while stepSimulation runs, so that a call from the network drain does nothing.
 bool stepping = false;
 
+// The balls in play as a sub-step found them (the events may take balls out of the world's list):
+// kept between sub-steps so that its memory is taken once, emptied when stepSimulation returns.
+std::vector<JPtr<JBall>> subStepBalls;
+
 } // namespace
 
 bool JGame::stepSimulation(int32_t milliseconds)
@@ -71,7 +83,11 @@ bool JGame::stepSimulation(int32_t milliseconds)
         return false;
     stepping = true;
     struct CGuard {
-        ~CGuard() { stepping = false; }
+        ~CGuard()
+        {
+            subStepBalls.clear();
+            stepping = false;
+        }
     } guard;
 
     const float r = world.ballRadius;
@@ -109,8 +125,8 @@ bool JGame::stepSimulation(int32_t milliseconds)
 
         bool moving = false;
         float largest = 0;
-        const std::vector<JPtr<JBall>> inPlay = world.balls;
-        for (const JPtr<JBall>& ball : inPlay) {
+        subStepBalls.assign(world.balls.begin(), world.balls.end());
+        for (const JPtr<JBall>& ball : subStepBalls) {
             if (!ball->body || !isBallInPlay(*ball))
                 continue;
             CMatrix m;
@@ -143,9 +159,8 @@ bool JGame::stepSimulation(int32_t milliseconds)
                 ball->side = newSide;
             }
 
-            const float speed = bodySpeed(ball->body);
+            const auto [speed, resting] = bodyMotion(ball->body);
             largest = std::max(largest, speed);
-            const bool resting = isResting(ball->body);
             if (!resting)
                 moving = true;
             if (position.y < -2.0f * r) {

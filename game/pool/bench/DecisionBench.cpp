@@ -3,7 +3,8 @@
 // runs in the frame's slices as the game runs it (thinkSlice: search steps until 333 ms have passed),
 // on a clock of this thread's CPU time, so that other work on the machine does not cut slices short;
 // the engine clock advances by each slice's time between them. Counters: the decision's CPU time, the
-// slices it needs (1 means the picture never stands still for more than one frame), the trials.
+// slices it needs (1 means the picture never stands still for more than one frame), the trials, and
+// the shot chosen (its value, yaw and strength: a faster search must choose the same).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -122,6 +123,9 @@ void BM_Decision(benchmark::State& state)
     state.counters["most_slices"] = static_cast<double>(mostSlices);
     state.counters["trials"] = static_cast<double>(trials) / n;
     state.counters["candidates"] = static_cast<double>(world.search.candidates.size());
+    state.counters["best_value"] = static_cast<double>(world.bestValue);
+    state.counters["best_yaw"] = static_cast<double>(world.bestShot.yaw);
+    state.counters["best_strength"] = static_cast<double>(world.bestShot.strength);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The body interface. During a step a body's velocities live in its solver entry; the accessors
 // read and write them there, so callbacks see and change the step's values.
+#include "platform/newton/src/Lanes.h"
 #include "platform/newton/src/World.h"
 
 using namespace Tk3D::Physics;
@@ -130,12 +131,37 @@ void NewtonBodySetMatrix(const NewtonBody* body, const dFloat* matrix)
 void NewtonBodyGetMatrix(const NewtonBody* body, dFloat* matrix)
 {
     NewtonBody* b = mut(body);
+#if defined(__SSE2__)
+    // A row a store, from registers: a caller reading the matrix back right away finds each read
+    // inside one store.
+    __m128 rows[3];
     if (!b->rotationMatrixSet || !sameBits(b->rotationOfMatrix, b->rotation)) {
-        b->rotationMatrix = rotationOf(b->rotation);
+        Lanes::rotationRows(b->rotation, rows);
+        for (int i = 0; i < 3; ++i)
+            _mm_storeu_ps(b->rotationRows + 4 * i, rows[i]);
+        b->rotationOfMatrix = b->rotation;
+        b->rotationMatrixSet = true;
+    } else {
+        for (int i = 0; i < 3; ++i)
+            rows[i] = _mm_loadu_ps(b->rotationRows + 4 * i);
+    }
+    for (int i = 0; i < 3; ++i)
+        _mm_storeu_ps(matrix + 4 * i, rows[i]);
+    _mm_storeu_ps(matrix + 12, _mm_setr_ps(b->position.x, b->position.y, b->position.z, 1));
+#else
+    if (!b->rotationMatrixSet || !sameBits(b->rotationOfMatrix, b->rotation)) {
+        float m[16];
+        toRowMatrix(b->rotation, Vec3(), m);
+        for (int i = 0; i < 12; ++i)
+            b->rotationRows[i] = m[i];
         b->rotationOfMatrix = b->rotation;
         b->rotationMatrixSet = true;
     }
-    toRowMatrix(b->rotationMatrix, b->position, matrix);
+    for (int i = 0; i < 12; ++i)
+        matrix[i] = b->rotationRows[i];
+    store3(b->position, matrix + 12);
+    matrix[15] = 1;
+#endif
 }
 
 void NewtonBodySetVelocity(const NewtonBody* body, const dFloat* velocity)

@@ -34,8 +34,9 @@ struct NewtonBody {
     // Per static tree body of the world, in order (the first kPlaneCaches).
     Tk3D::Physics::PlaneCache planeCaches[Tk3D::Physics::kPlaneCaches];
 
-    // The rotation matrix last handed out, and the rotation it is of (a resting body's stays).
-    Tk3D::Physics::Mat33 rotationMatrix;
+    // The rotation's rows of the matrix last handed out (three rows of four floats), and the
+    // rotation they are of (a resting body's stay).
+    float rotationRows[12] = {};
     Tk3D::Physics::Quat rotationOfMatrix;
     bool rotationMatrixSet = false;
 

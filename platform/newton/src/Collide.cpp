@@ -5,6 +5,7 @@
 #include "platform/newton/src/Collide.h"
 
 #include "platform/newton/src/Geometry.h"
+#include "platform/newton/src/Lanes.h"
 
 namespace Tk3D::Physics {
 
@@ -105,6 +106,31 @@ void fillContact(NewtonWorld& world, Contact& c, const SolverBody& a, NewtonBody
     c.elasticity = pair.elasticity;
     c.staticFriction = pair.staticFriction;
     c.kineticFriction = pair.kineticFriction;
+}
+
+// Calls visit(k) for each partner k, in order, whose centre's z is not farther than reach from z
+// (the others are out of reach of a body there). Four partners are compared at a time.
+template <typename Visit>
+void forPartnersNearInZ(const NewtonWorld& world, float z, float reach, Visit visit)
+{
+    const int count = world.partners.size();
+#if defined(__SSE2__)
+    const __m128 centre = _mm_set1_ps(z), limit = _mm_set1_ps(reach);
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    for (int first = 0; first < count; first += 4) {
+        const __m128 gap = _mm_and_ps(_mm_sub_ps(centre, _mm_loadu_ps(&world.partnerZ[first])), magnitude);
+        // Not greater: a NaN gap is not out of reach, as in the scalar test.
+        int near = _mm_movemask_ps(_mm_cmpngt_ps(gap, limit));
+        if (count - first < 4)
+            near &= (1 << (count - first)) - 1;
+        for (; near; near &= near - 1)
+            visit(first + __builtin_ctz(static_cast<unsigned>(near)));
+    }
+#else
+    for (int k = 0; k < count; ++k)
+        if (!(std::fabs(z - world.partnerZ[k]) > reach))
+            visit(k);
+#endif
 }
 
 } // namespace
@@ -254,6 +280,7 @@ void findContacts(NewtonWorld& world, float dt)
         if (!(reach <= widest) && widest == widest)
             widest = reach;
     };
+    world.partnerZ.clear();
     world.staticBodies.clear();
     for (NewtonBody* body : world.bodies) {
         if (!body->collision)
@@ -267,6 +294,7 @@ void findContacts(NewtonWorld& world, float dt)
             p.radius = body->collision->radius;
             p.sweep = b ? b->sweep : kContactSlop;
             widen(p.radius + p.sweep);
+            world.partnerZ.push(p.centre.z);
         } else {
             StaticBody& s = world.staticBodies.push(StaticBody());
             s.body = body;
@@ -274,6 +302,8 @@ void findContacts(NewtonWorld& world, float dt)
             s.rotation = s.rotated ? rotationOf(body->rotation) : diagonal(1); // used only when rotated
         }
     }
+    for (int k = world.partnerZ.size(); k % 4 != 0; ++k)
+        world.partnerZ.push(0.0f); // padding, never visited
 
     int pairIndex = 0;
     Found found[kMaxContactsPerPair];
@@ -295,24 +325,23 @@ void findContacts(NewtonWorld& world, float dt)
 
         // Partners farther along z than this (beyond any rounding) are out of reach.
         const float zReach = (radius + sweep + widest) * 1.001f;
-        for (Partner& partner : world.partners) {
+        forPartnersNearInZ(world, centre.z, zReach, [&](int k) {
+            Partner& partner = world.partners[k];
             if (partner.solverIndex >= 0 && partner.solverIndex <= i)
-                continue; // the body itself, or a pair looked at from the other body
-            if (std::fabs(centre.z - partner.centre.z) > zReach)
-                continue;
+                return; // the body itself, or a pair looked at from the other body
             const Vec3 otherCentre = partner.centre;
             const float rb = partner.radius;
             const float reach = radius + rb + sweep + partner.sweep;
             if ((centre - otherCentre).lengthSquared() > reach * reach ||
                 !world.materials.pair(group, partner.body->group).collidable)
-                continue;
+                return;
             NewtonBody* other = partner.body;
             const bool awake = partner.solverIndex >= 0;
             const SolverBody* b = awake ? &world.solverBodies[partner.solverIndex] : nullptr;
             const Vec3 vb = b ? b->v0 + b->dv : Vec3();
             Found f;
             if (!sphereSphere(centre - otherCentre, va - vb, radius + rb, dt, reach - radius - rb, f) || !accepted(f))
-                continue;
+                return;
             f.point = otherCentre + vb * maxf(f.timeOfImpact, 0.0f) + f.normal * rb - other->position;
             int bIndex = other->solverIndex;
             if (!awake) {
@@ -324,7 +353,7 @@ void findContacts(NewtonWorld& world, float dt)
             }
             const SolverBody& sb = world.solverBodies[bIndex];
             addContact(f, pairIndex++, i, other, sb.v0, sb.w0, nullptr);
-        }
+        });
 
         for (int s = 0; s < world.staticBodies.size(); ++s) {
             const StaticBody& place = world.staticBodies[s];

@@ -31,6 +31,7 @@ void solveRowAndContact(SolverBody& s, JointRow& row, ContactConstraint& cc, int
     const float invMass = cc.invMassA, targetN = cc.targetN, friction = cc.friction;
     const float massN = cc.mass[0], mass0 = cc.mass[1], mass1 = cc.mass[2];
     float lambdaN = cc.lambda[0], lambda0 = cc.lambda[1], lambda1 = cc.lambda[2];
+    const __m128 masses = _mm_setr_ps(rowMass, massN, mass0, mass1);
     for (int pass = 0; pass < maxPasses; ++pass) {
         float jv = 0;
         jv += sum3(_mm_mul_ps(ang, w));
@@ -38,14 +39,12 @@ void solveRowAndContact(SolverBody& s, JointRow& row, ContactConstraint& cc, int
         lambda = minf(maxf(old + (target - jv) * rowMass, lo), hi);
         const float delta = lambda - old;
         w = _mm_add_ps(w, _mm_mul_ps(imp, _mm_set1_ps(delta)));
-        bool moved = unsettled(delta, rowMass);
 
         const float oldN = lambdaN;
         lambdaN = maxf(oldN + (targetN - dot2(n, v, angN, w)) * massN, 0.0f);
         const float dn = lambdaN - oldN;
         v = _mm_add_ps(v, _mm_mul_ps(n, _mm_set1_ps(invMass * dn)));
         w = _mm_add_ps(w, _mm_mul_ps(impN, _mm_set1_ps(dn)));
-        moved = unsettled(dn, massN) || moved;
         const float old0 = lambda0, old1 = lambda1;
         float l0 = old0 - dot2(t0, v, ang0, w) * mass0;
         float l1 = old1 - dot2(t1, v, ang1, w) * mass1;
@@ -58,9 +57,7 @@ void solveRowAndContact(SolverBody& s, JointRow& row, ContactConstraint& cc, int
         w = _mm_add_ps(w, _mm_mul_ps(imp0, _mm_set1_ps(d0)));
         v = _mm_add_ps(v, _mm_mul_ps(t1, _mm_set1_ps(invMass * d1)));
         w = _mm_add_ps(w, _mm_mul_ps(imp1, _mm_set1_ps(d1)));
-        moved = unsettled(d0, mass0) || moved;
-        moved = unsettled(d1, mass1) || moved;
-        if (!moved)
+        if (!anyUnsettled(_mm_setr_ps(delta, dn, d0, d1), masses))
             break;
     }
     row.lambda = lambda;

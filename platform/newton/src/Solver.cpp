@@ -173,22 +173,30 @@ void buildIslands(NewtonWorld& world)
     parent.resize(n);
     for (int i = 0; i < n; ++i)
         parent[i] = i;
+    bool linked = false; // whether any contact or row joins two bodies
     for (const ContactConstraint& cc : world.constraints)
-        if (cc.b >= 0)
+        if (cc.b >= 0) {
             unite(parent, cc.a, cc.b);
+            linked = true;
+        }
     for (const JointRow& row : world.rows)
-        if (row.a >= 0 && row.b >= 0)
+        if (row.a >= 0 && row.b >= 0) {
             unite(parent, row.a, row.b);
-    // Island ids in the order of their first body.
+            linked = true;
+        }
+    // Island ids in the order of their first body: with nothing joined, body i is island i.
     Array<int>& cursor = world.islandCursor;
-    cursor.resize(n);
-    int islands = 0;
-    for (int i = 0; i < n; ++i) {
-        const int root = findRoot(parent, i);
-        cursor[i] = root == i ? islands++ : cursor[root];
+    int islands = n;
+    if (linked) {
+        cursor.resize(n);
+        islands = 0;
+        for (int i = 0; i < n; ++i) {
+            const int root = findRoot(parent, i);
+            cursor[i] = root == i ? islands++ : cursor[root];
+        }
+        for (int i = 0; i < n; ++i)
+            parent[i] = cursor[i];
     }
-    for (int i = 0; i < n; ++i)
-        parent[i] = cursor[i];
 
     // Counting sorts of bodies, contact constraints and rows by island. Items already in island order
     // (bodies touching nothing but static ones, contacts found body by body) keep their order.
@@ -217,7 +225,17 @@ void buildIslands(NewtonWorld& world)
         for (int i = 0; i < count; ++i)
             items[cursor[islandOfItem(i)]++] = i;
     };
-    bucket(world.islandBodyStart, world.islandBodies, n, [&](int i) { return parent[i]; });
+    if (linked) {
+        bucket(world.islandBodyStart, world.islandBodies, n, [&](int i) { return parent[i]; });
+    } else {
+        world.islandBodyStart.resize(n + 1);
+        world.islandBodies.resize(n);
+        for (int i = 0; i < n; ++i) {
+            world.islandBodyStart[i] = i;
+            world.islandBodies[i] = i;
+        }
+        world.islandBodyStart[n] = n;
+    }
     bucket(world.islandStart, world.islandConstraints, world.constraints.size(),
            [&](int i) { return parent[world.constraints[i].a]; });
     bucket(world.islandRowStart, world.islandRows, world.rows.size(), [&](int i) {

@@ -22,6 +22,7 @@ void initArrays(NewtonWorld& w)
     w.constraints.setAllocator(a);
     w.rows.setAllocator(a);
     w.partners.setAllocator(a);
+    w.partnerZ.setAllocator(a);
     w.staticBodies.setAllocator(a);
     w.candidates.setAllocator(a);
     w.islandOf.setAllocator(a);

@@ -91,6 +91,7 @@ struct NewtonWorld {
     Tk3D::Physics::Array<Tk3D::Physics::ContactConstraint> constraints;
     Tk3D::Physics::Array<Tk3D::Physics::JointRow> rows;
     Tk3D::Physics::Array<Tk3D::Physics::Partner> partners;
+    Tk3D::Physics::Array<float> partnerZ; // the partners' centres' z, padded to whole groups of four
     Tk3D::Physics::Array<Tk3D::Physics::StaticBody> staticBodies;
     Tk3D::Physics::Array<int> candidates;
     Tk3D::Physics::Array<int> islandOf; // island of each solver body; the lists below per island
