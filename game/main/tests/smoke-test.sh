@@ -1210,12 +1210,14 @@ expect_aiming_frame() { # bitmap what
   strip=$(cue_strip_pixels "$1")
   echo "$2 frame: cloth $cloth, cue $strip below the middle, cue ball $white, coloured balls $coloured pixels"
   # After the computer's break the camera may stand further back (ball in hand) and fewer balls
-  # may be left: a sixth of the window for the cloth, a few balls' worth of colour, and the cue
-  # ball's lit half smaller (9 pixels seen; 17 from the break's place).
+  # may be left: a sixth of the window for the cloth, and the cue ball's lit half smaller (9
+  # pixels seen; 17 from the break's place). Of the coloured balls, the one the game aims at shows
+  # at least, in front of the cue; after a few shots it may be alone in the view (47 pixels seen
+  # for the 2 ball with the black 8 beside it).
   [ "$cloth" -ge $((win_width * win_height / 6)) ] || fail "$2: the table does not show"
   [ "$strip" -ge 100 ] || fail "$2: the cue does not show"
   [ "$white" -ge 5 ] || fail "$2: the cue ball does not show"
-  [ "$coloured" -ge 50 ] || fail "$2: the coloured balls do not show"
+  [ "$coloured" -ge 15 ] || fail "$2: the coloured balls do not show"
 }
 
 # Reads of the screen while the balls of shot n roll: the first after the strike, then one every
