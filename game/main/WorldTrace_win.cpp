@@ -121,6 +121,7 @@ std::string networkSummary(const JWorld& world, HWND window)
     std::string line = std::string("active=") + (window && GetForegroundWindow() == window ? "1" : "0");
     line += std::string(" net=") + (!world.peer ? "-" : world.sessionHost ? "host" : "join");
     const CSessionState& session = sessionState();
+    line += std::string(" joined=") + (world.peer && !world.sessionHost && session.joined ? "1" : "0");
     std::string hosted = "-";
     if (world.peer && world.sessionHost && session.sessionNameInput && session.sessionNameInput->text)
         hosted =

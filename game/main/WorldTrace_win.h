@@ -19,11 +19,13 @@
 // the ball-in-hand mode (0 none, 1 anywhere, 2 behind the head string, 3 near the front mark);
 // score: the rows of the statistics page's score table, "name:column:..." each (nine-ball: wins,
 // fouls in a row), the player in turn first (- without one); shots: the shots ended so far.
-// Then the network fields, " active=1 net=host session=Table_1234_-_Nine-ball listed=- notice=-":
-// active: the program's window is in front (the input devices deliver only then); net: the
-// session's side (host, join, - without a session); session: the name a host publishes; listed:
-// the sessions the join page lists, '|' between them; notice: the words shown about a partner who
-// has gone (the pop-up "popup_net_lost" or the note beside the in-game menu) while they show.
+// Then the network fields, " active=1 net=host joined=0 session=Table_1234_-_Nine-ball listed=-
+// notice=-": active: the program's window is in front (the input devices deliver only then); net:
+// the session's side (host, join, - without a session); joined: 1 once a joiner's connection to
+// the host is made (its waiting pop-up waits for the start), else 0; session: the name a host
+// publishes; listed: the sessions the join page lists, '|' between them; notice: the words shown
+// about a partner who has gone (the pop-up "popup_net_lost" or the note beside the in-game menu)
+// while they show.
 // Blanks in names show as '_'.
 //
 // The shots add two kinds of line, written in the frame the world enters or leaves state 4:

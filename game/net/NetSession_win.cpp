@@ -337,6 +337,7 @@ void JNMsg::leaveSession(JWorld& world)
 {
     CSessionState& s = sessionState();
     s.leaveAtFrame = -1;
+    s.joined = false;
     if (!world.peer)
         return;
     // Producers blocked on a full queue are let go first, so that Close does not wait for a
@@ -407,6 +408,7 @@ void JNMsg::pollNetwork(JWorld& world)
         }
         if (result != DPNSUCCESS_PENDING) {
             if (SUCCEEDED(result)) {
+                s.joined = true;
                 world.showMessage("net_waitstart", {});
                 if (s.pages)
                     s.pages->showJoinProgress(true);

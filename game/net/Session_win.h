@@ -72,6 +72,9 @@ struct CSessionState {
     bool hostListChanged = false;
     std::atomic<bool> acceptingPlayers{false};
     int32_t leaveAtFrame = -1;
+    // A joiner's connection to the host, reported made by the poll (main thread): the waiting
+    // pop-up then waits for the host's start. False again when the session is left.
+    bool joined = false;
     std::vector<CAvailableHost> availableHosts; // main thread
     // A found host was applied to availableHosts since the table was last filled (main thread):
     // its reply can arrive after the poll that took hostListChanged.

@@ -62,13 +62,16 @@ netfail_host_lobby() { # [new]
 }
 
 # A fresh joiner starts (a fresh folder), finds the host's session through the relay and joins:
-# its waiting pop-up shows and Bert is in the host's match.
+# its waiting pop-up shows, its connection is made (a network cut before that is a failed
+# connection, which leaves the pop-up up until the player leaves it) and Bert is in the host's
+# match.
 netfail_join() {
   rm -rf "$work/join"
   start_copy join
   use_copy join
   wait_trace state=1 pages='.*page_startmenu_empty.*' modal=-
   network_join_session "$netfail_session"
+  wait_trace joined=1 modal=popup_net_wait
   use_copy host
   wait_trace players='Ann,Bert|Bert,Ann'
   # The session runs through the relay (the joiner cannot reach the host otherwise).
