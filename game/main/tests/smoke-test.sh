@@ -1488,7 +1488,8 @@ case_match() {
   # The match camera looks along the table: the cloth fills much of the window, and the cue and the
   # coloured balls of the rack show (the cue ball too when a player at this computer aims first).
   # A computer that breaks first may strike before the screen is read: the rack is then checked
-  # only when no shot had started by the time the picture was taken.
+  # only when no shot had started by the time the picture was taken. Seen from the computer's
+  # break the rack lies far down the table: its coloured balls measure 75 to 85 pixels there.
   local sky cloth room cue lamp white coloured racked=1
   grep -aq '^strike ' "$dir/Storage/trace.txt" && racked=0
   read -r sky cloth room cue lamp white coloured < <(world_frame_classes "$work/match.bmp")
@@ -1497,7 +1498,7 @@ case_match() {
   if [ "$racked" -eq 1 ]; then
     [ "$cue" -ge 200 ] || fail "the match does not show the cue"
     [ "$(field "$(last_trace)" state)" != 2 ] || [ "$white" -ge 15 ] || fail "the match does not show the cue ball" # its lit half, small in the first view
-    [ "$coloured" -ge 100 ] || fail "the match does not show the rack's coloured balls"
+    [ "$coloured" -ge 40 ] || fail "the match does not show the rack's coloured balls"
   else
     echo "the computer struck before the screen was read: the rack is not checked in this frame"
   fi
