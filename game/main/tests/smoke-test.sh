@@ -925,17 +925,22 @@ give_toggle() { # command...
 # The game took the inputs: they are not given again.
 inputs_taken() { pending=(); }
 
-# Gives the pending inputs again when the trace shows nothing of the last `input_frames` frames
-# after it (no new line: X dropped it, or the game was not ready). A button the game took shows
-# in the trace while pressed (modal=NAME), so a click it took is not given again, even when it
-# changed nothing. A toggle that the game took twice (an Escape taken late and then its repeat)
-# leaves the line where it was, and is given again. Each repeat goes to the log,
-# "repeat: STEP: INPUTS".
+# Gives the pending inputs again when the trace is back where it was before them and shows
+# nothing new for `input_frames` frames (no new line: X dropped the input, or the game was not
+# ready). New lines start that count again: on a slow machine the lines of an earlier input (a
+# button pressed and let go, modal=NAME then modal=-) may come after a later one was given. A
+# toggle that the game took twice (an Escape taken late and then its repeat) leaves the line where
+# it was, and is given again. Each repeat goes to the log, "repeat: STEP: INPUTS".
 repeat_pending() { # trace line now, what the wait waits for
   [ "${#pending[@]}" -gt 0 ] && [ "$pending_dir" = "$match_dir" ] || return 0
   [ "$pending_repeats" -lt "$input_repeats" ] || return 0
   [ "$(summary "$1")" = "$pending_line" ] || return 0
-  [ "$(trace_length)" -eq "$pending_lines" ] || [ -n "$pending_toggle" ] || return 0
+  if [ "$(trace_length)" -ne "$pending_lines" ] && [ -z "$pending_toggle" ]; then
+    pending_lines=$(trace_length)
+    pending_frame=$(frame_now)
+    pending_time=$SECONDS
+    return 0
+  fi
   local frames=$(($(frame_now) - pending_frame)) input
   [ "$frames" -ge "$input_frames" ] && [ $((SECONDS - pending_time)) -ge 2 ] || return 0
   pending_repeats=$((pending_repeats + 1))
