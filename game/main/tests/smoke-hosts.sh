@@ -87,8 +87,8 @@ hosts_losing_fouls=3
 # game aimed it at: in the top view (X, which the copy keeps from then on, so that the camera
 # stays over the table while the cue turns), the mouse moved sideways with no button or key held,
 # a pixel turning the cue 0.003 radians (0.0015 scaled by the sensitivity 0.75), until the trace's
-# yaw is half a turn from where it was. The game reads the mouse's own moves, also where its window holds the pointer at
-# an edge. After each move the trace is followed until the yaw changed or ten frames passed: a
+# yaw is half a turn from where it was. The game reads the mouse's own moves, also where its
+# window holds the pointer at an edge. After each move the trace is followed until the yaw changed or ten frames passed: a
 # move the aim did not follow is given again.
 turn_aim_back() {
   local from yaw left pixels unmoved=0
