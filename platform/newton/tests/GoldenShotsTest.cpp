@@ -4,7 +4,7 @@
 // it is, bit for bit. Floats are written in hexadecimal so that the file holds them exactly.
 //
 // After a deliberate change of behaviour the table is written anew with
-//   TK_GOLDEN_WRITE=1 build/host/bin/newton_tests --gtest_filter='GoldenShots.*'
+//   TK_GOLDEN_WRITE=1 build/host/platform/newton/newton_tests --gtest_filter='GoldenShots.*'
 #include "platform/newton/tests/TestSupport.h"
 
 #include <gtest/gtest.h>
