@@ -160,6 +160,51 @@ TEST_F(TableLook, TheAimSpotShowsWhereTheTipWillStrikeAndFollowsTheTipOffset)
     EXPECT_LT(spotAt(0, 0, "aim-spot-none").count, 5);
 }
 
+// The aim spot reads in the view a turn starts with: at the break, with the camera where the match
+// puts it, the cue ball shows a red spot of many pixels around the point the tip will strike (the
+// cue ball's face towards the cue, seen from above and behind).
+TEST_F(TableLook, TheAimSpotReadsAtTheMatchCamerasView)
+{
+    startNineBallMatch();
+    ASSERT_FALSE(HasFatalFailure());
+    worldDevice(*world).viewport->setBloomRequested(false);
+    for (int i = 0; i < 4; ++i)
+        drawFrame();
+    saveShot("aim-spot-match-view");
+    JBall* cueBall = world->shot.cueBall.get();
+    ASSERT_TRUE(cueBall);
+    EXPECT_FLOAT_EQ(world->zoom, kMatchCameraZoom);
+    const CVector3f centre = cueBall->getPosition();
+    int cx = 0, cy = 0, tx = 0, ty = 0, ex = 0, ey = 0;
+    ASSERT_TRUE(screenOfWorld(centre, cx, cy));
+    const CMatrix& camera = world->camera->getWorldMatrix();
+    const CVector3f up(camera(1, 0), camera(1, 1), camera(1, 2));
+    ASSERT_TRUE(screenOfWorld(centre + up * world->ballRadius, tx, ty));
+    const int radius = std::abs(cy - ty) + 1;
+    // Where the tip strikes: the ball's face along the cue's direction, towards the cue.
+    const CVector3f back(-std::sin(world->shot.yaw), 0, -std::cos(world->shot.yaw));
+    ASSERT_TRUE(screenOfWorld(centre + back * world->ballRadius, ex, ey));
+    const std::vector<uint32_t> frame = dev.readBackBuffer();
+    int red = 0;
+    float sx = 0, sy = 0;
+    for (int y = std::max(0, cy - radius); y <= std::min(kLookHeight - 1, cy + radius); ++y)
+        for (int x = std::max(0, cx - radius); x <= std::min(kLookWidth - 1, cx + radius); ++x) {
+            if ((x - cx) * (x - cx) + (y - cy) * (y - cy) > radius * radius)
+                continue;
+            const CLookRgb c = lookRgbOf(frame.at(size_t(y) * kLookWidth + size_t(x)));
+            if (c.r > 120 && c.g < c.r - 60 && c.b < c.r - 60) {
+                ++red;
+                sx += float(x);
+                sy += float(y);
+            }
+        }
+    EXPECT_GE(red, 24) << "red pixels of the spot on the cue ball of radius " << radius << " pixels";
+    if (red > 0) {
+        EXPECT_NEAR(sx / float(red), float(ex), 0.3f * float(radius)) << "the spot's middle, across";
+        EXPECT_NEAR(sy / float(red), float(ey), 0.4f * float(radius)) << "the spot's middle, up and down";
+    }
+}
+
 // The balls reflect the room: close up on the one ball of a nine-ball match at the break, with
 // the camera orbiting it.
 class BallReflection : public TableLook {
