@@ -378,6 +378,24 @@ TEST_F(MatchView, TheTurnsFirstViewShowsTheCueBallTheBallToAimAtAndMostlyClothNe
             EXPECT_GE(pixelsOf(*one, [](const CLookRgb& c) { return c.r > 150 && c.g > 100 && c.b < c.g - 50; }), 6)
                 << "yellow pixels of the one ball";
 
+            // The commentary in the window: the newest line ("Foul by Ben!") at its base, the older
+            // one above it, both clear of the target-action line below.
+            ASSERT_TRUE(world->targetActions->isVisible());
+            const CWindowView window(*world->camera, float(kLookWidth), float(kLookHeight));
+            const CMatchPanels panels = matchPanelsIn(window);
+            const auto creamIn = [&](const CPixelRect& rect) {
+                int n = 0;
+                for (int py = int(rect.top); py < int(rect.bottom); ++py)
+                    for (int px = int(rect.left); px < int(rect.right); ++px) {
+                        const CLookRgb c = lookRgbOf(frame.at(size_t(py) * kLookWidth + size_t(px)));
+                        n += c.r > 200 && c.g > 190 && c.b > 150 && c.r >= c.b;
+                    }
+                return n;
+            };
+            EXPECT_GE(creamIn(panels.commentShown[0]), 20) << "the newest commentary line";
+            EXPECT_GE(creamIn(panels.commentShown[1]), 20) << "the older commentary line, above it";
+            EXPECT_LT(creamIn(panels.commentShown[2]), 5) << "no third line";
+
             // Above the cue ball: the cloth's pixels, and those whose line of sight passes the
             // table's top.
             int cueX = 0, cueY = 0;
