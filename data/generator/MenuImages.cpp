@@ -498,9 +498,9 @@ CMenuImage targetActions()
 {
     CImageBuilder image("target_actions.psd");
     image.box("target_field", kTargetFieldX, kTargetFieldY, kTargetFieldW, kTargetFieldH, 0x000000, 160);
-    image.placeholder("targetAction", " ", kTargetFieldX + 14, kTargetFieldY, kTargetFieldW - 28, kTargetFieldH, kCellSize,
+    image.placeholder("targetAction", " ", kTargetFieldX + 15, kTargetFieldY, kTargetFieldW - 29, kTargetFieldH, kCellSize,
                       kCream);
-    image.text("targetAction_prevnext", "target_prevnext", kTargetFieldX + 3, kTargetFieldY, kTargetFieldW - 6,
+    image.text("targetAction_prevnext", "target_prevnext", kTargetFieldX + 2, kTargetFieldY, kTargetFieldW - 4,
                kTargetFieldH, kCellSize, kGold);
     return image.finish();
 }
