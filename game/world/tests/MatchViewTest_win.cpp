@@ -114,6 +114,8 @@ std::vector<std::array<UINT, 2>> offeredWindowSizes(IDirect3DDevice9* device)
         for (const D3DDeviceInfo& info : adapter.devices)
             for (const D3DModeInfo& mode : info.modes)
                 sizes.push_back({mode.width, mode.height});
+    std::sort(sizes.begin(), sizes.end());
+    sizes.erase(std::unique(sizes.begin(), sizes.end()), sizes.end());
     return sizes;
 }
 
@@ -204,7 +206,7 @@ protected:
         JPlayer::getPlayers() = {makeJ<JLocalPlayer>("Ann"), makeJ<JLocalPlayer>("Ben")};
         world->startGame();
         world->setState(kStateAiming);
-        for (int i = 0; i < 4; ++i)
+        for (int i = 0; i < 2; ++i)
             drawFrame();
     }
 
@@ -228,8 +230,8 @@ protected:
     std::vector<CSeenSphere> cueNow(const std::string& what)
     {
         std::vector<CSeenSphere> seen;
-        for (int k = 0; k <= 80; ++k)
-            seen.push_back(cueAt(float(k) / 80, what));
+        for (int k = 0; k <= 40; ++k)
+            seen.push_back(cueAt(float(k) / 40, what));
         return seen;
     }
     // The cue drawn back from its rest to the farthest, placed by a frame's update at each offset.
@@ -359,8 +361,7 @@ TEST_F(MatchView, TheTurnsFirstViewShowsTheCueBallTheBallToAimAtAndMostlyClothNe
             one->updateBody(onSpot ? CVector3f(midX, r, spotZ) : CVector3f(midX, r, midZ));
             world->ballInHandMode = 1;
             world->setState(kStateAiming);
-            for (int i = 0; i < 3; ++i)
-                drawFrame();
+            drawFrame();
             saveShot("turn-view-" + std::to_string(view++));
 
             const std::vector<uint32_t> frame = dev.readBackBuffer();

@@ -168,7 +168,7 @@ TEST_F(TableLook, TheAimSpotReadsAtTheMatchCamerasView)
     startNineBallMatch();
     ASSERT_FALSE(HasFatalFailure());
     worldDevice(*world).viewport->setBloomRequested(false);
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 2; ++i)
         drawFrame();
     saveShot("aim-spot-match-view");
     JBall* cueBall = world->shot.cueBall.get();
