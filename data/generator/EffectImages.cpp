@@ -46,9 +46,13 @@ uint32_t waterNormalTexel(uint32_t x, uint32_t y, uint32_t z, uint32_t size, uin
 
 uint32_t aimSpotTexel(uint32_t x, uint32_t y, uint32_t size)
 {
+    // The image spans less than a ball's diameter, about a dozen pixels in a match's usual view: a
+    // solid disc reads there where a thin ring does not. Its edges are smoothed over a texel.
     const float r = radiusOf(x, y, size);
-    const float ring = std::max(0.0f, 1.0f - std::fabs(r - 0.6f) / 0.15f);
-    return argb(ring, 1, 0.1f, 0.1f);
+    const float texel = 2.0f / float(size);
+    const float alpha = std::clamp((0.9f - r) / texel + 0.5f, 0.0f, 1.0f);
+    const float red = std::clamp((0.68f - r) / texel + 0.5f, 0.0f, 1.0f); // 0 on the rim
+    return argb(alpha, 0.35f + 0.65f * red, 0.02f + 0.1f * red, 0.02f + 0.08f * red);
 }
 
 uint32_t ballShadowTexel(uint32_t x, uint32_t y, uint32_t size)

@@ -2,7 +2,8 @@
 //   sun flare     a white glow fading from the centre to nothing at the edge (alpha and colour)
 //   water normals a volume of gently rolling normals, packed as 0.5 + 0.5 n (x in red, y in
 //                 green, z in blue), repeating across the volume's edges
-//   aim spot      a red ring on transparent texels, the mark where the cue tip will hit
+//   aim spot      the mark where the cue tip will hit: a bright red disc with a dark red rim,
+//                 filling most of the image, on transparent texels
 //   ball shadow   a soft dark disc, opaque in the centre
 #pragma once
 

@@ -492,21 +492,25 @@ CMenuImage stats(const std::string& file, const std::string& second, const std::
     return image.finish();
 }
 
+// The target-action line: a rule choice with its key ("Pass the shot back: press Return") or the
+// key of ball in hand, between the arrows shown while there is more than one choice.
 CMenuImage targetActions()
 {
     CImageBuilder image("target_actions.psd");
-    // Wide enough for a rule choice with its key ("Pass the shot back: press Return").
-    image.box("target_field", 140, 432, 360, 30, 0x000000, 160);
-    image.placeholder("targetAction", " ", 166, 434, 308, 26, kLabelSize, kCream);
-    image.text("targetAction_prevnext", "target_prevnext", 146, 434, 348, 26, kLabelSize, kGold);
+    image.box("target_field", kTargetFieldX, kTargetFieldY, kTargetFieldW, kTargetFieldH, 0x000000, 160);
+    image.placeholder("targetAction", " ", kTargetFieldX + 15, kTargetFieldY, kTargetFieldW - 29, kTargetFieldH, kCellSize,
+                      kCream);
+    image.text("targetAction_prevnext", "target_prevnext", kTargetFieldX + 2, kTargetFieldY, kTargetFieldW - 4,
+               kTargetFieldH, kCellSize, kGold);
     return image.finish();
 }
 
+// The commentary's line: its text, and the path whose height is the step between lines.
 CMenuImage subtitles()
 {
     CImageBuilder image("game_subtitles.psd");
-    image.placeholder("subtitlelinetext", " ", 40, 396, 560, 24, kLabelSize, kCream);
-    image.hitArea("subtitleline", 40, 396, 560, 24);
+    image.placeholder("subtitlelinetext", " ", kCommentX, kCommentY, kCommentW, kCommentH, kCellSize, kCream);
+    image.hitArea("subtitleline", kCommentX, kCommentY, kCommentW, kCommentH);
     return image.finish();
 }
 

@@ -37,6 +37,14 @@ constexpr int32_t kStartButtonX = 44, kStartButtonW = 160, kStartButtonH = 34, k
 
 // The statistics panel of the match pages (document pixels): left, top, width and height.
 constexpr int32_t kStatsPanelX = 12, kStatsPanelY = 12, kStatsPanelW = 264, kStatsPanelH = 72;
+// The lines under the table, in the lower left corner, clear of the middle of the view, where the
+// cue ball (also seen close up), the ball aimed at and the cue lie while a player aims: the
+// target-action line's box,
+// and the commentary's line, the box of the newest line's text while the target-action line
+// shows (each older line stands one line's height higher; the commentary drops by that height
+// into the target-action line's place while that is hidden).
+constexpr int32_t kTargetFieldX = 8, kTargetFieldY = 458, kTargetFieldW = 270, kTargetFieldH = 20;
+constexpr int32_t kCommentX = 16, kCommentY = 434, kCommentW = 220, kCommentH = 22;
 
 std::vector<CMenuImage> menuImages();
 

@@ -211,17 +211,23 @@ TEST(RoomModel, AidsLieWhereTheGamePutsThem)
     }
 }
 
-// The effect images: the flare and the shadow fade from the centre, the aim spot is a ring, the
-// water's normals are unit length and lean at most a quarter.
-TEST(EffectImages, GlowRingShadowAndNormals)
+// The effect images: the flare and the shadow fade from the centre, the aim spot is a red disc
+// with a darker rim and clear corners, the water's normals are unit length and lean at most a
+// quarter.
+TEST(EffectImages, GlowSpotShadowAndNormals)
 {
     const auto alpha = [](uint32_t argb) { return argb >> 24; };
     EXPECT_GT(alpha(sunFlareTexel(32, 32, 64)), 200u);
     EXPECT_EQ(alpha(sunFlareTexel(0, 0, 64)), 0u);
     EXPECT_GT(alpha(ballShadowTexel(32, 32, 64)), 120u);
     EXPECT_LT(alpha(ballShadowTexel(0, 32, 64)), 16u);
-    EXPECT_EQ(alpha(aimSpotTexel(32, 32, 64)), 0u) << "the ring's centre is clear";
-    EXPECT_GT(alpha(aimSpotTexel(32 + 19, 32, 64)), 200u);
+    const auto red = [](uint32_t argb) { return (argb >> 16) & 0xFF; };
+    EXPECT_EQ(alpha(aimSpotTexel(32, 32, 64)), 255u) << "the spot's middle is solid";
+    EXPECT_GT(red(aimSpotTexel(32, 32, 64)), 240u);
+    EXPECT_LT(red(aimSpotTexel(32 + 26, 32, 64)), 140u) << "the rim is darker";
+    EXPECT_GT(alpha(aimSpotTexel(32 + 26, 32, 64)), 200u);
+    EXPECT_EQ(alpha(aimSpotTexel(32 + 31, 32, 64)), 0u);
+    EXPECT_EQ(alpha(aimSpotTexel(0, 0, 64)), 0u);
     for (uint32_t z = 0; z < 8; ++z)
         for (uint32_t x = 0; x < 32; x += 5) {
             const uint32_t t = waterNormalTexel(x, 2 * x % 32, z, 32, 8);

@@ -64,10 +64,11 @@ void bindSubtitleLine(JWorld& world, const JPtr<JScene>& scene)
     getSceneNode(*scene, "Layers\\subtitlelinetext", worldDevice(world).subtitleText);
     JPtr<JPSDPath> path;
     getSceneNode(*scene, "Pathes\\subtitleline", path);
+    // One line up: from the path's lower edge to its upper one (the document's y grows downwards).
     const CMatrix toWorld = JNode::relativeTransform(path.get(), nullptr);
-    const CVector3f low = toWorld.transformCoord(CVector3f(0, path->bounds.min.y, 0));
-    const CVector3f high = toWorld.transformCoord(CVector3f(0, path->bounds.max.y, 0));
-    const CVector3f step = high - low;
+    const CVector3f lower = toWorld.transformCoord(CVector3f(0, path->bounds.max.y, 0));
+    const CVector3f upper = toWorld.transformCoord(CVector3f(0, path->bounds.min.y, 0));
+    const CVector3f step = upper - lower;
     world.subtitleStep = CMatrix::translation(step.x, step.y, step.z);
 }
 

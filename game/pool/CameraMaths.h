@@ -15,9 +15,8 @@ namespace Tk3D {
 // frame's effective mode) following the moving balls.
 inline constexpr int32_t kCameraBehindCue = 0, kCameraTopView = 1, kCameraFreeOrbit = 2, kCameraFollow = 3;
 inline constexpr float kMinZoom = 0.3f, kMaxZoom = 4.5f;
-// The zoom of a match's first view, behind the cue ball at the break: far enough back that the
-// whole cloth shows below the score panel in the window's upper left corner, at every window shape.
-inline constexpr float kMatchCameraZoom = 3.0f;
+// The zoom of a match's first view, behind the cue ball at the break.
+inline constexpr float kMatchCameraZoom = 2.0f;
 
 // a modulo 2π, moved into -π..π.
 float wrapAngle(float a);

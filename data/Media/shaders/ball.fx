@@ -20,7 +20,11 @@
 // The cue ball, while a player aims, also carries the aim spot: the world binds "cueTipMap" (the
 // spot's image, on stage 2) and "cueTipMatrix" (its texture transform: from the ball's own space,
 // the generated coordinates then divided by their third one) on its material, which then takes
-// the "Aimed" technique of its kind. The spot is laid over the finished colour by its alpha.
+// the "Aimed" technique of its kind. The spot is laid over the finished colour by its alpha, once:
+// only where the divided coordinates lie within the image (whatever the stage's addressing, which
+// would repeat the image around the ball) and on the half of the ball that faces the cue (the
+// third coordinate runs from 1 at the point the tip strikes to 0 on the far side; the projection
+// passes through the ball and would mark the far side too).
 float4x4 toCamera : xformToCamera : register(c0);
 float4x4 projection : xformProjection : register(c4);
 float4 lightDiffuse[2] : lightsDiffuse : register(c9);
@@ -142,6 +146,11 @@ technique BallInRoomAimed < string _pipe_maps = "mainMap 0 cueTipMap 2"; >
             rcp r8.w, r8.w
             mul r8.xy, t6, r8.w
             texld r9, r8, s2
+            mad r10.xy, r8, -r8, r8
+            add r10.z, t6.z, -c0.w
+            min r10.x, r10.x, r10.y
+            min r10.x, r10.x, r10.z
+            cmp r9.w, r10.x, r9.w, c0.y
             lrp r0.xyz, r9.w, r9, r0
             mov r0.w, c0.x
             mov oC0, r0
@@ -338,6 +347,11 @@ technique BallAimed < string _pipe_maps = "mainMap 0 cueTipMap 2"; >
             rcp r8.w, r8.w
             mul r8.xy, t6, r8.w
             texld r9, r8, s2
+            mad r10.xy, r8, -r8, r8
+            add r10.z, t6.z, -c0.w
+            min r10.x, r10.x, r10.y
+            min r10.x, r10.x, r10.z
+            cmp r9.w, r10.x, r9.w, c0.y
             lrp r0.xyz, r9.w, r9, r0
             mov r0.w, c0.x
             mov oC0, r0

@@ -51,8 +51,8 @@ TEST_F(MenuSetupTest, KeepsTheControlsAndLeavesTheStartMenuShowing)
     EXPECT_EQ(world().subtitleLine, lookupPage("subtitle_line"));
     EXPECT_EQ(world().subtitleScene, ui.subtitles);
     EXPECT_EQ(d.subtitleText.get(), ui.subtitles->namedNodes.at("Layers\\subtitlelinetext").get());
-    // The path's 20 units of height, halved by its transform.
-    EXPECT_EQ(world().subtitleStep, CMatrix::translation(0, 10, 0));
+    // The path's 20 units of height, halved by its transform, up the document (towards lower y).
+    EXPECT_EQ(world().subtitleStep, CMatrix::translation(0, -10, 0));
     EXPECT_EQ(currentPage("startmenu"), "page_startmenu_empty");
 
     // The first settings: the first cue and game type with their handlers, room and table quietly.

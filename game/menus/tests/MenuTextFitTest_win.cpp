@@ -135,6 +135,11 @@ std::map<std::string, std::vector<std::string>> writtenTexts()
     for (const std::string& line :
          formatted({"comm_foul", "comm_lost", "comm_won", "comm_thinking", "comm_net_left"}, {"Player 1"}))
         comments.push_back(line);
+    // The computer players' own lines, with their names.
+    for (const JPtr<JAIPlayer>& player : getAIPlayerList())
+        for (const std::string& line :
+             formatted({"comm_foul", "comm_lost", "comm_won", "comm_thinking"}, {player->getName()}))
+            comments.push_back(line);
     comments.push_back(formatChecked(getText("comm_do_action"), {getText("passBack")}));
     for (const std::string& line :
          formatted({"comm_foul_lowest_not_first", "comm_foul_invalid_start", "comm_foul_invalid_strike",

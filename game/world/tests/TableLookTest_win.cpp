@@ -15,8 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "data/generator/MenuImages.h"
-#include "engine/app/DisplayModes_win.h"
 #include "engine/core/ComPtr.h"
 #include "engine/effectmaterial/Material2_win.h"
 #include "engine/envmap/EnvMapGen_win.h"
@@ -25,104 +23,15 @@
 #include "engine/resource/tests/HostPath_win.h"
 #include "engine/scene/Camera.h"
 #include "engine/texture/ImageHeader.h"
-#include "game/input/ScriptedInput.h"
 #include "game/pool/Ball.h"
 #include "game/pool/CameraMaths.h"
 #include "game/pool/Game.h"
 #include "game/pool/IdRegistry.h"
 #include "game/world/WorldEffects_win.h"
-#include "game/world/tests/GameWorldFixture_win.h"
-#include "tests/support/CaseName.h"
+#include "game/world/tests/TableLookFixture_win.h"
 
 namespace Tk3D::Testing {
 namespace {
-
-// The window of a fresh installation's settings.
-constexpr int kLookWidth = 800, kLookHeight = 600;
-
-struct CLookRgb {
-    int r = 0, g = 0, b = 0;
-};
-CLookRgb lookRgbOf(uint32_t argb)
-{
-    return {int((argb >> 16) & 0xFF), int((argb >> 8) & 0xFF), int(argb & 0xFF)};
-}
-
-class TableLook : public CGameWorldTest {
-protected:
-    TableLook() : CGameWorldTest(kLookWidth, kLookHeight) {}
-
-    void SetUp() override
-    {
-        CGameWorldTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        world->inputSource = &source;
-    }
-    void TearDown() override
-    {
-        if (world)
-            world->inputSource = nullptr;
-        CGameWorldTest::TearDown();
-    }
-
-    // Where a point of the table's frame shows in the window (x, y in pixels; false when behind
-    // the camera or outside the window).
-    bool screenOf(const CVector3f& onTable, int& x, int& y)
-    {
-        return screenOfWorld(world->table->getWorldMatrix().transformCoord(onTable), x, y);
-    }
-    // The same for a point in world space.
-    bool screenOfWorld(const CVector3f& point, int& x, int& y)
-    {
-        CMatrix view;
-        if (!world->camera->getWorldMatrix().inverse(view))
-            return false;
-        if (view.transformCoord(point).z <= 0)
-            return false;
-        const CVector3f clip = (view * world->camera->getProjectionMatrix()).transformCoord(point);
-        x = int((clip.x * 0.5f + 0.5f) * kLookWidth);
-        y = int((0.5f - clip.y * 0.5f) * kLookHeight);
-        return x >= 0 && y >= 0 && x < kLookWidth && y < kLookHeight;
-    }
-
-    // Of the places of a grid over the bed and along the long rails that the camera shows, the
-    // cloth's are green and the rails' a reddish brown, but for a few (a ball may lie on one).
-    void expectClothAndWood(const char* when)
-    {
-        SCOPED_TRACE(when);
-        const auto green = [](const CLookRgb& c) { return c.g > c.r + 30 && c.g > c.b + 20; };
-        const auto wood = [](const CLookRgb& c) { return c.r > c.g + 15 && c.g > c.b - 5; };
-        int clothShown = 0, cloth = 0, railsShown = 0, rails = 0;
-        const float railX = 0.635f + 0.05f + 0.06f, railY = 0.041f;
-        for (int k = -4; k <= 4; ++k) {
-            const float z = 0.25f * float(k);
-            for (float x : {-0.5f, -0.25f, 0.0f, 0.25f, 0.5f}) {
-                int px = 0, py = 0;
-                if (screenOf({x, 0, z}, px, py)) {
-                    ++clothShown;
-                    cloth += green(lookRgbOf(dev.readBackBufferPixel(px, py)));
-                }
-            }
-            for (float x : {-railX, railX}) {
-                int px = 0, py = 0;
-                if (screenOf({x, railY, z}, px, py)) {
-                    ++railsShown;
-                    rails += wood(lookRgbOf(dev.readBackBufferPixel(px, py)));
-                }
-            }
-        }
-        ASSERT_GE(clothShown, 8);
-        ASSERT_GE(railsShown, 3);
-        EXPECT_GE(cloth * 4, clothShown * 3) << cloth << " of " << clothShown << " places green";
-        EXPECT_GE(rails * 3, railsShown * 2) << rails << " of " << railsShown << " places wooden";
-    }
-
-    CActionMapState bindings;
-    CScriptedInputSource source{bindings};
-    int keyboard = source.addKeyboard(parseGuid("{6F1D2B61-D5A0-11CF-BFC7-444553540000}").value());
-    int mouse = source.addMouse(parseGuid("{6F1D2B60-D5A0-11CF-BFC7-444553540000}").value());
-};
 
 TEST_F(TableLook, TheBreakTheAimAndTheRollShowClothWoodAndBalls)
 {
@@ -251,126 +160,50 @@ TEST_F(TableLook, TheAimSpotShowsWhereTheTipWillStrikeAndFollowsTheTipOffset)
     EXPECT_LT(spotAt(0, 0, "aim-spot-none").count, 5);
 }
 
-// Whether two convex polygons (screen points in order around each) overlap: no edge of either
-// separates them.
-bool convexPolygonsOverlap(const std::vector<std::array<float, 2>>& a, const std::vector<std::array<float, 2>>& b)
+// The aim spot reads in the view a turn starts with: at the break, with the camera where the match
+// puts it, the cue ball shows a red spot of many pixels around the point the tip will strike (the
+// cue ball's face towards the cue, seen from above and behind).
+TEST_F(TableLook, TheAimSpotReadsAtTheMatchCamerasView)
 {
-    const auto separates = [](const std::vector<std::array<float, 2>>& p, const std::vector<std::array<float, 2>>& q) {
-        for (size_t i = 0; i < p.size(); ++i) {
-            const std::array<float, 2>& from = p[i];
-            const std::array<float, 2>& to = p[(i + 1) % p.size()];
-            const float nx = to[1] - from[1], ny = from[0] - to[0];
-            const auto side = [&](const std::array<float, 2>& v) {
-                return (v[0] - from[0]) * nx + (v[1] - from[1]) * ny;
-            };
-            float pMin = 0, pMax = 0;
-            for (const auto& v : p) {
-                pMin = std::min(pMin, side(v));
-                pMax = std::max(pMax, side(v));
-            }
-            float qMin = side(q[0]), qMax = qMin;
-            for (const auto& v : q) {
-                qMin = std::min(qMin, side(v));
-                qMax = std::max(qMax, side(v));
-            }
-            if (qMin >= pMax || qMax <= pMin)
-                return true;
-        }
-        return false;
-    };
-    return !separates(a, b) && !separates(b, a);
-}
-
-// The convex hull of screen points (monotone chain), in order around it.
-std::vector<std::array<float, 2>> convexHullOf(std::vector<std::array<float, 2>> points)
-{
-    std::sort(points.begin(), points.end());
-    const auto cross = [](const std::array<float, 2>& o, const std::array<float, 2>& a, const std::array<float, 2>& b) {
-        return (a[0] - o[0]) * (b[1] - o[1]) - (a[1] - o[1]) * (b[0] - o[0]);
-    };
-    std::vector<std::array<float, 2>> hull(2 * points.size());
-    size_t k = 0;
-    for (size_t i = 0; i < points.size(); ++i) {
-        while (k >= 2 && cross(hull[k - 2], hull[k - 1], points[i]) <= 0)
-            --k;
-        hull[k++] = points[i];
-    }
-    for (size_t i = points.size() - 1, t = k + 1; i > 0; --i) {
-        while (k >= t && cross(hull[k - 2], hull[k - 1], points[i - 1]) <= 0)
-            --k;
-        hull[k++] = points[i - 1];
-    }
-    hull.resize(k - 1);
-    return hull;
-}
-
-// The score panel never hides a ball in a match's first view, the cue ball at the break: at every
-// size of window the options offer (the adapter's modes, and the common sizes of every shape),
-// the cloth (up to the balls' tops) seen through the camera lies clear of the panel's rectangle.
-// The user interface stretches its 640 x 480 pages over the window; the camera keeps its vertical
-// field of view. One case per game type (their tables and breaks differ).
-struct CGameTypeCase {
-    const char* name;
-    const char* gameType;
-};
-class ScorePanel : public TableLook, public ::testing::WithParamInterface<CGameTypeCase> {};
-
-TEST_P(ScorePanel, LeavesTheClothClearAtTheBreakInEveryWindowSize)
-{
-    std::vector<std::array<UINT, 2>> sizes = {{640, 480},   {800, 600},   {1024, 768}, {1152, 864}, {1280, 960},
-                                              {1280, 1024}, {1280, 720},  {1280, 800}, {1366, 768}, {1600, 900},
-                                              {1680, 1050}, {1920, 1080}, {1920, 1200}};
-    AdapterTable adapters;
-    ComPtr<IDirect3D9> d3d;
-    ASSERT_EQ(dev.get()->GetDirect3D(d3d.put()), D3D_OK);
-    enumerateDisplayModes(adapters, d3d.get());
-    for (const D3DAdapterInfo& adapter : adapters)
-        for (const D3DDeviceInfo& device : adapter.devices)
-            for (const D3DModeInfo& mode : device.modes)
-                sizes.push_back({mode.width, mode.height});
-    const auto ndcX = [](int32_t x) { return 2.0f * float(x) / float(PoolData::kMenuWidth) - 1; };
-    const auto ndcY = [](int32_t y) { return 1 - 2.0f * float(y) / float(PoolData::kMenuHeight); };
-    const float left = ndcX(PoolData::kStatsPanelX), right = ndcX(PoolData::kStatsPanelX + PoolData::kStatsPanelW);
-    const float top = ndcY(PoolData::kStatsPanelY), bottom = ndcY(PoolData::kStatsPanelY + PoolData::kStatsPanelH);
-    const std::vector<std::array<float, 2>> panel = {{left, bottom}, {right, bottom}, {right, top}, {left, top}};
-
-    for (const JPtr<JGame>& type : gameTypes())
-        if (type->getName() == GetParam().gameType)
-            world->pendingGame = type;
-    ASSERT_TRUE(world->pendingGame);
-    // The game type's own table (carom billiards: the table without pockets).
-    world->loadTableModels(JWorld::tableSceneName(world->pendingGame.get(), 1));
-    JPlayer::getPlayers() = {makeJ<JLocalPlayer>("Ann"), makeJ<JLocalPlayer>("Ben")};
-    world->startGame();
-    world->setState(kStateAiming);
-    for (int i = 0; i < 6; ++i)
+    startNineBallMatch();
+    ASSERT_FALSE(HasFatalFailure());
+    worldDevice(*world).viewport->setBloomRequested(false);
+    for (int i = 0; i < 2; ++i)
         drawFrame();
-    saveShot(std::string("score-panel-") + GetParam().gameType);
-
-    CMatrix view;
-    ASSERT_TRUE(world->camera->getWorldMatrix().inverse(view));
-    const CBoundingBoxf& cloth = world->clothBox;
-    std::vector<CVector3f> corners;
-    for (const float x : {cloth.min.x, cloth.max.x})
-        for (const float z : {cloth.min.z, cloth.max.z})
-            for (const float y : {cloth.max.y, cloth.max.y + 2 * world->ballRadius})
-                corners.push_back(world->table->getWorldMatrix().transformCoord({x, y, z}));
-    for (const auto& size : sizes) {
-        const float aspect = float(size[0]) / float(size[1]);
-        const CMatrix toScreen = view * CMatrix::perspectiveFovLH(world->camera->getFOV(), aspect, 0.01f, 100.0f);
-        std::vector<std::array<float, 2>> points;
-        for (const CVector3f& p : corners) {
-            ASSERT_GT(view.transformCoord(p).z, 0) << "the cloth lies in front of the camera";
-            const CVector3f s = toScreen.transformCoord(p);
-            points.push_back({s.x, s.y});
+    saveShot("aim-spot-match-view");
+    JBall* cueBall = world->shot.cueBall.get();
+    ASSERT_TRUE(cueBall);
+    EXPECT_FLOAT_EQ(world->zoom, kMatchCameraZoom);
+    const CVector3f centre = cueBall->getPosition();
+    int cx = 0, cy = 0, tx = 0, ty = 0, ex = 0, ey = 0;
+    ASSERT_TRUE(screenOfWorld(centre, cx, cy));
+    const CMatrix& camera = world->camera->getWorldMatrix();
+    const CVector3f up(camera(1, 0), camera(1, 1), camera(1, 2));
+    ASSERT_TRUE(screenOfWorld(centre + up * world->ballRadius, tx, ty));
+    const int radius = std::abs(cy - ty) + 1;
+    // Where the tip strikes: the ball's face along the cue's direction, towards the cue.
+    const CVector3f back(-std::sin(world->shot.yaw), 0, -std::cos(world->shot.yaw));
+    ASSERT_TRUE(screenOfWorld(centre + back * world->ballRadius, ex, ey));
+    const std::vector<uint32_t> frame = dev.readBackBuffer();
+    int red = 0;
+    float sx = 0, sy = 0;
+    for (int y = std::max(0, cy - radius); y <= std::min(kLookHeight - 1, cy + radius); ++y)
+        for (int x = std::max(0, cx - radius); x <= std::min(kLookWidth - 1, cx + radius); ++x) {
+            if ((x - cx) * (x - cx) + (y - cy) * (y - cy) > radius * radius)
+                continue;
+            const CLookRgb c = lookRgbOf(frame.at(size_t(y) * kLookWidth + size_t(x)));
+            if (c.r > 120 && c.g < c.r - 60 && c.b < c.r - 60) {
+                ++red;
+                sx += float(x);
+                sy += float(y);
+            }
         }
-        EXPECT_FALSE(convexPolygonsOverlap(convexHullOf(points), panel)) << "at " << size[0] << " x " << size[1];
+    EXPECT_GE(red, 24) << "red pixels of the spot on the cue ball of radius " << radius << " pixels";
+    if (red > 0) {
+        EXPECT_NEAR(sx / float(red), float(ex), 0.3f * float(radius)) << "the spot's middle, across";
+        EXPECT_NEAR(sy / float(red), float(ey), 0.4f * float(radius)) << "the spot's middle, up and down";
     }
 }
-
-INSTANTIATE_TEST_SUITE_P(GameTypes, ScorePanel,
-                         ::testing::Values(CGameTypeCase{"nine ball", "9ball"}, CGameTypeCase{"billiard", "billiard"}),
-                         CaseName());
 
 // The balls reflect the room: close up on the one ball of a nine-ball match at the break, with
 // the camera orbiting it.

@@ -1,0 +1,437 @@
+// What a player sees of a match through the panels over it: the score panel, the target-action
+// line ("Ball in hand: ...") and the commentary lines. At every size of window the options offer
+// (the pages' 640 x 480 document stretched over the window, the camera keeping its vertical field
+// of view), none of them covers another, a ball, or the cue while it is drawn; and the first view
+// of a turn shows the cue ball, the ball to aim at and mostly cloth wherever the cue ball lies.
+// The geometry goes through the world's own camera; the window of 800 x 600 is read back too.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numbers>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "data/generator/CueModel.h"
+#include "data/generator/MenuImages.h"
+#include "engine/app/DisplayModes_win.h"
+#include "engine/core/ComPtr.h"
+#include "engine/frame/EngineFrame.h"
+#include "engine/resource/ResourceSearch_win.h"
+#include "engine/text/StructuredDataText.h"
+#include "engine/text/TextTable.h"
+#include "engine/ui/UIObject.h"
+#include "game/pool/Ball.h"
+#include "game/pool/CameraMaths.h"
+#include "game/pool/CueMaths.h"
+#include "game/pool/Game.h"
+#include "game/pool/IdRegistry.h"
+#include "game/world/tests/TableLookFixture_win.h"
+#include "tests/support/CaseName.h"
+
+namespace Tk3D::Testing {
+namespace {
+
+// A rectangle and a disc in a window's pixels.
+struct CPixelRect {
+    float left = 0, top = 0, right = 0, bottom = 0;
+};
+struct CPixelDisc {
+    float x = 0, y = 0, radius = 0;
+};
+
+bool overlap(const CPixelRect& a, const CPixelRect& b)
+{
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+bool overlap(const CPixelDisc& d, const CPixelRect& r)
+{
+    const float dx = d.x - std::clamp(d.x, r.left, r.right), dy = d.y - std::clamp(d.y, r.top, r.bottom);
+    return dx * dx + dy * dy < d.radius * d.radius;
+}
+
+// A window of `width` x `height` as the match shows it through the world's camera.
+class CWindowView {
+public:
+    CWindowView(JCamera& camera, float width, float height) : m_width(width), m_height(height)
+    {
+        if (!camera.getWorldMatrix().inverse(m_view))
+            m_view = CMatrix::identity();
+        m_projection = CMatrix::perspectiveFovLH(camera.getFOV(), width / height, 0.01f, 100.0f);
+    }
+
+    // A rectangle of the pages' document in the window.
+    CPixelRect pageRect(int32_t x, int32_t y, int32_t w, int32_t h) const
+    {
+        const float sx = m_width / float(PoolData::kMenuWidth), sy = m_height / float(PoolData::kMenuHeight);
+        return {float(x) * sx, float(y) * sy, float(x + w) * sx, float(y + h) * sy};
+    }
+    // The disc a sphere shows as (false when it lies behind the camera): its centre's place and the
+    // farthest of points around its rim across the line of sight.
+    bool discOf(const CVector3f& centre, float radius, CPixelDisc& disc) const
+    {
+        const CVector3f c = m_view.transformCoord(centre);
+        if (c.z < radius + 0.02f)
+            return false;
+        const CVector3f across = c.cross(CVector3f(0, 1, 0)).normalized();
+        const CVector3f up = across.cross(c).normalized();
+        const auto place = [&](const CVector3f& p) {
+            const CVector3f s = m_projection.transformCoord(p);
+            return std::array<float, 2>{(s.x * 0.5f + 0.5f) * m_width, (0.5f - s.y * 0.5f) * m_height};
+        };
+        const std::array<float, 2> middle = place(c);
+        disc = {middle[0], middle[1], 0};
+        for (int k = 0; k < 12; ++k) {
+            const float a = float(k) * std::numbers::pi_v<float> / 6;
+            const std::array<float, 2> rim = place(c + (across * std::cos(a) + up * std::sin(a)) * radius);
+            disc.radius = std::max(disc.radius, std::hypot(rim[0] - middle[0], rim[1] - middle[1]));
+        }
+        return true;
+    }
+    bool inside(const CPixelDisc& d) const { return d.x >= 0 && d.y >= 0 && d.x < m_width && d.y < m_height; }
+
+private:
+    float m_width, m_height;
+    CMatrix m_view, m_projection;
+};
+
+// The window sizes the options offer: the adapter's modes, and the common sizes of every shape.
+std::vector<std::array<UINT, 2>> offeredWindowSizes(IDirect3DDevice9* device)
+{
+    std::vector<std::array<UINT, 2>> sizes = {{640, 480},   {800, 600},   {1024, 768}, {1152, 864}, {1280, 960},
+                                              {1280, 1024}, {1280, 720},  {1280, 800}, {1366, 768}, {1600, 900},
+                                              {1680, 1050}, {1920, 1080}, {1920, 1200}};
+    AdapterTable adapters;
+    ComPtr<IDirect3D9> d3d;
+    if (device->GetDirect3D(d3d.put()) != D3D_OK)
+        return sizes;
+    enumerateDisplayModes(adapters, d3d.get());
+    for (const D3DAdapterInfo& adapter : adapters)
+        for (const D3DDeviceInfo& info : adapter.devices)
+            for (const D3DModeInfo& mode : info.modes)
+                sizes.push_back({mode.width, mode.height});
+    std::sort(sizes.begin(), sizes.end());
+    sizes.erase(std::unique(sizes.begin(), sizes.end()), sizes.end());
+    return sizes;
+}
+
+// A sphere the player must see: a ball, or a piece of the cue (its axis at one place, with the
+// cue's radius there).
+struct CSeenSphere {
+    std::string what;
+    CVector3f centre;
+    float radius = 0;
+};
+
+// The panels over a match in a window: the score panel, the target-action line's box and the
+// commentary's lines (the newest at its base, two older ones above it), placed as the commentary
+// places them with the target-action line shown and hidden.
+struct CMatchPanels {
+    CPixelRect score, targetLine;
+    std::vector<CPixelRect> commentShown, commentHidden;
+};
+CMatchPanels matchPanelsIn(const CWindowView& window)
+{
+    using namespace PoolData;
+    CMatchPanels panels;
+    panels.score = window.pageRect(kStatsPanelX, kStatsPanelY, kStatsPanelW, kStatsPanelH);
+    panels.targetLine = window.pageRect(kTargetFieldX, kTargetFieldY, kTargetFieldW, kTargetFieldH);
+    for (int32_t line = 0; line < 3; ++line) {
+        const int32_t y = kCommentY - line * kCommentH;
+        panels.commentShown.push_back(window.pageRect(kCommentX, y, kCommentW, kCommentH));
+        panels.commentHidden.push_back(window.pageRect(kCommentX, y + kCommentH, kCommentW, kCommentH));
+    }
+    return panels;
+}
+
+// Every panel that covers one of `seen` in a window of that size, and every panel that covers
+// another, one line each ("" when none).
+std::string coveredIn(const CWindowView& window, const std::vector<CSeenSphere>& seen)
+{
+    const CMatchPanels panels = matchPanelsIn(window);
+    std::vector<std::pair<std::string, CPixelRect>> named = {{"score panel", panels.score},
+                                                             {"target-action line", panels.targetLine}};
+    for (size_t i = 0; i < panels.commentShown.size(); ++i) {
+        named.emplace_back("commentary line " + std::to_string(i), panels.commentShown[i]);
+        named.emplace_back("commentary line " + std::to_string(i) + " (lowered)", panels.commentHidden[i]);
+    }
+    std::ostringstream out;
+    for (const CSeenSphere& s : seen) {
+        CPixelDisc disc;
+        if (!window.discOf(s.centre, s.radius, disc))
+            continue;
+        for (const auto& [name, rect] : named)
+            if (overlap(disc, rect))
+                out << "the " << name << " covers " << s.what << " (at " << int(disc.x) << ", " << int(disc.y)
+                    << ", radius " << disc.radius << ")\n";
+    }
+    for (size_t i = 0; i < panels.commentShown.size(); ++i) {
+        if (overlap(panels.commentShown[i], panels.targetLine))
+            out << "commentary line " << i << " runs into the target-action line\n";
+        if (overlap(panels.commentShown[i], panels.score) || overlap(panels.commentHidden[i], panels.score))
+            out << "commentary line " << i << " runs into the score panel\n";
+    }
+    if (overlap(panels.targetLine, panels.score))
+        out << "the target-action line runs into the score panel\n";
+    return out.str();
+}
+
+class MatchView : public TableLook {
+protected:
+    // The game's texts, loaded first as start-up loads them: the lines read as a player reads them.
+    void prepareWindow() override
+    {
+        CStructuredDataText strings(openResource("locale/strings.txt"), true);
+        loadTextTable(globalTextTable(), strings);
+    }
+    void TearDown() override
+    {
+        TableLook::TearDown();
+        globalTextTable() = JTextTable();
+    }
+
+    // A match of the game type between two players at this computer, the first aiming.
+    void startMatch(const char* gameType)
+    {
+        for (const JPtr<JGame>& type : gameTypes())
+            if (type->getName() == gameType)
+                world->pendingGame = type;
+        ASSERT_TRUE(world->pendingGame);
+        // The game type's own table (carom billiards: the table without pockets).
+        world->loadTableModels(JWorld::tableSceneName(world->pendingGame.get(), 1));
+        JPlayer::getPlayers() = {makeJ<JLocalPlayer>("Ann"), makeJ<JLocalPlayer>("Ben")};
+        world->startGame();
+        world->setState(kStateAiming);
+        for (int i = 0; i < 2; ++i)
+            drawFrame();
+    }
+
+    std::vector<CSeenSphere> ballsInPlay()
+    {
+        std::vector<CSeenSphere> seen;
+        for (const JPtr<JBall>& ball : world->balls)
+            if (isBallInPlay(*ball))
+                seen.push_back({"ball " + std::to_string(ball->getId()), ball->getPosition(), world->ballRadius});
+        return seen;
+    }
+    // A place along the cue where the frame placed it, `t` of its length from the tip: the point
+    // of its axis and the cue's radius there.
+    CSeenSphere cueAt(float t, const std::string& what)
+    {
+        const CMatrix& m = world->cue->getWorldMatrix();
+        const CVector3f axis = m.transformCoord({0, 0, -t});
+        const float radius = (m.transformCoord({PoolData::cueRadiusAt(t), 0, -t}) - axis).length();
+        return {what + " at " + std::to_string(int(t * 100)) + "% of its length", axis, radius};
+    }
+    std::vector<CSeenSphere> cueNow(const std::string& what)
+    {
+        std::vector<CSeenSphere> seen;
+        for (int k = 0; k <= 40; ++k)
+            seen.push_back(cueAt(float(k) / 40, what));
+        return seen;
+    }
+    // The cue drawn back from its rest to the farthest, placed by a frame's update at each offset.
+    std::vector<CSeenSphere> cueDrawnBack()
+    {
+        std::vector<CSeenSphere> seen;
+        for (float offset = kRestingCueOffset; offset <= kMaxCueOffset + 0.001f; offset += 0.05f) {
+            world->shot.strength = offset;
+            engineFrameMove(20);
+            EXPECT_TRUE(world->cue->isVisible());
+            const std::vector<CSeenSphere> cue = cueNow("the cue drawn to " + std::to_string(offset));
+            seen.insert(seen.end(), cue.begin(), cue.end());
+        }
+        world->shot.strength = kRestingCueOffset;
+        return seen;
+    }
+};
+
+struct CGameTypeCase {
+    const char* name;
+    const char* gameType;
+};
+class MatchPanels : public MatchView, public ::testing::WithParamInterface<CGameTypeCase> {};
+
+// At the break the panels leave every ball and the cue, drawn back from its rest to the farthest,
+// clear in every window size; in the window itself the cue shows where it is drawn to.
+TEST_P(MatchPanels, LeaveTheBallsAndTheDrawnCueClearAtTheBreakInEveryWindowSize)
+{
+    startMatch(GetParam().gameType);
+    ASSERT_FALSE(HasFatalFailure());
+    std::vector<CSeenSphere> seen = ballsInPlay();
+    EXPECT_GE(seen.size(), 3u);
+    const std::vector<CSeenSphere> cue = cueDrawnBack();
+    seen.insert(seen.end(), cue.begin(), cue.end());
+    for (const auto& size : offeredWindowSizes(dev.get())) {
+        const CWindowView window(*world->camera, float(size[0]), float(size[1]));
+        const std::string covered = coveredIn(window, seen);
+        EXPECT_TRUE(covered.empty()) << "at " << size[0] << " x " << size[1] << ":\n" << covered;
+    }
+
+    // Close up on the cue ball, as while the tip key is held: the panels leave it clear too.
+    world->zoom = kMinZoom;
+    engineFrameMove(20);
+    const std::vector<CSeenSphere> closeUp = {{"the cue ball close up", world->shot.cueBall->getPosition(),
+                                               world->ballRadius}};
+    for (const auto& size : offeredWindowSizes(dev.get())) {
+        const CWindowView window(*world->camera, float(size[0]), float(size[1]));
+        const std::string covered = coveredIn(window, closeUp);
+        EXPECT_TRUE(covered.empty()) << "at " << size[0] << " x " << size[1] << ":\n" << covered;
+    }
+    world->zoom = kMatchCameraZoom;
+
+    // The window of 800 x 600: with the cue drawn back a little, the places along its shaft in the
+    // window show its light wood.
+    world->shot.strength = 0.25f;
+    for (int i = 0; i < 2; ++i)
+        drawFrame();
+    saveShot(std::string("break-cue-drawn-") + GetParam().gameType);
+    const CWindowView window(*world->camera, float(kLookWidth), float(kLookHeight));
+    const std::vector<uint32_t> frame = dev.readBackBuffer();
+    int shown = 0, wood = 0;
+    for (int k = 0; k <= 80; ++k) {
+        // The shaft: from behind the ferrule to the joint.
+        const CSeenSphere s = cueAt(0.03f + 0.47f * float(k) / 80, "the shaft");
+        CPixelDisc disc;
+        if (!window.discOf(s.centre, s.radius, disc) || !window.inside(disc))
+            continue;
+        const CLookRgb c = lookRgbOf(frame.at(size_t(disc.y) * kLookWidth + size_t(disc.x)));
+        ++shown;
+        wood += c.r > 60 && c.r * 100 < c.g * 140 && c.g * 100 > c.b * 125;
+    }
+    EXPECT_GE(shown, 6) << "places of the cue in the window";
+    EXPECT_GE(wood * 10, shown * 8) << wood << " of " << shown << " places along the cue show its wood";
+}
+
+INSTANTIATE_TEST_SUITE_P(GameTypes, MatchPanels,
+                         ::testing::Values(CGameTypeCase{"nine ball", "9ball"}, CGameTypeCase{"billiard", "billiard"}),
+                         CaseName());
+
+// The first view of a turn after a shot that left the cue ball near a cushion or in a corner (as
+// after the other player's foul, with the ball in hand): the camera stands behind the cue ball and
+// looks at the ball to aim at, the one, which lies in the table's middle or on the spot of the
+// half the cue ball is not in. The view shows both balls, and beyond the cue ball mostly cloth: at
+// least two fifths of the window above the cue ball is cloth, more than shows the room around the
+// table (where the line of sight passes the table's top). Neither ball, nor the cue at rest or drawn,
+// lies under a panel in any window size.
+TEST_F(MatchView, TheTurnsFirstViewShowsTheCueBallTheBallToAimAtAndMostlyClothNearEveryCushion)
+{
+    startMatch("9ball");
+    ASSERT_FALSE(HasFatalFailure());
+    const JPtr<JBall> cueBall = findBall(0), one = findBall(1);
+    ASSERT_TRUE(cueBall && one);
+    for (int32_t id = 2; id <= 9; ++id)
+        if (const JPtr<JBall> ball = findBall(id))
+            ball->removeBody();
+    const float r = world->ballRadius;
+    const CBoundingBoxf& cloth = world->clothBox;
+    const CBoundingBoxf& table = world->tableBox;
+    const float inset = r + 0.02f;
+    const float left = cloth.min.x + inset, right = cloth.max.x - inset;
+    const float head = cloth.min.z + inset, foot = cloth.max.z - inset;
+    const float midX = 0.5f * (cloth.min.x + cloth.max.x), midZ = 0.5f * (cloth.min.z + cloth.max.z);
+    const float quarter = 0.25f * (cloth.max.z - cloth.min.z);
+    struct CPlace {
+        const char* name;
+        float x, z;
+    };
+    const CPlace places[] = {
+        {"head-left corner", left, head},   {"head cushion", midX, head},  {"head-right corner", right, head},
+        {"right cushion, head half", right, midZ - quarter},               {"right cushion", right, midZ},
+        {"right cushion, foot half", right, midZ + quarter},               {"foot-right corner", right, foot},
+        {"foot cushion", midX, foot},       {"foot-left corner", left, foot},
+        {"left cushion, foot half", left, midZ + quarter},                 {"left cushion", left, midZ},
+        {"left cushion, head half", left, midZ - quarter},
+    };
+    const std::vector<std::array<UINT, 2>> sizes = offeredWindowSizes(dev.get());
+    int view = 0;
+    for (const CPlace& place : places)
+        for (const bool onSpot : {false, true}) {
+            SCOPED_TRACE(std::string(place.name) + (onSpot ? ", the one on the other half's spot" : ", the one mid-table"));
+            // The shot ends with the other player's foul: its commentary stays into the turn.
+            world->setState(kStateShotRunning);
+            world->effects().showMessage("foul_lowest_not_first", {});
+            world->effects().showMessage("foul", {"Ben"});
+            cueBall->updateBody({place.x, r, place.z});
+            const float spotZ = place.z < midZ ? midZ + quarter : midZ - quarter;
+            one->updateBody(onSpot ? CVector3f(midX, r, spotZ) : CVector3f(midX, r, midZ));
+            world->ballInHandMode = 1;
+            world->setState(kStateAiming);
+            drawFrame();
+            saveShot("turn-view-" + std::to_string(view++));
+
+            const std::vector<uint32_t> frame = dev.readBackBuffer();
+            const auto pixelsOf = [&](const JBall& ball, const auto& looks) {
+                int x = 0, y = 0, n = 0;
+                if (!screenOfWorld(ball.getPosition(), x, y))
+                    return -1;
+                for (int py = std::max(0, y - 6); py <= std::min(kLookHeight - 1, y + 6); ++py)
+                    for (int px = std::max(0, x - 6); px <= std::min(kLookWidth - 1, x + 6); ++px)
+                        n += looks(lookRgbOf(frame.at(size_t(py) * kLookWidth + size_t(px))));
+                return n;
+            };
+            EXPECT_GE(pixelsOf(*cueBall, [](const CLookRgb& c) { return c.r > 190 && c.g > 190 && c.b > 170; }), 6)
+                << "white pixels of the cue ball";
+            EXPECT_GE(pixelsOf(*one, [](const CLookRgb& c) { return c.r > 150 && c.g > 100 && c.b < c.g - 50; }), 6)
+                << "yellow pixels of the one ball";
+
+            // The commentary in the window: the newest line ("Foul by Ben!") at its base, the older
+            // one above it, both clear of the target-action line below.
+            ASSERT_TRUE(world->targetActions->isVisible());
+            const CWindowView window(*world->camera, float(kLookWidth), float(kLookHeight));
+            const CMatchPanels panels = matchPanelsIn(window);
+            const auto creamIn = [&](const CPixelRect& rect) {
+                int n = 0;
+                for (int py = int(rect.top); py < int(rect.bottom); ++py)
+                    for (int px = int(rect.left); px < int(rect.right); ++px) {
+                        const CLookRgb c = lookRgbOf(frame.at(size_t(py) * kLookWidth + size_t(px)));
+                        n += c.r > 200 && c.g > 190 && c.b > 150 && c.r >= c.b;
+                    }
+                return n;
+            };
+            EXPECT_GE(creamIn(panels.commentShown[0]), 20) << "the newest commentary line";
+            EXPECT_GE(creamIn(panels.commentShown[1]), 20) << "the older commentary line, above it";
+            EXPECT_LT(creamIn(panels.commentShown[2]), 5) << "no third line";
+
+            // Above the cue ball: the cloth's pixels, and those whose line of sight passes the
+            // table's top.
+            int cueX = 0, cueY = 0;
+            ASSERT_TRUE(screenOfWorld(cueBall->getPosition(), cueX, cueY));
+            const CMatrix& toWorld = world->camera->getWorldMatrix();
+            const CMatrix& projection = world->camera->getProjectionMatrix();
+            const CVector3f eye(toWorld(3, 0), toWorld(3, 1), toWorld(3, 2));
+            int above = 0, green = 0, room = 0;
+            for (int py = 0; py < cueY; ++py)
+                for (int px = 0; px < kLookWidth; ++px) {
+                    ++above;
+                    const CLookRgb c = lookRgbOf(frame[size_t(py) * kLookWidth + size_t(px)]);
+                    green += c.g > c.r + 30 && c.g > c.b + 20;
+                    const CVector3f sight = toWorld.transformNormal(
+                        {((float(px) + 0.5f) / kLookWidth * 2 - 1) / projection(0, 0),
+                         (1 - (float(py) + 0.5f) / kLookHeight * 2) / projection(1, 1), 1});
+                    const CVector3f onTop = eye + sight * ((table.max.y - eye.y) / std::min(sight.y, -1e-6f));
+                    room += sight.y >= 0 || onTop.x < table.min.x || onTop.x > table.max.x || onTop.z < table.min.z ||
+                            onTop.z > table.max.z;
+                }
+            EXPECT_GE(green * 5, above * 2) << "the cloth fills " << 100 * green / above << "% beyond the cue ball";
+            EXPECT_GT(green, room) << "the cloth fills " << 100 * green / above << "%, the room around the table "
+                                   << 100 * room / above << "% beyond the cue ball";
+
+            std::vector<CSeenSphere> seen = {{"the cue ball", cueBall->getPosition(), r},
+                                             {"the ball to aim at", one->getPosition(), r}};
+            const std::vector<CSeenSphere> cue = cueDrawnBack();
+            seen.insert(seen.end(), cue.begin(), cue.end());
+            for (const auto& size : sizes) {
+                const CWindowView window(*world->camera, float(size[0]), float(size[1]));
+                const std::string covered = coveredIn(window, seen);
+                EXPECT_TRUE(covered.empty()) << "at " << size[0] << " x " << size[1] << ":\n" << covered;
+            }
+        }
+}
+
+} // namespace
+} // namespace Tk3D::Testing
