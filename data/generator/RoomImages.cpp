@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 
+#include "data/generator/MeshData.h"
 #include "engine/noise/Noise.h"
 
 namespace Tk3D::PoolData {

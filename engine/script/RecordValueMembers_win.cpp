@@ -1,4 +1,5 @@
 // Script members of the constant values of Direct3D's colour, material and vertex-buffer records.
+#include "engine/core/D3DTypes.h"
 #include "engine/script/ScriptTables_win.h"
 #include "engine/script/ValueMemberKit_win.h"
 

@@ -9,6 +9,7 @@
 #include "engine/core/RenderStats.h"
 #include "engine/device/Device_win.h"
 #include "engine/scene/DeviceWorldTransform_win.h"
+#include "engine/terrain/PatchBuffers_win.h"
 #include "engine/terrain/Terra_win.h"
 
 namespace Tk3D {

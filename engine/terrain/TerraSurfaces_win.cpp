@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/app/AppSettings.h"
+#include "engine/device/Device_win.h"
 #include "engine/effect/EffectValue_win.h"
 #include "engine/effectmaterial/FrameStateSorter.h"
 #include "engine/modelgroup/ModelGroup_win.h"

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 
 #include "engine/terrain/PatchIndexList.h"
 #include "engine/terrain/TerrainTables.h"

@@ -2,7 +2,9 @@
 
 #include "engine/resource/ResourceSearch_win.h"
 #include "engine/scenefile/SceneCache_win.h"
+#include "engine/sheets/TextSheet_win.h"
 #include "engine/text/StructuredDataText.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/InputLine_win.h"
 #include "engine/ui/Localize_win.h"
 #include "engine/ui/PrevNextLine_win.h"
@@ -10,6 +12,7 @@
 #include "engine/ui/TextScrollBox_win.h"
 #include "engine/ui/UIDescription.h"
 #include "engine/ui/UIRoot.h"
+#include "engine/ui/VScroller.h"
 
 namespace Tk3D::UI {
 

@@ -1,7 +1,9 @@
 // Received messages: their creation from a payload, the decoding of their bodies, and what the
 // receiving computer does with each. Every check runs before anything changes.
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdio>
 #include <set>
 #include <string>
 #include <variant>
@@ -210,6 +212,29 @@ bool isCueBallOfTheTurn(const JBall& ball)
     return std::ranges::any_of(game->cueBalls, [&](const JPtr<JBall>& cue) { return cue.get() == &ball; });
 }
 
+// A point for the log, in metres to a tenth of a millimetre.
+std::string pointText(const CVector3f& p)
+{
+    char text[96];
+    std::snprintf(text, sizeof text, "(%.4f, %.4f, %.4f)", p.x, p.y, p.z);
+    return text;
+}
+
+// Whether a ball record's transform (rows) only turns and moves the ball, as a hand does: its rows
+// of rotation are of unit length and at right angles, its last column (0, 0, 0, 1).
+bool isRigidPlacement(const std::array<float, 16>& m)
+{
+    constexpr float kTolerance = 1e-3f;
+    for (int i = 0; i < 3; ++i)
+        for (int j = i; j < 3; ++j) {
+            const float dot = m[4 * i] * m[4 * j] + m[4 * i + 1] * m[4 * j + 1] + m[4 * i + 2] * m[4 * j + 2];
+            if (!(std::fabs(dot - (i == j ? 1.0f : 0.0f)) <= kTolerance))
+                return false;
+        }
+    return std::fabs(m[3]) <= kTolerance && std::fabs(m[7]) <= kTolerance && std::fabs(m[11]) <= kTolerance &&
+           std::fabs(m[15] - 1) <= kTolerance;
+}
+
 } // namespace
 
 bool JNMsgUpdateHitParams::applyBody(const CNetBody& body)
@@ -228,7 +253,7 @@ bool JNMsgUpdateHitParams::applyBody(const CNetBody& body)
 
 bool JNMsgUpdateBall::applyBody(const CNetBody& body)
 {
-    const JWorld& world = JWorld::instance();
+    JWorld& world = JWorld::instance();
     const CUpdateBallBody& update = std::get<CUpdateBallBody>(body);
     const JPtr<JBall> ball = findBall(update.ball);
     if (!ball)
@@ -242,6 +267,13 @@ bool JNMsgUpdateBall::applyBody(const CNetBody& body)
             return refuse("ball " + std::to_string(update.ball) + " is not the cue ball in hand");
         if (!update.record.inPlay)
             return refuse("a ball in hand taken off the table");
+        // Only where a player here could put it, with the checks of this computer's own hand.
+        const std::array<float, 16>& m = update.record.transform;
+        if (!isRigidPlacement(m))
+            return refuse("a ball in hand scaled or skewed");
+        const CVector3f point(m[12], m[13], m[14]);
+        if (const char* why = world.ballInHandRefusal(*ball, point))
+            return refuse("ball in hand at " + pointText(point) + ": " + why);
     }
     // The record as the ball's own reader takes it (checked whole by the decoder already).
     CByteWriter record;

@@ -725,6 +725,13 @@ public:
     // held (only to points findFreeBallPosition accepts), and floats above the cloth while it
     // overlaps another ball, which clears the frame's aiming flag.
     void applyBallInHandAndSpecialActions(CUpdateFrame& frame);
+    // Whether the ball in hand may stand at `point` (table coordinates, as updateBody takes it)
+    // as the player's hand puts it there: at the height of its radius, on flat cloth clear of the
+    // cushions and the wood (findFreeBallPosition), within the area the ball-in-hand mode allows
+    // (ballInHandLimit would not move it) and clear of every other ball (isPositionFree). Null
+    // when it may; else what it breaks, for the log. The other computer's placements are taken
+    // only where this allows them.
+    const char* ballInHandRefusal(const JBall& ball, const CVector3f& point);
     // Calls `pocket` (or none) and restarts the marker pulse at a random whole period.
     void setTargetPocket(JPocket* pocket);
     // pulseStartTime := engine time - (a random 0..63) x 3000 ms: the pulse starts afresh, the

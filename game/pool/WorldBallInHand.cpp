@@ -1,5 +1,6 @@
 // The aiming state's special-action line and ball in hand: the rule actions the player may choose
 // now, and the cue ball moved by hand within the limits of the rules.
+#include <cmath>
 #include <string>
 
 #include "engine/text/CheckedFormat.h"
@@ -59,7 +60,26 @@ void runSpecialActionLine(JWorld& world, const CFrameInput& input)
     }
 }
 
+// How far a placement may lie from what the checks ask and still pass (scene units): the
+// rounding of the mode's pull-back towards the "front" mark, a ball left where the physics
+// rested it.
+constexpr float kPlacementSlack = 1e-4f;
+
 } // namespace
+
+const char* JWorld::ballInHandRefusal(const JBall& ball, const CVector3f& point)
+{
+    if (!(std::fabs(point.y - ballRadius) <= kPlacementSlack))
+        return "not resting on the cloth";
+    if (!findFreeBallPosition(point))
+        return "off the cloth or against a cushion";
+    if (const auto limited = ballInHandLimit(ballInHandMode, point, getMarkPosition("front"));
+        limited && !((*limited - point).length() <= kPlacementSlack))
+        return "outside the area the rules allow";
+    if (!ball.isPositionFree(point))
+        return "on another ball";
+    return nullptr;
+}
 
 void JWorld::applyBallInHandAndSpecialActions(CUpdateFrame& frame)
 {

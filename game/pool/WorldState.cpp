@@ -20,6 +20,7 @@ namespace {
 constexpr float kPi = 3.14159265358979f;
 
 // The balls in play of the classes the current game lets the player aim at, into turnStartBalls().
+// An empty entry of the set (a saved game may hold one) names no balls.
 void collectBallsInPlay()
 {
     std::vector<JPtr<JBall>>& found = turnStartBalls();
@@ -28,6 +29,8 @@ void collectBallsInPlay()
     if (!game)
         return;
     for (const JPtr<JBallClass>& ballClass : game->targetClasses) {
+        if (!ballClass)
+            continue;
         for (JBall* ball : ballClass->getBalls()) {
             if (isBallInPlay(*ball))
                 found.emplace_back(ball);

@@ -12,6 +12,7 @@ namespace Tk3D::UI {
 namespace {
 
 using namespace Testing;
+using Tk3D::Testing::errorOf;
 
 // Buttons "a", "b", "c" side by side; "a" and "b" have markers, "c" has none; "ghost" is no button.
 constexpr float kItemX[] = {-0.6f, 0, 0.6f};

@@ -5,6 +5,7 @@
 #include "engine/ui/tests/UITestKit.h"
 #include "game/menus/MultiplayerPages_win.h"
 #include "game/net/Session_win.h"
+#include "game/pool/Game.h"
 #include "game/pool/World.h"
 #include "game/pool/tests/FakePeer.h"
 #include "tests/support/ErrorText.h"

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "game/menus/OptionValues.h"
 
 namespace Tk3D {

@@ -12,6 +12,7 @@
 #include "engine/app/TypedCharacters.h"
 #include "engine/core/Random.h"
 #include "engine/text/StructuredDataText.h"
+#include "engine/ui/UIRoot.h"
 #include "engine/ui/VScroller.h"
 #include "game/menus/PlayerPages_win.h"
 #include "game/net/Session_win.h"

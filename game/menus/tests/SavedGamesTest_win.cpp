@@ -249,6 +249,23 @@ protected:
         ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY));
         m_readOnly.push_back(path);
     }
+    // Rewrites the three id lists of the base block of the game's state (target classes, cue balls,
+    // target pockets; -1 for an empty entry), keeping the player index and the rule set's records.
+    static void setBaseSets(CSavedGame& game, const std::vector<int32_t>& classes, const std::vector<int32_t>& cueBalls,
+                            const std::vector<int32_t>& pockets)
+    {
+        CByteReader in(game.gameState);
+        CByteWriter out;
+        out.i32(in.i32()); // the player
+        for (const std::vector<int32_t>* ids : {&classes, &cueBalls, &pockets}) {
+            in.skip(4 * size_t(in.i32()));
+            out.i32(int32_t(ids->size()));
+            for (int32_t id : *ids)
+                out.i32(id);
+        }
+        out.append(in.bytes(in.remaining()));
+        game.gameState = out.take();
+    }
     // A slot file of the running match.
     std::vector<uint8_t> slotOfMatch(const std::string& name)
     {
@@ -442,23 +459,7 @@ TEST_F(SavedGamesTest, DamagedOrForeignSlotsAreRefusedWithTheMatchUnchanged)
     corpus.emplace_back("nine-ball rack counter past the players", nineBallWith(0, 3));
     corpus.emplace_back("nine-ball phase 3", nineBallWith(1, 3));
     const auto baseWith = [&](int32_t cueBall, int32_t pocket) {
-        return gameWith([&](CSavedGame& g) {
-            CByteReader in(g.gameState);
-            CByteWriter out;
-            out.i32(in.i32()); // the player
-            const int32_t classes = in.i32();
-            out.i32(classes);
-            for (int32_t i = 0; i < classes; ++i)
-                out.i32(in.i32());
-            in.skip(4 * size_t(in.i32()));
-            out.i32(1);
-            out.i32(cueBall);
-            in.skip(4 * size_t(in.i32()));
-            out.i32(1);
-            out.i32(pocket);
-            out.append(in.bytes(in.remaining()));
-            g.gameState = out.take();
-        });
+        return gameWith([&](CSavedGame& g) { setBaseSets(g, {}, {cueBall}, {pocket}); });
     };
     corpus.emplace_back("a cue ball not in the rack", baseWith(42, 0));
     corpus.emplace_back("a pocket not on the table", baseWith(0, 15));
@@ -536,6 +537,40 @@ TEST_F(SavedGamesTest, ALoadBeginsTheSavedPlayersTurnFromAnyState)
         ASSERT_EQ(JPlayer::getCurrent()->getName(), "Bot");
         EXPECT_EQ(world().state, kStateAIThinking);
         EXPECT_EQ(world().thinkingPlayer.get(), JPlayer::getCurrent().get());
+    }
+}
+
+// The writer stores a null entry of the target sets as -1 and the reader takes it back as an empty
+// entry: such a save loads, and the turn it begins aims at the classes the set names beside it.
+TEST_F(SavedGamesTest, EmptyEntriesOfTheTargetSetsLoadAndBeginATurn)
+{
+    startNineBall();
+    JPlayer::setCurrentIndex(0); // Anna, at this computer, is in turn
+    struct Case {
+        const char* name;
+        std::vector<int32_t> classes, pockets;
+        std::vector<int32_t> turnBalls; // the balls the turn's start collects
+    };
+    const Case cases[] = {
+        {"an empty target class", {-1}, {}, {}},
+        {"an empty entry beside a class", {-1, 1}, {}, {1}},
+        {"an empty target pocket", {1}, {-1}, {1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CSavedGame game = collectSavedGame(world());
+        game.name = c.name;
+        setBaseSets(game, c.classes, {0}, c.pockets);
+        writeSlot(1, writeSavedGameFile(game));
+        world().savedGames[1] = {c.name, ""};
+        ASSERT_TRUE(loadSavedGame(world(), 1));
+        EXPECT_EQ(world().state, kStateAiming) << "a turn began";
+        EXPECT_EQ(getCurrentGame()->targetClasses.size(), c.classes.size());
+        std::vector<int32_t> collected;
+        for (const JPtr<JBall>& ball : turnStartBalls())
+            collected.push_back(ball->getId());
+        EXPECT_EQ(collected, c.turnBalls);
+        EXPECT_EQ(saveState(*getCurrentGame()), game.gameState) << "saved again as it was";
     }
 }
 

@@ -10,6 +10,8 @@
 
 #include "game/net/tests/NetMsgFixture.h"
 #include "game/pool/NineBall.h"
+#include "game/pool/TargetMaths.h"
+#include "game/pool/tests/TestScenes.h"
 #include "tests/support/CaseName.h"
 
 using namespace Tk3D;
@@ -43,6 +45,7 @@ public:
     void menus() { world().state = kStateStartMenus; }
     void bertAimsWithBallInHand()
     {
+        world().initPhysics(false, false); // a match has its table's physics
         placeBall(0, 0.0f, 0.3f);
         world().shot.cueBall = JBall::find(0);
         world().ballInHandMode = 1;
@@ -319,6 +322,56 @@ TEST_F(NetMsgRules, AStrikeWhoseTurnEndsDuringItsDelayIsDropped)
     EXPECT_EQ(strikeDueTime, -1);
     EXPECT_EQ(world().state, kStateWaiting);
     EXPECT_EQ(droppedLines(), 1u);
+}
+
+// The other computer's player puts the cue ball in hand only where a player here could: resting
+// on the cloth clear of the cushions, within the area of the ball-in-hand mode, on no other ball,
+// turned but never reshaped. Anything else would be struck from where it lands.
+TEST_F(NetMsgRules, ABallInHandLandsOnlyWhereAPlayerHereCouldPutIt)
+{
+    using Testing::kPocketCentres, Testing::kTableHalfLength, Testing::kTableHalfWidth;
+    const float r = 0.028575f;
+    // The marks of the shipped tables stand at ball height.
+    const CVector3f front(0, r, -kTableHalfLength / 2);
+    bertAimsWithBallInHand();
+    world().table->getNamedNode("mark_front")->setTransform(CMatrix::translation(front.x, front.y, front.z));
+    placeBall(5, 0.3f, -0.2f);
+    struct Case {
+        const char* name;
+        int32_t mode;
+        CVector3f point;
+        Outcome outcome;
+        float scale = 1;
+    };
+    const Case cases[] = {
+        {"free cloth", 1, {0.1f, r, 0.2f}, Outcome::Taken},
+        {"beside another ball", 1, {0.3f + 2.02f * r, r, -0.2f}, Outcome::Taken},
+        {"behind the front mark", 2, {-0.3f, r, -0.8f}, Outcome::Taken},
+        {"pulled back to the reach of mode 3 as a hand here pulls it",
+         3, *ballInHandLimit(3, {0.4f, r, -1.0f}, front), Outcome::Taken},
+        {"metres off the table", 1, {3.0f, r, 0.2f}, Outcome::Refused},
+        {"three metres up", 1, {0.1f, 3.0f, 0.2f}, Outcome::Refused},
+        {"floating a radius above the cloth", 1, {0.1f, 2 * r, 0.2f}, Outcome::Refused},
+        {"sunk into the cloth", 1, {0.1f, 0.5f * r, 0.2f}, Outcome::Refused},
+        {"inside another ball", 1, {0.3f + 0.5f * r, r, -0.2f}, Outcome::Refused},
+        {"against the cushion", 1, {kTableHalfWidth - 0.5f * r, r, 0.6f}, Outcome::Refused},
+        {"over a pocket hole", 1, {kPocketCentres[2].x + 0.02f, r, 0}, Outcome::Refused},
+        {"past the front mark", 2, {0, r, front.z + 0.1f}, Outcome::Refused},
+        {"beyond the reach of mode 3", 3, {0.35f, r, front.z}, Outcome::Refused},
+        {"scaled forty times", 1, {0.1f, r, 0.2f}, Outcome::Refused, 40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        world().ballInHandMode = c.mode;
+        placeBall(0, 0.0f, -0.7f);
+        CUpdateBallBody update{0, {true, {}}};
+        update.record.transform = {c.scale, 0, 0, 0, 0, c.scale, 0, 0, 0, 0, c.scale, 0, c.point.x, c.point.y, c.point.z, 1};
+        expectOutcome(encodePayload(update), kBert, c.outcome);
+        if (c.outcome == Outcome::Taken) {
+            const CMatrix placed = JBall::find(0)->getNode()->getTransform();
+            EXPECT_EQ(CVector3f(placed._41, placed._42, placed._43), c.point);
+        }
+    }
 }
 
 TEST_F(NetMsgRules, AFloodOfRefusedMessagesWritesABoundedLog)

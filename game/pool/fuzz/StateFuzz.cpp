@@ -1,7 +1,8 @@
 // The readers of game-state blocks (the base's, nine-ball's and billiard's), ball-state records and object ids
 // over arbitrary bytes, on a match with ball classes 0 to 9, their balls, six pockets and three
 // players. The first byte chooses the reader; whatever is accepted must write back to the bytes it came from (after
-// applying what it read), and whatever is refused must leave the cursor where it was.
+// applying what it read), and whatever is refused must leave the cursor where it was. An accepted game state
+// then begins a turn, as a saved game's load does.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -58,10 +59,22 @@ JGame_Billiard& billiard()
     return *game;
 }
 
-// Loads a block; once accepted, what it saves loads back and saves the same bytes.
+// A turn of `game` begins as after a saved game's load, the world passing through the waiting state
+// into aiming: the turn's start reads the sets the block gave.
+void startTurn(JGame& game)
+{
+    JWorld& world = *match().world;
+    setCurrentGame(&game);
+    world.setState(kStateWaiting);
+    world.setState(kStateAiming);
+    setCurrentGame(match().game.get());
+}
+
+// Loads a block and starts a turn; once accepted, what it saves loads back and saves the same bytes.
 void loadAndRoundTrip(JGame& game, CByteReader& in)
 {
     refused(in, [&] { game.load(in); });
+    startTurn(game);
     CByteWriter out;
     game.save(out);
     CByteReader again(out.bytes());

@@ -4,6 +4,8 @@
 // face the sphere projects onto and lets it settle every other triangle of its plane); only the face
 // named may be another triangle of the plane under the sphere. A body remembers the stretch around
 // it and the triangle it was over, so that while it stays there even the cells are not looked at.
+#include <initializer_list>
+
 #include "platform/newton/src/Collide.h"
 #include "platform/newton/src/Geometry.h"
 
