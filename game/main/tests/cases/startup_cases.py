@@ -136,7 +136,7 @@ def case_startup(case: Case) -> None:
         return False
 
     case.step = "screenshots through start-up"
-    copy._wait_working("its frames", grab_until_presented)
+    copy.wait_working("its frames", grab_until_presented, every=0)
     copy.wait_for_frames()
     # The frames, presented.
     path = caps / f"{len(grabs):05d}.xwd"

@@ -120,10 +120,10 @@ class GameCopy:
         status."""
         self.start(frames=frames)
         self.case.step = f"running {self.name} to its end"
-        self._wait_working(f"the end of {self.name}", lambda: not self.running())
+        self.wait_working(f"the end of {self.name}", lambda: not self.running())
         return self._reap()
 
-    def _wait_working(self, what: str, done: Callable[[], bool]) -> None:
+    def wait_working(self, what: str, done: Callable[[], bool], every: float = 0.25) -> None:
         """Waits until `done` while the program uses processor time (before its frames it writes no
         trace); fails once it used none for the stall limit or the case's time is over."""
         last, since = -1, time.monotonic()
@@ -136,7 +136,7 @@ class GameCopy:
                                   f"{self.case.limits.stall:g} s)")
             if self.case.seconds() >= self.case.limits.case:
                 raise CaseFailure(f"the program did not reach: {what} (the case ran {self.case.limits.case:g} s)")
-            time.sleep(0.25)
+            time.sleep(every)
 
     def wait_for_frames(self) -> None:
         """Waits until the program has presented its frames (written its client area); progress is its
@@ -153,7 +153,7 @@ class GameCopy:
                 raise CaseFailure("the program ended before its frames")
             return False
 
-        self._wait_working("its frames", presented)
+        self.wait_working("its frames", presented)
         left, top, width, height = (int(v) for v in window.read_text().split())
         self.window = Rect(left, top, width, height)
         self.case.record(self.display)

@@ -89,7 +89,11 @@ class CaseEnds(unittest.TestCase):
         self.assert_cleaned_up()
 
     def test_stopped_by_a_signal(self) -> None:
-        status, _ = self.run_case(lambda: os.kill(os.getpid(), signal.SIGTERM) or time.sleep(5))
+        def stop() -> None:
+            os.kill(os.getpid(), signal.SIGTERM)
+            time.sleep(5)
+
+        status, _ = self.run_case(stop)
         self.assertEqual(status, 128 + signal.SIGTERM)
         self.assert_cleaned_up()
 
