@@ -155,12 +155,15 @@ def case_netfail(case: Case) -> None:
     f.host_left_alone("aiming")
     f.host_lobby()
 
-    # 3. During a shot: the joiner is killed while the balls roll on both.
+    # 3. During a shot: the joiner is killed while the balls roll on both, as soon as its trace shows
+    # the strike (a short shot may end before a wait sees the rolling state in the last line).
     f.join_fresh()
     game.start_match()
-    f.strike()
-    join.wait_trace(state="4")
+    _, _, n_join = f.strike()
+    join.wait_strike(n_join)
     join.kill()
+    if join.trace.shot(n_join) is not None:
+        case.log("(the shot had ended on the joiner before it was killed)")
     f.host_left_alone("shot")
     f.host_lobby()
 

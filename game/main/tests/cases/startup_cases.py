@@ -333,13 +333,14 @@ def case_update(case: Case) -> None:
     # One text changed in a copy of the tree (times kept): the update package holds that file alone.
     data_tree(case)
     tree = case.work / "tree"
-    subprocess.run(["cp", "-a", str(case.build / "DataTree"), str(tree)], check=True)
+    tree.mkdir()
+    subprocess.run(["cp", "-a", f"{case.build / 'DataTree'}/.", str(tree)], check=True)
     strings = tree / "locale" / "strings.txt"
     stamp = strings.stat().st_mtime
-    text = strings.read_text(encoding="latin-1")
-    changed = re.sub(r"(?m)^windowTitle .*$", 'windowTitle "Pool, updated"', text)
+    text = strings.read_bytes()
+    changed = re.sub(rb"(?m)^windowTitle [^\r\n]*", b'windowTitle "Pool, updated"', text)
     case.check(changed != text, "no windowTitle line in strings.txt")
-    strings.write_text(changed, encoding="latin-1")
+    strings.write_bytes(changed)
     os.utime(strings, (stamp + 60, stamp + 60))
     tpker(case, update.folder, "/u", "-s", "data????.tpk", windows_path(tree))
     package = update.folder / "data0001.tpk"

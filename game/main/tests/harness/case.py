@@ -39,6 +39,7 @@ class Case:
         self.root = root
         self.build = Path(os.environ.get("TK_BUILD_DIR") or self.exe.parent.parent).resolve()
         self.shots_out = self.build / "pool-smoke-shots"
+        self.shots_out.mkdir(parents=True, exist_ok=True)
         self.limits = Limits.from_environment()
         self.started = time.monotonic()
         self.step = "start-up"

@@ -67,7 +67,7 @@ class GameCopy:
 
     def error_log(self) -> str:
         try:
-            return (self.storage / "errorlog.txt").read_text(encoding="latin-1")
+            return (self.storage / "errorlog.txt").read_bytes().decode("latin-1")
         except FileNotFoundError:
             return ""
 

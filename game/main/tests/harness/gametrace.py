@@ -35,9 +35,10 @@ class Ball:
         return (self.x - other.x) ** 2 + (self.y - other.y) ** 2 + (self.z - other.z) ** 2
 
 
-# The fields that change with no input: the cue's draw (the computer's cue, the pull) and its
-# direction (the game's aim at each new turn's ball, the pointer). An input taken shows in the rest.
-DRIFTING_FIELDS = ("cue", "yaw")
+# The fields that change with no input: the cue's draw (the computer's cue, the pull), its
+# direction (the game's aim at each new turn's ball, the pointer) and the sessions a join page
+# lists (its search finds them). An input taken shows in the rest.
+DRIFTING_FIELDS = ("cue", "yaw", "listed")
 
 
 @dataclass(frozen=True)
@@ -244,7 +245,7 @@ class TraceFile:
                     self.raw.clear()
                 f.seek(self._offset)
                 data = f.read()
-        except FileNotFoundError:
+        except OSError:  # not yet written (or Storage is no folder)
             return []
         self._offset += len(data)
         data = self._partial + data
@@ -299,6 +300,9 @@ class TraceFile:
 
 def read_frames(path: Path) -> int:
     try:
-        return parse_frames(path.read_text(encoding="latin-1"))
-    except FileNotFoundError:
+        with open(path, "rb") as f:
+            # The last lines are enough: the file grows by a line a second.
+            f.seek(max(0, os.fstat(f.fileno()).st_size - 256))
+            return parse_frames(f.read().decode("latin-1"))
+    except OSError:
         return 0

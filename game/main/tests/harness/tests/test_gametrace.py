@@ -75,9 +75,9 @@ class ParseLine(unittest.TestCase):
 
 class SummaryKeyAndConditions(unittest.TestCase):
     def test_the_key_leaves_out_the_frame_and_the_fields_that_drift(self) -> None:
-        a = parse_line("trace frame=1 state=2 cue=0.15 yaw=0.00 held=0")
-        b = parse_line("trace frame=90 state=2 cue=0.33 yaw=2.10 held=0")
-        c = parse_line("trace frame=90 state=2 cue=0.15 yaw=0.00 held=4")
+        a = parse_line("trace frame=1 state=2 cue=0.15 yaw=0.00 held=0 listed=-")
+        b = parse_line("trace frame=90 state=2 cue=0.33 yaw=2.10 held=0 listed=Table_1_-_Nine-ball")
+        c = parse_line("trace frame=90 state=2 cue=0.15 yaw=0.00 held=4 listed=-")
         assert isinstance(a, Summary) and isinstance(b, Summary) and isinstance(c, Summary)
         self.assertEqual(a.key(), b.key())
         self.assertNotEqual(a.key(), c.key())
