@@ -78,7 +78,6 @@ class NetworkGame:
         self.case.step = "looking for the joiner's window"
         self.case.wait("the joiner's window on the screen", appeared)
         window = found[0]
-        self.case.log(f"DEBUG windows before {sorted(before)} now {sorted(display.game_windows())} moving {window} at {display.window_origin(window)}")
         j, h = self.join.window, self.host.window
         screen_w, screen_h = display.size()
         # The client area's new place: clear of the host's, frame included (as far again as its offset).

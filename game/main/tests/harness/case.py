@@ -114,6 +114,8 @@ class Case:
         out = sys.stderr
         print(f"FAIL: {what} (step: {self.step})", file=out)
         print(f"---- failed at the step: {self.step}, after {self.seconds()}s", file=out)
+        # The screen of the last seconds first: the stacks below may take minutes.
+        screens = self._keep_screens()
         for copy in self.copies:
             for line in copy.report():
                 print(line, file=out)
@@ -126,16 +128,22 @@ class Case:
             print(f"---- the stacks of the games of the prefix {prefix}", file=out)
             for line in game_stacks(env):
                 print(line, file=out)
+        for line in screens:
+            print(line, file=out)
+        out.flush()
+
+    def _keep_screens(self) -> list[str]:
+        """Each recorded display's last grabs as stall-CASE[-DISPLAY]-N.png; the lines that say so."""
+        lines = []
         for name, recorder in self.recorders.items():
             suffix = "" if name == self.display.name else "-" + name.strip(":")
             prefix = f"stall-{self.name}{suffix}"
-            self.shots_out.mkdir(parents=True, exist_ok=True)
             for old in self.shots_out.glob(f"{prefix}-*.png"):
                 old.unlink()
             k = recorder.keep_as_png(self.shots_out, prefix)
-            print(f"---- the screen of the last seconds on {name}, oldest first: {self.shots_out}/{prefix}-*.png ({k})",
-                  file=out)
-        out.flush()
+            lines.append(f"---- the screen of the last seconds on {name}, oldest first: "
+                         f"{self.shots_out}/{prefix}-*.png ({k})")
+        return lines
 
     def clean_up(self) -> None:
         for copy in self.copies:
