@@ -11,7 +11,8 @@ packages=(
   libbullet-dev pkg-config # only the physics benchmark's yardstick (newton_bullet_bench)
   lld # the linker of both builds (the default linker takes several times longer)
   x11-apps netpbm
-  python3 # the game's menu test reads control rectangles from the layered images
+  python3 # the game cases and their harness (game/main/tests/cases, harness)
+  mypy # the type check of the game cases' harness (host.game_harness_types)
   xdotool # X key presses and mouse movement for the tests of the real input devices
   fonts-dejavu-core # outline fonts for Wine's GDI, which text sheets draw with (DejaVu Sans stands in for Arial)
 )

@@ -1,4 +1,3 @@
-#!/usr/bin/env python3
 """A relay between two network namespaces for the game's network tests.
 
 It listens on 127.0.0.1:PORT (TCP and UDP) inside the joiner's namespace and passes everything on
@@ -20,8 +19,10 @@ A side that closes or resets its connection has its partner's closed at once (as
 is seen). One line a second and one at the end go to the log: pieces and bytes passed, the longest
 hold, datagrams doubled.
 
-Usage: net-relay.py JOINER_NETNS_PATH PORT MODE_FILE LOG_FILE
+Usage: python3 -m harness.relay JOINER_NETNS_PATH PORT MODE_FILE LOG_FILE
 """
+from __future__ import annotations
+
 import ctypes
 import os
 import random
@@ -29,12 +30,13 @@ import select
 import socket
 import sys
 import time
+from typing import Any, Hashable
 
 CLONE_NEWNET = 0x40000000
 MAX_DELAY = 0.3
 
 
-def setns(path):
+def setns(path: str) -> None:
     libc = ctypes.CDLL(None, use_errno=True)
     fd = os.open(path, os.O_RDONLY)
     try:
@@ -45,11 +47,11 @@ def setns(path):
 
 
 class Relay:
-    def __init__(self, joiner_ns, port, mode_file, log_file):
+    def __init__(self, joiner_ns: str, port: int, mode_file: str, log_file: str) -> None:
         self.port = port
         self.mode_file = mode_file
         self.mode = "pass"
-        self.mode_stamp = None
+        self.mode_stamp: int | None = None
         self.log = open(log_file, "a", buffering=1)
         own = "/proc/self/ns/net"
         own_fd = os.open(own, os.O_RDONLY)
@@ -64,17 +66,17 @@ class Relay:
         if libc.setns(own_fd, CLONE_NEWNET) != 0:
             raise OSError(ctypes.get_errno(), "setns back")
         os.close(own_fd)
-        self.pairs = {}  # socket -> its partner
-        self.dead = set()  # sockets of cut connections
-        self.udp_host = {}  # joiner's address -> socket in the host's namespace
-        self.udp_from = {}  # socket in the host's namespace -> joiner's address
-        self.pending = []  # (due, seq, kind, target, data)
-        self.last_due = {}  # per direction (target socket or address): keeps each in order
+        self.pairs: dict[socket.socket, socket.socket] = {}  # socket -> its partner
+        self.dead: set[socket.socket] = set()  # sockets of cut connections
+        self.udp_host: dict[Any, socket.socket] = {}  # joiner's address -> socket in the host's namespace
+        self.udp_from: dict[socket.socket, Any] = {}  # socket in the host's namespace -> joiner's address
+        self.pending: list[tuple[float, int, str, Any, bytes]] = []  # (due, seq, kind, target, data)
+        self.last_due: dict[Hashable, float] = {}  # per direction (target socket or address): keeps each in order
         self.seq = 0
-        self.stats = {"pieces": 0, "bytes": 0, "doubled": 0, "longest_ms": 0}
+        self.stats: dict[str, int] = {"pieces": 0, "bytes": 0, "doubled": 0, "longest_ms": 0}
         self.last_log = 0.0
 
-    def read_mode(self):
+    def read_mode(self) -> None:
         try:
             stamp = os.stat(self.mode_file).st_mtime_ns
         except OSError:
@@ -95,7 +97,7 @@ class Relay:
                 self.dead.clear()
             self.mode = mode
 
-    def due_time(self, key, now):
+    def due_time(self, key: Hashable, now: float) -> float:
         if self.mode != "delay":
             due = now
         elif int(now * 2) % 2 == 0:
@@ -107,11 +109,11 @@ class Relay:
         self.stats["longest_ms"] = max(self.stats["longest_ms"], int((due - now) * 1000))
         return due
 
-    def schedule(self, kind, target, data, now, key):
+    def schedule(self, kind: str, target: Any, data: bytes, now: float, key: Hashable) -> None:
         self.seq += 1
         self.pending.append((self.due_time(key, now), self.seq, kind, target, data))
 
-    def close_pair(self, s):
+    def close_pair(self, s: socket.socket) -> None:
         partner = self.pairs.pop(s, None)
         for x in (s, partner):
             if x is None:
@@ -124,7 +126,7 @@ class Relay:
                 pass
         self.pending = [p for p in self.pending if p[3] not in (s, partner)]
 
-    def accept(self):
+    def accept(self) -> None:
         joiner_side, _ = self.listener.accept()
         host_side = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
         try:
@@ -138,7 +140,7 @@ class Relay:
         self.pairs[joiner_side] = host_side
         self.pairs[host_side] = joiner_side
 
-    def on_stream(self, s, now):
+    def on_stream(self, s: socket.socket, now: float) -> None:
         try:
             data = s.recv(65536)
         except OSError:
@@ -149,7 +151,7 @@ class Relay:
         partner = self.pairs[s]
         self.schedule("tcp", partner, data, now, partner)
 
-    def on_datagram(self, s, now):
+    def on_datagram(self, s: socket.socket, now: float) -> None:
         data, source = s.recvfrom(65536)
         if self.mode == "cut":
             return
@@ -165,7 +167,7 @@ class Relay:
             else:
                 self.schedule("udp-join", self.udp_from[s], data, now, ("u", self.udp_from[s], 1))
 
-    def deliver(self, now):
+    def deliver(self, now: float) -> None:
         self.pending.sort()
         while self.pending and self.pending[0][0] <= now:
             _, _, kind, target, data = self.pending.pop(0)
@@ -183,7 +185,7 @@ class Relay:
                 if kind == "tcp" and target in self.pairs:
                     self.close_pair(target)
 
-    def run(self):
+    def run(self) -> None:
         while True:
             now = time.monotonic()
             self.read_mode()
@@ -210,7 +212,7 @@ class Relay:
                                " ".join("%s=%d" % kv for kv in sorted(self.stats.items()))))
 
 
-def main():
+def main() -> None:
     if len(sys.argv) != 5:
         sys.exit(__doc__)
     Relay(sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4]).run()

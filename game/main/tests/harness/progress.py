@@ -1,0 +1,69 @@
+"""How long a wait lasts: while the game makes progress.
+
+A wait gives up when what shows progress has not changed for `stall` seconds, or when the case has
+run `case` seconds in all, far above what a slow, loaded machine needs (CTest's TIMEOUT is higher
+still, so that the failure report is printed).
+"""
+from __future__ import annotations
+
+import os
+import time
+from dataclasses import dataclass, field
+from typing import Callable, Hashable
+
+
+class CaseFailure(Exception):
+    """A check of a case failed; the message says what the game did not do."""
+
+
+class Stall(CaseFailure):
+    """A wait gave up: no progress, or the case's time is over."""
+
+
+class Skipped(Exception):
+    """The case cannot run here (CTest counts exit status 77 as skipped)."""
+
+
+Clock = Callable[[], float]
+
+
+@dataclass(frozen=True)
+class Limits:
+    stall: float = 120.0  # seconds without progress
+    case: float = 1000.0  # seconds of the whole case
+    input_frames: int = 30  # frames before an input the trace does not show is given again
+    input_seconds: float = 2.0  # and seconds at least
+    input_repeats: int = 3  # the most times one input is given again
+
+    @staticmethod
+    def from_environment() -> Limits:
+        return Limits(stall=float(os.environ.get("POOL_SMOKE_STALL", "120")),
+                      case=float(os.environ.get("POOL_SMOKE_LIMIT", "1000")))
+
+
+@dataclass
+class Progress:
+    """One wait: `check` fails once the token (what shows progress) stays the same `limits.stall`
+    seconds, or once the case has run `limits.case` seconds since `case_start`."""
+
+    limits: Limits
+    case_start: float
+    token: Callable[[], Hashable]
+    clock: Clock = time.monotonic
+    _mark: Hashable = None
+    _since: float = field(default=0.0)
+
+    def __post_init__(self) -> None:
+        self._mark = self.token()
+        self._since = self.clock()
+
+    def check(self, what: str) -> None:
+        now = self.clock()
+        token = self.token()
+        if token != self._mark:
+            self._mark = token
+            self._since = now
+        if now - self._since >= self.limits.stall:
+            raise Stall(f"the program did not reach: {what} (no progress for {self.limits.stall:g} s)")
+        if now - self.case_start >= self.limits.case:
+            raise Stall(f"the program did not reach: {what} (the case ran {self.limits.case:g} s)")
