@@ -355,11 +355,25 @@ TEST_F(BallReflection, TheRimShowsTheRoomAndTheCentreTheBallsImage)
     drawFrame();
     const std::vector<uint32_t> dark = dev.readBackBuffer();
 
-    int cx = 0, cy = 0;
+    // The rack turns each ball at random, so the number's white disc may face the eye: at least a
+    // third of the face (within 0.8 of the radius on the screen) shows the yellow image.
+    int cx = 0, cy = 0, ex = 0, ey = 0;
     ASSERT_TRUE(screenOfWorld(centreOf(*one), cx, cy));
-    const CLookRgb centre = lookRgbOf(pixelAt(room, cx, cy));
-    EXPECT_TRUE(centre.r > 150 && centre.g > 100 && centre.b < centre.g - 50)
-        << "the centre shows the yellow image: " << centre.r << " " << centre.g << " " << centre.b;
+    const CMatrix& toWorld = world->camera->getWorldMatrix();
+    const CVector3f right(toWorld(0, 0), toWorld(0, 1), toWorld(0, 2));
+    ASSERT_TRUE(screenOfWorld(centreOf(*one) + right * world->ballRadius, ex, ey));
+    const int radius = int(std::hypot(ex - cx, ey - cy) * 0.8f);
+    int face = 0, yellow = 0;
+    for (int y = cy - radius; y <= cy + radius; ++y)
+        for (int x = cx - radius; x <= cx + radius; ++x) {
+            if ((x - cx) * (x - cx) + (y - cy) * (y - cy) > radius * radius || x < 0 || y < 0 ||
+                x >= int(kLookWidth) || y >= int(kLookHeight))
+                continue;
+            const CLookRgb c = lookRgbOf(pixelAt(room, x, y));
+            ++face;
+            yellow += c.r > 150 && c.g > 100 && c.b < c.g - 50;
+        }
+    EXPECT_GE(yellow * 3, face) << "the face shows the yellow image: " << yellow << " of " << face << " pixels";
 
     // Where the rim mirrors a part of the room of even colour, it adds that colour weighted as
     // ball.fx weighs it: the Fresnel term of the angle to the eye, and the lamps' glint.
