@@ -28,7 +28,7 @@
 namespace Tk3D::Testing {
 namespace {
 
-constexpr int kLooksWidth = 640, kLooksHeight = 480;
+constexpr int kLooksWidth = 800, kLooksHeight = 600;
 
 class RoomLooks : public CGameWorldTest {
 protected:
