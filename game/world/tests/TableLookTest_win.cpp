@@ -654,8 +654,8 @@ TEST_F(TerraceLook, IsOfferedAndShowsItsSkySunAndSea)
         return n;
     };
     EXPECT_GT(differing(greyed, enabled), enabled.size() / 20) << "the enabled and the greyed look differ";
-    EXPECT_EQ(differing(offered, enabled), 0u) << "the page shows the terrace in its enabled look, of "
-                                               << enabled.size() << " pixels";
+    EXPECT_EQ(differing(offered, enabled), 0u)
+        << "the page shows the terrace in its enabled look, of " << enabled.size() << " pixels";
 
     // Chosen: the room reloads four frames later.
     rooms.setSelected(2, true);
@@ -672,9 +672,10 @@ TEST_F(TerraceLook, IsOfferedAndShowsItsSkySunAndSea)
     auto* sea = world->room->getNamedMaterial<JMaterial2>("WaterMtl");
     ASSERT_TRUE(sea);
     EXPECT_EQ(sea->getEffect(), loadEffectValue("water.fx", "shaders").get());
-    // In a match, the table and the sea beyond it from behind the cue ball, the cue turned
-    // towards the sun and the look raised a little (the middle button held), the game's pages
-    // hidden: the picture, with the game's glow. The pixels below are read without it.
+    // In a match, the table, the terrace and the sea beyond them from behind the cue ball, the
+    // camera drawn back and turned towards the sun, the look raised (the middle button held) so
+    // that the sun shows above the sea, the game's pages hidden: the picture, with the game's
+    // glow. The pixels below are read without it.
     UI::JUIObject::goMenu("page_startmenu_empty");
     startNineBallMatch();
     ASSERT_FALSE(HasFatalFailure());
@@ -685,11 +686,11 @@ TEST_F(TerraceLook, IsOfferedAndShowsItsSkySunAndSea)
     JPtr<UI::JUIRoot> pages = UI::JUIRoot::getRoot();
     ASSERT_TRUE(pages);
     pages->setVisible(false);
-    world->cameraYaw = sunYaw + 0.05f;
-    world->zoom = 4.0f;
-    world->cameraPitch = 0.35f;
+    world->cameraYaw = sunYaw + 0.1f;
+    world->zoom = 6.5f;
+    world->cameraPitch = 0.25f;
     source.press(mouse, 0x2);
-    source.move(mouse, 0, 45);
+    source.move(mouse, 0, 40);
     for (int i = 0; i < 4; ++i)
         drawFrame();
     saveShot("terrace");
@@ -767,7 +768,8 @@ TEST_F(TerraceLook, IsOfferedAndShowsItsSkySunAndSea)
     const float floorY = world->room->getWorldMatrix()(3, 1);
     const float seaY = floorY - PoolData::kTerraceSeaDepth;
     const float edgeX = PoolData::kTerraceHalfWidth + 0.4f, edgeZ = PoolData::kTerraceHalfLength + 0.4f;
-    const std::vector<uint32_t> skyMap = readTextureTexels(static_cast<IDirect3DTexture9*>(d.fresnelTexture->getInterface()));
+    const std::vector<uint32_t> skyMap = readTextureTexels(
+        static_cast<IDirect3DTexture9*>(d.fresnelTexture->getInterface()));
     const int mapSize = int(std::lround(std::sqrt(double(skyMap.size()))));
     ASSERT_GT(mapSize, 0);
     std::vector<std::array<int, 2>> seaPixels;
@@ -789,7 +791,8 @@ TEST_F(TerraceLook, IsOfferedAndShowsItsSkySunAndSea)
             const CVector3f r = CVector3f(dir.x, -dir.y, dir.z).normalized();
             const float u = (r.x / (1 + r.y) + 1) * 0.5f * float(mapSize) - 0.5f;
             const float v = (r.z / (1 + r.y) + 1) * 0.5f * float(mapSize) - 0.5f;
-            const int u0 = std::clamp(int(std::floor(u)), 0, mapSize - 2), v0 = std::clamp(int(std::floor(v)), 0, mapSize - 2);
+            const int u0 = std::clamp(int(std::floor(u)), 0, mapSize - 2),
+                      v0 = std::clamp(int(std::floor(v)), 0, mapSize - 2);
             const float fu = std::clamp(u - float(u0), 0.0f, 1.0f), fv = std::clamp(v - float(v0), 0.0f, 1.0f);
             float texel[4] = {};
             for (int k = 0; k < 4; ++k) {
