@@ -5,6 +5,8 @@
 #   place-window.sh wait-new PID [ID ...]   waits, while the process PID runs, for a visible
 #                                           window of the game that is none of the IDs; prints it
 #                                           (nothing when the process ended first)
+#   place-window.sh geometry ID             window ID's upper-left corner on the screen, width and
+#                                           height ("x y w h")
 #   place-window.sh beside FIRST SECOND     moves window SECOND right of window FIRST; when the
 #                                           screen is too narrow, below it; when too small for
 #                                           either, as far right and down as the screen allows
@@ -50,9 +52,9 @@ wait_new() { # pid known-ids...
 
 beside() { # first second
   tools || return 0
-  local x1 y1 w1 h1 x2 y2 w2 h2 sw sh x y
+  local x1 y1 w1 h1 w2 h2 sw sh x y
   read -r x1 y1 w1 h1 < <(geometry "$1") || return 0
-  read -r x2 y2 w2 h2 < <(geometry "$2") || return 0
+  read -r _ _ w2 h2 < <(geometry "$2") || return 0
   read -r sw sh < <(xdotool getdisplaygeometry) || return 0
   if [ $((x1 + w1 + kGapBeside + w2)) -le "$sw" ]; then
     x=$((x1 + w1 + kGapBeside)) y=$y1
@@ -69,10 +71,11 @@ beside() { # first second
 
 case "${1:-}" in
 list) list ;;
+geometry) shift && geometry "$@" ;;
 wait-new) shift && wait_new "$@" ;;
 beside) shift && beside "$@" ;;
 *)
-  echo "usage: place-window.sh list | wait-new PID [ID ...] | beside FIRST SECOND" >&2
+  echo "usage: place-window.sh list | geometry ID | wait-new PID [ID ...] | beside FIRST SECOND" >&2
   exit 2
   ;;
 esac

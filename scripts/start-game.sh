@@ -3,11 +3,11 @@
 # or on a virtual one (Xvfb) when DISPLAY is not set. With a second folder a second copy starts
 # on the same display (for a network game over loopback) once the first one's window shows, and
 # its window is placed beside the first one's, or below it, or as far off it as the screen allows
-# (scripts/place-window.sh); the virtual display is then wide enough for two windows side by side. Ctrl-C (and TERM or
-# HUP) closes what it started, on either display, as the game's Quit does (the settings are kept):
-# Wine takes SIGINT for the program and would keep it running. Exits with the game's exit code
-# (the first non-zero one of two copies; 130 when ended so) and shows the last lines of a
-# non-empty error log.
+# (scripts/place-window.sh); the virtual display is then wide enough for two windows side by
+# side. Ctrl-C (and TERM or HUP) closes what it started, on either display, as the game's Quit
+# does (the settings are kept): Wine takes SIGINT for the program and would keep it running. Exits
+# with the game's exit code (the first non-zero one of two copies; 130 when ended so) and shows
+# the last lines of a non-empty error log.
 #   start-game.sh GAME_DIR [GAME_DIR2]   (TK_BUILD_DIR names the Windows build folder: its Wine prefix)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)

@@ -56,10 +56,7 @@ trap cleanup EXIT
 place="$root/scripts/place-window.sh"
 
 # The corner, width and height of window $1 on the screen.
-geometry() {
-  xwininfo -id "$1" | awk '/Absolute upper-left X:/ { x = $NF } /Absolute upper-left Y:/ { y = $NF }
-    /^ *Width:/ { w = $NF } /^ *Height:/ { h = $NF } END { print x, y, w, h }'
-}
+geometry() { bash "$place" geometry "$1"; }
 on_screen() { # x y w h
   local sw sh
   read -r sw sh < <(xdotool getdisplaygeometry)
@@ -117,12 +114,14 @@ case_windows_game() {
   done
   echo "windows: $a and $b"
   # shellcheck disable=SC2086
-  on_screen $a && on_screen $b || fail "a window lies off the screen: $a and $b"
-  local x1 y1 w1 h1 x2 y2
-  read -r x1 y1 w1 h1 <<<"$a"
+  if ! on_screen $a || ! on_screen $b; then fail "a window lies off the screen: $a and $b"; fi
+  local x1 y1 w1 x2 y2
+  read -r x1 y1 w1 _ <<<"$a"
   read -r x2 y2 _ _ <<<"$b"
   # Which of the two is the second copy's is not known from X: one lies right of the other, level.
-  { [ "$x2" -ge $((x1 + w1)) ] || [ "$x1" -ge "$x2" ]; } && [ "$y1" -eq "$y2" ] || fail "the windows are not side by side: $a and $b"
+  if ! { [ "$x2" -ge $((x1 + w1)) ] || [ "$x1" -ge "$x2" ]; } || [ "$y1" -ne "$y2" ]; then
+    fail "the windows are not side by side: $a and $b"
+  fi
   close_game || { cat "$work/start.log" >&2; fail "the start command ended with $?"; }
   local log
   for log in "$work"/game*/Storage/errorlog.txt; do
