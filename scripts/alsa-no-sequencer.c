@@ -11,8 +11,8 @@
 struct _snd_seq;
 struct _snd_config;
 
-int _snd_seq_none_open(struct _snd_seq **handle, const char *name, struct _snd_config *root,
-                       struct _snd_config *conf, int streams, int mode)
+int _snd_seq_none_open(struct _snd_seq** handle, const char* name, struct _snd_config* root, struct _snd_config* conf,
+                       int streams, int mode)
 {
     (void)handle;
     (void)name;

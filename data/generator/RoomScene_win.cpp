@@ -79,7 +79,8 @@ CBuiltScene roomScene(const CRoomOptions& options)
             CMesh basin;
             const float x = model.halfWidth - 1.5f, z = model.halfLength - 1.5f;
             basin.quad({x, 0.02f, z}, {x + 1, 0.02f, z}, {x + 1, 0.02f, z + 1}, {x, 0.02f, z + 1}, {0, 1, 0}, 0);
-            addNamed(scene, "pool", makeJ<JModelGroup>(blockOf(modelGroupBlock(basin, kPositionNormal, 1)), water).get());
+            addNamed(scene, "pool",
+                     makeJ<JModelGroup>(blockOf(modelGroupBlock(basin, kPositionNormal, 1)), water).get());
         }
     }
     for (size_t i = 0; i < options.particles.size(); ++i) {

@@ -175,7 +175,8 @@ private:
             block({-kFrameX - 0.12f, kBeamBottom, z - 0.04f}, {kFrameX + 0.12f, kBeamTop, z + 0.04f}, kTerraceTimber,
                   0.5f);
         }
-        lampFixture(m_model.canopy.mesh, kBeamBottom, 0.03f, {kTerraceMetal, kTerraceMetal, kTerraceShade, kTerraceGlow});
+        lampFixture(m_model.canopy.mesh, kBeamBottom, 0.03f,
+                    {kTerraceMetal, kTerraceMetal, kTerraceShade, kTerraceGlow});
     }
 
     CHallModel& m_model;

@@ -21,10 +21,10 @@ namespace Tk3D::PoolData {
 
 inline constexpr int kTerraceRoom = 3;
 inline constexpr float kTerraceHalfWidth = 3.4f, kTerraceHalfLength = 4.6f;
-inline constexpr float kTerraceSeaDepth = 30.0f;  // the sea below the paving
+inline constexpr float kTerraceSeaDepth = 30.0f;   // the sea below the paving
 inline constexpr float kTerraceSeaReach = 1900.0f; // the sea's half side, inside the camera's far plane
-inline constexpr float kTerraceSunAngle = 82.0f;  // degrees from the zenith
-inline constexpr float kTerraceSkyTurn = 50.0f;   // degrees about the vertical
+inline constexpr float kTerraceSunAngle = 82.0f;   // degrees from the zenith
+inline constexpr float kTerraceSkyTurn = 50.0f;    // degrees about the vertical
 
 // The direction towards the sun in the room's frame (unit length), as the sky places it for the
 // description's sun angle and turn.
