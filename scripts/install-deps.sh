@@ -11,9 +11,11 @@ packages=(
   libbullet-dev pkg-config # only the physics benchmark's yardstick (newton_bullet_bench)
   lld # the linker of both builds (the default linker takes several times longer)
   x11-apps netpbm
-  python3 # the game cases and their harness (game/main/tests/cases, harness)
+  python3 # the game cases and their harness (game/main/tests/cases, harness), the menu test's layered images
   mypy # the type check of the game cases' harness (host.game_harness_types)
-  xdotool # X key presses and mouse movement for the tests of the real input devices
+  xdotool # X key presses and mouse movement for the tests of the real input devices, and the
+          # placing of a second copy's window (scripts/place-window.sh)
+  x11-utils # xwininfo: where a window lies on the screen (scripts/place-window.sh, the tests)
   fonts-dejavu-core # outline fonts for Wine's GDI, which text sheets draw with (DejaVu Sans stands in for Arial)
 )
 if [ "${1:-}" = "--fuzz" ]; then

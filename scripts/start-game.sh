@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Starts the game laid out in a folder (scripts/layout-game.sh) under Wine, on the user's display,
 # or on a virtual one (Xvfb) when DISPLAY is not set. With a second folder a second copy starts
-# beside the first, on the same display (for a network game over loopback). Ctrl-C (and TERM or
-# HUP) closes what it started, on either display, as the game's Quit does (the settings are kept):
-# Wine takes SIGINT for the program and would keep it running. Exits with the game's exit code
-# (the first non-zero one of two copies; 130 when ended so) and shows the last lines of a
-# non-empty error log.
+# on the same display (for a network game over loopback) once the first one's window shows, and
+# its window is placed beside the first one's, or below it, or as far off it as the screen allows
+# (scripts/place-window.sh); the virtual display is then wide enough for two windows side by
+# side. Ctrl-C (and TERM or HUP) closes what it started, on either display, as the game's Quit
+# does (the settings are kept): Wine takes SIGINT for the program and would keep it running. Exits
+# with the game's exit code (the first non-zero one of two copies; 130 when ended so) and shows
+# the last lines of a non-empty error log.
 #   start-game.sh GAME_DIR [GAME_DIR2]   (TK_BUILD_DIR names the Windows build folder: its Wine prefix)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -20,20 +22,33 @@ done
 # shellcheck source=wine-env.sh
 . "$root/scripts/wine-env.sh"
 
-# Starts every copy and waits for all of them; exits with the first non-zero exit code.
+# Starts every copy and waits for all of them; exits with the first non-zero exit code. A second
+# copy starts when the first one's window shows (the windows already there set aside), and a
+# helper moves its window beside the first one's when it shows.
 # shellcheck disable=SC2016
-launch='rc=0; pids=(); for game; do wine "$game/Pool.exe" </dev/null & pids+=($!); done
+launch='place=$1; shift; rc=0; pids=(); known=$(bash "$place" list); first=
+for game; do
+  if [ ${#pids[@]} -gt 0 ]; then first=$(bash "$place" wait-new "${pids[0]}" $known); fi
+  wine "$game/Pool.exe" </dev/null & pids+=($!)
+  if [ -n "$first" ]; then
+    { second=$(bash "$place" wait-new "${pids[1]}" $known "$first") && [ -n "$second" ] &&
+      bash "$place" beside "$first" "$second"; } &
+  fi
+done
 for pid in "${pids[@]}"; do wait "$pid" || { code=$?; [ "$rc" -ne 0 ] || rc=$code; }; done; exit "$rc"'
 
 # With job control the game gets a process group of its own: a Ctrl-C at the terminal reaches only
 # this script, which ends that group, and with it everything the game started (the virtual
 # display too).
 set -m
+place="$root/scripts/place-window.sh"
 if [ -n "${DISPLAY:-}" ]; then
-  bash -c "$launch" _ "${games[@]}" &
+  bash -c "$launch" _ "$place" "${games[@]}" &
 else
   echo "No DISPLAY: running on a virtual display (Ctrl-C ends the game)." >&2
-  xvfb-run -a -s "-screen 0 1280x1024x24" bash -c "$launch" _ "${games[@]}" </dev/null &
+  screen="1280x1024x24"
+  [ ${#games[@]} -eq 1 ] || screen="2560x1440x24"
+  xvfb-run -a -s "-screen 0 $screen" bash -c "$launch" _ "$place" "${games[@]}" </dev/null &
 fi
 group=$!
 set +m # no job notices

@@ -19,17 +19,41 @@ export WINE_D3D_CONFIG="${WINE_D3D_CONFIG:-csmt=0}"
 # variable (even empty) keeps its own.
 export MESA_EXTENSION_OVERRIDE="${MESA_EXTENSION_OVERRIDE--GL_EXT_texture_filter_anisotropic -GL_ARB_texture_filter_anisotropic}"
 # DirectSound needs an ALSA device; a null pcm of our own keeps the user's configuration out of it.
+# Wine's sound driver also opens ALSA's MIDI sequencer, to list MIDI ports; the game plays its music
+# through DirectMusic's own synthesizer into DirectSound and uses no MIDI port. The configuration
+# names a sequencer of ours that has none (scripts/alsa-no-sequencer.c, built here with the
+# machine's C compiler), so that no start prints ALSA's "Unknown SEQ default". Each file is
+# replaced whole (a rename), as the scripts that source this run side by side.
 export TK_ALSA_CONF="${TK_BUILD_DIR}/asound-null.conf"
-if [ ! -f "$TK_ALSA_CONF" ]; then
-  mkdir -p "$TK_BUILD_DIR"
-  cat > "$TK_ALSA_CONF" <<'CONF'
-pcm.!default {
+tk_alsa_seq_lib="${TK_BUILD_DIR}/alsa/libtk-no-sequencer.so"
+tk_alsa_seq_src="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/alsa-no-sequencer.c"
+if { [ ! -f "$tk_alsa_seq_lib" ] || [ "$tk_alsa_seq_src" -nt "$tk_alsa_seq_lib" ]; } && command -v cc >/dev/null; then
+  mkdir -p "${TK_BUILD_DIR}/alsa"
+  if cc -shared -fPIC -O2 -o "$tk_alsa_seq_lib.$$" "$tk_alsa_seq_src" 2>/dev/null; then
+    mv -f "$tk_alsa_seq_lib.$$" "$tk_alsa_seq_lib"
+  else
+    rm -f "$tk_alsa_seq_lib.$$"
+  fi
+fi
+tk_alsa_conf='pcm.!default {
   type null
 }
 ctl.!default {
   type hw
   card 0
+}'
+if [ -f "$tk_alsa_seq_lib" ]; then
+  tk_alsa_conf+="
+seq.default {
+  type none
 }
-CONF
+seq_type.none {
+  lib \"$tk_alsa_seq_lib\"
+}"
 fi
+if [ "$(cat "$TK_ALSA_CONF" 2>/dev/null)" != "$tk_alsa_conf" ]; then
+  mkdir -p "$TK_BUILD_DIR"
+  printf '%s\n' "$tk_alsa_conf" >"$TK_ALSA_CONF.$$" && mv -f "$TK_ALSA_CONF.$$" "$TK_ALSA_CONF"
+fi
+unset tk_alsa_seq_lib tk_alsa_seq_src tk_alsa_conf
 export ALSA_CONFIG_PATH="$TK_ALSA_CONF"

@@ -31,8 +31,11 @@ uint32_t argb(float a, float r, float g, float b)
 
 uint32_t sunFlareTexel(uint32_t x, uint32_t y, uint32_t size)
 {
-    const float glow = std::pow(std::max(0.0f, 1.0f - radiusOf(x, y, size)), 2.0f);
-    return argb(glow, glow, glow, glow);
+    // The flare is added to the frame through the device's default alpha test (alpha 0x60 and
+    // up): a glow fading in its alpha would end in a hard ring where the alpha drops below that.
+    // The glow is in the colour alone, the alpha opaque.
+    const float glow = std::pow(std::max(0.0f, 1.0f - radiusOf(x, y, size)), 4.0f);
+    return argb(1, glow, glow, glow);
 }
 
 uint32_t waterNormalTexel(uint32_t x, uint32_t y, uint32_t z, uint32_t size, uint32_t depth)

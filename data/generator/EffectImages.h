@@ -1,5 +1,6 @@
 // The small images of the world's effects and sky, texel by texel (ARGB, 8 bits each):
-//   sun flare     a white glow fading from the centre to nothing at the edge (alpha and colour)
+//   sun flare     a white glow fading from the centre to nothing at the edge (in the colour; the
+//                 alpha opaque)
 //   water normals a volume of gently rolling normals, packed as 0.5 + 0.5 n (x in red, y in
 //                 green, z in blue), repeating across the volume's edges
 //   aim spot      the mark where the cue tip will hit: a bright red disc with a dark red rim,

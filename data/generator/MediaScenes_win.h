@@ -39,24 +39,26 @@ inline constexpr const char* kPearlImage = "pool_tex\\table_pearl.tga";
 CBuiltScene tableScene(const CTableModel& model);
 
 struct CRoomOptions {
-    // Which room (RoomHall.h): 1 the hall, 2 the club.
+    // Which room (RoomHall.h): 1 the hall, 2 the club, 3 the terrace.
     int room = 1;
     // The description text: the sky's preset, sun angle and turn.
     std::string description = "Sky \"clear\"\r\nSunAngle 30\r\nSkyAngleH 90\r\n";
     // The lamp fixture "naves" over the table.
     bool canopy = true;
-    // A water surface on material "WaterMtl" (drawn with "table.fx" until the game dresses it).
+    // A shallow basin by the far wall on material "WaterMtl" (drawn with "table.fx" until the game
+    // dresses it), beside the room's own water (the terrace's sea).
     bool water = true;
     // Particle placeholders: one node "ps <file>" per entry, spread along the far wall.
     std::vector<std::string> particles = {"smoke.txt", "dust.txt"};
 };
-// The options of the game's own room `room` (1 or 2): its description, no water, no placeholders
+// The options of the game's own room `room` (1 to 3): its description, no basin, no placeholders
 // but the room's own (RoomHall.h).
 CRoomOptions gameRoomOptions(int room);
 // A room (RoomHall.h): the room's shell as node "hall" and its lamp fixture "naves", drawn with
-// "room.fx" (the room's images in "room_tex", the light baked into the vertices), a light from
-// above and one point light per lamp lighting the room, the water, the placeholders (the room's
-// own and the options') and the description.
+// "room.fx" (the room's images in "room_tex", the light baked into the vertices), its first light
+// (from above; the terrace's sun) and one point light per lamp lighting the room, the water (the
+// terrace's "sea", the options' "pool"), the placeholders (the room's own and the options') and
+// the description.
 CBuiltScene roomScene(const CRoomOptions& options);
 
 // The cue (CueModel.h): material "KiyMtl" on "cue.fx" with the texture map "mainMap" showing the

@@ -277,16 +277,16 @@ CMenuImage gameSettings()
          {{{"table_gotik", "table_gothic"}, {"table_classic", "table_classic"}, {"table_modern", "table_modern"}}}},
         {"label_room",
          "set_room",
-         288,
-         // Room 1 is the hall, room 2 the club (RoomHall.h); no third room is built.
+         kRoomRowTop,
+         // Room 1 is the hall, room 2 the club, room 3 the terrace (RoomHall.h).
          {{{"room_1", "room_hall"}, {"room_2", "room_club"}, {"room_3", "room_terrace"}}}},
     };
     for (const Row& row : rows) {
         image.label(row.label, row.key, 268, row.y, 300);
-        int32_t x = 272;
+        int32_t x = kChoiceX;
         for (const auto& [name, key] : row.items) {
-            image.radioItem(name, key, x, row.y + 24, 96, 30, true);
-            x += 110;
+            image.radioItem(name, key, x, row.y + kChoiceBelowLabel, kChoiceW, kChoiceH, true);
+            x += kChoiceStep;
         }
     }
     image.backAndForward("next", "btn_players");

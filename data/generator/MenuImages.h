@@ -35,6 +35,12 @@ constexpr uint8_t kPanelAlpha = 230;
 constexpr int32_t kStartButtonX = 44, kStartButtonW = 160, kStartButtonH = 34, kStartButtonTop = 112,
                   kStartButtonStep = 46;
 
+// The game settings page's rows of three choices (cue, table, room; document pixels): each row's
+// label at its top, its items kChoiceBelowLabel lower, the first at kChoiceX, kChoiceStep apart,
+// kChoiceW x kChoiceH each; the room row's top.
+constexpr int32_t kChoiceX = 272, kChoiceStep = 110, kChoiceW = 96, kChoiceH = 30, kChoiceBelowLabel = 24,
+                  kRoomRowTop = 288;
+
 // The statistics panel of the match pages (document pixels): left, top, width and height.
 constexpr int32_t kStatsPanelX = 12, kStatsPanelY = 12, kStatsPanelW = 264, kStatsPanelH = 72;
 // The lines under the table, in the lower left corner, clear of the middle of the view, where the

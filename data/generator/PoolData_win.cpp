@@ -10,8 +10,9 @@
 //                          "mark_front", "mark_center", "mark_back", drawn with "table.fx"
 //   Models/<carom>.scn     the carom table: the same without pockets
 //   pool_tex/ball_0.tga .. ball_15.tga and the carom balls' images
-//   Models/room_1.scn, room_2.scn  the rooms (RoomHall.h): "hall", "naves", a light from above
-//                          and one per lamp, descriptions naming their sky; room_tex/*.tga
+//   Models/room_1.scn .. room_3.scn  the rooms (RoomHall.h, RoomTerrace.h): "hall", "naves",
+//                          the terrace's "sea", a light from above (the terrace's sun) and one
+//                          per lamp, descriptions naming their sky; room_tex/*.tga
 //   Models/kiy.scn, center_pointer.scn, goal_arrow.scn, ball_mover.scn: the cue and aiming aids
 //   pool_tex/table_cloth.tga, table_wood.tga, table_leather.tga, table_pearl.tga: the table's
 //                          images; pool_tex/kii/kiy_bg.dds, kiy_w.dds, kiy_rus.dds: the cues'
@@ -179,8 +180,8 @@ void run(const fs::path& media, const fs::path& out)
     saveScene(out / "Models" / (nineBall.header.table + ".scn"), tableScene(buildPoolTable(nineBall.rack.radius)));
     saveScene(out / "Models" / (billiard.header.table + ".scn"), tableScene(buildCaromTable(billiard.rack.radius)));
 
-    // Rooms: the scenes "room_1.scn", "room_2.scn" and their images.
-    for (int room = 1; room <= kHallRoomCount; ++room)
+    // Rooms: the scenes "room_1.scn" to "room_3.scn" and their images.
+    for (int room = 1; room <= kRoomCount; ++room)
         saveScene(out / "Models" / ("room_" + std::to_string(room) + ".scn"), roomScene(gameRoomOptions(room)));
     for (const CRoomImage& image : roomImages())
         writeFile(out / image.file, tgaOf(image.image));

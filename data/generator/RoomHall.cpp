@@ -5,6 +5,8 @@
 #include <stdexcept>
 
 #include "data/generator/HallLayout.h"
+#include "data/generator/RoomShapes.h"
+#include "data/generator/RoomTerrace.h"
 
 namespace Tk3D::PoolData {
 
@@ -90,114 +92,12 @@ std::vector<CHallMaterial> hallMaterials(int room, const CHallStyle& style)
     return m;
 }
 
-float smoothStep(float edge0, float edge1, float x)
-{
-    const float t = std::clamp((x - edge0) / (edge1 - edge0), 0.0f, 1.0f);
-    return t * t * (3 - 2 * t);
-}
-
-// How much of the floor's light the table takes away at (x, z): its top and apron shade the floor
-// under it, softly towards its edges.
-float tableShadow(float x, float z)
-{
-    constexpr float kHalfX = 0.8f, kHalfZ = 1.44f, kSoft = 0.35f;
-    const float ox = std::abs(x) - kHalfX, oz = std::abs(z) - kHalfZ;
-    const float outside = std::sqrt(std::max(ox, 0.0f) * std::max(ox, 0.0f) + std::max(oz, 0.0f) * std::max(oz, 0.0f));
-    const float inside = std::max(ox, oz);
-    return 0.85f * (1 - smoothStep(-kSoft, kSoft, outside > 0 ? outside : inside));
-}
-
-CVector3f lampLightInRoom(int i)
-{
-    CVector3f p = HL::lampLightPosition(i);
-    p.y += HL::kFloorBelowCloth;
-    return p;
-}
-
 // Builds one room's meshes.
-class CHallBuilder {
+class CHallBuilder : private CRoomShapes {
 public:
-    CHallBuilder(CHallModel& model, const CHallStyle& style) : m_model(model), m_style(style) {}
-
-    // A grid over origin + s u + t v (s, t in 0..1) facing `normal`, in cells of about `cell`
-    // metres; the image runs along u and v from (u0, v0) metres.
-    void panel(CMesh& mesh, const CVector3f& origin, const CVector3f& u, const CVector3f& v, const CVector3f& normal,
-               uint32_t slot, float cell = 0.35f, float u0 = 0, float v0 = 0)
+    CHallBuilder(CHallModel& model, const CHallStyle& style)
+        : CRoomShapes(model.materials), m_model(model), m_style(style)
     {
-        const float lu = u.length(), lv = v.length();
-        const int nu = std::max(1, int(std::ceil(lu / cell))), nv = std::max(1, int(std::ceil(lv / cell)));
-        const float repeat = m_model.materials[slot].repeat;
-        const uint16_t first = uint16_t(mesh.vertices.size());
-        for (int j = 0; j <= nv; ++j)
-            for (int i = 0; i <= nu; ++i) {
-                const float s = float(i) / float(nu), t = float(j) / float(nv);
-                mesh.vertex({origin + u * s + v * t, normal, (u0 + s * lu) / repeat, (v0 + t * lv) / repeat});
-            }
-        const auto at = [&](int i, int j) { return uint16_t(first + j * (nu + 1) + i); };
-        for (int j = 0; j < nv; ++j)
-            for (int i = 0; i < nu; ++i) {
-                mesh.triangle(at(i, j), at(i + 1, j), at(i + 1, j + 1), normal, slot);
-                mesh.triangle(at(i, j), at(i + 1, j + 1), at(i, j + 1), normal, slot);
-            }
-    }
-
-    // A box from lo to hi, faces outward; its sides' images run down from the top.
-    void box(CMesh& mesh, const CVector3f& lo, const CVector3f& hi, uint32_t slot, float cell = 0.35f)
-    {
-        const CVector3f d = hi - lo;
-        const CVector3f dx(d.x, 0, 0), dy(0, d.y, 0), dz(0, 0, d.z);
-        const CVector3f top(lo.x, hi.y, lo.z);
-        panel(mesh, top, dx, dz, {0, 1, 0}, slot, cell);
-        panel(mesh, lo, dx, dz, {0, -1, 0}, slot, cell);
-        panel(mesh, top, dx, dy * -1.0f, {0, 0, -1}, slot, cell);
-        panel(mesh, top + dz, dx, dy * -1.0f, {0, 0, 1}, slot, cell);
-        panel(mesh, top, dz, dy * -1.0f, {-1, 0, 0}, slot, cell);
-        panel(mesh, top + dx, dz, dy * -1.0f, {1, 0, 0}, slot, cell);
-    }
-
-    // A ring of `sides` quads between two circles about the vertical through `centre`: radius r0
-    // at height y0 and r1 at y1, facing out (or in).
-    void frustum(CMesh& mesh, const CVector3f& centre, float r0, float y0, float r1, float y1, int sides, bool outward,
-                 uint32_t slot)
-    {
-        const float h = y1 - y0, dr = r0 - r1;
-        const uint16_t first = uint16_t(mesh.vertices.size());
-        const float repeat = m_model.materials[slot].repeat;
-        for (int i = 0; i <= sides; ++i) {
-            const float a = 2 * kPi * float(i) / float(sides);
-            const float c = std::cos(a), s = std::sin(a);
-            CVector3f n = CVector3f(c * h, dr, s * h).normalized();
-            if (!outward)
-                n = n * -1.0f;
-            const float u = float(i) / float(sides) * 2 * kPi * r0 / repeat;
-            mesh.vertex({centre + CVector3f(r0 * c, y0, r0 * s), n, u, 0});
-            mesh.vertex({centre + CVector3f(r1 * c, y1, r1 * s), n, u, std::hypot(h, dr) / repeat});
-        }
-        for (int i = 0; i < sides; ++i) {
-            const float mid = 2 * kPi * (float(i) + 0.5f) / float(sides);
-            CVector3f n = CVector3f(std::cos(mid) * h, dr, std::sin(mid) * h);
-            if (!outward)
-                n = n * -1.0f;
-            const uint16_t a = uint16_t(first + 2 * i), b = uint16_t(a + 1), c = uint16_t(a + 2), d = uint16_t(a + 3);
-            mesh.triangle(a, c, d, n, slot);
-            mesh.triangle(a, d, b, n, slot);
-        }
-    }
-
-    // A flat disc of the plane y about `centre`, facing up or down.
-    void disc(CMesh& mesh, const CVector3f& centre, float r, int sides, bool up, uint32_t slot)
-    {
-        std::vector<CVector3f> corners;
-        for (int i = 0; i < sides; ++i) {
-            const float a = 2 * kPi * float(i) / float(sides);
-            corners.push_back(centre + CVector3f(r * std::cos(a), 0, r * std::sin(a)));
-        }
-        const uint16_t first = uint16_t(mesh.vertices.size());
-        mesh.flatPolygon(corners, {0, up ? 1.0f : -1.0f, 0}, slot);
-        for (size_t i = first; i < mesh.vertices.size(); ++i) {
-            mesh.vertices[i].u = (mesh.vertices[i].position.x - centre.x) / m_model.materials[slot].repeat;
-            mesh.vertices[i].v = (mesh.vertices[i].position.z - centre.z) / m_model.materials[slot].repeat;
-        }
     }
 
     void build(int room)
@@ -248,7 +148,7 @@ public:
         if (room == 2)
             sideTable({-w + 0.6f, 0, -l + 1.6f});
 
-        lampFixture(room);
+        hangLamps(room);
     }
 
 private:
@@ -361,57 +261,27 @@ private:
         m_model.particleSources.push_back({"smoke.txt", at + CVector3f(0, kTop + 0.03f, 0)});
     }
 
-    // The bar on its rods, the stems and the three shades, each with its glowing lining and bulb.
-    void lampFixture(int room)
+    // The bar on its rods up to the ceiling, the stems and the three shades.
+    void hangLamps(int room)
     {
-        CMesh& canopy = m_model.canopy.mesh;
-        const float f = HL::kFloorBelowCloth, h = m_style.height;
-        const float barY = f + HL::kCanopyHeight, reach = HL::kLampSpacing * (HL::kLampCount - 1) / 2 + 0.35f;
-        const float barHalf = room == 1 ? 0.03f : 0.07f;
-        box(canopy, {-barHalf, barY, -reach}, {barHalf, barY + 0.06f, reach}, room == 1 ? kHallMetal : kHallTrim, 0.3f);
-        for (float z : {-reach + 0.25f, reach - 0.25f})
-            box(canopy, {-0.006f, barY + 0.06f, z - 0.006f}, {0.006f, h, z + 0.006f}, kHallMetal, 0.5f);
-        for (int i = 0; i < HL::kLampCount; ++i) {
-            CVector3f c = HL::lampCentre(i);
-            c.y += f;
-            const float top = c.y + HL::kShadeDepth;
-            box(canopy, {-0.008f, top, c.z - 0.008f}, {0.008f, barY, c.z + 0.008f}, kHallMetal, 0.5f);
-            const CVector3f axis(0, 0, c.z);
-            frustum(canopy, axis, HL::kShadeRadius, c.y, HL::kShadeTopRadius, top, 28, true, kHallShade);
-            frustum(canopy, axis, HL::kShadeRadius, c.y, HL::kShadeTopRadius, top, 28, false, kHallGlow);
-            disc(canopy, {0, top, c.z}, HL::kShadeTopRadius, 16, true, kHallShade);
-            disc(canopy, {0, top - 0.001f, c.z}, HL::kShadeTopRadius, 16, false, kHallGlow);
-            // The rim: a narrow band lit by the bulb.
-            frustum(canopy, axis, HL::kShadeRadius + 0.004f, c.y - 0.012f, HL::kShadeRadius + 0.004f, c.y + 0.004f, 28,
-                    true, kHallGlow);
-            box(canopy, {-0.035f, top - 0.1f, c.z - 0.035f}, {0.035f, top - 0.02f, c.z + 0.035f}, kHallGlow, 0.5f);
-        }
+        lampFixture(m_model.canopy.mesh, m_style.height, room == 1 ? 0.03f : 0.07f,
+                    {room == 1 ? kHallMetal : kHallTrim, kHallMetal, kHallShade, kHallGlow});
     }
-
     CHallModel& m_model;
     const CHallStyle& m_style;
 };
 
-uint32_t packLight(const CVector3f& light)
-{
-    const auto channel = [](float v) { return uint32_t(std::clamp(v * 0.5f, 0.0f, 1.0f) * 255.0f + 0.5f); };
-    return 0xFF000000u | channel(light.x) << 16 | channel(light.y) << 8 | channel(light.z);
-}
-
 void bake(int room, const std::vector<CHallMaterial>& materials, CHallMesh& part)
 {
-    std::vector<uint32_t> slotOf(part.mesh.vertices.size(), 0);
-    for (size_t t = 0; t < part.mesh.triangleCount(); ++t)
-        for (int k = 0; k < 3; ++k)
-            slotOf[part.mesh.indices[3 * t + k]] = part.mesh.materials[t];
-    part.light.resize(part.mesh.vertices.size());
-    for (size_t i = 0; i < part.mesh.vertices.size(); ++i) {
-        const CMeshVertex& v = part.mesh.vertices[i];
-        CVector3f light = hallLightAt(room, v.position, v.normal);
-        if (slotOf[i] == kHallShade)
-            light = light + CVector3f(0.45f, 0.4f, 0.3f) * (room == 1 ? 1.0f : 0.3f); // the bulb through the glass
-        part.light[i] = materials[slotOf[i]].glows ? 0xFFFFF4DCu : packLight(light);
-    }
+    bakeRoomLight(
+        materials,
+        [room](const CVector3f& position, const CVector3f& normal, uint32_t slot) {
+            CVector3f light = hallLightAt(room, position, normal);
+            if (slot == kHallShade) // the bulb through the glass
+                light = light + CVector3f(0.45f, 0.4f, 0.3f) * (room == 1 ? 1.0f : 0.3f);
+            return light;
+        },
+        part);
 }
 
 } // namespace
@@ -422,23 +292,10 @@ CVector3f hallLightAt(int room, const CVector3f& position, const CVector3f& norm
     // Ambient, a little darker towards the ceiling.
     CVector3f light = style.ambient * (1.0f - 0.3f * std::clamp(position.y / style.height, 0.0f, 1.0f));
     const bool onFloor = normal.y > 0.9f && position.y < 0.01f;
-    const float shadow = onFloor ? tableShadow(position.x, position.z) : 0.0f;
+    const float shadow = onFloor ? tableShadowOnFloor(position.x, position.z) : 0.0f;
     light = light * (1.0f - 0.5f * shadow);
 
-    const CVector3f lampColour(HL::kLampColour[0], HL::kLampColour[1], HL::kLampColour[2]);
-    for (int i = 0; i < HL::kLampCount; ++i) {
-        const CVector3f d = lampLightInRoom(i) - position;
-        const float distance = d.length();
-        if (distance < 1e-4f)
-            continue;
-        const CVector3f l = d * (1.0f / distance);
-        const float facing = std::max(0.0f, normal.dot(l));
-        const float down = l.y; // the cosine of the angle off the lamp's axis, seen from the lamp
-        const float cone = std::max(smoothStep(HL::kLampConeEdge, HL::kLampConeFull, down), HL::kLampSpill);
-        const float fallOff = 1.0f / (HL::kLampAttenuation[0] + HL::kLampAttenuation[1] * distance +
-                                      HL::kLampAttenuation[2] * distance * distance);
-        light = light + lampColour * (facing * cone * fallOff * (1.0f - shadow));
-    }
+    addLampLight(light, position, normal, shadow);
 
     // The lamps' light thrown back up by the cloth, onto the ceiling and the upper walls.
     {
@@ -484,6 +341,11 @@ CHallModel buildHall(int room)
                             ? "Sky \"clear\" // seen through the hall's windows\r\nSunAngle 35\r\nSkyAngleH 90\r\n"
                             : "// The club has no windows: no sky.\r\n";
     return model;
+}
+
+CHallModel buildRoom(int room)
+{
+    return room == kTerraceRoom ? buildTerrace() : buildHall(room);
 }
 
 } // namespace Tk3D::PoolData

@@ -255,6 +255,61 @@ CRoomColour landscape(float s, float t)
     return c * (0.9f + tiled(s, t, 128, 115) * 0.12f) * 0.85f;
 }
 
+// The terrace's paving: sandstone slabs, three by three per repeat, each of its own tone, with
+// mortar joints and worn, speckled faces.
+CRoomColour sandstonePaving(float s, float t)
+{
+    constexpr int kSlabs = 3;
+    const float u = s * kSlabs, v = t * kSlabs;
+    const int i = int(std::floor(u)), j = int(std::floor(v));
+    const float fu = u - float(i), fv = v - float(j);
+    const float tone = hash01(i * 13 + j * 7 + 3);
+    CRoomColour c = mix(CRoomColour(214, 186, 142), CRoomColour(186, 150, 108), tone);
+    c = c * (1.0f + tiledFractal(s, t, 8, 4, 121) * 0.22f + tiled(s, t, 128, 122) * 0.08f);
+    const float joint = std::min(std::min(fu, 1 - fu), std::min(fv, 1 - fv)) * 256.0f / kSlabs;
+    if (joint < 2.0f)
+        c = mix(CRoomColour(120, 108, 92), c, joint / 2.0f * 0.6f);
+    return c;
+}
+
+CRoomColour limestone(float s, float t)
+{
+    const float grain = tiledFractal(s, t, 4, 5, 131) * 0.16f + tiled(s, t, 64, 132) * 0.06f;
+    return CRoomColour(226, 214, 188) * (1.0f + grain);
+}
+
+// The house's ochre render: a warm wash, cloudy where it has weathered.
+CRoomColour ochreRender(float s, float t)
+{
+    const float wash = tiledFractal(s, t, 4, 4, 141);
+    return mix(CRoomColour(214, 150, 84), CRoomColour(196, 124, 70), 0.5f + wash) *
+           (1.0f + tiled(s, t, 128, 142) * 0.05f);
+}
+
+CRoomColour wroughtIron(float s, float t)
+{
+    const float rust = std::max(0.0f, tiledFractal(s, t, 8, 3, 151));
+    return mix(CRoomColour(38, 36, 36), CRoomColour(92, 52, 30), rust);
+}
+
+CRoomColour terracotta(float s, float t)
+{
+    return CRoomColour(178, 92, 56) * (1.0f + tiledFractal(s, t, 4, 3, 161) * 0.18f);
+}
+
+// Leaves: dark and light greens in small clusters.
+CRoomColour foliage(float s, float t)
+{
+    const float leaf = tiled(s, t, 32, 171) * 0.7f + tiled(s, t, 64, 172) * 0.5f;
+    return mix(CRoomColour(30, 62, 26), CRoomColour(96, 132, 54), std::clamp(0.45f + leaf, 0.0f, 1.0f));
+}
+
+// Window glass: the dark room behind it, lighter towards the top where the sky shows in it.
+CRoomColour glass(float, float t)
+{
+    return mix(CRoomColour(120, 140, 156), CRoomColour(34, 44, 52), imageRamp(0.0f, 0.7f, t));
+}
+
 } // namespace
 
 std::vector<CRoomImage> roomImages()
@@ -281,6 +336,14 @@ std::vector<CRoomImage> roomImages()
     images.push_back(image("brass", 64, brass));
     images.push_back(image("maple", 64, maple));
     images.push_back(image("picture", 128, landscape));
+    // The terrace's.
+    images.push_back(image("terrace_paving", 256, sandstonePaving));
+    images.push_back(image("limestone", 128, limestone));
+    images.push_back(image("render_ochre", 128, ochreRender));
+    images.push_back(image("iron", 64, wroughtIron));
+    images.push_back(image("terracotta", 64, terracotta));
+    images.push_back(image("foliage", 128, foliage));
+    images.push_back(image("glass", 32, glass));
     return images;
 }
 

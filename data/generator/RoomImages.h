@@ -13,6 +13,9 @@
 //   brass           the fixture's metal (and the club's shades)
 //   maple           the cues' shafts
 //   picture         a small landscape in the walls' frames
+//   terrace_paving  the terrace's sandstone slabs; limestone its kerbs, cornice and walls
+//   render_ochre    the house's ochre render; glass its windows and door
+//   iron            the railing; terracotta the pots; foliage the shrubs in them
 #pragma once
 
 #include <string>

@@ -44,7 +44,7 @@ CRoomOptions gameRoomOptions(int room)
 {
     CRoomOptions options;
     options.room = room;
-    options.description = buildHall(room).description;
+    options.description = buildRoom(room).description;
     options.water = false;
     options.particles.clear();
     return options;
@@ -52,7 +52,7 @@ CRoomOptions gameRoomOptions(int room)
 
 CBuiltScene roomScene(const CRoomOptions& options)
 {
-    const CHallModel model = buildHall(options.room);
+    const CHallModel model = buildRoom(options.room);
     CBuiltScene built;
     built.scene = makeJ<JScene>();
     JScene& scene = *built.scene;
@@ -65,16 +65,23 @@ CBuiltScene roomScene(const CRoomOptions& options)
     if (options.canopy)
         addNamed(scene, "naves", litModelOf(model.canopy, materials).get());
 
-    if (options.water) {
-        // A shallow basin by the far wall (the game dresses its material as water).
+    // The water surfaces (drawn with "table.fx" until the game dresses "WaterMtl" as water): the
+    // room's own, and a shallow basin by the far wall when the options ask for one.
+    if (!model.water.vertices.empty() || options.water) {
         JPtr<JMappedShader> plain = namedEffect();
         built.names.add(plain.get(), "table.fx");
         const JModelGroup::MaterialVector water = coloured(plain.get(), {colourMaterial(0.1f, 0.3f, 0.55f)});
-        CMesh basin;
-        const float x = model.halfWidth - 1.5f, z = model.halfLength - 1.5f;
-        basin.quad({x, 0.02f, z}, {x + 1, 0.02f, z}, {x + 1, 0.02f, z + 1}, {x, 0.02f, z + 1}, {0, 1, 0}, 0);
-        addNamed(scene, "pool", makeJ<JModelGroup>(blockOf(modelGroupBlock(basin, kPositionNormal, 1)), water).get());
         scene.namedMaterials["WaterMtl"] = water.front();
+        if (!model.water.vertices.empty())
+            addNamed(scene, "sea",
+                     makeJ<JModelGroup>(blockOf(modelGroupBlock(model.water, kPositionNormal, 1)), water).get());
+        if (options.water) {
+            CMesh basin;
+            const float x = model.halfWidth - 1.5f, z = model.halfLength - 1.5f;
+            basin.quad({x, 0.02f, z}, {x + 1, 0.02f, z}, {x + 1, 0.02f, z + 1}, {x, 0.02f, z + 1}, {0, 1, 0}, 0);
+            addNamed(scene, "pool",
+                     makeJ<JModelGroup>(blockOf(modelGroupBlock(basin, kPositionNormal, 1)), water).get());
+        }
     }
     for (size_t i = 0; i < options.particles.size(); ++i) {
         JPtr<JNode> placeholder = makeJ<JNode>();
@@ -88,13 +95,13 @@ CBuiltScene roomScene(const CRoomOptions& options)
         addNamed(scene, "ps " + file, placeholder.get());
     }
 
-    // The light the table and balls take from the room: a soft light from above first (the
-    // effects that use one directional light take the first), then each lamp.
-    JPtr<JDirectionalLight> above = makeJ<JDirectionalLight>(CVector3f(0.32f, 0.3f, 0.28f),
-                                                             CVector3f(0.75f, 0.7f, 0.6f), CVector3f(0.5f, 0.5f, 0.5f));
-    above->setTransform(CMatrix::rotationX(1.35f) * CMatrix::rotationY(0.35f));
-    addNamed(scene, "overhead", above.get());
-    above->addLitNode(&scene);
+    // The light the table and balls take from the room: the room's main light first (the effects
+    // that use one directional light take the first), then each lamp.
+    const CRoomMainLight& main = model.mainLight;
+    JPtr<JDirectionalLight> first = makeJ<JDirectionalLight>(main.ambient, main.diffuse, main.specular);
+    first->setTransform(main.turn);
+    addNamed(scene, main.name, first.get());
+    first->addLitNode(&scene);
     namespace HL = HallLayout;
     for (int i = 0; i < HL::kLampCount; ++i) {
         CVector3f at = HL::lampLightPosition(i);

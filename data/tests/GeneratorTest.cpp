@@ -213,12 +213,20 @@ TEST(RoomModel, AidsLieWhereTheGamePutsThem)
 
 // The effect images: the flare and the shadow fade from the centre, the aim spot is a red disc
 // with a darker rim and clear corners, the water's normals are unit length and lean at most a
-// quarter.
+// quarter. The flare is drawn through the device's default alpha test (alpha 0x60 and up): every
+// texel that adds light passes it, so the glow fades out smoothly instead of ending in a ring where
+// its alpha drops below the test.
 TEST(EffectImages, GlowSpotShadowAndNormals)
 {
     const auto alpha = [](uint32_t argb) { return argb >> 24; };
-    EXPECT_GT(alpha(sunFlareTexel(32, 32, 64)), 200u);
-    EXPECT_EQ(alpha(sunFlareTexel(0, 0, 64)), 0u);
+    const auto brightness = [](uint32_t argb) { return (argb >> 16) & 0xFF; };
+    EXPECT_GT(brightness(sunFlareTexel(32, 32, 64)), 200u);
+    EXPECT_EQ(brightness(sunFlareTexel(0, 0, 64)), 0u);
+    for (uint32_t x = 32; x < 64; ++x) {
+        const uint32_t t = sunFlareTexel(x, 32, 64);
+        EXPECT_TRUE(brightness(t) == 0 || alpha(t) >= 0x60u) << "texel " << x << " adds light but fails the alpha test";
+        EXPECT_LE(brightness(t), brightness(sunFlareTexel(x - 1, 32, 64))) << "the glow fades outwards";
+    }
     EXPECT_GT(alpha(ballShadowTexel(32, 32, 64)), 120u);
     EXPECT_LT(alpha(ballShadowTexel(0, 32, 64)), 16u);
     const auto red = [](uint32_t argb) { return (argb >> 16) & 0xFF; };

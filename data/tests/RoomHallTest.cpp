@@ -1,8 +1,9 @@
 // The rooms and the sky as a data author relies on them: every image a room's material names is
-// made, each room encloses the table with room to play and hangs its lamps where HallLayout.h
+// made, each hall encloses the table with room to play and hangs its lamps where HallLayout.h
 // says, the baked light is brightest under the lamps, every Sky value names a preset of
 // "sky/weather.txt", every particle source's description exists, and the sky's images are clear
-// where they should be.
+// where they should be. The terrace lies open to the sky over its sea, with its sun where the
+// sky puts it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,7 +15,9 @@
 #include "data/generator/HallLayout.h"
 #include "data/generator/RoomHall.h"
 #include "data/generator/RoomImages.h"
+#include "data/generator/RoomTerrace.h"
 #include "data/generator/SkyImages.h"
+#include "engine/sky/SkyState.h"
 #include "engine/sky/Weather.h"
 #include "engine/text/StructuredDataText.h"
 
@@ -57,11 +60,13 @@ TEST(RoomHall, EveryMaterialsImageIsMadeSquareAndAPowerOfTwo)
         EXPECT_EQ(image.image.width & (image.image.width - 1), 0u) << image.file;
         EXPECT_EQ(image.image.pixels.size(), size_t(image.image.width) * image.image.height);
     }
-    for (int room = 1; room <= kHallRoomCount; ++room)
-        for (const CHallMaterial& material : buildHall(room).materials)
+    for (int room = 1; room <= kRoomCount; ++room)
+        for (const CHallMaterial& material : buildRoom(room).materials)
             EXPECT_TRUE(made.count(material.texture)) << "room " << room << ": " << material.texture;
     EXPECT_THROW(buildHall(0), std::out_of_range);
     EXPECT_THROW(buildHall(kHallRoomCount + 1), std::out_of_range);
+    EXPECT_THROW(buildRoom(0), std::out_of_range);
+    EXPECT_THROW(buildRoom(kRoomCount + 1), std::out_of_range);
 }
 
 // The table (about 1.6 by 2.9 m over its rails) stands in the middle with a cue's length and more
@@ -176,4 +181,118 @@ TEST(SkyImages, MoonCloudsAndPuffsAreClearWhereTheyShouldBe)
     const CImage moon = skyImages().front().image;
     EXPECT_EQ(alpha(moon.at(0, 0)), 0u);
     EXPECT_EQ(alpha(moon.at(moon.width / 2, moon.height / 2)), 255u);
+}
+
+namespace {
+
+CWeatherPresets gamePresets()
+{
+    const std::vector<char> weather = mediaFile("sky/weather.txt");
+    CStructuredDataText text;
+    text.open(weather.data(), weather.size());
+    CWeatherPresets presets;
+    presets.read(text, "sky", nullptr);
+    return presets;
+}
+
+} // namespace
+
+// The terrace: the table with room to play on paving open to the sky (nothing over it but the
+// lamps' frame, the house's wall behind one end); the fixture's lamps where HallLayout.h hangs
+// them, below the beams; the sea far below, reaching to within a degree of the horizon seen from
+// the terrace and lying inside the game camera's far plane (2000).
+TEST(RoomTerrace, LiesOpenToTheSkyOverTheSeaWithTheLampsOverTheTable)
+{
+    const CHallModel terrace = buildRoom(kTerraceRoom);
+    EXPECT_GE(terrace.halfWidth, 0.8f + 1.5f);
+    EXPECT_GE(terrace.halfLength, 1.45f + 1.5f);
+    EXPECT_TRUE(terrace.windows.empty()) << "no walls to look through";
+    CVector3f lo, hi;
+    boundsOf(terrace.shell.mesh, lo, hi);
+    EXPECT_NEAR(lo.y, -kTerraceSeaDepth, 1e-4f) << "the terrace's walls reach down to the sea";
+    int overTable = 0;
+    for (const CMeshVertex& v : terrace.shell.mesh.vertices)
+        overTable += std::abs(v.position.x) < 2.5f && std::abs(v.position.z) < 3.0f && v.position.y > 2.7f;
+    EXPECT_EQ(overTable, 0) << "nothing over the table's surroundings higher than the lamps' frame";
+
+    boundsOf(terrace.canopy.mesh, lo, hi);
+    const float rim = HL::kFloorBelowCloth + HL::kLampHeight;
+    EXPECT_NEAR(lo.y, rim - 0.012f, 1e-4f) << "the shades' rims";
+    EXPECT_LT(hi.y, 2.7f);
+    EXPECT_LE(lo.z, HL::lampCentre(0).z - HL::kShadeRadius);
+    EXPECT_GE(hi.z, HL::lampCentre(HL::kLampCount - 1).z + HL::kShadeRadius);
+    // Every rod ends under a beam: at the rod's top, the shell has a face reaching past it on
+    // either side.
+    for (const CMeshVertex& top : terrace.canopy.mesh.vertices) {
+        if (std::abs(top.position.y - hi.y) > 1e-4f)
+            continue;
+        bool left = false, right = false;
+        for (const CMeshVertex& v : terrace.shell.mesh.vertices)
+            if (std::abs(v.position.y - hi.y) < 1e-4f && std::abs(v.position.z - top.position.z) < 0.05f) {
+                left = left || v.position.x < top.position.x - 0.1f;
+                right = right || v.position.x > top.position.x + 0.1f;
+            }
+        EXPECT_TRUE(left && right) << "no beam over the rod at z = " << top.position.z;
+    }
+    EXPECT_EQ(terrace.shell.light.size(), terrace.shell.mesh.vertices.size());
+    EXPECT_EQ(terrace.canopy.light.size(), terrace.canopy.mesh.vertices.size());
+
+    ASSERT_FALSE(terrace.water.vertices.empty());
+    boundsOf(terrace.water, lo, hi);
+    EXPECT_EQ(lo.y, -kTerraceSeaDepth);
+    EXPECT_EQ(hi.y, -kTerraceSeaDepth);
+    for (const CMeshVertex& v : terrace.water.vertices)
+        EXPECT_GT(v.normal.y, 0.99f) << "the sea faces up";
+    const float reach = std::min({-lo.x, -lo.z, hi.x, hi.z});
+    EXPECT_LT(std::atan((kTerraceSeaDepth + 2.0f) / reach), kSkyDegree);
+    EXPECT_LT(std::max({-lo.x, -lo.z, hi.x, hi.z}), 2000.0f);
+}
+
+// The terrace's description as the game reads it: the Sky key
+// first, naming a preset of "sky/weather.txt" that gets the sun's flare (no "overcast"), then the
+// sun angle and the sky's turn. The sun that the sky derives from them (the sun direction of the
+// sky's state, turned about the vertical as the world turns the sky) is the one the terrace was lit
+// by, and the room's first light, named "sun", travels from it.
+TEST(RoomTerrace, TheSunOfItsDescriptionLightsIt)
+{
+    const CHallModel terrace = buildRoom(kTerraceRoom);
+    CStructuredDataText text;
+    text.open(terrace.description.data(), terrace.description.size());
+    std::string preset;
+    ASSERT_TRUE(text.readStringIf("Sky", preset));
+    const CWeatherPresets presets = gamePresets();
+    const CWeather* weather = presets.find(preset);
+    ASSERT_NE(weather, nullptr) << preset;
+    EXPECT_EQ(preset.find("overcast"), std::string::npos);
+    float sunAngle = 0, skyTurn = 0;
+    ASSERT_TRUE(text.readFloatIf("SunAngle", sunAngle));
+    ASSERT_TRUE(text.readFloatIf("SkyAngleH", skyTurn));
+    EXPECT_GT(sunAngle, 70.0f) << "a low evening sun over the sea";
+    EXPECT_LT(sunAngle, 88.0f) << "still above the horizon";
+
+    const CSkyState sky = deriveSkyState(*weather, sunAngle * 0.0174533f);
+    const CVector3f fromSun(sky.sunDirection(2, 0), sky.sunDirection(2, 1), sky.sunDirection(2, 2));
+    const CVector3f toSun = CMatrix::rotationY(skyTurn * 0.0174533f).transformNormal(fromSun * -1.0f);
+    const CVector3f lit = terraceSunDirection();
+    EXPECT_NEAR(lit.x, toSun.x, 1e-4f);
+    EXPECT_NEAR(lit.y, toSun.y, 1e-4f);
+    EXPECT_NEAR(lit.z, toSun.z, 1e-4f);
+
+    EXPECT_EQ(terrace.mainLight.name, "sun");
+    const CMatrix& turn = terrace.mainLight.turn;
+    EXPECT_NEAR(turn(2, 0), -toSun.x, 1e-4f);
+    EXPECT_NEAR(turn(2, 1), -toSun.y, 1e-4f);
+    EXPECT_NEAR(turn(2, 2), -toSun.z, 1e-4f);
+
+    // Lit by it: the paving facing it is brighter than the same paving in the table's long shadow,
+    // and a wall facing the sun brighter than one turned away.
+    const CVector3f up(0, 1, 0);
+    const float shadowAt = (HL::kFloorBelowCloth + 0.05f) / lit.y;
+    const CVector3f inShadow(-lit.x * shadowAt, 0, -lit.z * shadowAt);
+    const auto level = [](const CVector3f& l) { return l.x + l.y + l.z; };
+    EXPECT_GT(level(terraceLightAt({inShadow.x + 2.0f, 0, inShadow.z}, up)),
+              level(terraceLightAt(inShadow, up)) + 0.1f);
+    const CVector3f facing(lit.x, 0, lit.z);
+    EXPECT_GT(level(terraceLightAt({0, 1.5f, 0}, facing.normalized())),
+              level(terraceLightAt({0, 1.5f, 0}, (facing * -1.0f).normalized())) + 1.0f);
 }

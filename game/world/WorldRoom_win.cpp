@@ -155,14 +155,17 @@ void dressWater(JScene& room, CWorldDevice& device)
     water->setTexture("reflectionTex2", device.fresnelTexture.get());
 }
 
-// The balls' map of the room lists the room alone, rendered again.
-void showRoomToBalls(JScene& room, CWorldDevice& device)
+// The balls' map of the room lists the room, behind it the sky when the room shows it (the balls
+// under the open sky mirror it), and is rendered again.
+void showRoomToBalls(JScene& room, CWorldDevice& device, bool skyShown)
 {
     JEnvMapGen* map = device.ballRoomMapGen.get();
     if (!map)
         return;
     while (size_t n = map->getNumChildren())
         map->removeChildAt(n - 1);
+    if (skyShown && device.horizon)
+        map->appendChild(JPtr<JNode>(device.horizon.get()));
     map->appendChild(JPtr<JNode>(&room));
     map->setRenderMode(JEnvMapGen::Once);
 }
@@ -198,7 +201,8 @@ void JWorld::loadSky(const std::string& roomScene)
         removeFromParent(*room);
     room = dynamic_cast<JScene*>(source->clone().get());
 
-    if (!applySkyDescription(room->text, dev)) {
+    const bool skyShown = applySkyDescription(room->text, dev);
+    if (!skyShown) {
         dev.horizon->setVisible(false);
         dev.horizon->setActive(false);
     } else {
@@ -217,7 +221,7 @@ void JWorld::loadSky(const std::string& roomScene)
     }
 
     scene.addChild(room.get());
-    showRoomToBalls(*room, dev);
+    showRoomToBalls(*room, dev, skyShown);
     const std::vector<JPtr<JNode>> roomLights(room->lights().begin(), room->lights().end());
     for (const JPtr<JNode>& node : roomLights)
         if (auto* light = dynamic_cast<JLight*>(node.get())) {

@@ -30,7 +30,6 @@ namespace Tk3D {
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
 // The balls' map of the room: its edge in texels and its centre's height above the cloth.
 constexpr int32_t kBallRoomMapSize = 256;
 constexpr float kBallRoomMapHeight = 0.1f;
@@ -139,7 +138,11 @@ void JWorld::initialise()
 
     d.envMapGen = makeJ<JEnvMapGen>(512, 3);
     d.envMapGen->setNearPlane(10.0f);
-    d.envMapGen->setTransform(CMatrix::rotationX(kPi / 2) * CMatrix::translation(0.1f, -1.0f, -0.5f));
+    // The map the water mirrors, through the Fresnel lookup below, which takes the map's +y for the
+    // water's normal. Our paraboloid maps show the hemisphere around +y of the generator's frame
+    // (D3DX's own, which D3DX here does not render, around its +z): the generator is placed
+    // without a turn, so that its map shows the sky straight above and all around.
+    d.envMapGen->setTransform(CMatrix::translation(0.1f, -1.0f, -0.5f));
     d.envMapGen->appendChild(d.horizon);
     JPtr<JModelGroup> envSkyModels = makeJ<JModelGroup>();
     envSkyModels->appendChild(d.horizon);
@@ -153,7 +156,7 @@ void JWorld::initialise()
     d.fresnelTexture->setRefractionIndex(1.333f);
     d.fresnelTexture->setLight(d.sun.get());
     // The balls reflect the room through a map of their own: the sky map above starts 10 units out
-    // and looks along the world's z from below the floor, so it never shows the room around them.
+    // from below the floor, so it never shows the room around them.
     d.ballRoomMapGen = makeJ<JEnvMapGen>(kBallRoomMapSize, JEnvMapGen::Paraboloid);
     d.ballRoomMapGen->setNearPlane(0.02f);
     d.ballRoomMapGen->setFarPlane(200.0f);

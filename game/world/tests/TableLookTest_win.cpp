@@ -1,6 +1,8 @@
 // The game's table, balls and cue as a player sees them: the world on the game's own data in a
-// window, a nine-ball match at the break, while aiming from above and while the balls roll. The
-// frames are read back where the camera puts the cloth, a rail and the balls, and saved as shots.
+// window, a nine-ball match at the break, while aiming from above and while the balls roll; and
+// the terrace, offered on the game settings page and drawn with its sky, sun and sea. The frames
+// are read back where the camera puts the cloth, a rail, the balls, the sky and the sea, and saved
+// as shots.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -8,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -15,7 +18,11 @@
 #include <string>
 #include <vector>
 
+#include "data/generator/MenuImages.h"
+#include "data/generator/RoomTerrace.h"
+#include "engine/app/DisplayModes_win.h"
 #include "engine/core/ComPtr.h"
+#include "engine/effect/EffectValue_win.h"
 #include "engine/effectmaterial/Material2_win.h"
 #include "engine/envmap/EnvMapGen_win.h"
 #include "engine/frame/EngineFrame.h"
@@ -23,6 +30,11 @@
 #include "engine/resource/tests/HostPath_win.h"
 #include "engine/scene/Camera.h"
 #include "engine/texture/ImageHeader.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/RadioGroup.h"
+#include "engine/ui/UIObject.h"
+#include "engine/ui/UIRoot.h"
+#include "game/input/ScriptedInput.h"
 #include "game/pool/Ball.h"
 #include "game/pool/CameraMaths.h"
 #include "game/pool/Game.h"
@@ -412,6 +424,270 @@ TEST_F(BallReflection, TheRimShowsTheRoomAndTheCentreTheBallsImage)
     }
     EXPECT_GE(checked, 3) << "rim points that mirror an even part of the room";
     EXPECT_GE(added, checked * 15) << "the room shows on the rim";
+}
+
+// The terrace as a player meets it. On the game settings page its choice shows in the enabled
+// look (the pixels of the item are those drawn with the item enabled, and differ from its greyed
+// look), and choosing it loads the room four frames later: the room with the sea ("WaterMtl" on
+// the water effect), the sky shown. Then at the table, turned towards the low sun with the look
+// around held (the middle button): the sky's pixels above the horizon have the sky's colours
+// where the cloud layer leaves them clear (its colour function, in the sky's turned frame), the
+// clouds lighten others, the sun's disk is at its place, brightest; below the horizon, past the
+// railing, the sea mirrors the sky: brighter where it mirrors the sun (the glittering path under
+// it) than where it mirrors the sky away from it, and every part of it shows what the sky map
+// gives it (a map of one known colour is what the sea then shows).
+class TerraceLook : public TableLook {
+protected:
+    // The window pixels of the room row's item `index` (document pixels scaled to the window).
+    std::vector<uint32_t> roomItemPixels(int index)
+    {
+        const int x0 = (PoolData::kChoiceX + index * PoolData::kChoiceStep) * kLookWidth / PoolData::kMenuWidth;
+        const int y0 = (PoolData::kRoomRowTop + PoolData::kChoiceBelowLabel) * kLookHeight / PoolData::kMenuHeight;
+        const int x1 = x0 + PoolData::kChoiceW * kLookWidth / PoolData::kMenuWidth;
+        const int y1 = y0 + PoolData::kChoiceH * kLookHeight / PoolData::kMenuHeight;
+        const std::vector<uint32_t> frame = dev.readBackBuffer();
+        std::vector<uint32_t> pixels;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                pixels.push_back(frame.at(size_t(y) * kLookWidth + size_t(x)) & 0xFFFFFF);
+        return pixels;
+    }
+    // The world direction a pixel of the window shows.
+    CVector3f viewDirection(int x, int y)
+    {
+        const float t = std::tan(world->camera->getFOV() / 2);
+        const float nx = (2.0f * (float(x) + 0.5f) / kLookWidth - 1) * t * kLookWidth / kLookHeight;
+        const float ny = (1 - 2.0f * (float(y) + 0.5f) / kLookHeight) * t;
+        return world->camera->getWorldMatrix().transformNormal(CVector3f(nx, ny, 1)).normalized();
+    }
+    // The camera orbiting `target` at `zoom` and `pitch`, turned by `yaw` about the vertical, and
+    // looking up as far as the look around allows: the middle button held, the mouse drawn back.
+    void lookOut(const CVector3f& target, float yaw, float zoom, float pitch)
+    {
+        world->cameraMode = kCameraFreeOrbit;
+        world->cameraTarget = target;
+        world->cameraYaw = yaw;
+        world->cameraPitch = pitch;
+        world->zoom = zoom;
+        source.press(mouse, 0x2);
+        source.move(mouse, 0, 400);
+        for (int i = 0; i < 3; ++i)
+            drawFrame();
+    }
+};
+
+TEST_F(TerraceLook, IsOfferedAndShowsItsSkySunAndSea)
+{
+    // The settings page.
+    UI::JUIObject::goMenu("common_game_settings");
+    for (int i = 0; i < 3; ++i)
+        drawFrame();
+    saveShot("settings-page");
+    UI::JRadioGroup& rooms = *world->roomTypeGroup;
+    ASSERT_EQ(rooms.items.size(), 3u);
+    UI::JButton* terraceItem = rooms.items[2].button.get();
+    ASSERT_TRUE(terraceItem);
+    const bool offeredEnabled = terraceItem->isEnabled();
+    EXPECT_TRUE(offeredEnabled) << "the terrace can be chosen";
+    const std::vector<uint32_t> offered = roomItemPixels(2);
+    terraceItem->setEnabled(false);
+    drawFrame();
+    const std::vector<uint32_t> greyed = roomItemPixels(2);
+    terraceItem->setEnabled(true);
+    drawFrame();
+    const std::vector<uint32_t> enabled = roomItemPixels(2);
+    terraceItem->setEnabled(offeredEnabled);
+    const auto differing = [](const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+        size_t n = 0;
+        for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+            n += a[i] != b[i];
+        return n;
+    };
+    EXPECT_GT(differing(greyed, enabled), enabled.size() / 20) << "the enabled and the greyed look differ";
+    EXPECT_EQ(differing(offered, enabled), 0u)
+        << "the page shows the terrace in its enabled look, of " << enabled.size() << " pixels";
+
+    // Chosen: the room reloads four frames later.
+    rooms.setSelected(2, true);
+    ASSERT_GE(world->pendingRoomLoad, 0);
+    for (int i = 0; i < 6 && world->pendingRoomLoad >= 0; ++i)
+        drawFrame();
+    EXPECT_EQ(world->pendingRoomLoad, -1);
+    drawFrame();
+    saveShot("settings-terrace");
+    ASSERT_TRUE(world->room);
+    ASSERT_TRUE(world->room->getNamedNode("sea"));
+    CWorldDevice& d = worldDevice(*world);
+    EXPECT_TRUE(d.horizon->isVisible());
+    auto* sea = world->room->getNamedMaterial<JMaterial2>("WaterMtl");
+    ASSERT_TRUE(sea);
+    EXPECT_EQ(sea->getEffect(), loadEffectValue("water.fx", "shaders").get());
+    // In a match, the table, the terrace and the sea beyond them from behind the cue ball, the
+    // camera drawn back and turned towards the sun, the look raised (the middle button held) so
+    // that the sun shows above the sea, the game's pages hidden: the picture, with the game's
+    // glow. The pixels below are read without it.
+    UI::JUIObject::goMenu("page_startmenu_empty");
+    startNineBallMatch();
+    ASSERT_FALSE(HasFatalFailure());
+    const float sunAngle = d.horizon->getSunAngle();
+    const CVector3f sunInSky(-std::sin(sunAngle), std::cos(sunAngle), 0);
+    const CVector3f sun = d.horizon->getWorldMatrix().transformNormal(sunInSky).normalized();
+    const float sunYaw = std::atan2(sun.x, sun.z);
+    JPtr<UI::JUIRoot> pages = UI::JUIRoot::getRoot();
+    ASSERT_TRUE(pages);
+    pages->setVisible(false);
+    world->cameraYaw = sunYaw + 0.1f;
+    world->zoom = 6.5f;
+    world->cameraPitch = 0.25f;
+    source.press(mouse, 0x2);
+    source.move(mouse, 0, 40);
+    for (int i = 0; i < 4; ++i)
+        drawFrame();
+    saveShot("terrace");
+    source.release(mouse, 0x2);
+    d.viewport->setBloomRequested(false);
+
+    std::vector<uint32_t> frame;
+    const auto at = [&](int x, int y) { return lookRgbOf(frame.at(size_t(y) * kLookWidth + size_t(x))); };
+    const auto eye = [&] {
+        const CMatrix& m = world->camera->getWorldMatrix();
+        return CVector3f(m(3, 0), m(3, 1), m(3, 2));
+    };
+
+    // Turned to the sun over the sea: its disk where the sky puts it, in the disk's colour.
+    lookOut({-1.74f, 0, 3.57f}, sunYaw, 3.0f, 0.45f);
+    saveShot("terrace-sun");
+    frame = dev.readBackBuffer();
+    int sx = 0, sy = 0;
+    ASSERT_TRUE(screenOfWorld(eye() + sun * 1000.0f, sx, sy)) << "the sun is in view";
+    const CLookRgb disk = at(sx, sy);
+    const CVector3f diskColour = d.horizon->skyState().sunDisk * 255.0f;
+    EXPECT_GE(disk.r, int(diskColour.x) - 12) << "the sun's disk: " << disk.r << " " << disk.g << " " << disk.b;
+    EXPECT_GE(disk.g, int(diskColour.y) - 12);
+    EXPECT_GE(disk.b, int(diskColour.z) - 12);
+    for (int x : {sx - 120, sx + 120}) {
+        if (x < 0 || x >= kLookWidth)
+            continue;
+        EXPECT_LT(at(x, sy).r + at(x, sy).g + at(x, sy).b, disk.r + disk.g + disk.b - 60) << "off the disk";
+    }
+    source.release(mouse, 0x2);
+    drawFrame();
+
+    // Turned away from the sun, towards the open sea.
+    lookOut({1.43f, 0, 4.54f}, sunYaw + 1.05f, 3.0f, 0.45f);
+    saveShot("terrace-open-sea");
+    frame = dev.readBackBuffer();
+    // Above the horizon, the sky: a pixel shows the sky's colour E (its colour function, in the
+    // sky's turned frame) where the cloud layer leaves it clear, and elsewhere a blend of E and the
+    // clouds' colour C, the clouds' image shading them (within what E, C and their darker shades
+    // span).
+    CMatrix worldToSky;
+    ASSERT_TRUE(d.horizon->getWorldMatrix().inverse(worldToSky));
+    const CVector3f clouds = d.horizon->skyState().clouds * 255.0f;
+    int sky = 0, clear = 0, cloud = 0;
+    for (int y = 4; y < kLookHeight; y += 8)
+        for (int x = 4; x < kLookWidth; x += 8) {
+            const CVector3f dir = viewDirection(x, y);
+            if (dir.y < 0.05f)
+                continue;
+            const CVector3f s = worldToSky.transformNormal(dir).normalized();
+            const CVector3f e = d.horizon->skyColor(std::acos(std::clamp(s.y, -1.0f, 1.0f)),
+                                                    std::acos(std::clamp(s.dot(sunInSky), -1.0f, 1.0f))) *
+                                255.0f;
+            const CLookRgb p = at(x, y);
+            const float shown[3] = {float(p.r), float(p.g), float(p.b)};
+            const float sky3[3] = {e.x, e.y, e.z}, clouds3[3] = {clouds.x, clouds.y, clouds.z};
+            bool isClear = true, isCloud = true;
+            for (int k = 0; k < 3; ++k) {
+                isClear = isClear && std::abs(shown[k] - sky3[k]) <= 10;
+                isCloud = isCloud && shown[k] >= 0.65f * std::min(sky3[k], clouds3[k]) - 8 &&
+                          shown[k] <= std::max(sky3[k], clouds3[k]) + 8;
+            }
+            ++sky;
+            clear += isClear;
+            cloud += !isClear && isCloud;
+        }
+    ASSERT_GE(sky, 500) << "the view shows the sky";
+    EXPECT_GE(clear * 4, sky) << clear << " of " << sky << " sky pixels in the sky's colour";
+    EXPECT_GE(cloud * 20, sky) << cloud << " of " << sky << " sky pixels shaded by the clouds";
+    EXPECT_GE((clear + cloud) * 20, sky * 19) << "the rest of the sky is neither";
+
+    // Below it, past the railing and the terrace's edge, the sea. Far out (its ripples faded) it
+    // is a flat mirror: each pixel the sky map's texel in the mirrored direction (the map's
+    // paraboloid around the vertical), the sea's own deep colour kept by the texel's alpha.
+    const float floorY = world->room->getWorldMatrix()(3, 1);
+    const float seaY = floorY - PoolData::kTerraceSeaDepth;
+    const float edgeX = PoolData::kTerraceHalfWidth + 0.4f, edgeZ = PoolData::kTerraceHalfLength + 0.4f;
+    const std::vector<uint32_t> skyMap = readTextureTexels(
+        static_cast<IDirect3DTexture9*>(d.fresnelTexture->getInterface()));
+    const int mapSize = int(std::lround(std::sqrt(double(skyMap.size()))));
+    ASSERT_GT(mapSize, 0);
+    std::vector<std::array<int, 2>> seaPixels;
+    int farSea = 0, mirrored = 0;
+    for (int y = 4; y < kLookHeight; y += 8)
+        for (int x = 4; x < kLookWidth; x += 8) {
+            const CVector3f dir = viewDirection(x, y);
+            if (dir.y > -0.005f)
+                continue;
+            const CVector3f overRailing = eye() + dir * ((floorY + 1.05f - eye().y) / dir.y);
+            if (std::abs(overRailing.x) <= edgeX && std::abs(overRailing.z) <= edgeZ)
+                continue;
+            seaPixels.push_back({x, y});
+            // Far out, and within the sea (which ends inside the camera's far plane).
+            const CVector3f onSea = eye() + dir * ((seaY - eye().y) / dir.y);
+            if ((onSea - eye()).length() < 1000.0f || std::abs(onSea.x) > PoolData::kTerraceSeaReach - 50 ||
+                std::abs(onSea.z) > PoolData::kTerraceSeaReach - 50)
+                continue;
+            const CVector3f r = CVector3f(dir.x, -dir.y, dir.z).normalized();
+            const float u = (r.x / (1 + r.y) + 1) * 0.5f * float(mapSize) - 0.5f;
+            const float v = (r.z / (1 + r.y) + 1) * 0.5f * float(mapSize) - 0.5f;
+            const int u0 = std::clamp(int(std::floor(u)), 0, mapSize - 2),
+                      v0 = std::clamp(int(std::floor(v)), 0, mapSize - 2);
+            const float fu = std::clamp(u - float(u0), 0.0f, 1.0f), fv = std::clamp(v - float(v0), 0.0f, 1.0f);
+            float texel[4] = {};
+            for (int k = 0; k < 4; ++k) {
+                const auto channel = [&](int cu, int cv) {
+                    return float((skyMap[size_t(cv) * size_t(mapSize) + size_t(cu)] >> (24 - 8 * k)) & 0xFF);
+                };
+                texel[k] = (channel(u0, v0) * (1 - fu) + channel(u0 + 1, v0) * fu) * (1 - fv) +
+                           (channel(u0, v0 + 1) * (1 - fu) + channel(u0 + 1, v0 + 1) * fu) * fv;
+            }
+            const float keep = texel[0] / 255.0f;
+            const float expected[3] = {texel[1] + 5.1f * keep, texel[2] + 23.0f * keep, texel[3] + 33.2f * keep};
+            const CLookRgb p = at(x, y);
+            const float shown[3] = {float(p.r), float(p.g), float(p.b)};
+            bool close = true;
+            for (int k = 0; k < 3; ++k)
+                close = close && std::abs(shown[k] - expected[k]) <= 12;
+            ++farSea;
+            mirrored += close;
+        }
+    ASSERT_GE(seaPixels.size(), 500u) << "the view shows the sea";
+    ASSERT_GE(farSea, 50) << "the view shows the far sea";
+    EXPECT_GE(mirrored * 10, farSea * 8) << mirrored << " of " << farSea << " pixels of the far sea mirror the sky map";
+
+    // The sea shows nothing but what the sky map gives it: with a map of one colour (its alpha,
+    // the part the water's own colour keeps, 0), it is that colour all over.
+    ComPtr<IDirect3DTexture9> green;
+    ASSERT_EQ(dev.get()->CreateTexture(16, 16, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, green.put(), nullptr), D3D_OK);
+    D3DLOCKED_RECT rect{};
+    ASSERT_EQ(green->LockRect(0, &rect, nullptr, 0), D3D_OK);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(rect.pBits) + y * rect.Pitch)[x] = 0x0020A040;
+    green->UnlockRect(0);
+    sea->setTextureInterface("reflectionTex2", green.get());
+    drawFrame();
+    frame = dev.readBackBuffer();
+    int seaGreen = 0;
+    for (const auto& [x, y] : seaPixels) {
+        const CLookRgb c = at(x, y);
+        seaGreen += std::abs(c.r - 0x20) <= 6 && std::abs(c.g - 0xA0) <= 6 && std::abs(c.b - 0x40) <= 6;
+    }
+    EXPECT_GE(seaGreen * 10, int(seaPixels.size()) * 9) << seaGreen << " of " << seaPixels.size() << " sea pixels";
+    sea->setTexture("reflectionTex2", d.fresnelTexture.get());
+    source.release(mouse, 0x2);
+    pages->setVisible(true);
 }
 
 // The images the table, cue and balls name are in the generated data, in the formats and sizes the

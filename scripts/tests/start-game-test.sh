@@ -1,0 +1,197 @@
+#!/usr/bin/env bash
+# The start command (scripts/start-game.sh, which scripts/run-game.sh runs) as a player sees it,
+# each case on an X display of its own (Xvfb):
+#   windows  two copies started the way "run-game.sh --second" starts them, on a display wide
+#            enough for both: the second copy's window comes to lie beside the first one's, the
+#            two clear of each other and wholly on the screen (the real windows' places, read with
+#            xwininfo); then the placing itself (scripts/place-window.sh) of two windows (xlogo's)
+#            on displays too narrow for them side by side: below the first when the screen is
+#            tall enough, else as far right and down as the screen allows, on the screen.
+#   quiet    one copy started, which closes itself after its frames: nothing of ALSA's in the
+#            start's output (the MIDI sequencer that Wine's sound driver opens is one of ours with
+#            no ports), exit 0 and an empty error log. Sound and music still work: the sound
+#            tests (DirectSound's buffers, DirectMusic's segments played to their end) pass under
+#            the same Wine settings (scripts/wine-run.sh), and print nothing of ALSA's either.
+# Usage: start-game-test.sh POOL_EXE SOUND_TESTS_EXE CASE
+#   (TK_BUILD_DIR: the Windows build folder, by default the one that holds POOL_EXE's folder)
+set -euo pipefail
+exe=$(realpath "$1")
+sound_tests=$(realpath "$2")
+case_name="$3"
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+: "${TK_BUILD_DIR:=$(cd "$(dirname "$exe")/.." && pwd)}"
+export TK_BUILD_DIR
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+# Each case runs under a display of its own: the script starts itself again under xvfb-run.
+if [ -z "${START_TEST_SCREEN:-}" ]; then
+  run_on() { # screen (WxH) case
+    START_TEST_SCREEN=$1 xvfb-run -a -s "-screen 0 ${1}x24" bash "${BASH_SOURCE[0]}" "$exe" "$sound_tests" "$2"
+  }
+  case "$case_name" in
+  windows)
+    run_on 1920x1080 windows-game
+    run_on 1024x1400 windows-below
+    run_on 1280x1024 windows-corner
+    ;;
+  quiet) run_on 1280x1024 quiet ;;
+  *) fail "no case $case_name" ;;
+  esac
+  exit 0
+fi
+
+work=$(mktemp -d "$TK_BUILD_DIR/start-test.XXXXXX")
+start_pid=
+# Whatever the case started is ended, by its process id, before the work folder goes.
+cleanup() {
+  [ -z "$start_pid" ] || kill -TERM -- "-$start_pid" 2>/dev/null || true
+  jobs -p | xargs -r kill 2>/dev/null || true
+  [ -n "${START_TEST_KEEP:-}" ] || rm -rf "$work"
+}
+trap cleanup EXIT
+place="$root/scripts/place-window.sh"
+
+# The corner, width and height of window $1 on the screen.
+geometry() { bash "$place" geometry "$1"; }
+on_screen() { # x y w h
+  local sw sh
+  read -r sw sh < <(xdotool getdisplaygeometry)
+  [ "$1" -ge 0 ] && [ "$2" -ge 0 ] && [ $(($1 + $3)) -le "$sw" ] && [ $(($2 + $4)) -le "$sh" ]
+}
+apart() { # x1 y1 w1 h1 x2 y2 w2 h2: whether the two rectangles do not overlap
+  [ $(($1 + $3)) -le "$5" ] || [ $(($5 + $7)) -le "$1" ] || [ $(($2 + $4)) -le "$6" ] || [ $(($6 + $8)) -le "$2" ]
+}
+
+# Starts the start command with the given game folders, in a process group of its own, the
+# copies holding their window open after their first frames until "close" appears in the shots
+# folder (which every copy watches).
+start_game() { # folders...
+  mkdir -p "$work/shots"
+  local folder
+  for folder in "$@"; do
+    bash "$root/scripts/layout-game.sh" "$folder"
+  done
+  set -m
+  POOL_SMOKE_DIR="Z:${work//\//\\}\\shots" POOL_SMOKE_FRAMES=5 POOL_SMOKE_HOLD=1 \
+    bash "$root/scripts/start-game.sh" "$@" </dev/null >"$work/start.log" 2>&1 &
+  start_pid=$!
+  set +m
+}
+# Closes the copies and waits for the start command; its exit status.
+close_game() {
+  touch "$work/shots/close"
+  local rc=0
+  wait "$start_pid" || rc=$?
+  start_pid=
+  return "$rc"
+}
+# Waits while the start command runs for `count` visible windows of the game; fails when it ends
+# first. The copies' start-up takes what it takes on a loaded machine; CTest's timeout bounds it.
+wait_windows() { # count
+  while [ "$(bash "$place" list | wc -l)" -lt "$1" ]; do
+    kill -0 "$start_pid" 2>/dev/null || { cat "$work/start.log" >&2; fail "the start command ended before $1 windows showed"; }
+    sleep 0.2
+  done
+}
+
+case_windows_game() {
+  start_game "$work/game" "$work/game2"
+  wait_windows 2
+  local first second a b since=$SECONDS found
+  mapfile -t found < <(bash "$place" list)
+  first=${found[0]} second=${found[1]}
+  # The helper moves the second window as soon as it shows: wait for the two to come apart.
+  while :; do
+    a=$(geometry "$first") b=$(geometry "$second")
+    # shellcheck disable=SC2086
+    apart $a $b && break
+    [ $((SECONDS - since)) -lt 120 ] || fail "the two windows still cover each other 120 s after both showed: $a and $b"
+    sleep 0.2
+  done
+  echo "windows: $a and $b"
+  # shellcheck disable=SC2086
+  if ! on_screen $a || ! on_screen $b; then fail "a window lies off the screen: $a and $b"; fi
+  local x1 y1 w1 x2 y2
+  read -r x1 y1 w1 _ <<<"$a"
+  read -r x2 y2 _ _ <<<"$b"
+  # Which of the two is the second copy's is not known from X: one lies right of the other, level.
+  if ! { [ "$x2" -ge $((x1 + w1)) ] || [ "$x1" -ge "$x2" ]; } || [ "$y1" -ne "$y2" ]; then
+    fail "the windows are not side by side: $a and $b"
+  fi
+  close_game || { cat "$work/start.log" >&2; fail "the start command ended with $?"; }
+  local log
+  for log in "$work"/game*/Storage/errorlog.txt; do
+    [ ! -s "$log" ] || { cat "$log" >&2; fail "$log is not empty"; }
+  done
+}
+
+# Two xlogo windows of 800 x 600 at the screen's corner; the second placed beside the first; where
+# it went. (The windows show and move once the server has done it: each is waited for.)
+placed_logo() {
+  local first second pids=()
+  xlogo -geometry 800x600+0+0 >/dev/null 2>&1 &
+  pids+=($!)
+  until first=$(xdotool search --onlyvisible --class '^xlogo$' 2>/dev/null | head -n 1) && [ -n "$first" ]; do
+    sleep 0.1
+  done
+  xlogo -geometry 800x600+0+0 >/dev/null 2>&1 &
+  pids+=($!)
+  until second=$(xdotool search --onlyvisible --class '^xlogo$' 2>/dev/null | grep -vx "$first" | head -n 1) &&
+    [ -n "$second" ]; do
+    sleep 0.1
+  done
+  bash "$place" beside "$first" "$second"
+  local polls=0
+  until [ "$(geometry "$second" | cut -d' ' -f1,2)" != "0 0" ] || [ $((polls += 1)) -gt 600 ]; do sleep 0.1; done
+  geometry "$second"
+  kill "${pids[@]}"
+}
+
+case_windows_below() {
+  local placed
+  placed=$(placed_logo)
+  [ "$placed" = "0 648 800 600" ] || fail "on a screen of 1024 x 1400 the second window went to $placed, not below the first (0 648)"
+  echo "below: $placed"
+}
+
+case_windows_corner() {
+  local placed
+  placed=$(placed_logo)
+  [ "$placed" = "480 424 800 600" ] || fail "on a screen of 1280 x 1024 the second window went to $placed, not to the far corner (480 424)"
+  echo "corner: $placed"
+}
+
+case_quiet() {
+  # The sound tests under the same Wine settings: they pass, and say nothing of ALSA's.
+  if ! bash "$root/scripts/wine-run.sh" "$sound_tests" >"$work/sound.log" 2>&1; then
+    tail -n 30 "$work/sound.log" >&2
+    fail "the sound tests failed"
+  fi
+  grep -q '\[  PASSED  \]' "$work/sound.log" || fail "the sound tests ran no test"
+  ! grep -n 'ALSA' "$work/sound.log" >&2 || fail "the sound tests' output holds lines of ALSA's"
+
+  # The game, closing itself after its frames.
+  start_game "$work/game"
+  touch "$work/shots/close"
+  local rc=0
+  wait "$start_pid" || rc=$?
+  start_pid=
+  cat "$work/start.log"
+  [ "$rc" -eq 0 ] || fail "the start command ended with $rc"
+  [ -s "$work/shots/window.txt" ] || fail "the game did not reach its frames"
+  ! grep -n 'ALSA' "$work/start.log" >&2 || fail "the start's output holds lines of ALSA's"
+  [ ! -s "$work/game/Storage/errorlog.txt" ] || { cat "$work/game/Storage/errorlog.txt" >&2; fail "the error log is not empty"; }
+  echo "a quiet start; the sound tests pass"
+}
+
+case "$case_name" in
+windows-game) case_windows_game ;;
+windows-below) case_windows_below ;;
+windows-corner) case_windows_corner ;;
+quiet) case_quiet ;;
+*) fail "no case $case_name" ;;
+esac
