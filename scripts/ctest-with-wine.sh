@@ -34,11 +34,19 @@ wine wineboot >/dev/null 2>&1 </dev/null
 # ends them with the last one. Started by a test program, they would hold that test's output pipe
 # open, and CTest would wait for them until every other Windows test had ended. A program of our
 # own, without output, waits on a pipe for the whole run, so the services start once, from it.
+# CTest starts only once the keeper runs (it says so first): a test program started beside it
+# could be the one that starts the services, and would then wait out its timeout.
 keep_dir=$(mktemp -d)
 mkfifo "$keep_dir/keep"
-wine cmd /c "set /p line=" <"$keep_dir/keep" >/dev/null 2>&1 &
+wine cmd /c "echo keeper up& set /p line=" <"$keep_dir/keep" >"$keep_dir/said" 2>/dev/null &
 keeper=$!
 exec 9>"$keep_dir/keep"
+for _ in $(seq 1 1200); do
+  grep -q "keeper up" "$keep_dir/said" 2>/dev/null && break
+  kill -0 "$keeper" 2>/dev/null || break
+  sleep 0.1
+done
+grep -q "keeper up" "$keep_dir/said" 2>/dev/null || echo "ctest-with-wine.sh: the keeper of Wine's services did not start" >&2
 ctest --test-dir "$build" --output-on-failure -j "${TK_JOBS:-$(nproc)}" "$@"
 rc=$?
 exec 9>&- # the keeper reads the end of its input and ends; the server's end takes it too
