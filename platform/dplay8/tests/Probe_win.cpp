@@ -423,4 +423,11 @@ GUID guidFromHex(const std::string& text)
     return g;
 }
 
+GUID newGuid()
+{
+    GUID g;
+    CoCreateGuid(&g);
+    return g;
+}
+
 } // namespace Tk3D::Net::Testing

@@ -147,6 +147,8 @@ bool readLine(SOCKET s, std::string& line);
 std::string hex(const void* data, size_t size);
 std::vector<uint8_t> unhex(const std::string& text);
 std::string guidHex(const GUID& g);
+// A fresh identifier: no other run's sessions answer to it.
+GUID newGuid();
 GUID guidFromHex(const std::string& text);
 
 } // namespace Tk3D::Net::Testing

@@ -1,0 +1,23 @@
+// The peer layer's lines in the program's error log (engine/app/ErrorLog_win.h): every connection
+// that ends other than by a goodbye or by this side, every connection turned away, and searches
+// left unanswered, each with the peer's address. A flooding peer could fill the log, so at most
+// kMaxPeerLogLinesPerSecond lines go in one second; the rest are counted and summed up in one line
+// before the next line that goes in.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/dplay8/Endpoint.h"
+
+namespace Tk3D::Net {
+
+inline constexpr uint32_t kMaxPeerLogLinesPerSecond = 10;
+
+// Any thread.
+void logPeerLine(const std::string& text);
+
+// "a.b.c.d:port"
+std::string endpointText(Endpoint e);
+
+} // namespace Tk3D::Net
