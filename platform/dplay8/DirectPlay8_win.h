@@ -41,12 +41,14 @@
 //    address takes the place of the oldest one of the address holding the most, while fewer than 4
 //    so ended are still closing); each must send its hello within 5 s and may announce no frame
 //    longer than the largest hello (8752 bytes).
-//    Search queries are answered at most 4 times a second per address and 32 times a second in
+//    Search queries are answered at most 8 times a second per address and 64 times a second in
 //    all; further queries go unanswered.
 //  - The error log (the process's standard error, engine/app/ErrorLog_win.h) gets a line, with the
-//    peer's address, for every connection that ends other than by a goodbye or by this side, every
-//    connection turned away or refused, and every second in which searches went unanswered; at
-//    most 10 such lines a second (PeerLog_win.h).
+//    peer's address, for every connection ended because its peer broke the wire format or the
+//    session's rules, every connection at a host that ended before it joined (other than by the
+//    host's refusal), every connection turned away, and every second in which searches went
+//    unanswered; at most 10 such lines a second (PeerLog_win.h). A player that leaves, is lost or
+//    is refused leaves no line: the game tells of it.
 //
 // Threads: notifications run on the layer's own threads, several at once: one per connection
 // (its frames in order), one for the host's search answers (the host accepts connections on one

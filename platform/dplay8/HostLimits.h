@@ -12,9 +12,10 @@
 //
 // Search replies. A reply is several times larger than the query, and a query's sender address
 // can be forged: the host answers at most kMaxRepliesPerAddress queries of one address in one
-// second and kMaxRepliesPerSecond of all addresses together; further queries go unanswered.
-// A searching copy asks three times in two and a half seconds, so its queries are answered at
-// once.
+// second and kMaxRepliesPerSecond of all addresses together; further queries go unanswered, and
+// nothing is held back, so an answered query is answered at once. A searching copy asks three
+// times in two and a half seconds, at most twice in one second; the limit leaves room for a
+// refresh, a second copy behind the same address and a network that delivers a query twice.
 #pragma once
 
 #include <chrono>
@@ -42,8 +43,8 @@ struct JoiningAdmission {
 // oldest first), while `ending` connections ended to make room are still closing.
 JoiningAdmission admitJoining(std::span<const uint32_t> joining, size_t ending, uint32_t from);
 
-inline constexpr uint32_t kMaxRepliesPerAddress = 4;
-inline constexpr uint32_t kMaxRepliesPerSecond = 32;
+inline constexpr uint32_t kMaxRepliesPerAddress = 8;
+inline constexpr uint32_t kMaxRepliesPerSecond = 64;
 // Addresses whose queries are counted at once; more within one second are not answered.
 inline constexpr size_t kMaxCountedAskers = 256;
 

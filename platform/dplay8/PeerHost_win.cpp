@@ -2,8 +2,6 @@
 // on and telling everyone who leaves.
 #include "platform/dplay8/Peer_win.h"
 
-#include <cstdio>
-
 #include "platform/dplay8/Address_win.h"
 #include "platform/dplay8/HostLimits.h"
 #include "platform/dplay8/PeerLog_win.h"
@@ -25,13 +23,6 @@ ConnectionLimits joiningLimits()
     limits.firstFrameTimeout = kHelloTimeout;
     limits.maxFrameBytes = kMaxHelloFrameBytes;
     return limits;
-}
-
-std::string resultText(HRESULT result)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08lX", static_cast<unsigned long>(result));
-    return text;
 }
 
 } // namespace
@@ -243,7 +234,6 @@ void CPeer::admit(CConnection& connection, const HelloFrame& hello, std::unique_
 
 void CPeer::refuse(CConnection& connection, HRESULT result)
 {
-    logPeerLine("Connection from " + endpointText(connection.remote()) + " refused with " + resultText(result));
     connection.sendControl(shared(encodeFrame(RefuseFrame{static_cast<uint32_t>(result)})));
     connection.closeAfterQueued();
 }

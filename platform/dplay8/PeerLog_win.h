@@ -1,5 +1,5 @@
-// The peer layer's lines in the program's error log (engine/app/ErrorLog_win.h): every connection
-// that ends other than by a goodbye or by this side, every connection turned away, and searches
+// The peer layer's lines in the program's error log (engine/app/ErrorLog_win.h): connections
+// ended because their peer broke the rules or never joined, connections turned away, and searches
 // left unanswered, each with the peer's address. A flooding peer could fill the log, so at most
 // kMaxPeerLogLinesPerSecond lines go in one second; the rest are counted and summed up in one line
 // before the next line that goes in.

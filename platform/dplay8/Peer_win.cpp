@@ -238,7 +238,10 @@ void CPeer::onFrame(CConnection& connection, CConnection::Inbound& inbound)
 
 void CPeer::logEnd(const CConnection& connection, CConnection::End end, uint32_t playerId) const
 {
-    if (end == CConnection::End::Goodbye || end == CConnection::End::Local)
+    const bool brokeTheRules = end == CConnection::End::Violation;
+    const bool neverJoined = !connection.outgoing() && playerId == 0 &&
+                             (end == CConnection::End::Lost || end == CConnection::End::TimedOut);
+    if (!brokeTheRules && !neverJoined)
         return;
     std::string who = connection.outgoing() ? "Connection to the host " + endpointText(connection.remote())
                                             : "Connection from " + endpointText(connection.remote());

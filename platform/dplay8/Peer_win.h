@@ -150,8 +150,9 @@ private:
     // CConnection::Owner
     void onFrame(CConnection& connection, CConnection::Inbound& inbound) override;
     void onEnd(CConnection& connection, CConnection::End end) override;
-    // A line in the error log for a connection that ended other than by a goodbye or by this side
-    // (`playerId`: its player at the host, 0 for none).
+    // A line in the error log for a connection whose peer broke the rules, or that ended at the
+    // host before it joined other than by the host's refusal (`playerId`: its player at the host, 0
+    // for none). Players that leave or are lost are the game's to tell.
     void logEnd(const CConnection& connection, CConnection::End end, uint32_t playerId) const;
     // CEnumeration::Owner
     HRESULT onReply(CEnumeration& search, const EnumReply& reply, Endpoint from, Endpoint device,

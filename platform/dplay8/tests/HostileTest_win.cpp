@@ -382,7 +382,7 @@ protected:
 };
 
 // Whatever ends a connection for what its peer sent, the error log has a line with the peer's
-// address and port, and the player when it had joined.
+// address and port, and the player when it had joined; a player merely lost leaves none.
 TEST_F(HostUnderAttack, EachConnectionEndedForWhatItSentLeavesALineWithItsSender)
 {
     CErrorLogFile log;
@@ -437,6 +437,23 @@ TEST_F(HostUnderAttack, EachConnectionEndedForWhatItSentLeavesALineWithItsSender
         EXPECT_EQ(line.rfind("## ", 0), 0u) << line;
         EXPECT_NE(line.find(" ## DirectPlay8 # "), std::string::npos) << line;
     }
+
+    // A player whose connection is lost (its process gone) is the game's to tell: no line.
+    std::string lostFrom;
+    uint32_t lostId = 0;
+    {
+        CRawConnection lost(loopbackIp(), hostAt);
+        lostFrom = from(lost);
+        lostId = lost.join(application);
+        ASSERT_NE(lostId, 0u);
+    }
+    ASSERT_TRUE(host.waitFor(
+        [&](const std::vector<Event>& events) {
+            return std::any_of(events.begin(), events.end(),
+                               [&](const Event& e) { return e.id == DPN_MSGID_DESTROY_PLAYER && e.player == lostId; });
+        },
+        milliseconds(10000)));
+    EXPECT_EQ(log.lineWith(lostFrom), "");
 }
 
 // A host that answers a joiner's hello with garbage: the attempt ends at once with an error and a
@@ -592,7 +609,8 @@ TEST_F(HostUnderAttack, ForgedSearchQueriesAreAnsweredOnlyWithinTheLimits)
             forger.send(Endpoint{ipOf(127, 0, 0, 3), sinkPort}, hostAt, query(i));
         log.waitForLine(victimLine, "", milliseconds(500));
     }
-    EXPECT_FALSE(log.lineWith(victimLine, ": more than 4 from its address").empty())
+    EXPECT_FALSE(
+        log.lineWith(victimLine, ": more than " + std::to_string(kMaxRepliesPerAddress) + " from its address").empty())
         << testing::PrintToString(log.lines());
     replies();
 
@@ -608,7 +626,8 @@ TEST_F(HostUnderAttack, ForgedSearchQueriesAreAnsweredOnlyWithinTheLimits)
                 size_t(64 * kMaxRepliesPerAddress), windows);
     EXPECT_GE(toMany, 1u);
     EXPECT_LE(toMany, kMaxRepliesPerSecond * windows);
-    const std::string totalLine = "Search queries left unanswered this second: more than 32 in all, the first from";
+    const std::string totalLine = "Search queries left unanswered this second: more than " +
+                                  std::to_string(kMaxRepliesPerSecond) + " in all, the first from";
     for (int attempt = 0; attempt < 20 && log.lineWith(totalLine).empty(); ++attempt) {
         for (uint8_t i = 1; i <= 64; ++i)
             forger.send(Endpoint{ipOf(127, 0, 1, i), sinkPort}, hostAt, query(0));
