@@ -40,20 +40,6 @@ size_t threadsOfThisProcess()
     return count;
 }
 
-// A port that is free for both TCP and UDP on every interface at the time of asking.
-uint16_t freeSessionPort()
-{
-    for (int attempt = 0; attempt < 20; ++attempt) {
-        CSocket tcp = openBound(SOCK_STREAM, Endpoint{0, 0});
-        if (!tcp.valid())
-            continue;
-        const uint16_t port = localEndpoint(tcp.get()).port;
-        if (openBound(SOCK_DGRAM, Endpoint{0, port}).valid())
-            return port;
-    }
-    return 0;
-}
-
 ComPtr<IDirectPlay8Address> tcpAddress(Endpoint at)
 {
     return CAddress::makeTcp(at);
@@ -358,14 +344,8 @@ class HostUnderAttack : public testing::Test {
 protected:
     void SetUp() override
     {
-        for (int attempt = 0; attempt < 5 && hostAt.port == 0; ++attempt) {
-            const uint16_t port = freeSessionPort();
-            ASSERT_NE(port, 0);
-            // Every interface: the other loopback addresses reach it too.
-            const ComPtr<IDirectPlay8Address> device = tcpAddress(Endpoint{0, port});
-            if (host.host(application, L"Under attack", 4, {}, 0x4854, device.get()) == S_OK)
-                hostAt = Endpoint{loopbackIp(), port};
-        }
+        // Every interface: the other loopback addresses reach it too.
+        hostAt = Endpoint{loopbackIp(), host.hostOnFreePort(application, L"Under attack", 4, {}, 0x4854)};
         ASSERT_NE(hostAt.port, 0) << "no free port to host on";
     }
     std::string from(const CRawConnection& raw) const { return "Connection from " + endpointOf(raw.local()); }
