@@ -24,4 +24,14 @@ CPerSecondLimit::Verdict CPerSecondLimit::admit(uint64_t second)
     return v;
 }
 
+uint64_t CPerSecondLimit::takeRefusedBefore(uint64_t second)
+{
+    if (second == m_window)
+        return 0;
+    m_untold += std::exchange(m_refused, 0);
+    m_allowed = 0;
+    m_window = second;
+    return std::exchange(m_untold, 0);
+}
+
 } // namespace Tk3D

@@ -23,6 +23,10 @@ public:
     };
     // One event in window `second`. A window other than the current one starts afresh.
     Verdict admit(uint64_t second);
+    // At window `second`, when the window of the last event has ended: how many were refused in
+    // the windows before and not yet told, handed out once (0 while that window lasts). For a
+    // summary written when a window ends rather than with the next allowed event.
+    uint64_t takeRefusedBefore(uint64_t second);
     // Whether the last event fell in window `second`: otherwise the next one starts afresh, and a
     // caller that keeps one limit per peer may forget this one.
     bool counts(uint64_t second) const { return m_window == second; }

@@ -189,8 +189,7 @@ bool CConnection::readAvailable(End& end, std::string& detail)
     std::vector<uint8_t>& chunk = m_chunk;
     for (;;) {
         // A connection that may send only small frames yet is read in small pieces.
-        const uint32_t frameLimit = m_frameLimit;
-        chunk.resize(std::min<size_t>(kReadChunk, kStreamLengthBytes + frameLimit));
+        chunk.resize(std::min<size_t>(kReadChunk, kStreamLengthBytes + m_frameLimit));
         {
             std::lock_guard lock(m_mutex);
             if (m_inBytes >= m_limits.maxInboundBytes)
@@ -212,6 +211,8 @@ bool CConnection::readAvailable(End& end, std::string& detail)
         }
         m_assembler.append(std::span<const uint8_t>(chunk.data(), static_cast<size_t>(n)));
         m_lastReceive = Clock::now();
+        // Taken after the bytes: a peer sends its first large frame only after the owner allowed it.
+        const uint32_t frameLimit = m_frameLimit;
         for (;;) {
             std::vector<uint8_t> frame;
             const CStreamAssembler::Status status = m_assembler.next(frame, frameLimit);
@@ -219,9 +220,7 @@ bool CConnection::readAvailable(End& end, std::string& detail)
                 break;
             if (status == CStreamAssembler::Status::BadLength) {
                 end = End::Violation;
-                detail = "a frame of " + std::to_string(m_assembler.refusedLength()) + " bytes announced, " +
-                         (m_assembler.refusedLength() == 0 ? std::string("none may be empty")
-                                                           : "at most " + std::to_string(frameLimit) + " allowed");
+                detail = m_assembler.refusedLengthText(frameLimit);
                 return false;
             }
             auto bytes = std::make_shared<std::vector<uint8_t>>(std::move(frame));

@@ -47,8 +47,9 @@
 //    peer's address, for every connection ended because its peer broke the wire format or the
 //    session's rules, every connection at a host that ended before it joined (other than by the
 //    host's refusal), every connection turned away, and every second in which searches went
-//    unanswered; at most 10 such lines a second (PeerLog_win.h). A player that leaves, is lost or
-//    is refused leaves no line: the game tells of it.
+//    unanswered; at most 10 such lines a second, the rest summed up in one line when that second
+//    has ended (PeerLog_win.h). A player that leaves, is lost or is refused leaves no line: the
+//    game tells of it.
 //
 // Threads: notifications run on the layer's own threads, several at once: one per connection
 // (its frames in order), one for the host's search answers (the host accepts connections on one

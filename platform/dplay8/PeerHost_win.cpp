@@ -2,6 +2,10 @@
 // on and telling everyone who leaves.
 #include "platform/dplay8/Peer_win.h"
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "platform/dplay8/Address_win.h"
 #include "platform/dplay8/HostLimits.h"
 #include "platform/dplay8/PeerLog_win.h"
@@ -25,6 +29,21 @@ ConnectionLimits joiningLimits()
     return limits;
 }
 
+// When the first bytes a joiner sent are there already and announce a frame that no hello can be:
+// what it announced, in words.
+std::optional<std::string> announcedTooLong(const CSocket& socket)
+{
+    uint8_t head[kStreamLengthBytes];
+    if (recv(socket.get(), reinterpret_cast<char*>(head), int(sizeof head), MSG_PEEK) != int(sizeof head))
+        return std::nullopt; // not yet: the connection reads it
+    CStreamAssembler assembler;
+    assembler.append(head);
+    std::vector<uint8_t> frame;
+    if (assembler.next(frame, kMaxHelloFrameBytes) != CStreamAssembler::Status::BadLength)
+        return std::nullopt;
+    return assembler.refusedLengthText(kMaxHelloFrameBytes);
+}
+
 } // namespace
 
 std::vector<uint32_t> CPeer::joinerIdsLocked() const
@@ -38,6 +57,11 @@ std::vector<uint32_t> CPeer::joinerIdsLocked() const
 
 void CPeer::onAccepted(CSocket socket, Endpoint remote)
 {
+    // Ended before it takes a place or threads, so that a flood of such connections costs little.
+    if (const std::optional<std::string> refused = announcedTooLong(socket)) {
+        logPeerLine("Connection from " + endpointText(remote) + " ended: " + *refused);
+        return;
+    }
     std::shared_ptr<CConnection> evicted;
     std::string turnedAway;
     {

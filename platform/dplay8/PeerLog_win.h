@@ -2,7 +2,7 @@
 // ended because their peer broke the rules or never joined, connections turned away, and searches
 // left unanswered, each with the peer's address. A flooding peer could fill the log, so at most
 // kMaxPeerLogLinesPerSecond lines go in one second; the rest are counted and summed up in one line
-// before the next line that goes in.
+// when that second has ended.
 #pragma once
 
 #include <cstdint>

@@ -345,6 +345,13 @@ CStreamAssembler::Status CStreamAssembler::next(std::vector<uint8_t>& frame, uin
     return Status::Frame;
 }
 
+std::string CStreamAssembler::refusedLengthText(uint32_t limit) const
+{
+    return "a frame of " + std::to_string(m_refusedLength) + " bytes announced, " +
+           (m_refusedLength == 0 ? std::string("none may be empty")
+                                 : "at most " + std::to_string(std::min(limit, kMaxStreamFrameBytes)) + " allowed");
+}
+
 std::vector<uint8_t> encodeDatagram(const EnumQuery& q)
 {
     CByteWriter w;

@@ -159,6 +159,8 @@ public:
     size_t pending() const { return m_bytes.size() - m_start; }
     // After BadLength: the length word that was refused.
     uint32_t refusedLength() const { return m_refusedLength; }
+    // After BadLength with `limit`: what was refused, in words (for the log).
+    std::string refusedLengthText(uint32_t limit) const;
 
 private:
     std::vector<uint8_t> m_bytes;

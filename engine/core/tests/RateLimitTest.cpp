@@ -34,6 +34,19 @@ TEST(PerSecondLimit, AllowsTheLimitInEachWindowAndTellsTheRefusedOnceWithTheNext
     EXPECT_EQ(v.refusedBefore, 1u);
 }
 
+TEST(PerSecondLimit, TheRefusedOfAWindowAreHandedOutOnceWhenItHasEnded)
+{
+    CPerSecondLimit limit(1);
+    limit.admit(5);
+    limit.admit(5);
+    limit.admit(5);
+    EXPECT_EQ(limit.takeRefusedBefore(5), 0u) << "the window lasts";
+    EXPECT_EQ(limit.takeRefusedBefore(6), 2u);
+    EXPECT_EQ(limit.takeRefusedBefore(7), 0u);
+    // Told once: the next allowed event carries none of them.
+    EXPECT_EQ(limit.admit(7).refusedBefore, 0u);
+}
+
 TEST(PerSecondLimit, ALimitOfZeroRefusesEverythingAndCountsIt)
 {
     CPerSecondLimit limit(0);

@@ -4,13 +4,16 @@
 // addresses of the loopback network, so the test has as many "computers" as it needs.
 #include <windows.h>
 
+#include <psapi.h>
 #include <tlhelp32.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <thread>
 
@@ -18,6 +21,7 @@
 #include "platform/dplay8/Address_win.h"
 #include "platform/dplay8/DirectPlay8_win.h"
 #include "platform/dplay8/HostLimits.h"
+#include "platform/dplay8/PeerLog_win.h"
 #include "platform/dplay8/Wire.h"
 #include "platform/dplay8/tests/Probe_win.h"
 
@@ -38,6 +42,14 @@ size_t threadsOfThisProcess()
         count += entry.th32OwnerProcessID == GetCurrentProcessId() ? 1 : 0;
     CloseHandle(snapshot);
     return count;
+}
+
+// The memory of this process in use (its working set), in bytes.
+size_t memoryOfThisProcess()
+{
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof counters;
+    return GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters) ? counters.WorkingSetSize : 0;
 }
 
 ComPtr<IDirectPlay8Address> tcpAddress(Endpoint at)
@@ -215,6 +227,7 @@ public:
         size_t ended = 0;       // connections the host ended
         size_t firstEnded = 0;  // of the first `connections` ones
         size_t peakThreads = 0; // threads of this process, the most seen at any event
+        size_t peakMemory = 0;  // memory of this process in use, the most seen at any event
     };
     Counts counts() const
     {
@@ -290,12 +303,14 @@ private:
                 }
             }
             const size_t threads = threadsOfThisProcess();
+            const size_t memory = memoryOfThisProcess();
             {
                 std::lock_guard lock(m_mutex);
                 m_counts.sent += add.sent;
                 m_counts.ended += add.ended;
                 m_counts.firstEnded += add.firstEnded;
                 m_counts.peakThreads = std::max(m_counts.peakThreads, threads);
+                m_counts.peakMemory = std::max(m_counts.peakMemory, memory);
             }
             m_changed.notify_all();
         }
@@ -436,6 +451,39 @@ TEST_F(HostUnderAttack, EachConnectionEndedForWhatItSentLeavesALineWithItsSender
     EXPECT_EQ(log.lineWith(lostFrom), "");
 }
 
+// More lines than the log takes in a second: the ones left out are summed up in a line once that
+// second has ended, though nothing happens after it.
+TEST_F(HostUnderAttack, LinesLeftOutAreSummedUpWhenTheirSecondEnds)
+{
+    CErrorLogFile log;
+    const std::string summary = "more lines of peers not listed";
+    auto summaries = [&] {
+        const std::vector<std::string> lines = log.lines();
+        return std::count_if(lines.begin(), lines.end(),
+                             [&](const std::string& line) { return line.find(summary) != std::string::npos; });
+    };
+    // A burst can end in a second whose lines all went in, its summary written while it lasted:
+    // then again.
+    bool summedUpAfterwards = false;
+    for (int attempt = 0; attempt < 5 && !summedUpAfterwards; ++attempt) {
+        SCOPED_TRACE(attempt);
+        // Each from an address of its own, each ended at once for a frame of no length.
+        std::vector<std::unique_ptr<CRawConnection>> raws;
+        for (uint8_t i = 0; i < 4 * kMaxPeerLogLinesPerSecond; ++i) {
+            raws.push_back(std::make_unique<CRawConnection>(ipOf(127, 0, 2, uint8_t(1 + i)), hostAt));
+            ASSERT_TRUE(raws.back()->connected());
+            raws.back()->send(le32(0));
+        }
+        for (const auto& raw : raws)
+            EXPECT_TRUE(raw->readToEnd()) << "the host ends the connection";
+        const auto before = summaries();
+        const auto until = Clock::now() + milliseconds(3000);
+        while (!(summedUpAfterwards = summaries() > before) && Clock::now() < until)
+            std::this_thread::sleep_for(milliseconds(20));
+    }
+    EXPECT_TRUE(summedUpAfterwards) << testing::PrintToString(log.lines());
+}
+
 // A host that answers a joiner's hello with garbage: the attempt ends at once with an error and a
 // line in the joiner's log, and the same peer then joins a real host.
 TEST_F(HostUnderAttack, AJoinerWhoseHostAnswersGarbageHearsAtOnceAndThenJoinsAnother)
@@ -476,7 +524,7 @@ TEST_F(HostUnderAttack, AJoinerWhoseHostAnswersGarbageHearsAtOnceAndThenJoinsAno
 // Half-sent frames from one address or several, each connection opened again as the host ends it:
 // a real joiner from another address still joins, every one of the flood's first connections is
 // ended (a megabyte announced at once, a hello's length after the time a hello may take), and the
-// threads of the connections that have not joined stay bounded.
+// threads and the memory of the connections that have not joined stay bounded.
 TEST_F(HostUnderAttack, FloodsOfHalfSentFramesNeitherLockOutAJoinerNorGrowTheHost)
 {
     CErrorLogFile log;
@@ -491,12 +539,14 @@ TEST_F(HostUnderAttack, FloodsOfHalfSentFramesNeitherLockOutAJoinerNorGrowTheHos
     };
     const Case cases[] = {
         {"a megabyte announced, from one address", {ipOf(127, 0, 0, 2)}, kMaxStreamFrameBytes},
+        {"a megabyte announced, from six addresses", six, kMaxStreamFrameBytes},
         {"a hello's length announced, from one address", {ipOf(127, 0, 0, 2)}, kMaxHelloFrameBytes},
         {"a hello's length announced, from six addresses", six, kMaxHelloFrameBytes},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const size_t threadsBefore = threadsOfThisProcess();
+        const size_t memoryBefore = memoryOfThisProcess();
         CHalfFrameFlood flood(c.from, hostAt, kFlood, c.announced);
         ASSERT_TRUE(flood.waitFor([](const auto& n) { return n.sent >= kFlood; }, milliseconds(30000)))
             << "the flood's connections were not all taken: " << flood.counts().sent;
@@ -510,13 +560,18 @@ TEST_F(HostUnderAttack, FloodsOfHalfSentFramesNeitherLockOutAJoinerNorGrowTheHos
         EXPECT_TRUE(flood.waitFor([](const auto& n) { return n.firstEnded >= kFlood; }, milliseconds(60000)))
             << flood.counts().firstEnded << " of the first " << kFlood << " ended";
         const CHalfFrameFlood::Counts n = flood.counts();
-        std::printf("%s: %zu connections sent their part, %zu ended by the host, threads %zu before, %zu at most\n",
-                    c.name, n.sent, n.ended, threadsBefore, n.peakThreads);
+        std::printf("%s: %zu connections sent their part, %zu ended by the host, threads %zu before, %zu at most, "
+                    "memory %zu KiB before, %zu KiB at most\n",
+                    c.name, n.sent, n.ended, threadsBefore, n.peakThreads, memoryBefore / 1024, n.peakMemory / 1024);
         // Two threads for each connection that has not joined or is closing after it made room, two
         // for the joiner's at the host; the joiner's own four (its search, its connection's two, its
         // local thread) and the flood's one.
-        EXPECT_LE(n.peakThreads, threadsBefore + 2 * (kMaxJoiningConnections + kMaxJoiningEnding + 1) + 5)
-            << "the threads of connections still joining are bounded";
+        const size_t threadLimit = 2 * (kMaxJoiningConnections + kMaxJoiningEnding + 1) + 5;
+        EXPECT_LE(n.peakThreads, threadsBefore + threadLimit) << "the threads of connections still joining are bounded";
+        // The memory follows the threads (under Wine a thread takes up to about a megabyte); what a
+        // connection that has not joined may have sent is a few kilobytes.
+        EXPECT_LE(n.peakMemory, memoryBefore + (threadLimit + 16) * 1024 * 1024)
+            << "the memory of connections still joining is bounded";
         EXPECT_TRUE(std::any_of(c.from.begin(), c.from.end(), [&](uint32_t ip) {
             return !log.lineWith("Connection from " + endpointOf(Endpoint{ip, 0}).substr(0, 10)).empty();
         })) << "the flood's connections are in the log";
