@@ -1,5 +1,6 @@
-// The multiplayer pages: naming the session, hosting it, the join page's search and the waiting
-// pop-up's leave. The pages only start and stop the session's operations (JNMsg, Session_win.h).
+// The multiplayer pages: naming the session, hosting it, the join page's search, the waiting
+// pop-up's leave and its end when the join fails. The pages only start and stop the session's
+// operations (JNMsg, Session_win.h).
 #include "game/menus/MultiplayerPages_win.h"
 #include <algorithm>
 #include <memory>
@@ -11,6 +12,7 @@
 #include "engine/text/TextTable.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/InputLine_win.h"
+#include "engine/ui/UIRoot.h"
 #include "game/menus/MenuLookups_win.h"
 #include "game/net/Session_win.h"
 #include "game/pool/World.h"
@@ -69,6 +71,30 @@ private:
     JWorld& m_world;
 };
 
+// A node of the waiting pop-up that follows the join while the pop-up shows. A failed attempt
+// leaves the session (the poll does, JNMsg::pollNetwork), so the world has no peer any more while
+// the pop-up still says that it joins: the pop-up then gives way to the join page, which searches
+// again, and "popup_net_lost" says that the session could not be joined. (Its "leave" and the
+// host's end of the session close the pop-up themselves.)
+class JJoinWatch final : public JNode {
+public:
+    explicit JJoinWatch(JWorld& world) : m_world(world) {}
+
+    void update() override
+    {
+        JNode* popup = getParent();
+        if (m_world.peer || !popup || !popup->isVisible() || !UI::isModalTop(popup))
+            return;
+        UI::JUIObject::modalReturn();
+        UI::JUIObject::goMenu("page_multiplayer_join");
+        if (ISessionPages* pages = sessionState().pages)
+            pages->showSessionLost(getText("net_join_failed"));
+    }
+
+private:
+    JWorld& m_world;
+};
+
 } // namespace
 
 UI::JUIObject* registeredPage(const std::string& name)
@@ -118,6 +144,12 @@ void JWorld::bindMultiplayerPages()
     JPtr<UI::JButton> leave;
     getPageControl("popup_net_wait", "leave", leave);
     leave->onClick.hook(this, &JWorld::onCloseNetworkSession);
+    // The pop-up follows this world's join (a world bound before gives up its watch).
+    JPtr<UI::JUIObject> wait = lookupPage("popup_net_wait");
+    for (size_t i = wait->getNumChildren(); i-- > 0;)
+        if (dynamic_cast<JJoinWatch*>(wait->getChild(i)))
+            wait->removeChildAt(i);
+    wait->addChild(makeJ<JJoinWatch>(*this).get());
 
     for (const char* page : kHostMatchPages)
         lookupPage(page)->onHide.hook(this, &JWorld::onHostMatchPageHidden);

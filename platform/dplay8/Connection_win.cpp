@@ -15,6 +15,12 @@ const Bytes& keepAliveFrame()
     return frame;
 }
 
+std::string secondsText(std::chrono::milliseconds ms)
+{
+    const long long tenths = (ms.count() + 50) / 100;
+    return std::to_string(tenths / 10) + (tenths % 10 ? "." + std::to_string(tenths % 10) : "") + " s";
+}
+
 DWORD millisecondsUntil(Clock::time_point when, Clock::time_point now)
 {
     if (when <= now)
@@ -128,12 +134,14 @@ void CConnection::closeAfterQueued()
     wake();
 }
 
-void CConnection::abort(End why)
+void CConnection::abort(End why, std::string detail)
 {
     {
         std::lock_guard lock(m_mutex);
-        if (!m_abort)
+        if (!m_abort) {
             m_abort = why;
+            m_endDetail = std::move(detail);
+        }
         m_discardInbound = true;
     }
     m_room.notify_all();
@@ -148,20 +156,27 @@ void CConnection::queueInfo(size_t& frames, size_t& bytes) const
     bytes = m_outBytes;
 }
 
+std::string CConnection::endDetail() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_endDetail;
+}
+
 Endpoint CConnection::local() const
 {
     std::lock_guard lock(m_mutex);
     return m_localEndpoint;
 }
 
-bool CConnection::connectSocket(End& end, bool& connectedAtOnce)
+bool CConnection::connectSocket(End& end, std::string& detail, bool& connectedAtOnce)
 {
     const sockaddr_in a = toSockaddr(m_remote);
     connectedAtOnce = ::connect(m_socket.get(), reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0;
     if (connectedAtOnce)
         return true;
-    if (WSAGetLastError() != WSAEWOULDBLOCK) {
+    if (const int error = WSAGetLastError(); error != WSAEWOULDBLOCK) {
         end = End::Refused;
+        detail = "no connection (error " + std::to_string(error) + ")";
         return false;
     }
     return true; // completion arrives as FD_CONNECT
@@ -169,11 +184,12 @@ bool CConnection::connectSocket(End& end, bool& connectedAtOnce)
 
 // Reads what the socket holds while there is room for it. Returns false when the connection must
 // end (`end` says why); stops early, returning true, when the frames read fill the inbound queue.
-bool CConnection::readAvailable(End& end)
+bool CConnection::readAvailable(End& end, std::string& detail)
 {
     std::vector<uint8_t>& chunk = m_chunk;
-    chunk.resize(kReadChunk);
     for (;;) {
+        // A connection that may send only small frames yet is read in small pieces.
+        chunk.resize(std::min<size_t>(kReadChunk, kStreamLengthBytes + m_frameLimit));
         {
             std::lock_guard lock(m_mutex);
             if (m_inBytes >= m_limits.maxInboundBytes)
@@ -182,29 +198,38 @@ bool CConnection::readAvailable(End& end)
         const int n = recv(m_socket.get(), reinterpret_cast<char*>(chunk.data()), static_cast<int>(chunk.size()), 0);
         if (n == 0) {
             end = End::Lost;
+            detail = "closed by the peer without a goodbye";
             return false;
         }
         if (n < 0) {
-            if (WSAGetLastError() == WSAEWOULDBLOCK)
+            const int error = WSAGetLastError();
+            if (error == WSAEWOULDBLOCK)
                 return true;
             end = End::Lost;
+            detail = "connection error " + std::to_string(error) + " while receiving";
             return false;
         }
         m_assembler.append(std::span<const uint8_t>(chunk.data(), static_cast<size_t>(n)));
         m_lastReceive = Clock::now();
+        // Taken after the bytes: a peer sends its first large frame only after the owner allowed it.
+        const uint32_t frameLimit = m_frameLimit;
         for (;;) {
             std::vector<uint8_t> frame;
-            const CStreamAssembler::Status status = m_assembler.next(frame);
+            const CStreamAssembler::Status status = m_assembler.next(frame, frameLimit);
             if (status == CStreamAssembler::Status::NeedMore)
                 break;
             if (status == CStreamAssembler::Status::BadLength) {
                 end = End::Violation;
+                detail = m_assembler.refusedLengthText(frameLimit);
                 return false;
             }
             auto bytes = std::make_shared<std::vector<uint8_t>>(std::move(frame));
-            std::optional<StreamFrame> decoded = decodeStreamFrame(*bytes);
+            WireError error;
+            std::optional<StreamFrame> decoded = decodeStreamFrame(*bytes, &error);
             if (!decoded) {
                 end = End::Violation;
+                detail = "a frame of " + std::to_string(bytes->size()) + " bytes refused at byte " +
+                         std::to_string(error.position) + ": " + error.what;
                 return false;
             }
             if (std::holds_alternative<KeepAliveFrame>(*decoded))
@@ -225,7 +250,7 @@ bool CConnection::readAvailable(End& end)
 }
 
 // Writes queued frames until the socket would block. Returns false when the connection must end.
-bool CConnection::writeQueued(End& end)
+bool CConnection::writeQueued(End& end, std::string& detail)
 {
     while (!m_writeBlocked) {
         WSABUF buffers[kMaxBuffersPerSend];
@@ -255,12 +280,14 @@ bool CConnection::writeQueued(End& end)
             return true;
         DWORD sent = 0;
         if (WSASend(m_socket.get(), buffers, count, &sent, 0, nullptr, nullptr) != 0) {
-            if (WSAGetLastError() == WSAEWOULDBLOCK) {
+            const int error = WSAGetLastError();
+            if (error == WSAEWOULDBLOCK) {
                 m_writeBlocked = true;
                 m_blockedSince = Clock::now();
                 return true;
             }
             end = End::Lost;
+            detail = "connection error " + std::to_string(error) + " while sending";
             return false;
         }
         m_lastSend = Clock::now();
@@ -287,6 +314,7 @@ bool CConnection::writeQueued(End& end)
 void CConnection::socketMain()
 {
     End end = m_connecting ? End::Refused : End::Lost;
+    std::string detail = "no socket";
     WSAEVENT socketEvent = WSACreateEvent();
     bool running = m_socket.valid() && socketEvent != WSA_INVALID_EVENT &&
                    WSAEventSelect(m_socket.get(), socketEvent, FD_READ | FD_WRITE | FD_CLOSE | FD_CONNECT) == 0;
@@ -294,7 +322,7 @@ void CConnection::socketMain()
     std::optional<Clock::time_point> connectDeadline;
     if (running && m_connecting) {
         bool connectedAtOnce = false;
-        running = connectSocket(end, connectedAtOnce);
+        running = connectSocket(end, detail, connectedAtOnce);
         m_connected = connectedAtOnce;
         if (!connectedAtOnce)
             connectDeadline = now + m_limits.connectTimeout;
@@ -306,7 +334,8 @@ void CConnection::socketMain()
         m_localEndpoint = localEndpoint(m_socket.get());
     }
     m_lastReceive = m_lastSend = now;
-    m_firstFrameDeadline = now + m_limits.connectTimeout + m_limits.firstFrameTimeout;
+    m_firstFrameDeadline = now + (m_connecting ? m_limits.connectTimeout : Clock::duration::zero()) +
+                           m_limits.firstFrameTimeout;
     std::optional<Clock::time_point> finishDeadline;
     bool readingPaused = false;
     bool peerClosed = false;
@@ -320,6 +349,7 @@ void CConnection::socketMain()
             std::lock_guard lock(m_mutex);
             if (m_abort) {
                 end = *m_abort;
+                detail.clear(); // the one who aborted said why
                 break;
             }
             auto dropNotBegun = [this] {
@@ -361,11 +391,13 @@ void CConnection::socketMain()
                         m_lastReceive = now; // time spent waiting for delivery is not silence
                     }
                     End readEnd = End::Lost;
-                    if (!readAvailable(readEnd)) {
+                    std::string readDetail;
+                    if (!readAvailable(readEnd, readDetail)) {
                         if (readEnd == End::Lost && closeWhenWritten) {
                             peerClosed = true;
                         } else {
                             end = readEnd;
+                            detail = std::move(readDetail);
                             break;
                         }
                     }
@@ -373,7 +405,7 @@ void CConnection::socketMain()
                     readingPaused = true;
                 }
             }
-            if (!writeQueued(end))
+            if (!writeQueued(end, detail))
                 break;
             if (closeWhenWritten && !shutDown) {
                 std::lock_guard lock(m_mutex);
@@ -389,14 +421,18 @@ void CConnection::socketMain()
             // Timers.
             if (m_firstFrameDeadline && now >= *m_firstFrameDeadline) {
                 end = End::TimedOut;
+                detail = std::string(m_connecting ? "no answer from the host" : "no hello") + " within " +
+                         secondsText(m_limits.firstFrameTimeout);
                 break;
             }
             if (!readingPaused && !peerClosed && now - m_lastReceive >= m_limits.silenceTimeout) {
                 end = End::TimedOut;
+                detail = "nothing received for " + secondsText(m_limits.silenceTimeout);
                 break;
             }
             if (m_writeBlocked && now - m_blockedSince >= m_limits.stallTimeout) {
                 end = End::TimedOut;
+                detail = "nothing of ours read for " + secondsText(m_limits.stallTimeout);
                 break;
             }
             if (!closeWhenWritten && now - m_lastSend >= m_limits.keepAliveInterval) {
@@ -410,6 +446,7 @@ void CConnection::socketMain()
             }
         } else if (connectDeadline && now >= *connectDeadline) {
             end = End::TimedOut;
+            detail = "no connection within " + secondsText(m_limits.connectTimeout);
             break;
         }
 
@@ -436,6 +473,7 @@ void CConnection::socketMain()
             if (events.lNetworkEvents & FD_CONNECT) {
                 if (events.iErrorCode[FD_CONNECT_BIT] != 0) {
                     end = End::Refused;
+                    detail = "no connection (error " + std::to_string(events.iErrorCode[FD_CONNECT_BIT]) + ")";
                     break;
                 }
                 m_connected = true;
@@ -453,6 +491,10 @@ void CConnection::socketMain()
     {
         std::lock_guard lock(m_mutex);
         m_end = end;
+        if (end == End::Goodbye || end == End::Local)
+            detail.clear();
+        if (!detail.empty())
+            m_endDetail = std::move(detail);
     }
     m_room.notify_all();
     m_inReady.notify_all();

@@ -6,11 +6,13 @@
 //  - the delivery thread hands each frame to the owner, in order, then tells it how the
 //    connection ended. The owner's notifications run there, so a slow handler only slows this
 //    connection's reading.
-// Frames that do not decode end the connection (End::Violation).
+// Frames that do not decode, or that are longer than the connection lets the peer send yet, end
+// the connection (End::Violation).
 #pragma once
 
 #include "platform/dplay8/Socket_win.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -18,6 +20,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/dplay8/ThreadGroup.h"
@@ -29,8 +32,9 @@ using Clock = std::chrono::steady_clock;
 using Bytes = std::shared_ptr<const std::vector<uint8_t>>;
 
 struct ConnectionLimits {
-    std::chrono::milliseconds connectTimeout{5000};     // TCP connection attempt
-    std::chrono::milliseconds firstFrameTimeout{10000}; // hello or welcome after connecting
+    std::chrono::milliseconds connectTimeout{5000}; // TCP connection attempt
+    // The first frame: the hello after accepting, or the host's answer after connecting.
+    std::chrono::milliseconds firstFrameTimeout{10000};
     // A peer whose process or network has gone sends nothing: a keep-alive goes out after a second
     // without sending, so five seconds without a byte from the peer mean that it is gone.
     std::chrono::milliseconds keepAliveInterval{1000}; // a keep-alive after this long without sending
@@ -39,6 +43,8 @@ struct ConnectionLimits {
     std::chrono::milliseconds finishTimeout{1000};     // a graceful end waits this long for the peer
     size_t maxQueuedBytes = 1024 * 1024;               // frames waiting to be sent
     size_t maxInboundBytes = 512 * 1024;               // frames read, waiting for delivery
+    // The longest frame the peer may announce until allowFullFrames (a longer one is a violation).
+    uint32_t maxFrameBytes = kMaxStreamFrameBytes;
 };
 
 class CConnection : public std::enable_shared_from_this<CConnection> {
@@ -89,8 +95,14 @@ public:
     void finish(Bytes goodbye);
     // Closes once everything queued is written (End::Local).
     void closeAfterQueued();
-    // Closes at once; frames read but not delivered are dropped.
-    void abort(End why);
+    // Closes at once; frames read but not delivered are dropped. `detail` says what happened.
+    void abort(End why, std::string detail = {});
+    // From now on the peer may send frames up to kMaxStreamFrameBytes (the limits' maxFrameBytes
+    // applies before).
+    void allowFullFrames() { m_frameLimit = kMaxStreamFrameBytes; }
+    // What ended the connection, in words (for the log); empty until the end and after an end by a
+    // goodbye or by this side.
+    std::string endDetail() const;
 
     void queueInfo(size_t& frames, size_t& bytes) const;
     // True for the joiner's connection to its host, false for a connection the host accepted.
@@ -100,7 +112,8 @@ public:
 
     // Owner's bookkeeping, guarded by the owner's own lock.
     uint32_t playerId = 0;
-    bool greeted = false; // the host has seen its hello
+    bool greeted = false;    // the host has seen its hello
+    bool turnedAway = false; // the host ended it to make room; it is gone in a moment
 
 private:
     struct OutFrame {
@@ -110,13 +123,16 @@ private:
         std::optional<Clock::time_point> deadline;
     };
 
-    CConnection(Owner& owner, const ConnectionLimits& limits) : m_owner(owner), m_limits(limits) {}
+    CConnection(Owner& owner, const ConnectionLimits& limits)
+        : m_owner(owner), m_limits(limits), m_frameLimit(limits.maxFrameBytes)
+    {
+    }
     bool startThreads(CThreadGroup& threads);
     void socketMain();
     void deliveryMain();
-    bool connectSocket(End& end, bool& connectedAtOnce);
-    bool readAvailable(End& end);
-    bool writeQueued(End& end);
+    bool connectSocket(End& end, std::string& detail, bool& connectedAtOnce);
+    bool readAvailable(End& end, std::string& detail);
+    bool writeQueued(End& end, std::string& detail);
     void endWith(End end);
     void wake() { m_wake.set(); }
 
@@ -137,11 +153,14 @@ private:
     size_t m_inBytes = 0;
     std::optional<End> m_end;   // set by the socket thread when it stops
     std::optional<End> m_abort; // asked by another thread
+    std::string m_endDetail;
     bool m_discardInbound = false;
     bool m_cancelQueued = false;
     Bytes m_goodbye; // finish asked
     bool m_closeAfterQueued = false;
     Endpoint m_localEndpoint;
+
+    std::atomic<uint32_t> m_frameLimit;
 
     // Socket thread only.
     CStreamAssembler m_assembler;

@@ -35,12 +35,26 @@
 //    waits for room, any other send is dropped. A receiver reads only while fewer than 512 KiB of
 //    received messages wait for its handler, so a handler that falls behind holds the sender back.
 //  - Everything a peer sends is checked: a frame that does not fit ends that connection (the
-//    other side sees its players destroyed), a search datagram that does not fit is dropped. A
-//    host keeps at most 16 connections that have not yet joined besides its players.
+//    other side sees its players destroyed), a search datagram that does not fit is dropped.
+//  - What peers that have not joined may cost a host (HostLimits.h): at most 16 connections that
+//    have not joined yet, 4 of them from one address (when all are taken, a newcomer from another
+//    address takes the place of the oldest one of the address holding the most, while fewer than 4
+//    so ended are still closing); each must send its hello within 5 s and may announce no frame
+//    longer than the largest hello (8752 bytes).
+//    Search queries are answered at most 8 times a second per address and 64 times a second in
+//    all; further queries go unanswered.
+//  - The error log (the process's standard error, engine/app/ErrorLog_win.h) gets a line, with the
+//    peer's address, for every connection ended because its peer broke the wire format or the
+//    session's rules, every connection at a host that ended before it joined (other than by the
+//    host's refusal), every connection turned away, and every second in which searches went
+//    unanswered; at most 10 such lines a second, the rest summed up in one line when that second
+//    has ended (PeerLog_win.h). A player that leaves, is lost or is refused leaves no line: the
+//    game tells of it.
 //
 // Threads: notifications run on the layer's own threads, several at once: one per connection
-// (its frames in order), one for the host's search answers, one per search, and one for the
-// host's own player, sends to oneself and finished asynchronous calls. A handler may call the
+// (its frames in order), one for the host's search answers (the host accepts connections on one
+// more), one per search, and one for the host's own player, sends to oneself and finished
+// asynchronous calls. A handler may call the
 // peer's members, except Close (DPNERR_NOTALLOWED). Close cancels everything, says goodbye to
 // every connection (DPNCLOSE_IMMEDIATE: drops them) and returns only when no notification runs;
 // none runs after it. Receive buffers kept with DPNSUCCESS_PENDING stay valid until ReturnBuffer,

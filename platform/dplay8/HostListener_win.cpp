@@ -1,6 +1,21 @@
 #include "platform/dplay8/HostListener_win.h"
 
+#include "platform/dplay8/PeerLog_win.h"
+
 namespace Tk3D::Net {
+
+namespace {
+
+// Connections taken in a row before the listener looks at its stop event again.
+constexpr int kMaxAcceptsInARow = 64;
+
+uint64_t currentSecond()
+{
+    return uint64_t(
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now().time_since_epoch()).count());
+}
+
+} // namespace
 
 bool CHostListener::open(uint32_t ip, uint16_t port)
 {
@@ -24,48 +39,61 @@ bool CHostListener::open(uint32_t ip, uint16_t port)
 
 bool CHostListener::start(Owner& owner, CThreadGroup& threads)
 {
-    return threads.start([this, &owner] { serve(owner); });
+    // Connections are also looked for every kAcceptPollInterval, searches only when told.
+    return threads.start([this, &owner] {
+        serve(m_listen, FD_ACCEPT, static_cast<DWORD>(kAcceptPollInterval.count()),
+              [this, &owner] { return acceptWaiting(owner); });
+    }) && threads.start([this, &owner] {
+        serve(m_search, FD_READ, INFINITE, [this, &owner] {
+            answerWaiting(owner);
+            return false;
+        });
+    });
 }
 
-void CHostListener::serve(Owner& owner)
+void CHostListener::serve(CSocket& socket, long networkEvents, DWORD pollMs, const std::function<bool()>& take)
 {
-    WSAEVENT acceptEvent = WSACreateEvent();
-    WSAEVENT searchEvent = WSACreateEvent();
-    if (WSAEventSelect(m_listen.get(), acceptEvent, FD_ACCEPT) == 0 &&
-        WSAEventSelect(m_search.get(), searchEvent, FD_READ) == 0) {
-        // Whatever arrived before the events were chosen is served first.
-        acceptAll(owner);
-        answerAll(owner);
-        const HANDLE handles[3] = {m_stop.get(), acceptEvent, searchEvent};
+    WSAEVENT event = WSACreateEvent();
+    if (WSAEventSelect(socket.get(), event, networkEvents) == 0) {
+        const HANDLE handles[2] = {m_stop.get(), event};
         for (;;) {
-            const DWORD which = WaitForMultipleObjects(3, handles, FALSE, INFINITE);
+            // The notice is taken before what waits, so that anything arriving meanwhile sets it
+            // again. Whatever arrived before the events were chosen is taken first.
+            WSANETWORKEVENTS events{};
+            WSAEnumNetworkEvents(socket.get(), event, &events);
+            const bool moreMayWait = take();
+            const DWORD which = WaitForMultipleObjects(2, handles, FALSE, moreMayWait ? 0 : pollMs);
             if (which == WAIT_OBJECT_0 || which == WAIT_FAILED)
                 break;
-            WSANETWORKEVENTS events{};
-            WSAEnumNetworkEvents(m_listen.get(), acceptEvent, &events);
-            WSAEnumNetworkEvents(m_search.get(), searchEvent, &events);
-            acceptAll(owner);
-            answerAll(owner);
         }
     }
-    m_listen.close();
-    m_search.close();
-    WSACloseEvent(acceptEvent);
-    WSACloseEvent(searchEvent);
+    socket.close();
+    WSACloseEvent(event);
 }
 
-void CHostListener::acceptAll(Owner& owner)
+bool CHostListener::acceptWaiting(Owner& owner)
 {
-    for (;;) {
-        CSocket s(::accept(m_listen.get(), nullptr, nullptr));
-        if (!s.valid())
-            return;
+    for (int taken = 0; taken < kMaxAcceptsInARow; ++taken) {
+        sockaddr_in from{};
+        int fromSize = sizeof from;
+        CSocket s(::accept(m_listen.get(), reinterpret_cast<sockaddr*>(&from), &fromSize));
+        if (!s.valid()) {
+            const int error = WSAGetLastError();
+            // A connection that its peer reset before it was taken: the next one may be fine.
+            if (error == WSAECONNRESET || error == WSAECONNABORTED || error == WSAEINTR)
+                continue;
+            // Nothing waits, or the resources lack (the poll tries again).
+            if (error != WSAEWOULDBLOCK)
+                logPeerLine("A connection could not be accepted: error " + std::to_string(error));
+            return false;
+        }
         // An accepted socket inherits the listener's event selection; the connection chooses its own.
         WSAEventSelect(s.get(), nullptr, 0);
         u_long nonBlocking = 1;
         ioctlsocket(s.get(), FIONBIO, &nonBlocking);
-        owner.onAccepted(std::move(s));
+        owner.onAccepted(std::move(s), fromSockaddr(from));
     }
+    return true;
 }
 
 uint32_t CHostListener::deviceIpToward(uint32_t asker)
@@ -78,7 +106,7 @@ uint32_t CHostListener::deviceIpToward(uint32_t asker)
     return m_lastDeviceIp;
 }
 
-void CHostListener::answerAll(Owner& owner)
+void CHostListener::answerWaiting(Owner& owner)
 {
     // One byte more than a datagram may have, so that an oversized one is seen as such.
     std::vector<uint8_t> buffer(kMaxDatagramBytes + 1);
@@ -101,12 +129,26 @@ void CHostListener::answerAll(Owner& owner)
         const EnumQuery* query = datagram ? std::get_if<EnumQuery>(&*datagram) : nullptr;
         if (!query)
             continue;
+        // A reply is larger than its query and goes to whatever address the query names: the
+        // replies of one address and of all together are limited.
+        const Endpoint asker = fromSockaddr(from);
+        const CSearchReplyLimits::Decision limit = m_replyLimits.admit(asker.ip, currentSecond());
+        if (limit.verdict != CSearchReplyLimits::Verdict::Answer) {
+            if (limit.firstRefusal)
+                logPeerLine(
+                    limit.verdict == CSearchReplyLimits::Verdict::OverAddressLimit
+                        ? "Search queries from " + endpointText(asker) + " left unanswered this second: more than " +
+                              std::to_string(kMaxRepliesPerAddress) + " from its address"
+                        : "Search queries left unanswered this second: more than " +
+                              std::to_string(kMaxRepliesPerSecond) + " in all, the first from " + endpointText(asker));
+            continue;
+        }
         // The reply goes straight back to the asker, over the interface its route takes; the
         // device is this computer's address on that route.
         Endpoint device = m_endpoint;
         if (device.ip == 0)
             device.ip = deviceIpToward(from.sin_addr.s_addr);
-        const std::optional<std::vector<uint8_t>> reply = owner.onQuery(*query, fromSockaddr(from), device);
+        const std::optional<std::vector<uint8_t>> reply = owner.onQuery(*query, asker, device);
         if (reply)
             sendto(m_search.get(), reinterpret_cast<const char*>(reply->data()), static_cast<int>(reply->size()), 0,
                    reinterpret_cast<const sockaddr*>(&from), sizeof from);

@@ -2,18 +2,46 @@
 // on and telling everyone who leaves.
 #include "platform/dplay8/Peer_win.h"
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "platform/dplay8/Address_win.h"
+#include "platform/dplay8/HostLimits.h"
+#include "platform/dplay8/PeerLog_win.h"
 #include "platform/dplay8/PeerTypes_win.h"
 
 namespace Tk3D::Net {
 
 namespace {
 
-constexpr size_t kMaxGreetingJoiners = 16;
-
 Bytes shared(std::vector<uint8_t> bytes)
 {
     return std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
+}
+
+// What a connection that has not joined may cost (HostLimits.h).
+ConnectionLimits joiningLimits()
+{
+    ConnectionLimits limits;
+    limits.firstFrameTimeout = kHelloTimeout;
+    limits.maxFrameBytes = kMaxHelloFrameBytes;
+    return limits;
+}
+
+// When the first bytes a joiner sent are there already and announce a frame that no hello can be:
+// what it announced, in words.
+std::optional<std::string> announcedTooLong(const CSocket& socket)
+{
+    uint8_t head[kStreamLengthBytes];
+    if (recv(socket.get(), reinterpret_cast<char*>(head), int(sizeof head), MSG_PEEK) != int(sizeof head))
+        return std::nullopt; // not yet: the connection reads it
+    CStreamAssembler assembler;
+    assembler.append(head);
+    std::vector<uint8_t> frame;
+    if (assembler.next(frame, kMaxHelloFrameBytes) != CStreamAssembler::Status::BadLength)
+        return std::nullopt;
+    return assembler.refusedLengthText(kMaxHelloFrameBytes);
 }
 
 } // namespace
@@ -27,15 +55,58 @@ std::vector<uint32_t> CPeer::joinerIdsLocked() const
     return ids;
 }
 
-void CPeer::onAccepted(CSocket socket)
+void CPeer::onAccepted(CSocket socket, Endpoint remote)
 {
-    std::lock_guard lock(m_mutex);
-    // Each connection costs two threads: past the players a session can hold and a few still
-    // saying hello, further connections are closed at once.
-    if (m_state != State::Hosting || m_joiners.size() >= kMaxSessionPlayers + kMaxGreetingJoiners)
+    // Ended before it takes a place or threads, so that a flood of such connections costs little.
+    if (const std::optional<std::string> refused = announcedTooLong(socket)) {
+        logPeerLine("Connection from " + endpointText(remote) + " ended: " + *refused);
         return;
-    if (auto c = CConnection::accept(std::move(socket), *this, m_threads))
-        m_joiners.push_back(std::move(c));
+    }
+    std::shared_ptr<CConnection> evicted;
+    std::string turnedAway;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_state != State::Hosting)
+            return;
+        // Each connection costs two threads: the connections that have not joined yet are capped,
+        // per address and in all.
+        std::vector<uint32_t> joiningIps;
+        std::vector<std::shared_ptr<CConnection>> joining;
+        size_t ending = 0;
+        for (const auto& c : m_joiners) {
+            if (c->playerId != 0)
+                continue;
+            if (c->turnedAway) {
+                ++ending;
+                continue;
+            }
+            joiningIps.push_back(c->remote().ip);
+            joining.push_back(c);
+        }
+        const JoiningAdmission admission = admitJoining(joiningIps, ending, remote.ip);
+        if (!admission.accept) {
+            const bool addressFull = std::count(joiningIps.begin(), joiningIps.end(), remote.ip) >=
+                                     std::ptrdiff_t(kMaxJoiningPerAddress);
+            turnedAway = "Connection from " + endpointText(remote) +
+                         " turned away: " + std::to_string(addressFull ? kMaxJoiningPerAddress : joining.size()) +
+                         " connections" + (addressFull ? " from its address" : "") + " are still joining";
+        } else {
+            if (admission.evict) {
+                evicted = joining[*admission.evict];
+                evicted->turnedAway = true;
+            }
+            if (auto c = CConnection::accept(std::move(socket), *this, m_threads, joiningLimits()))
+                m_joiners.push_back(std::move(c));
+        }
+    }
+    if (!turnedAway.empty())
+        logPeerLine(turnedAway);
+    if (evicted) {
+        logPeerLine("Connection from " + endpointText(evicted->remote()) +
+                    " ended: its place went to a connection from another address (" +
+                    std::to_string(kMaxJoiningConnections) + " connections were still joining)");
+        evicted->abort(CConnection::End::Local);
+    }
 }
 
 std::optional<std::vector<uint8_t>> CPeer::onQuery(const EnumQuery& query, Endpoint from, Endpoint device)
@@ -82,7 +153,8 @@ void CPeer::hostFrame(CConnection& connection, CConnection::Inbound& inbound)
         const auto* hello = std::get_if<HelloFrame>(&inbound.frame);
         if (!hello) {
             lock.unlock();
-            connection.abort(CConnection::End::Violation);
+            connection.abort(CConnection::End::Violation,
+                             "a frame of type " + std::to_string(inbound.bytes->at(0)) + " before its hello");
             return;
         }
         connection.greeted = true;
@@ -95,7 +167,10 @@ void CPeer::hostFrame(CConnection& connection, CConnection::Inbound& inbound)
                                  : HostRoute{};
     if (!route.valid) {
         lock.unlock();
-        connection.abort(CConnection::End::Violation);
+        connection.abort(CConnection::End::Violation,
+                         data ? "a message from player " + std::to_string(data->sender) + " to player " +
+                                    std::to_string(data->target) + " that the session's rules do not allow"
+                              : "a frame of type " + std::to_string(inbound.bytes->at(0)) + " that only a host sends");
         return;
     }
     std::vector<std::shared_ptr<CConnection>> relayTo;
@@ -167,6 +242,8 @@ void CPeer::admit(CConnection& connection, const HelloFrame& hello, std::unique_
     for (const auto& [pid, p] : m_players)
         if (p.connection)
             p.connection->sendControl(joined);
+    // A player may send frames of any size; the first can follow the welcome at once.
+    connection.allowFullFrames();
     connection.sendControl(shared(encodeFrame(welcome)));
     connection.playerId = id;
     Player p;
@@ -187,6 +264,12 @@ void CPeer::refuse(CConnection& connection, HRESULT result)
 
 void CPeer::hostConnectionEnded(CConnection& connection, CConnection::End end)
 {
+    uint32_t playerId = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        playerId = connection.playerId;
+    }
+    logEnd(connection, end, playerId);
     std::unique_lock lock(m_mutex);
     std::erase_if(m_joiners, [&](const auto& c) { return c.get() == &connection; });
     // While Close runs it reports the players that remain.

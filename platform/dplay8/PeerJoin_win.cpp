@@ -95,7 +95,8 @@ void CPeer::joinerFrame(CConnection& connection, CConnection::Inbound& inbound)
     }
     // Anything else breaks the rules.
     lock.unlock();
-    connection.abort(CConnection::End::Violation);
+    connection.abort(CConnection::End::Violation, "a frame of type " + std::to_string(inbound.bytes->at(0)) +
+                                                      " that the session's rules do not allow here");
 }
 
 void CPeer::welcomed(CConnection& connection, const WelcomeFrame& welcome, std::unique_lock<std::mutex>& lock)
@@ -142,6 +143,7 @@ void CPeer::welcomed(CConnection& connection, const WelcomeFrame& welcome, std::
 
 void CPeer::joinerConnectionEnded(CConnection& connection, CConnection::End end)
 {
+    logEnd(connection, end, 0);
     std::unique_lock lock(m_mutex);
     if (m_hostConnection.get() != &connection)
         return;

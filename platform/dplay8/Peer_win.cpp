@@ -5,6 +5,7 @@
 #include "platform/dplay8/Address_win.h"
 #include "platform/dplay8/Interfaces_win.h"
 #include "platform/dplay8/LocalSearch.h"
+#include "platform/dplay8/PeerLog_win.h"
 #include "platform/dplay8/PeerTypes_win.h"
 
 namespace Tk3D::Net {
@@ -233,6 +234,23 @@ void CPeer::onFrame(CConnection& connection, CConnection::Inbound& inbound)
         joinerFrame(connection, inbound);
     else
         hostFrame(connection, inbound);
+}
+
+void CPeer::logEnd(const CConnection& connection, CConnection::End end, uint32_t playerId) const
+{
+    const bool brokeTheRules = end == CConnection::End::Violation;
+    const bool neverJoined = !connection.outgoing() && playerId == 0 &&
+                             (end == CConnection::End::Lost || end == CConnection::End::TimedOut);
+    if (!brokeTheRules && !neverJoined)
+        return;
+    std::string who = connection.outgoing() ? "Connection to the host " + endpointText(connection.remote())
+                                            : "Connection from " + endpointText(connection.remote());
+    if (playerId != 0)
+        who += " (player " + std::to_string(playerId) + ")";
+    std::string why = connection.endDetail();
+    if (why.empty())
+        why = "no reason given";
+    logPeerLine(who + " ended: " + why);
 }
 
 void CPeer::onEnd(CConnection& connection, CConnection::End end)

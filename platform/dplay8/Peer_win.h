@@ -130,7 +130,7 @@ private:
     void localMain();
 
     // Host side (PeerHost_win.cpp).
-    void onAccepted(CSocket socket) override;
+    void onAccepted(CSocket socket, Endpoint remote) override;
     std::optional<std::vector<uint8_t>> onQuery(const EnumQuery& query, Endpoint from, Endpoint device) override;
     void hostFrame(CConnection& connection, CConnection::Inbound& inbound);
     void admit(CConnection& connection, const HelloFrame& hello, std::unique_lock<std::mutex>& lock);
@@ -150,6 +150,10 @@ private:
     // CConnection::Owner
     void onFrame(CConnection& connection, CConnection::Inbound& inbound) override;
     void onEnd(CConnection& connection, CConnection::End end) override;
+    // A line in the error log for a connection whose peer broke the rules, or that ended at the
+    // host before it joined other than by the host's refusal (`playerId`: its player at the host, 0
+    // for none). Players that leave or are lost are the game's to tell.
+    void logEnd(const CConnection& connection, CConnection::End end, uint32_t playerId) const;
     // CEnumeration::Owner
     HRESULT onReply(CEnumeration& search, const EnumReply& reply, Endpoint from, Endpoint device,
                     DWORD roundTripMs) override;

@@ -1,5 +1,6 @@
 #include "platform/dplay8/Wire.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/bytes/ByteReader.h"
@@ -325,21 +326,30 @@ void CStreamAssembler::append(std::span<const uint8_t> bytes)
     m_bytes.insert(m_bytes.end(), bytes.begin(), bytes.end());
 }
 
-CStreamAssembler::Status CStreamAssembler::next(std::vector<uint8_t>& frame)
+CStreamAssembler::Status CStreamAssembler::next(std::vector<uint8_t>& frame, uint32_t limit)
 {
     const std::span<const uint8_t> pending(m_bytes.data() + m_start, m_bytes.size() - m_start);
     if (pending.size() < kStreamLengthBytes)
         return Status::NeedMore;
     CByteReader r(pending);
     const uint32_t length = r.u32();
-    if (length == 0 || length > kMaxStreamFrameBytes)
+    if (length == 0 || length > std::min(limit, kMaxStreamFrameBytes)) {
+        m_refusedLength = length;
         return Status::BadLength;
+    }
     if (pending.size() - kStreamLengthBytes < length)
         return Status::NeedMore;
     const std::span<const uint8_t> body = r.bytes(length);
     frame.assign(body.begin(), body.end());
     m_start += kStreamLengthBytes + length;
     return Status::Frame;
+}
+
+std::string CStreamAssembler::refusedLengthText(uint32_t limit) const
+{
+    return "a frame of " + std::to_string(m_refusedLength) + " bytes announced, " +
+           (m_refusedLength == 0 ? std::string("none may be empty")
+                                 : "at most " + std::to_string(std::min(limit, kMaxStreamFrameBytes)) + " allowed");
 }
 
 std::vector<uint8_t> encodeDatagram(const EnumQuery& q)

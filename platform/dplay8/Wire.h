@@ -32,6 +32,11 @@ inline constexpr uint32_t kMaxInfoDataBytes = 4096;      // a player's informati
 inline constexpr uint32_t kMaxConnectDataBytes = 4096;   // data sent with a connection attempt
 inline constexpr uint32_t kMaxSessionPlayers = 64;       // players in one session
 inline constexpr uint32_t kMaxStreamFrameBytes = 1024 * 1024;
+// The largest hello (type byte and body): the magic, the version, two GUIDs, the longest name and
+// the largest information and connection data. A connection that has not joined yet sends
+// nothing longer.
+inline constexpr uint32_t kMaxHelloFrameBytes = 1 + 4 + 1 + 16 + 16 + 2 + 2 * kMaxNameUnits + 4 + kMaxInfoDataBytes +
+                                                4 + kMaxConnectDataBytes;
 inline constexpr size_t kMaxDatagramBytes = 1400; // fits one Ethernet frame
 inline constexpr size_t kStreamLengthBytes = 4;
 
@@ -140,21 +145,27 @@ struct WireError {
 // CStreamAssembler hands it out). A DataFrame's payload points into `frame`.
 std::optional<StreamFrame> decodeStreamFrame(std::span<const uint8_t> frame, WireError* error = nullptr);
 
-// Splits a received byte stream into frames. A length word of 0 or above kMaxStreamFrameBytes
-// is refused before any byte of its frame is kept.
+// Splits a received byte stream into frames. A length word of 0 or above the limit (at most
+// kMaxStreamFrameBytes) is refused before any byte of its frame is kept.
 class CStreamAssembler {
 public:
     enum class Status { Frame, NeedMore, BadLength };
 
     void append(std::span<const uint8_t> bytes);
-    // Moves the next whole frame (type byte and body) into `frame`.
-    Status next(std::vector<uint8_t>& frame);
+    // Moves the next whole frame (type byte and body) into `frame`; a frame may be at most
+    // `limit` bytes long.
+    Status next(std::vector<uint8_t>& frame, uint32_t limit = kMaxStreamFrameBytes);
     // Bytes received but not yet handed out.
     size_t pending() const { return m_bytes.size() - m_start; }
+    // After BadLength: the length word that was refused.
+    uint32_t refusedLength() const { return m_refusedLength; }
+    // After BadLength with `limit`: what was refused, in words (for the log).
+    std::string refusedLengthText(uint32_t limit) const;
 
 private:
     std::vector<uint8_t> m_bytes;
     size_t m_start = 0;
+    uint32_t m_refusedLength = 0;
 };
 
 // Session search datagrams.

@@ -158,6 +158,7 @@ std::string describeMenus(const std::vector<std::string>& gameTypes, int tables,
            "uiobject popup_player_edit { hidden psd popup_player_edit.psd inputLine name { maxLength 20 } }\n"
            "uiobject popup_query_delete_player { hidden psd popup_query_delete_player.psd }\n"
            "uiobject popup_net_wait { hidden psd popup_net_wait.psd }\n"
+           "uiobject popup_net_lost { hidden psd popup_net_lost.psd onClick ok modalReturn }\n"
            "submenu ingame { uiobject page_ingame uiobject page_ingame_menu uiobject page_ingame_help "
            "uiobject page_stats_9ball { psd page_stats_9ball.psd " +
            table("curPlayer", 3) + " } uiobject page_stats_billiard { psd page_stats_billiard.psd " +
@@ -252,6 +253,9 @@ void CMenuTestUI::build(const std::vector<std::string>& gameTypes, int tables, i
     for (const char* popup : {"popup_query_delete_save", "popup_query_delete_player"})
         images[std::string(popup) + ".psd"] = pageImage({"yes"});
     images["popup_net_wait.psd"] = pageImage({"leave"});
+    JPtr<JScene> lost = pageImage({"ok"});
+    addTextSheet(*lost, "info");
+    images["popup_net_lost.psd"] = lost;
     JPtr<JScene> options = pageImage({"apply"});
     for (const char* name : kOptionChoosers)
         addTextSheet(*options, name);

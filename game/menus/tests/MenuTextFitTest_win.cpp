@@ -122,6 +122,9 @@ std::map<std::string, std::vector<std::string>> writtenTexts()
         formatChecked(getText("target_inhand"), {getActionKeyNameOfCode(0x8)}));
 
     texts["net_wait.psd/info"] = formatted({"net_wait_joining", "net_wait_host"}, {});
+    texts["net_lost.psd/info"] = formatted({"net_lost_host", "net_join_failed"}, {});
+    for (const std::string& line : formatted({"net_lost_player"}, {"Player 1"}))
+        texts["net_lost.psd/info"].push_back(line);
     texts["ingame_menu.psd/title"] = formatted({"ingame_title_paused", "ingame_title_net"}, {});
     texts["players.psd/table2_*_1"] = formatted({"ptype_local", "ptype_remote", "ptype_ai"}, {});
     // The computer players by name and level, offered and in the match.

@@ -32,7 +32,7 @@
 #include "engine/ui/UIRoot.h"
 #include "game/menus/MenuLookups_win.h"
 #include "game/menus/PlayerPages_win.h"
-#include "game/menus/tests/WorldStartFixture_win.h"
+#include "game/menus/tests/PeerWorldFixture_win.h"
 #include "game/net/SessionData.h"
 #include "game/net/Session_win.h"
 #include "game/pool/Game.h"
@@ -45,9 +45,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int32_t kPeerFrameMs = 16;
-// The longest any one step of the demonstration waits (wall time).
-constexpr ULONGLONG kPeerWaitMs = 20000;
 // Shots after which the demonstration gives up when the two sides have not both struck.
 constexpr int kPeerShotLimit = 10;
 
@@ -109,32 +106,7 @@ private:
     int32_t m_tracedState = -1;
 };
 
-std::string peerCurrentPage(const std::string& menu)
-{
-    JPtr<UI::JSubMenu> sub;
-    UI::getUIObject(menu, sub);
-    return sub->getChild(size_t(sub->currentPage))->name();
-}
-
-bool pageVisible(const std::string& name)
-{
-    return lookupPage(name)->isVisible();
-}
-
-void click(const std::string& page, const std::string& button)
-{
-    JPtr<UI::JButton> control;
-    getPageControl(page, button, control);
-    control->onClick.raise(control.get());
-}
-
-void selectRow(const JPtr<UI::JScrollTable>& table, int32_t row)
-{
-    table->setSelectedRow(row);
-    table->onChangeSelected.raise(table.get());
-}
-
-class NetPeerDemo : public CWorldStartFixture {
+class NetPeerDemo : public CPeerWorldFixture {
 protected:
     void SetUp() override
     {
@@ -145,82 +117,24 @@ protected:
         other = peerVariable("TK_NET_PEER_OTHER");
         ASSERT_FALSE(folder.empty());
         trace.open(folder / "trace.txt");
-        menuTables = 3;
-        CWorldStartFixture::SetUp();
+        CPeerWorldFixture::SetUp();
     }
     void TearDown() override
     {
         if (role.empty())
             return;
         effects.world = nullptr;
-        if (m_started) {
-            shutdownWorld();
-            Net::revokeDirectPlay8Classes();
-            CoUninitialize();
-        }
-        globalTextTable() = JTextTable();
-        CWorldStartFixture::TearDown();
+        CPeerWorldFixture::TearDown();
     }
-    void addMediaFiles() override
+    void onWorldStarted() override
     {
-        CWorldStartFixture::addMediaFiles();
-        // The first room and the table of the second style, which the settings below choose.
-        writeMediaFile("Models/room_1.scn", writeBallScene());
-        writeMediaFile("Models/stol_pool.scn", writeTableScene());
-        // The texts the session and the pages show.
-        writeMediaFile("locale/strings.txt", bytesOf("gname_9ball \"Nine-ball\"\ngname_billiard \"Billiard\"\n"
-                                                     "ptype_local \"Player\"\nptype_remote \"Network player\"\n"
-                                                     "ptype_ai \"Computer\"\nnet_sessname_default \"Table %d\"\n"));
-    }
-
-    // The world on the game's texts and DirectPlay's classes, with no input devices and no frame
-    // pacing (the demonstration's calls are its only input), and with the settings both machines
-    // chose before: nine-ball, the first cue and room, the table of the second style, loaded.
-    void startPeerWorld()
-    {
-        CStructuredDataText strings(openResource("locale/strings.txt"), true);
-        loadTextTable(globalTextTable(), strings);
-        CoInitialize(nullptr);
-        ASSERT_EQ(Net::registerDirectPlay8Classes(), S_OK);
-        startWorld();
-        m_started = true;
         effects.world = &world();
         world().setEffects(&effects);
-        world().inputSource = nullptr;
-        world().updateClock = nullptr;
-        JWorld& w = world();
-        w.gameTypeGroup->setSelected(w.gameTypeGroup->itemNamed("9ball"), true);
-        w.cueTypeGroup->setSelected(0, true);
-        w.roomTypeGroup->setSelected(0, true);
-        w.tableTypeGroup->setSelected(1, true);
-        ASSERT_TRUE(framesUntil([&] { return w.pendingRoomLoad < 0 && w.table; })) << "the table was not loaded";
     }
-
-    // Makes `page` current in its menu; the frame after shows it (its OnShow) and hides the
-    // page before (its OnHide).
-    void goPage(const std::string& page)
+    void frame() override
     {
-        UI::JUIObject::goMenu(page);
-        frame();
-    }
-
-    // One engine frame.
-    void frame()
-    {
-        engineFrameMove(kPeerFrameMs);
+        CPeerWorldFixture::frame();
         effects.traceState();
-    }
-
-    // Frames until `done` holds, at most kPeerWaitMs of wall time.
-    bool framesUntil(const std::function<bool()>& done)
-    {
-        const ULONGLONG giveUpAt = GetTickCount64() + kPeerWaitMs;
-        while (!done()) {
-            if (GetTickCount64() > giveUpAt)
-                return false;
-            frame();
-        }
-        return true;
     }
 
     // The shots of the match until each side has struck once and the last shot has ended: a
@@ -303,9 +217,6 @@ protected:
     fs::path folder, other;
     CPeerTrace trace;
     CTracingEffects effects{trace};
-
-private:
-    bool m_started = false;
 };
 
 TEST_F(NetPeerDemo, Host)

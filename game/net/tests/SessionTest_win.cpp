@@ -16,6 +16,7 @@
 #include "engine/ui/VScroller.h"
 #include "engine/ui/UIRoot.h"
 #include "engine/ui/tests/UITestKit.h"
+#include "game/net/IncomingQueue.h"
 #include "game/net/Session_win.h"
 #include "game/pool/Player.h"
 #include "game/pool/tests/EffectsRecorder.h"
@@ -251,7 +252,11 @@ TEST_F(SessionTest, LeavingReleasesANetworkThreadBlockedOnTheFullQueue)
         ASSERT_TRUE(JNMsg::queuePush(makeJ<JNMsgTerminateSession>(world(), S_OK)));
     std::atomic<int> pushed{-1};
     std::thread producer([&] { pushed = JNMsg::queuePush(makeJ<JNMsgTerminateSession>(world(), S_OK)) ? 1 : 0; });
-    Sleep(50);
+    // Until the producer waits for a place (leaving before it does would let it in afterwards).
+    const ULONGLONG giveUpAt = GetTickCount64() + 10000;
+    while (JNMsg::queueSync()->waiting() == 0 && GetTickCount64() < giveUpAt)
+        Sleep(1);
+    EXPECT_EQ(JNMsg::queueSync()->waiting(), 1u);
     EXPECT_EQ(pushed, -1);
     JNMsg::leaveSession(world());
     producer.join();

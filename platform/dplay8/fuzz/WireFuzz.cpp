@@ -1,6 +1,6 @@
 // Fuzz target of the peer layer's wire format: any input is either refused or decodes to fields
 // that encode back to exactly the same bytes; the stream assembler never hands out a frame above
-// the limit, whatever the chunks.
+// its limit, whatever the chunks.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -51,7 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
     }
 
-    // The same bytes as a stream in uneven chunks.
+    // The same bytes as a stream in uneven chunks, with the limit of a connection that has joined
+    // or of one that has not (chosen by the first byte).
+    const uint32_t limit = size > 0 && (data[0] & 1) ? kMaxHelloFrameBytes : kMaxStreamFrameBytes;
     CStreamAssembler assembler;
     size_t at = 0, chunk = 1;
     while (at < size) {
@@ -61,8 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         chunk = chunk * 3 + 1;
         std::vector<uint8_t> frame;
         CStreamAssembler::Status status;
-        while ((status = assembler.next(frame)) == CStreamAssembler::Status::Frame) {
-            if (frame.empty() || frame.size() > kMaxStreamFrameBytes)
+        while ((status = assembler.next(frame, limit)) == CStreamAssembler::Status::Frame) {
+            if (frame.empty() || frame.size() > limit)
                 std::abort();
             checkFrame(frame);
         }

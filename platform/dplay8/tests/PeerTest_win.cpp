@@ -58,13 +58,6 @@ std::string ask(const std::string& line)
     return CPartner::instance().ask(line);
 }
 
-GUID newGuid()
-{
-    GUID g;
-    CoCreateGuid(&g);
-    return g;
-}
-
 std::vector<uint8_t> bytesOf(const std::string& text)
 {
     return {text.begin(), text.end()};

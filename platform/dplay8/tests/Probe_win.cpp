@@ -3,6 +3,7 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/dplay8/Address_win.h"
 #include "platform/dplay8/DirectPlay8_win.h"
 
 namespace Tk3D::Net::Testing {
@@ -229,6 +230,26 @@ HRESULT CProbe::host(const GUID& application, const std::wstring& name, DWORD ma
     return m_peer->Host(&desc, &device, 1, nullptr, nullptr, reinterpret_cast<void*>(playerContext), 0);
 }
 
+uint16_t CProbe::hostOnFreePort(const GUID& application, const std::wstring& name, DWORD maxPlayers,
+                                const std::vector<uint8_t>& reserved, uintptr_t playerContext)
+{
+    CWinsockUse winsock;
+    // A port free for TCP and UDP when asked; another program may take it before Host binds it.
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        uint16_t port = 0;
+        {
+            CSocket tcp = openBound(SOCK_STREAM, Endpoint{0, 0});
+            port = tcp.valid() ? localEndpoint(tcp.get()).port : 0;
+            if (port == 0 || !openBound(SOCK_DGRAM, Endpoint{0, port}).valid())
+                continue;
+        }
+        const ComPtr<IDirectPlay8Address> device = CAddress::makeTcp(Endpoint{0, port});
+        if (host(application, name, maxPlayers, reserved, playerContext, device.get()) == S_OK)
+            return port;
+    }
+    return 0;
+}
+
 HRESULT CProbe::setInfo(const std::vector<uint8_t>& data)
 {
     DPN_PLAYER_INFO info{};
@@ -420,6 +441,13 @@ GUID guidFromHex(const std::string& text)
     const std::vector<uint8_t> b = unhex(text);
     if (b.size() == sizeof g)
         std::memcpy(&g, b.data(), sizeof g);
+    return g;
+}
+
+GUID newGuid()
+{
+    GUID g;
+    CoCreateGuid(&g);
     return g;
 }
 

@@ -79,6 +79,10 @@ public:
 
     HRESULT host(const GUID& application, const std::wstring& name, DWORD maxPlayers,
                  const std::vector<uint8_t>& reserved, uintptr_t playerContext, IDirectPlay8Address* device = nullptr);
+    // Hosts on a free port of every interface (not the session ports, which other runs may hold);
+    // its port, 0 when none could be had.
+    uint16_t hostOnFreePort(const GUID& application, const std::wstring& name, DWORD maxPlayers,
+                            const std::vector<uint8_t>& reserved, uintptr_t playerContext);
     HRESULT setInfo(const std::vector<uint8_t>& data);
     // An asynchronous search; returns its handle.
     DPNHANDLE search(const GUID& application, IDirectPlay8Address* host = nullptr, DWORD count = 0, DWORD interval = 0,
@@ -147,6 +151,8 @@ bool readLine(SOCKET s, std::string& line);
 std::string hex(const void* data, size_t size);
 std::vector<uint8_t> unhex(const std::string& text);
 std::string guidHex(const GUID& g);
+// A fresh identifier: no other run's sessions answer to it.
+GUID newGuid();
 GUID guidFromHex(const std::string& text);
 
 } // namespace Tk3D::Net::Testing

@@ -144,6 +144,26 @@ TEST(StreamAssembler, RefusesALengthOutOfRangeBeforeItsBytesArrive)
     a.append(most);
     std::vector<uint8_t> f;
     EXPECT_EQ(a.next(f), CStreamAssembler::Status::NeedMore);
+    // A lower limit of the caller's refuses it, and says what was announced.
+    EXPECT_EQ(a.next(f, kMaxHelloFrameBytes), CStreamAssembler::Status::BadLength);
+    EXPECT_EQ(a.refusedLength(), kMaxStreamFrameBytes);
+}
+
+// A connection that has not joined may announce no more than the largest hello: the largest hello
+// passes that limit, one byte more in any field does not fit the hello's layout anyway.
+TEST(StreamAssembler, TheLargestHelloFitsTheLimitBeforeJoining)
+{
+    HelloFrame hello;
+    hello.player.name.assign(kMaxNameUnits, u'n');
+    hello.player.data.assign(kMaxInfoDataBytes, 0xD1);
+    hello.connectData.assign(kMaxConnectDataBytes, 0xC0);
+    const std::vector<uint8_t> bytes = encodeFrame(hello);
+    EXPECT_EQ(bytes.size(), kStreamLengthBytes + kMaxHelloFrameBytes);
+    CStreamAssembler a;
+    a.append(bytes);
+    std::vector<uint8_t> f;
+    ASSERT_EQ(a.next(f, kMaxHelloFrameBytes), CStreamAssembler::Status::Frame);
+    EXPECT_TRUE(decodeStreamFrame(f).has_value());
 }
 
 // Every cut of a frame short of its end is refused, and so is a byte too many.

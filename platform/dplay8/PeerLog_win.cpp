@@ -1,0 +1,97 @@
+#include "platform/dplay8/PeerLog_win.h"
+
+#include <windows.h>
+
+#include <chrono>
+#include <mutex>
+
+#include "engine/app/ErrorLog_win.h"
+#include "engine/core/RateLimit.h"
+#include "platform/dplay8/Socket_win.h"
+
+namespace Tk3D::Net {
+
+namespace {
+
+// The log's kind column for the peer layer's lines.
+constexpr const char* kPeerLogKind = "DirectPlay8";
+
+using std::chrono::milliseconds;
+
+struct PeerLog {
+    std::mutex mutex;
+    CPerSecondLimit limit{kMaxPeerLogLinesPerSecond};
+    // Fires after a second with refused lines has ended, to sum them up then.
+    PTP_TIMER secondEnded = nullptr;
+};
+
+// Never destroyed: the timer may fire while the process exits.
+PeerLog& peerLog()
+{
+    static PeerLog* log = new PeerLog;
+    return *log;
+}
+
+milliseconds sinceStart()
+{
+    return std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
+}
+
+void writeRefused(uint64_t refused)
+{
+    if (refused > 0)
+        appendErrorLogLine(kPeerLogKind, std::to_string(refused) + " more lines of peers not listed");
+}
+
+// Sets the timer to fire just after the current second has ended.
+void armSecondEnded(PeerLog& log)
+{
+    const milliseconds now = sinceStart();
+    const milliseconds due = milliseconds(1000 - now.count() % 1000 + 20);
+    // A relative due time, in negative 100-nanosecond units.
+    const LONGLONG relative = -due.count() * 10000;
+    FILETIME at;
+    at.dwLowDateTime = DWORD(uint64_t(relative) & 0xFFFFFFFFu);
+    at.dwHighDateTime = DWORD(uint64_t(relative) >> 32);
+    SetThreadpoolTimer(log.secondEnded, &at, 0, 0);
+}
+
+VOID CALLBACK onSecondEnded(PTP_CALLBACK_INSTANCE, PVOID, PTP_TIMER)
+{
+    PeerLog& log = peerLog();
+    std::lock_guard lock(log.mutex);
+    const uint64_t second = uint64_t(sinceStart().count() / 1000);
+    if (log.limit.counts(second))
+        armSecondEnded(log); // early: the second has not ended yet
+    else
+        writeRefused(log.limit.takeRefusedBefore(second));
+}
+
+} // namespace
+
+void logPeerLine(const std::string& text)
+{
+    PeerLog& log = peerLog();
+    const uint64_t second = uint64_t(sinceStart().count() / 1000);
+    std::lock_guard lock(log.mutex);
+    const CPerSecondLimit::Verdict v = log.limit.admit(second);
+    writeRefused(v.refusedBefore);
+    if (v.allowed) {
+        appendErrorLogLine(kPeerLogKind, text);
+    } else if (v.firstRefusal) {
+        // The summary goes in when this second ends, even when no further line comes; without a
+        // timer it goes in before the next line.
+        if (!log.secondEnded)
+            log.secondEnded = CreateThreadpoolTimer(onSecondEnded, nullptr, nullptr);
+        if (log.secondEnded)
+            armSecondEnded(log);
+    }
+}
+
+std::string endpointText(Endpoint e)
+{
+    const std::wstring ip = ipText(e.ip); // digits and dots only
+    return std::string(ip.begin(), ip.end()) + ":" + std::to_string(e.port);
+}
+
+} // namespace Tk3D::Net

@@ -1,0 +1,23 @@
+// The peer layer's lines in the program's error log (engine/app/ErrorLog_win.h): connections
+// ended because their peer broke the rules or never joined, connections turned away, and searches
+// left unanswered, each with the peer's address. A flooding peer could fill the log, so at most
+// kMaxPeerLogLinesPerSecond lines go in one second; the rest are counted and summed up in one line
+// when that second has ended.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/dplay8/Endpoint.h"
+
+namespace Tk3D::Net {
+
+inline constexpr uint32_t kMaxPeerLogLinesPerSecond = 10;
+
+// Any thread.
+void logPeerLine(const std::string& text);
+
+// "a.b.c.d:port"
+std::string endpointText(Endpoint e);
+
+} // namespace Tk3D::Net

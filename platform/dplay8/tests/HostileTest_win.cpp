@@ -1,0 +1,680 @@
+// A host of this process on a free port, played against by the test as a hostile peer over real
+// sockets on the loopback network: floods of half-sent frames from one address while a real joiner
+// joins from another, and search queries forged in a victim's name. 127.0.0.2 and above are other
+// addresses of the loopback network, so the test has as many "computers" as it needs.
+#include <windows.h>
+
+#include <psapi.h>
+#include <tlhelp32.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <thread>
+
+#include "engine/bytes/ByteWriter.h"
+#include "platform/dplay8/Address_win.h"
+#include "platform/dplay8/DirectPlay8_win.h"
+#include "platform/dplay8/HostLimits.h"
+#include "platform/dplay8/PeerLog_win.h"
+#include "platform/dplay8/Wire.h"
+#include "platform/dplay8/tests/Probe_win.h"
+
+namespace Tk3D::Net::Testing {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+size_t threadsOfThisProcess()
+{
+    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return 0;
+    size_t count = 0;
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
+        count += entry.th32OwnerProcessID == GetCurrentProcessId() ? 1 : 0;
+    CloseHandle(snapshot);
+    return count;
+}
+
+// The memory of this process in use (its working set), in bytes.
+size_t memoryOfThisProcess()
+{
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof counters;
+    return GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters) ? counters.WorkingSetSize : 0;
+}
+
+ComPtr<IDirectPlay8Address> tcpAddress(Endpoint at)
+{
+    return CAddress::makeTcp(at);
+}
+
+// A search of one address that must find exactly one session.
+bool findSession(CProbe& probe, const GUID& application, Endpoint host, Found& found)
+{
+    const ComPtr<IDirectPlay8Address> address = tcpAddress(host);
+    const DPNHANDLE search = probe.search(application, address.get(), 3, 100, 500);
+    if (search == 0)
+        return false;
+    probe.waitFor(
+        [&](const std::vector<Event>& events) {
+            return std::any_of(events.begin(), events.end(), [&](const Event& e) {
+                return e.id == DPN_MSGID_ASYNC_OP_COMPLETE && e.handle == search;
+            });
+        },
+        milliseconds(5000));
+    for (const Found& f : probe.found())
+        if (f.search == search) {
+            found = f;
+            return true;
+        }
+    return false;
+}
+
+// The standard error stream (the program's error log) sent to a file of the test's own.
+class CErrorLogFile {
+public:
+    CErrorLogFile()
+    {
+        char folder[MAX_PATH];
+        GetTempPathA(MAX_PATH, folder);
+        m_path = std::string(folder) + "dplay8-hostile-" +
+                 testing::UnitTest::GetInstance()->current_test_info()->name() + ".txt";
+        std::remove(m_path.c_str());
+        std::freopen(m_path.c_str(), "a", stderr);
+    }
+    ~CErrorLogFile() { std::freopen("NUL", "a", stderr); }
+    std::vector<std::string> lines() const
+    {
+        std::fflush(stderr);
+        std::ifstream in(m_path, std::ios::binary);
+        std::vector<std::string> out;
+        std::string line;
+        while (std::getline(in, line)) {
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            out.push_back(line);
+        }
+        return out;
+    }
+    // The first line holding both texts, or "".
+    std::string lineWith(const std::string& a, const std::string& b = "") const
+    {
+        for (const std::string& line : lines())
+            if (line.find(a) != std::string::npos && line.find(b) != std::string::npos)
+                return line;
+        return "";
+    }
+    // Waits until the host has written such a line (it writes it once the connection has ended).
+    std::string waitForLine(const std::string& a, const std::string& b = "",
+                            milliseconds timeout = milliseconds(5000)) const
+    {
+        const auto until = Clock::now() + timeout;
+        std::string line;
+        while ((line = lineWith(a, b)).empty() && Clock::now() < until)
+            std::this_thread::sleep_for(milliseconds(20));
+        return line;
+    }
+
+private:
+    std::string m_path;
+};
+
+// Whether the socket has something to read (or a connection to accept) within the time.
+bool readableWithin(const CSocket& s, milliseconds timeout)
+{
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(s.get(), &readable);
+    timeval wait{long(timeout.count() / 1000), long(timeout.count() % 1000) * 1000};
+    return select(0, &readable, nullptr, nullptr, &wait) == 1;
+}
+
+std::vector<uint8_t> concat(std::vector<uint8_t> a, const std::vector<uint8_t>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+std::vector<uint8_t> le32(uint32_t v)
+{
+    return CByteWriter().u32(v).take();
+}
+
+// A raw connection of the test from `fromIp`; its end is waited for by readToEnd.
+class CRawConnection {
+public:
+    CRawConnection(uint32_t fromIp, Endpoint host)
+    {
+        m_socket = CSocket(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
+        const sockaddr_in local = toSockaddr(Endpoint{fromIp, 0});
+        bind(m_socket.get(), reinterpret_cast<const sockaddr*>(&local), sizeof local);
+        const sockaddr_in to = toSockaddr(host);
+        m_connected = ::connect(m_socket.get(), reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0;
+        DWORD wait = 10000;
+        setsockopt(m_socket.get(), SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&wait), sizeof wait);
+    }
+    bool connected() const { return m_connected; }
+    Endpoint local() const { return localEndpoint(m_socket.get()); }
+    void send(const std::vector<uint8_t>& bytes)
+    {
+        ::send(m_socket.get(), reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size()), 0);
+    }
+    void endSending() { shutdown(m_socket.get(), SD_SEND); }
+    // Joins properly; the player id of the welcome, 0 without one.
+    uint32_t join(const GUID& application)
+    {
+        HelloFrame hello;
+        std::memcpy(hello.application.data(), &application, 16);
+        send(encodeFrame(hello));
+        std::vector<uint8_t> chunk(4096);
+        for (;;) {
+            const int n = recv(m_socket.get(), reinterpret_cast<char*>(chunk.data()), int(chunk.size()), 0);
+            if (n <= 0)
+                return 0;
+            m_received.append(std::span<const uint8_t>(chunk.data(), size_t(n)));
+            std::vector<uint8_t> frame;
+            while (m_received.next(frame) == CStreamAssembler::Status::Frame) {
+                const auto decoded = decodeStreamFrame(frame);
+                if (decoded && std::holds_alternative<WelcomeFrame>(*decoded))
+                    return std::get<WelcomeFrame>(*decoded).playerId;
+            }
+        }
+    }
+    // Reads until the host ends the connection; false when it was not ended within the time-out.
+    bool readToEnd()
+    {
+        char chunk[4096];
+        int n;
+        while ((n = recv(m_socket.get(), chunk, sizeof chunk, 0)) > 0) {
+        }
+        return n == 0 || WSAGetLastError() != WSAETIMEDOUT;
+    }
+
+private:
+    CSocket m_socket;
+    bool m_connected = false;
+    CStreamAssembler m_received;
+};
+
+// Connections from some addresses (in turn) that each announce a frame of `announced` bytes, send
+// a little of it and then nothing; each one the host ends is opened again at once. Runs on a
+// thread of its own until it is destroyed.
+class CHalfFrameFlood {
+public:
+    CHalfFrameFlood(std::vector<uint32_t> fromIps, Endpoint host, size_t connections, uint32_t announced)
+        : m_fromIps(std::move(fromIps)), m_host(host), m_slots(connections), m_announced(announced)
+    {
+        m_thread = std::thread([this] { run(); });
+    }
+    ~CHalfFrameFlood()
+    {
+        SetEvent(m_stop);
+        m_thread.join();
+        CloseHandle(m_stop);
+    }
+
+    struct Counts {
+        size_t sent = 0;        // connections that sent their part of a frame
+        size_t ended = 0;       // connections the host ended
+        size_t firstEnded = 0;  // of the first `connections` ones
+        size_t peakThreads = 0; // threads of this process, the most seen at any event
+        size_t peakMemory = 0;  // memory of this process in use, the most seen at any event
+    };
+    Counts counts() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_counts;
+    }
+    bool waitFor(const std::function<bool(const Counts&)>& done, milliseconds timeout) const
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, timeout, [&] { return done(m_counts); });
+    }
+
+private:
+    struct Slot {
+        CSocket socket;
+        uint32_t fromIp = 0;
+        bool connected = false;
+        bool first = true;
+    };
+
+    void open(Slot& slot, WSAEVENT event)
+    {
+        slot.socket = openBound(SOCK_STREAM, Endpoint{slot.fromIp, 0});
+        slot.connected = false;
+        if (!slot.socket.valid())
+            return;
+        WSAEventSelect(slot.socket.get(), event, FD_CONNECT | FD_READ | FD_CLOSE);
+        const sockaddr_in to = toSockaddr(m_host);
+        ::connect(slot.socket.get(), reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    }
+
+    void run()
+    {
+        CWinsockUse winsock;
+        const WSAEVENT event = WSACreateEvent();
+        // The length word, the type byte of a hello and a little of a body that never ends.
+        std::vector<uint8_t> part = CByteWriter().u32(m_announced).u8(1).take();
+        part.resize(part.size() + 2048, 0x5A);
+        for (size_t i = 0; i < m_slots.size(); ++i) {
+            m_slots[i].fromIp = m_fromIps[i % m_fromIps.size()];
+            open(m_slots[i], event);
+        }
+        const HANDLE handles[2] = {m_stop, event};
+        while (WaitForMultipleObjects(2, handles, FALSE, 1000) != WAIT_OBJECT_0) {
+            WSAResetEvent(event);
+            Counts add;
+            for (Slot& slot : m_slots) {
+                if (!slot.socket.valid()) {
+                    open(slot, event);
+                    continue;
+                }
+                WSANETWORKEVENTS ne{};
+                if (WSAEnumNetworkEvents(slot.socket.get(), nullptr, &ne) != 0)
+                    continue;
+                if ((ne.lNetworkEvents & FD_CONNECT) && ne.iErrorCode[FD_CONNECT_BIT] == 0) {
+                    slot.connected = true;
+                    ::send(slot.socket.get(), reinterpret_cast<const char*>(part.data()), int(part.size()), 0);
+                    ++add.sent;
+                }
+                // What the host sends (keep-alives) is read and dropped: unread bytes would hold back
+                // the notice of the end.
+                char sink[512];
+                while (recv(slot.socket.get(), sink, sizeof sink, 0) > 0) {
+                }
+                const bool failed = (ne.lNetworkEvents & FD_CONNECT) && ne.iErrorCode[FD_CONNECT_BIT] != 0;
+                if ((ne.lNetworkEvents & FD_CLOSE) || failed) {
+                    if (slot.connected) {
+                        ++add.ended;
+                        add.firstEnded += slot.first ? 1 : 0;
+                    }
+                    slot.first = false;
+                    open(slot, event);
+                }
+            }
+            const size_t threads = threadsOfThisProcess();
+            const size_t memory = memoryOfThisProcess();
+            {
+                std::lock_guard lock(m_mutex);
+                m_counts.sent += add.sent;
+                m_counts.ended += add.ended;
+                m_counts.firstEnded += add.firstEnded;
+                m_counts.peakThreads = std::max(m_counts.peakThreads, threads);
+                m_counts.peakMemory = std::max(m_counts.peakMemory, memory);
+            }
+            m_changed.notify_all();
+        }
+        m_slots.clear();
+        WSACloseEvent(event);
+    }
+
+    const std::vector<uint32_t> m_fromIps;
+    const Endpoint m_host;
+    std::vector<Slot> m_slots;
+    const uint32_t m_announced;
+    HANDLE m_stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    mutable std::mutex m_mutex;
+    mutable std::condition_variable m_changed;
+    Counts m_counts;
+    std::thread m_thread;
+};
+
+// Datagrams with any sender address, as a forger sends them: raw IPv4 packets whose header the
+// test writes (the system fills in the length, the identification and the checksum).
+class CForger {
+public:
+    CForger() : m_socket(socket(AF_INET, SOCK_RAW, IPPROTO_RAW)) {}
+    bool valid() const { return m_socket.valid(); }
+    void send(Endpoint from, Endpoint to, const std::vector<uint8_t>& payload) const
+    {
+        const uint16_t udpLength = uint16_t(8 + payload.size());
+        CByteWriter w;
+        // IPv4: version 4, five words of header; time to live 64; UDP; the addresses as they are.
+        w.u8(0x45).u8(0).u16(0).u16(0).u16(0).u8(64).u8(IPPROTO_UDP).u16(0).u32(from.ip).u32(to.ip);
+        // UDP, in network byte order; no checksum.
+        w.u8(uint8_t(from.port >> 8)).u8(uint8_t(from.port)).u8(uint8_t(to.port >> 8)).u8(uint8_t(to.port));
+        w.u8(uint8_t(udpLength >> 8)).u8(uint8_t(udpLength)).u16(0);
+        w.append(payload);
+        const std::vector<uint8_t> packet = w.take();
+        const sockaddr_in at = toSockaddr(to);
+        sendto(m_socket.get(), reinterpret_cast<const char*>(packet.data()), int(packet.size()), 0,
+               reinterpret_cast<const sockaddr*>(&at), sizeof at);
+    }
+
+private:
+    CSocket m_socket;
+};
+
+class HostUnderAttack : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        // Every interface: the other loopback addresses reach it too.
+        hostAt = Endpoint{loopbackIp(), host.hostOnFreePort(application, L"Under attack", 4, {}, 0x4854)};
+        ASSERT_NE(hostAt.port, 0) << "no free port to host on";
+    }
+    std::string from(const CRawConnection& raw) const { return "Connection from " + endpointOf(raw.local()); }
+    static std::string endpointOf(Endpoint e)
+    {
+        const std::wstring ip = ipText(e.ip);
+        return std::string(ip.begin(), ip.end()) + ":" + std::to_string(e.port);
+    }
+
+    CWinsockUse winsock;
+    const GUID application = newGuid();
+    CProbe host;
+    Endpoint hostAt;
+};
+
+// Whatever ends a connection for what its peer sent, the error log has a line with the peer's
+// address and port, and the player when it had joined; a player merely lost leaves none.
+TEST_F(HostUnderAttack, EachConnectionEndedForWhatItSentLeavesALineWithItsSender)
+{
+    CErrorLogFile log;
+    HelloFrame hello;
+    std::memcpy(hello.application.data(), &application, 16);
+    const std::vector<uint8_t> helloBytes = encodeFrame(hello);
+    HelloFrame longName = hello;
+    longName.player.name.assign(kMaxNameUnits + 44, u'x');
+    const std::vector<uint8_t> payload{1, 2, 3};
+    const std::span<const uint8_t> parts[] = {payload};
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes; // empty: a message in the name of another player, after joining
+        bool endSending;
+        std::string logged;
+    };
+    const std::vector<Case> cases = {
+        {"a megabyte announced before joining", concat(le32(kMaxStreamFrameBytes), {1, 0, 0}), false,
+         "ended: a frame of 1048576 bytes announced, at most 8752 allowed"},
+        {"a length of zero", le32(0), false, "ended: a frame of 0 bytes announced, none may be empty"},
+        {"a length that lies about its hello",
+         concat(le32(30), std::vector<uint8_t>(helloBytes.begin() + 4, helloBytes.begin() + 34)), false,
+         "ended: a frame of 30 bytes refused at byte 22"},
+        {"garbage bytes", concat(le32(6), {0x55, 0xDE, 0xAD, 0xBE, 0xEF, 0x00}), false,
+         "ended: a frame of 6 bytes refused at byte 1: unknown frame type"},
+        {"an over-long name", encodeFrame(longName), false, "units, more than 256"},
+        {"a message before the hello", encodeDataFrame(kFirstPlayerId, 0, 0, parts), false,
+         "ended: a frame of type 6 before its hello"},
+        {"half a hello, then the end", std::vector<uint8_t>(helloBytes.begin(), helloBytes.begin() + 20), true,
+         "ended: closed by the peer without a goodbye"},
+        {"a message in another player's name", {}, false, "that the session's rules do not allow"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CRawConnection raw(loopbackIp(), hostAt);
+        ASSERT_TRUE(raw.connected());
+        std::vector<uint8_t> bytes = c.bytes;
+        std::string who = from(raw);
+        if (bytes.empty()) {
+            const uint32_t id = raw.join(application);
+            ASSERT_NE(id, 0u);
+            bytes = encodeDataFrame(id + 1000, 0, kDataGuaranteed, parts);
+            who += " (player " + std::to_string(id) + ")";
+        }
+        raw.send(bytes);
+        if (c.endSending)
+            raw.endSending();
+        EXPECT_TRUE(raw.readToEnd()) << "the host ends the connection";
+        const std::string line = log.waitForLine(who + " ended: ", c.logged);
+        ASSERT_FALSE(line.empty()) << "no line with \"" << c.logged << "\"; the log:\n"
+                                   << testing::PrintToString(log.lines());
+        EXPECT_EQ(line.rfind("## ", 0), 0u) << line;
+        EXPECT_NE(line.find(" ## DirectPlay8 # "), std::string::npos) << line;
+    }
+
+    // A player whose connection is lost (its process gone) is the game's to tell: no line.
+    std::string lostFrom;
+    uint32_t lostId = 0;
+    {
+        CRawConnection lost(loopbackIp(), hostAt);
+        lostFrom = from(lost);
+        lostId = lost.join(application);
+        ASSERT_NE(lostId, 0u);
+    }
+    ASSERT_TRUE(host.waitFor(
+        [&](const std::vector<Event>& events) {
+            return std::any_of(events.begin(), events.end(),
+                               [&](const Event& e) { return e.id == DPN_MSGID_DESTROY_PLAYER && e.player == lostId; });
+        },
+        milliseconds(10000)));
+    EXPECT_EQ(log.lineWith(lostFrom), "");
+}
+
+// More lines than the log takes in a second: the ones left out are summed up in a line once that
+// second has ended, though nothing happens after it.
+TEST_F(HostUnderAttack, LinesLeftOutAreSummedUpWhenTheirSecondEnds)
+{
+    CErrorLogFile log;
+    const std::string summary = "more lines of peers not listed";
+    auto summaries = [&] {
+        const std::vector<std::string> lines = log.lines();
+        return std::count_if(lines.begin(), lines.end(),
+                             [&](const std::string& line) { return line.find(summary) != std::string::npos; });
+    };
+    // A burst can end in a second whose lines all went in, its summary written while it lasted:
+    // then again.
+    bool summedUpAfterwards = false;
+    for (int attempt = 0; attempt < 5 && !summedUpAfterwards; ++attempt) {
+        SCOPED_TRACE(attempt);
+        // Each from an address of its own, each ended at once for a frame of no length.
+        std::vector<std::unique_ptr<CRawConnection>> raws;
+        for (uint8_t i = 0; i < 4 * kMaxPeerLogLinesPerSecond; ++i) {
+            raws.push_back(std::make_unique<CRawConnection>(ipOf(127, 0, 2, uint8_t(1 + i)), hostAt));
+            ASSERT_TRUE(raws.back()->connected());
+            raws.back()->send(le32(0));
+        }
+        for (const auto& raw : raws)
+            EXPECT_TRUE(raw->readToEnd()) << "the host ends the connection";
+        const auto before = summaries();
+        const auto until = Clock::now() + milliseconds(3000);
+        while (!(summedUpAfterwards = summaries() > before) && Clock::now() < until)
+            std::this_thread::sleep_for(milliseconds(20));
+    }
+    EXPECT_TRUE(summedUpAfterwards) << testing::PrintToString(log.lines());
+}
+
+// A host that answers a joiner's hello with garbage: the attempt ends at once with an error and a
+// line in the joiner's log, and the same peer then joins a real host.
+TEST_F(HostUnderAttack, AJoinerWhoseHostAnswersGarbageHearsAtOnceAndThenJoinsAnother)
+{
+    CErrorLogFile log;
+    CSocket fake = openBound(SOCK_STREAM, Endpoint{loopbackIp(), 0});
+    ASSERT_TRUE(fake.valid());
+    ASSERT_EQ(listen(fake.get(), 4), 0);
+    const Endpoint fakeAt = localEndpoint(fake.get());
+    std::thread answer([&] {
+        if (!readableWithin(fake, milliseconds(10000)))
+            return;
+        CSocket s(::accept(fake.get(), nullptr, nullptr));
+        const std::vector<uint8_t> garbage = concat(le32(5), {0x77, 1, 2, 3, 4});
+        ::send(s.get(), reinterpret_cast<const char*>(garbage.data()), int(garbage.size()), 0);
+        char sink[256];
+        u_long blocking = 0;
+        ioctlsocket(s.get(), FIONBIO, &blocking);
+        while (recv(s.get(), sink, sizeof sink, 0) > 0) {
+        }
+    });
+
+    CProbe joiner;
+    Found fakeSession;
+    fakeSession.sender = tcpAddress(fakeAt);
+    EXPECT_EQ(joiner.connect(application, fakeSession, 0), DPNERR_NOCONNECTION);
+    answer.join();
+    EXPECT_FALSE(log.waitForLine("Connection to the host " + endpointOf(fakeAt) +
+                                 " ended: a frame of 5 bytes refused at byte 1: unknown frame type")
+                     .empty())
+        << testing::PrintToString(log.lines());
+
+    Found session;
+    ASSERT_TRUE(findSession(joiner, application, hostAt, session));
+    EXPECT_EQ(joiner.connect(application, session, 0), S_OK);
+}
+
+// Half-sent frames from one address or several, each connection opened again as the host ends it:
+// a real joiner from another address still joins, every one of the flood's first connections is
+// ended (a megabyte announced at once, a hello's length after the time a hello may take), and the
+// threads and the memory of the connections that have not joined stay bounded.
+TEST_F(HostUnderAttack, FloodsOfHalfSentFramesNeitherLockOutAJoinerNorGrowTheHost)
+{
+    CErrorLogFile log;
+    constexpr size_t kFlood = 90;
+    std::vector<uint32_t> six;
+    for (uint8_t i = 2; i < 8; ++i)
+        six.push_back(ipOf(127, 0, 0, i));
+    struct Case {
+        const char* name;
+        std::vector<uint32_t> from;
+        uint32_t announced;
+    };
+    const Case cases[] = {
+        {"a megabyte announced, from one address", {ipOf(127, 0, 0, 2)}, kMaxStreamFrameBytes},
+        {"a megabyte announced, from six addresses", six, kMaxStreamFrameBytes},
+        {"a hello's length announced, from one address", {ipOf(127, 0, 0, 2)}, kMaxHelloFrameBytes},
+        {"a hello's length announced, from six addresses", six, kMaxHelloFrameBytes},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t threadsBefore = threadsOfThisProcess();
+        const size_t memoryBefore = memoryOfThisProcess();
+        CHalfFrameFlood flood(c.from, hostAt, kFlood, c.announced);
+        ASSERT_TRUE(flood.waitFor([](const auto& n) { return n.sent >= kFlood; }, milliseconds(30000)))
+            << "the flood's connections were not all taken: " << flood.counts().sent;
+
+        CProbe joiner;
+        Found session;
+        EXPECT_TRUE(findSession(joiner, application, hostAt, session)) << "the search is answered";
+        session.sender = tcpAddress(hostAt);
+        EXPECT_EQ(joiner.connect(application, session, 0, milliseconds(30000)), S_OK);
+
+        EXPECT_TRUE(flood.waitFor([](const auto& n) { return n.firstEnded >= kFlood; }, milliseconds(60000)))
+            << flood.counts().firstEnded << " of the first " << kFlood << " ended";
+        const CHalfFrameFlood::Counts n = flood.counts();
+        std::printf("%s: %zu connections sent their part, %zu ended by the host, threads %zu before, %zu at most, "
+                    "memory %zu KiB before, %zu KiB at most\n",
+                    c.name, n.sent, n.ended, threadsBefore, n.peakThreads, memoryBefore / 1024, n.peakMemory / 1024);
+        // Two threads for each connection that has not joined or is closing after it made room, two
+        // for the joiner's at the host; the joiner's own four (its search, its connection's two, its
+        // local thread) and the flood's one.
+        const size_t threadLimit = 2 * (kMaxJoiningConnections + kMaxJoiningEnding + 1) + 5;
+        EXPECT_LE(n.peakThreads, threadsBefore + threadLimit) << "the threads of connections still joining are bounded";
+        // The memory follows the threads (under Wine a thread takes up to about a megabyte); what a
+        // connection that has not joined may have sent is a few kilobytes.
+        EXPECT_LE(n.peakMemory, memoryBefore + (threadLimit + 16) * 1024 * 1024)
+            << "the memory of connections still joining is bounded";
+        EXPECT_TRUE(std::any_of(c.from.begin(), c.from.end(), [&](uint32_t ip) {
+            return !log.lineWith("Connection from " + endpointOf(Endpoint{ip, 0}).substr(0, 10)).empty();
+        })) << "the flood's connections are in the log";
+    }
+}
+
+// Search queries forged in the name of a victim, and of many addresses: the host answers a few of
+// them a second and no more, while a real asker beside them is answered at once.
+TEST_F(HostUnderAttack, ForgedSearchQueriesAreAnsweredOnlyWithinTheLimits)
+{
+    const CForger forger;
+    if (!forger.valid())
+        GTEST_SKIP() << "forging needs raw sockets, which need administrator rights";
+    CErrorLogFile log;
+    Guid wireApplication;
+    std::memcpy(wireApplication.data(), &application, 16);
+    auto query = [&](uint32_t id) { return encodeDatagram(EnumQuery{id, wireApplication, {}}); };
+    // The forged senders' replies all arrive here: a socket bound to every address of the
+    // loopback network on one port.
+    CSocket sink = openBound(SOCK_DGRAM, Endpoint{0, 0});
+    const uint16_t sinkPort = localEndpoint(sink.get()).port;
+    auto replies = [&] {
+        size_t n = 0;
+        char buffer[2048];
+        while (recv(sink.get(), buffer, sizeof buffer, 0) > 0)
+            ++n;
+        return n;
+    };
+    // A real asker asks until the reply to `id` arrives; the host answers in order, so every query
+    // sent before has been answered or dropped by then.
+    CSocket asker = openBound(SOCK_DGRAM, Endpoint{0, 0});
+    auto answered = [&](uint32_t id) {
+        const sockaddr_in to = toSockaddr(hostAt);
+        const std::vector<uint8_t> q = query(id);
+        char buffer[2048];
+        for (int attempt = 0; attempt < 25; ++attempt) {
+            sendto(asker.get(), reinterpret_cast<const char*>(q.data()), int(q.size()), 0,
+                   reinterpret_cast<const sockaddr*>(&to), sizeof to);
+            if (!readableWithin(asker, milliseconds(400)))
+                continue;
+            const int n = recv(asker.get(), buffer, sizeof buffer, 0);
+            const auto d = n > 0 ? decodeDatagram(
+                                       std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(buffer), size_t(n)))
+                                 : std::nullopt;
+            if (d && std::holds_alternative<EnumReply>(*d) && std::get<EnumReply>(*d).queryId == id)
+                return attempt == 0 ? 1 : 2; // 1: at the first asking
+        }
+        return 0;
+    };
+    // The one-second windows of the host's limits that the time since `start` can touch.
+    auto windowsSince = [](Clock::time_point start) {
+        return size_t(std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - start).count()) + 2;
+    };
+
+    // One victim.
+    auto start = Clock::now();
+    for (uint32_t i = 0; i < 200; ++i)
+        forger.send(Endpoint{ipOf(127, 0, 0, 3), sinkPort}, hostAt, query(i));
+    EXPECT_EQ(answered(0xA5), 1) << "a real asker beside the flood is answered at its first asking";
+    const size_t toVictim = replies();
+    size_t windows = windowsSince(start);
+    std::printf("one address: %zu replies to 200 queries within %zu seconds\n", toVictim, windows);
+    EXPECT_GE(toVictim, 1u);
+    EXPECT_LE(toVictim, kMaxRepliesPerAddress * windows);
+    // The log tells of it (asked again while another second's lines could have taken the places).
+    const std::string victimLine = "Search queries from 127.0.0.3:" + std::to_string(sinkPort) +
+                                   " left unanswered this second";
+    for (int attempt = 0; attempt < 20 && log.lineWith(victimLine).empty(); ++attempt) {
+        for (uint32_t i = 0; i <= kMaxRepliesPerAddress; ++i)
+            forger.send(Endpoint{ipOf(127, 0, 0, 3), sinkPort}, hostAt, query(i));
+        log.waitForLine(victimLine, "", milliseconds(500));
+    }
+    EXPECT_FALSE(
+        log.lineWith(victimLine, ": more than " + std::to_string(kMaxRepliesPerAddress) + " from its address").empty())
+        << testing::PrintToString(log.lines());
+    replies();
+
+    // Sixty-four addresses, each within its own limit.
+    start = Clock::now();
+    for (uint8_t i = 1; i <= 64; ++i)
+        for (uint32_t q = 0; q < kMaxRepliesPerAddress; ++q)
+            forger.send(Endpoint{ipOf(127, 0, 1, i), sinkPort}, hostAt, query(q));
+    EXPECT_NE(answered(0x6D), 0);
+    const size_t toMany = replies();
+    windows = windowsSince(start);
+    std::printf("64 addresses: %zu replies to %zu queries within %zu seconds\n", toMany,
+                size_t(64 * kMaxRepliesPerAddress), windows);
+    EXPECT_GE(toMany, 1u);
+    EXPECT_LE(toMany, kMaxRepliesPerSecond * windows);
+    const std::string totalLine = "Search queries left unanswered this second: more than " +
+                                  std::to_string(kMaxRepliesPerSecond) + " in all, the first from";
+    for (int attempt = 0; attempt < 20 && log.lineWith(totalLine).empty(); ++attempt) {
+        for (uint8_t i = 1; i <= 64; ++i)
+            forger.send(Endpoint{ipOf(127, 0, 1, i), sinkPort}, hostAt, query(0));
+        log.waitForLine(totalLine, "", milliseconds(500));
+    }
+    EXPECT_FALSE(log.lineWith(totalLine, " 127.0.1.").empty()) << testing::PrintToString(log.lines());
+
+    // A searching copy finds the session.
+    CProbe joiner;
+    Found session;
+    EXPECT_TRUE(findSession(joiner, application, hostAt, session));
+}
+
+} // namespace
+} // namespace Tk3D::Net::Testing
