@@ -139,4 +139,41 @@ ComPtr<IMediaSample> CSamplePool::sample(std::span<const uint8_t> bytes, std::op
     return sample;
 }
 
+ComPtr<CTestClock> CTestClock::create(REFERENCE_TIME time)
+{
+    return ComPtr<CTestClock>::attach(new CTestClock(time));
+}
+
+HRESULT CTestClock::GetTime(REFERENCE_TIME* time)
+{
+    if (!time)
+        return E_POINTER;
+    {
+        std::lock_guard lock(m_lock);
+        *time = m_time;
+        ++m_reads;
+    }
+    m_read.notify_all();
+    return S_OK;
+}
+
+uint64_t CTestClock::set(REFERENCE_TIME time)
+{
+    std::lock_guard lock(m_lock);
+    m_time = time;
+    return m_reads;
+}
+
+REFERENCE_TIME CTestClock::now()
+{
+    std::lock_guard lock(m_lock);
+    return m_time;
+}
+
+bool CTestClock::waitForReads(uint64_t before, uint64_t count, std::chrono::milliseconds limit)
+{
+    std::unique_lock lock(m_lock);
+    return m_read.wait_for(lock, limit, [&] { return m_reads >= before + count; });
+}
+
 } // namespace Tk3D::DShow::Testing

@@ -1,15 +1,19 @@
 // Helpers for tests that drive a renderer's input pin themselves: the upstream pin, video media
-// types and samples from the platform's memory allocator. A test program linked with this kit
-// has COM initialised on its main thread, as the game has.
+// types, samples from the platform's memory allocator and a reference clock the test sets. A test
+// program linked with this kit has COM initialised on its main thread, as the game has.
 #pragma once
 
 #include <windows.h>
 #include <dshow.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <span>
 
+#include "engine/core/ComObject_win.h"
 #include "engine/core/ComPtr.h"
 #include "platform/dshow/MediaType_win.h"
 
@@ -37,6 +41,42 @@ public:
 private:
     ComPtr<IMemAllocator> m_allocator;
     bool m_committed = false;
+};
+
+// A reference clock that stands still at the time the test sets, for a graph's IMediaFilter::
+// SetSyncSource: a frame's time comes when the test says so, however slowly the machine runs. A
+// renderer that waits for a time reads the clock again and again; the reads are counted, so that
+// a test sees it read a new time and go on waiting (it reads once more) without a window of wall
+// time. Only GetTime: it offers no advise.
+class CTestClock final : public CComObject<IReferenceClock, IID_IReferenceClock> {
+public:
+    static ComPtr<CTestClock> create(REFERENCE_TIME time = 0);
+
+    HRESULT STDMETHODCALLTYPE GetTime(REFERENCE_TIME* time) override;
+    HRESULT STDMETHODCALLTYPE AdviseTime(REFERENCE_TIME, REFERENCE_TIME, HEVENT, DWORD_PTR*) override
+    {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE AdvisePeriodic(REFERENCE_TIME, REFERENCE_TIME, HSEMAPHORE, DWORD_PTR*) override
+    {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE Unadvise(DWORD_PTR) override { return E_NOTIMPL; }
+
+    // Sets the time; answers how many reads came before, all of which saw an earlier time.
+    uint64_t set(REFERENCE_TIME time);
+    REFERENCE_TIME now();
+    // Waits until the clock has been read `count` times after `before` (an answer of set); false
+    // when that has not happened within `limit`.
+    bool waitForReads(uint64_t before, uint64_t count, std::chrono::milliseconds limit);
+
+private:
+    explicit CTestClock(REFERENCE_TIME time) : m_time(time) {}
+
+    std::mutex m_lock;
+    std::condition_variable m_read;
+    REFERENCE_TIME m_time;
+    uint64_t m_reads = 0;
 };
 
 } // namespace Tk3D::DShow::Testing
