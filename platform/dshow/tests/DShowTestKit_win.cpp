@@ -1,5 +1,6 @@
 #include "platform/dshow/tests/DShowTestKit_win.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/core/ComObject_win.h"
@@ -150,6 +151,13 @@ HRESULT CTestClock::GetTime(REFERENCE_TIME* time)
         return E_POINTER;
     {
         std::lock_guard lock(m_lock);
+        const auto now = std::chrono::steady_clock::now();
+        if (m_runs && m_runs()) {
+            const auto step = std::min(now - m_lastRead, m_longestStep);
+            m_time += std::chrono::duration_cast<std::chrono::duration<REFERENCE_TIME, std::ratio<1, 10000000>>>(step)
+                          .count();
+        }
+        m_lastRead = now;
         *time = m_time;
         ++m_reads;
     }
@@ -168,6 +176,14 @@ REFERENCE_TIME CTestClock::now()
 {
     std::lock_guard lock(m_lock);
     return m_time;
+}
+
+void CTestClock::runWhile(std::function<bool()> runs, std::chrono::milliseconds longestStep)
+{
+    std::lock_guard lock(m_lock);
+    m_runs = std::move(runs);
+    m_longestStep = longestStep;
+    m_lastRead = std::chrono::steady_clock::now();
 }
 
 bool CTestClock::waitForReads(uint64_t before, uint64_t count, std::chrono::milliseconds limit)
