@@ -141,6 +141,14 @@ HRESULT JVideoTools::runVideoGraph(CVideoGraph& graph)
     graph.graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(graph.control.put()));
     graph.graph->QueryInterface(IID_IMediaPosition, reinterpret_cast<void**>(graph.position.put()));
     graph.graph->QueryInterface(IID_IMediaEvent, reinterpret_cast<void**>(graph.events.put()));
+    if (m_clock) {
+        ComPtr<IMediaFilter> filter;
+        HRESULT hr = graph.graph->QueryInterface(IID_IMediaFilter, reinterpret_cast<void**>(filter.put()));
+        if (SUCCEEDED(hr))
+            hr = filter->SetSyncSource(m_clock.get());
+        if (FAILED(hr))
+            return hr;
+    }
     return graph.control->Run();
 }
 

@@ -35,10 +35,12 @@ public:
     // error E_POINTER.
     HRESULT playVideoFile(const wchar_t* name);
 
-    // Seams for tests: the longest wait of one step (40 ms), and where the user's input comes
-    // from (null: the window's queue and keys, windowSkipInput()).
+    // Seams for tests: the longest wait of one step (40 ms), where the user's input comes from
+    // (null: the window's queue and keys, windowSkipInput()), and the clock the graph runs on
+    // (null: the one the graph chooses).
     void setWaitStep(uint32_t ms) { m_waitStepMs = ms; }
     void setSkipInput(IVideoSkipInput* input) { m_skipInput = input; }
+    void setClock(IReferenceClock* clock) { m_clock = ComPtr<IReferenceClock>(clock); }
 
     // Diagnostics: called just before each present of a video frame, while the back buffer holds
     // the frame about to be shown.
@@ -61,8 +63,8 @@ protected:
     virtual HRESULT buildVideoGraph(const wchar_t* name, CVideoGraph& graph);
     // Creates the filter graph and adds a new renderer named "SURFACERENDERER" to it.
     HRESULT createGraphWithRenderer(CVideoGraph& graph);
-    // Looks up the control interfaces and runs the graph.
-    static HRESULT runVideoGraph(CVideoGraph& graph);
+    // Looks up the control interfaces, gives the graph the clock set for tests, and runs it.
+    HRESULT runVideoGraph(CVideoGraph& graph);
 
 private:
     // Stops the graph and releases everything in it.
@@ -74,6 +76,7 @@ private:
     ComPtr<IDirect3DDevice9> m_device;
     uint32_t m_waitStepMs = 40;
     IVideoSkipInput* m_skipInput = nullptr;
+    ComPtr<IReferenceClock> m_clock;
 };
 
 } // namespace Tk3D

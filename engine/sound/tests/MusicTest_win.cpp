@@ -10,6 +10,7 @@
 
 #include "engine/sound/SoundSystem_win.h"
 #include "engine/sound/tests/SoundTestSupport_win.h"
+#include "tests/support/Eventually.h"
 
 namespace Tk3D {
 namespace {
@@ -85,8 +86,11 @@ TEST_F(MusicTest, WaveAndMidiSegmentsFromMemoryPlayAndStop)
         const SegmentNews news = pollSegmentNews(music(), 1000);
         RecordProperty(std::string(form.name) + "_end_notification", news.ended ? "yes" : "no");
         EXPECT_EQ(segment->Stop(), S_OK);
-        pollSegmentNews(music(), 100, false);
-        EXPECT_EQ(music().GetPerformance()->IsPlaying(segment->GetSegment(), nullptr), S_FALSE) << "stopped";
+        pollSegmentNews(music(), 100, false); // news of the stop, recorded nowhere
+        // The performance may take the stop on its own thread.
+        EXPECT_TRUE(eventually([&] {
+            return music().GetPerformance()->IsPlaying(segment->GetSegment(), nullptr) == S_FALSE;
+        })) << "stopped";
         EXPECT_EQ(segment->RemoveNotificationType(GUID_NOTIFICATION_SEGMENT), S_OK);
     }
 }

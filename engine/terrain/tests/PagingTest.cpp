@@ -10,6 +10,7 @@
 #include "engine/terrain/PagingWindow.h"
 #include "engine/terrain/PagingWorker.h"
 #include "engine/terrain/TerrainDebug.h"
+#include "engine/terrain/tests/WatchedWorkers.h"
 
 using namespace Tk3D;
 using namespace Tk3D::Terrain;
@@ -55,13 +56,14 @@ TEST(PagingWindow, CoversTheRootCellsWithAMarginAndClamps)
     EXPECT_TRUE(pagingWindowFor(cellAt(1e30f, 1e30f, 16), kRect).isEmpty());
 }
 
-// Threads of the standard library; touching records the blocks, optionally held at a gate.
+// Threads of the standard library, watched; touching records the blocks, optionally held at a
+// gate.
 class CRecordingPlatform : public IPagingPlatform {
 public:
     std::unique_ptr<IWorkerThread> startThread(std::function<void()> body) override
     {
         ++started;
-        return standardPagingPlatform().startThread(std::move(body));
+        return workers.start(std::move(body));
     }
     void touchPages(const void* data, size_t bytes) override
     {
@@ -92,6 +94,7 @@ public:
     bool open = true;
     std::vector<std::pair<const void*, size_t>> touched;
     std::atomic<int> started{0};
+    Terrain::Testing::CWatchedWorkers workers{standardPagingPlatform()};
 };
 
 std::mutex g_linesMutex;
@@ -170,15 +173,16 @@ TEST_F(Paging, StopWaitsForTheWorkerBeforeBlocksGo)
     record.update({0, 0, 7, 7}, own, own);
     platform.waitForTouches(1); // the worker is inside its first block
     std::thread opener([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_TRUE(platform.workers.waitForJoin()); // the stop has raised its request
         platform.release();
     });
     record.stop(); // raises the request and waits
     opener.join();
     EXPECT_FALSE(record.hasWorker());
     EXPECT_FALSE(record.finished());
+    EXPECT_EQ(platform.workers.ended(), 1);
     const size_t touches = platform.touches();
-    EXPECT_LT(touches, 128u); // stopped before the window's end
+    EXPECT_EQ(touches, 2u); // the first block's two, then the request was seen
     blocks.reset();           // released only now
     EXPECT_EQ(platform.touches(), touches);
     EXPECT_TRUE(g_lines.empty());

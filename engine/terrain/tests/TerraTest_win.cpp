@@ -15,6 +15,7 @@
 #include "engine/scene/SceneQueries.h"
 #include "engine/terrain/PagingThread_win.h"
 #include "engine/terrain/tests/TerraFixture_win.h"
+#include "engine/terrain/tests/WatchedWorkers.h"
 
 using namespace Tk3D;
 using namespace Tk3D::Terrain;
@@ -23,7 +24,7 @@ using namespace Tk3D::Terrain::Testing;
 namespace {
 
 // Reads every page of each block (which must therefore still be mapped), each block held at a
-// gate that the test opens.
+// gate that the test opens; the worker threads are the system's, watched.
 class CGatedPaging : public IPagingPlatform {
 public:
     CGatedPaging()
@@ -37,7 +38,7 @@ public:
     }
     std::unique_ptr<IWorkerThread> startThread(std::function<void()> body) override
     {
-        return windowsPagingPlatform().startThread(std::move(body));
+        return workers.start(std::move(body));
     }
     void touchPages(const void* data, size_t bytes) override
     {
@@ -50,6 +51,7 @@ public:
     }
     HANDLE entered;
     HANDLE gate;
+    CWatchedWorkers workers{windowsPagingPlatform()};
     std::atomic<int> touches{0};
     volatile unsigned sum = 0;
 };
@@ -244,23 +246,23 @@ TEST_F(Terra, InvalidatingStopsTheWorkerBeforeBlocksAreReleased)
     drawFrame();
     ASSERT_TRUE(terra->paging().hasWorker());
     ASSERT_EQ(WaitForSingleObject(gated.entered, 10000), WAIT_OBJECT_0); // inside the first block
+    // The gate opens once the invalidation has asked the worker to stop and waits for it.
     std::thread opener([&] {
-        Sleep(50);
+        EXPECT_TRUE(gated.workers.waitForJoin());
         SetEvent(gated.gate);
     });
     terra->setHeightBlockFormat("terra/h_%d_%d.raw"); // invalidates: stop, join, then release
     opener.join();
     EXPECT_FALSE(terra->paging().hasWorker());
+    EXPECT_EQ(gated.workers.ended(), 1);
     EXPECT_EQ(terra->openBlockFiles(), 0u);
-    EXPECT_LE(gated.touches, 2); // the first block's two files, then the stop request
+    EXPECT_EQ(gated.touches, 2); // the first block's two files, then the stop request
     EXPECT_TRUE(touchLines().empty());
     // Destroying a terrain whose worker runs stops it as well, before its blocks go.
     drawFrame();
     ASSERT_TRUE(terra->paging().hasWorker());
     terra = nullptr;
-    const int touches = gated.touches;
-    Sleep(20);
-    EXPECT_EQ(gated.touches, touches);
+    EXPECT_EQ(gated.workers.ended(), gated.workers.started());
 }
 
 } // namespace

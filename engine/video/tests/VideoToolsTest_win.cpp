@@ -16,11 +16,13 @@
 #include "engine/video/VideoTools_win.h"
 #include "platform/dshow/tests/DShowTestKit_win.h"
 #include "platform/dxsound/tests/WaveBuilder.h"
+#include "tests/support/Eventually.h"
 
 namespace Tk3D {
 namespace {
 
 using DShow::Testing::CSamplePool;
+using DShow::Testing::CTestClock;
 using DShow::Testing::stubPin;
 using DShow::Testing::videoType;
 
@@ -160,10 +162,35 @@ TEST_F(VideoTools, NullDeviceRaisesComError)
     EXPECT_THROW(player.playVideo("intro.avi"), _com_error);
 }
 
+// A player whose graph runs on a clock that passes only while every frame the renderer took has
+// been shown: the next frame comes due only once the one before it was presented, however slowly
+// the machine runs the two threads. A step of the clock is at most 40 ms, less than a frame of
+// the test's videos (100 ms). The clock stands still until the graph runs.
+class CPacedVideoTools : public JVideoTools {
+public:
+    explicit CPacedVideoTools(IDirect3DDevice9* device) : JVideoTools(device) { setClock(m_clock.get()); }
+
+protected:
+    HRESULT buildVideoGraph(const wchar_t* name, CVideoGraph& graph) override
+    {
+        const HRESULT hr = JVideoTools::buildVideoGraph(name, graph);
+        if (SUCCEEDED(hr)) {
+            // Read only while the graph, which holds the renderer, runs.
+            const CFrameHandover* frames = &graph.renderer->handover();
+            m_clock->runWhile([frames] { return frames->pendingFrames() == 0 && !frames->busy(); },
+                              std::chrono::milliseconds(40));
+        }
+        return hr;
+    }
+
+private:
+    ComPtr<CTestClock> m_clock = CTestClock::create();
+};
+
 // A short uncompressed AVI made here (two red frames, then 28 green above and blue below),
-// played through the platform's filter graph to its end. The second picture lasts long enough
-// that a loaded machine, whose first read-back may take most of a second, still shows it. The graph splits the file with
-// GStreamer's AVI demuxer ("good" plugins, see scripts/install-deps.sh).
+// played through the platform's filter graph to its end, at the pace at which its frames are
+// shown. The graph splits the file with GStreamer's AVI demuxer ("good" plugins, see
+// scripts/install-deps.sh).
 TEST_F(VideoTools, MadeAviPlaysToTheEnd)
 {
     std::vector<std::vector<uint8_t>> frames(2, bottomUpFrame(kRed, kRed));
@@ -178,17 +205,16 @@ TEST_F(VideoTools, MadeAviPlaysToTheEnd)
     ASSERT_EQ(fwrite(avi.data(), 1, avi.size(), file), avi.size());
     fclose(file);
 
-    JVideoTools player(dev.get());
+    CPacedVideoTools player(dev.get());
+    input.failsafeSteps = 12000; // at least a minute of steps: the video plays as fast as it is shown
     player.setSkipInput(&input);
     player.setWaitStep(5);
     watchFrames(player);
-    dev.readBackBufferPixel(0, 0); // the first read-back is slow: not while frames come
     const std::string narrow(path.begin(), path.end());
     EXPECT_EQ(player.playVideo(narrow.c_str()), S_OK);
     DeleteFileW(path.c_str());
     EXPECT_FALSE(input.failsafeUsed) << "playback did not end by itself";
-    // Frames that come while the last one is being presented are dropped, so not every frame is
-    // shown; but the first and the last picture are, the right way up, and nothing else.
+    // The first and the last picture are shown, the right way up, and nothing else.
     ASSERT_FALSE(shown.empty()) << "no frame reached the renderer: can the graph split AVI files here?";
     EXPECT_EQ(shown.front(), kRedFrame);
     EXPECT_EQ(shown.back(), kGreenBlueFrame);
@@ -247,9 +273,7 @@ private:
             if (hr != S_OK)
                 return;
             ++framesFed;
-            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-            while (renderer.handover().pendingFrames() != 0 && std::chrono::steady_clock::now() < until)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            Testing::eventually([&] { return renderer.handover().pendingFrames() == 0; });
         }
         framesShown = true;
         switch (m_ending) {

@@ -4,6 +4,7 @@
 
 #include <comdef.h>
 
+#include <chrono>
 #include <functional>
 #include <set>
 #include <string>
@@ -15,6 +16,7 @@
 #include "game/input/FrameInput.h"
 #include "game/input/tests/XEvents_win.h"
 #include "game/update/FrameClock_win.h"
+#include "tests/support/Eventually.h"
 
 namespace Tk3D {
 namespace {
@@ -206,12 +208,14 @@ protected:
         std::string error;
         ASSERT_TRUE(Testing::sendXEvents(arguments, error)) << error;
     }
-    // Reads frames, as the world does, until `done` holds for what they gathered (at most 5 s).
+    // Reads frames, as the world does, until `done` holds for what they gathered; false only when
+    // it never does (Testing::kHungWaitLimit).
     bool readFramesUntil(const std::function<bool()>& done)
     {
         CDirectInputSource source;
         const uint32_t start = systemFrameClock().milliseconds();
-        while (systemFrameClock().milliseconds() - start < 5000) {
+        const auto limitMs = uint32_t(std::chrono::milliseconds(Testing::kHungWaitLimit).count());
+        while (systemFrameClock().milliseconds() - start < limitMs) {
             pumpMessages();
             const CFrameInput f = readInput(source, held, context, *this);
             sumX += f.sumX;

@@ -11,6 +11,8 @@
 
 #include <string>
 
+#include "tests/support/Eventually.h"
+
 namespace Tk3D::Testing {
 
 inline void pumpWindowMessages()
@@ -23,19 +25,19 @@ inline void pumpWindowMessages()
 }
 
 // Brings the window to the front, where the display's key and mouse events go (other test
-// programs may open windows on the same display meanwhile); true when it is in front.
+// programs may open windows on the same display meanwhile): asks at least five times, then until
+// it is in front; false when it never comes (Testing::kHungWaitLimit).
 inline bool focusWindow(HWND window)
 {
-    for (int i = 0; i < 50; ++i) {
+    int asked = 0;
+    return eventually([&] {
         SetForegroundWindow(window);
         SetActiveWindow(window);
         SetFocus(window);
         pumpWindowMessages();
         Sleep(10);
-        if (i >= 4 && GetForegroundWindow() == window)
-            return true;
-    }
-    return GetForegroundWindow() == window;
+        return ++asked >= 5 && GetForegroundWindow() == window;
+    });
 }
 
 // Starts "/usr/bin/xdotool <arguments>"; false, with the reason in `error`, when it cannot start.

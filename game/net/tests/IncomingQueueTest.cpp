@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "game/net/StdQueueSync.h"
+#include "tests/support/Eventually.h"
 #ifdef _WIN32
 #include "game/net/WinQueueSync_win.h"
 #endif
@@ -34,17 +35,7 @@ TestMsgPtr message(std::function<bool()> onApply = {})
     return std::make_shared<CQueuedTestMsg>(CQueuedTestMsg{std::move(onApply)});
 }
 
-// Waits (briefly) until `condition` holds; false when it never did.
-bool eventually(const std::function<bool()>& condition)
-{
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > until)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
+using Testing::eventually;
 
 // The same logic over standard primitives and, in the Windows build, over the critical section and
 // semaphore the game uses.
@@ -193,12 +184,12 @@ TYPED_TEST(IncomingQueue, LeavingReleasesBlockedProducersAndKeepsTheirMessagesOu
         });
     ASSERT_TRUE(eventually([&] { return this->sync.waiting() == 4; }));
 
-    const auto start = std::chrono::steady_clock::now();
+    // Closing alone releases them: no place is given back before they have given up.
     this->queue.beginClosing();
+    EXPECT_TRUE(eventually([&] { return dropped == 4; }));
     EXPECT_EQ(this->queue.clear(), kPlaces);
     for (auto& producer : producers)
         producer.join();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
     EXPECT_EQ(dropped, 4);
     EXPECT_EQ(this->queue.size(), 0u);
     EXPECT_EQ(this->sync.freePlaces(), kPlaces);

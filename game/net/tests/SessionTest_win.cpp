@@ -23,6 +23,7 @@
 #include "game/pool/tests/FakePeer.h"
 #include "game/pool/tests/TestMatch.h"
 #include "platform/dplay8/DirectPlay8_win.h"
+#include "tests/support/Eventually.h"
 
 namespace Tk3D {
 namespace {
@@ -252,11 +253,11 @@ TEST_F(SessionTest, LeavingReleasesANetworkThreadBlockedOnTheFullQueue)
         ASSERT_TRUE(JNMsg::queuePush(makeJ<JNMsgTerminateSession>(world(), S_OK)));
     std::atomic<int> pushed{-1};
     std::thread producer([&] { pushed = JNMsg::queuePush(makeJ<JNMsgTerminateSession>(world(), S_OK)) ? 1 : 0; });
-    // Until the producer waits for a place (leaving before it does would let it in afterwards).
-    const ULONGLONG giveUpAt = GetTickCount64() + 10000;
-    while (JNMsg::queueSync()->waiting() == 0 && GetTickCount64() < giveUpAt)
-        Sleep(1);
-    EXPECT_EQ(JNMsg::queueSync()->waiting(), 1u);
+    // The leave comes once the producer waits for a place.
+    const IQueueSync& sync = *JNMsg::queueSync();
+    EXPECT_TRUE(Testing::eventually([&] { return sync.waiting() == 1 || pushed != -1; }));
+    EXPECT_EQ(sync.waiting(), 1u) << "the producer does not wait on the full queue";
+    EXPECT_EQ(sync.freePlaces(), 0u);
     EXPECT_EQ(pushed, -1);
     JNMsg::leaveSession(world());
     producer.join();

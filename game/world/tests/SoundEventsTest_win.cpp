@@ -208,7 +208,10 @@ TEST_F(Playlist, LoadsShuffledPlaysAndStopsPromptly)
 
     const DWORD clearing = GetTickCount();
     clearMusicQueue();
-    EXPECT_LT(GetTickCount() - clearing, 1000u) << "the stop's wait is bounded";
+    // No notification comes under Wine: the stop waits its bound out (the bound itself is checked
+    // on a fake device's clock in MusicPlaylistTest). Here only that it ends on the real clock,
+    // with room for a loaded machine.
+    EXPECT_LT(GetTickCount() - clearing, 20 * kMusicStopWaitMs) << "the stop's wait is bounded";
     EXPECT_FALSE(playlist.playing());
     EXPECT_TRUE(playlist.files().empty());
     EXPECT_EQ(playlist.currentIndex(), playingIndex) << "the index stays for the next load";

@@ -19,6 +19,7 @@
 #include "game/update/FrameClock_win.h"
 #include "game/world/WorldDevice_win.h"
 #include "game/world/tests/GameWorldFixture_win.h"
+#include "tests/support/Eventually.h"
 
 namespace Tk3D::Testing {
 namespace {
@@ -62,16 +63,13 @@ protected:
         if (heldInput().heldAction != 0)
             lastHeld = heldInput().heldAction;
     }
-    // Runs frames until `done` holds (at most 5 s).
+    // Runs frames until `done` holds; false when it never did.
     bool framesUntil(const std::function<bool()>& done)
     {
-        const uint32_t start = GetTickCount();
-        while (GetTickCount() - start < 5000) {
+        return Testing::eventually([&] {
             frame();
-            if (done())
-                return true;
-        }
-        return false;
+            return done();
+        });
     }
 
     float mouseSumX = 0;

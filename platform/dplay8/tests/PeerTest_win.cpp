@@ -12,11 +12,14 @@
 #include "platform/dplay8/DirectPlay8_win.h"
 #include "platform/dplay8/Wire.h"
 #include "platform/dplay8/tests/Probe_win.h"
+#include "tests/support/Eventually.h"
 
 namespace Tk3D::Net::Testing {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using Tk3D::Testing::eventually;
+using Tk3D::Testing::kHungWaitLimit;
 constexpr uintptr_t kPartnerHostContext = 0x4854;
 constexpr uintptr_t kFirstJoinerContext = 0x5000;
 
@@ -103,7 +106,7 @@ public:
         const auto e = events();
         return std::find(e.begin(), e.end(), event) != e.end();
     }
-    bool waitToSee(const std::string& event, milliseconds timeout = milliseconds(3000)) const
+    bool waitToSee(const std::string& event, milliseconds timeout = kHungWaitLimit) const
     {
         const auto until = Clock::now() + timeout;
         while (!saw(event)) {
@@ -122,7 +125,7 @@ public:
         return s;
     }
     // Waits until `count` payloads of the stream arrived at the partner.
-    StreamStats waitForCount(uint32_t stream, uint32_t count, milliseconds timeout = milliseconds(10000)) const
+    StreamStats waitForCount(uint32_t stream, uint32_t count, milliseconds timeout = kHungWaitLimit) const
     {
         const auto until = Clock::now() + timeout;
         StreamStats s = stats(stream);
@@ -162,7 +165,7 @@ std::string event(char kind, DWORD a, unsigned long long b)
 }
 
 StreamStats waitForCount(const CProbe& probe, uint32_t stream, uint32_t count,
-                         milliseconds timeout = milliseconds(10000))
+                         milliseconds timeout = kHungWaitLimit)
 {
     const auto until = Clock::now() + timeout;
     while (probe.stats(stream).count < count && Clock::now() < until)
@@ -200,7 +203,7 @@ Found findOne(CProbe& probe, const GUID& application, IDirectPlay8Address* host 
 {
     const DPNHANDLE h = probe.search(application, host, 2, 100, 400);
     EXPECT_NE(h, 0u);
-    EXPECT_TRUE(completed(probe, h, milliseconds(3000)));
+    EXPECT_TRUE(completed(probe, h, kHungWaitLimit));
     const std::vector<Found> found = foundBy(probe, h);
     EXPECT_EQ(found.size(), 1u);
     return found.empty() ? Found{} : found.front();
@@ -271,11 +274,12 @@ TEST_F(PeerSession, SearchFindsTheHostOncePerRoundWithItsNameDataAndAddresses)
     const auto start = Clock::now();
     const DPNHANDLE round = joiner.search(application);
     HRESULT result = E_FAIL;
-    ASSERT_TRUE(completed(joiner, round, milliseconds(6000), &result));
+    ASSERT_TRUE(completed(joiner, round, kHungWaitLimit, &result));
     const auto took = Clock::now() - start;
     EXPECT_EQ(result, S_OK);
+    // Three queries half a second apart, then a second and a half for answers. (How late it may
+    // end depends on how busy the machine is.)
     EXPECT_GE(took, milliseconds(2000));
-    EXPECT_LE(took, milliseconds(4000));
 
     const std::vector<Found> sessions = foundBy(joiner, round);
     ASSERT_EQ(sessions.size(), 1u);
@@ -302,7 +306,7 @@ TEST_F(PeerSession, SearchFindsTheHostOncePerRoundWithItsNameDataAndAddresses)
     // With the host's address the search asks that address alone.
     EXPECT_EQ(findOne(joiner, application, s.sender.get()).instance, found.instance);
     const DPNHANDLE elsewhere = joiner.search(newGuid(), s.sender.get(), 2, 100, 300);
-    EXPECT_TRUE(completed(joiner, elsewhere, milliseconds(3000)));
+    EXPECT_TRUE(completed(joiner, elsewhere, kHungWaitLimit));
     EXPECT_TRUE(foundBy(joiner, elsewhere).empty());
 }
 
@@ -314,7 +318,7 @@ TEST_F(PeerSession, SearchEndsWhenCancelled)
     std::this_thread::sleep_for(milliseconds(200));
     EXPECT_EQ(joiner.peer()->CancelAsyncOperation(0, DPNCANCEL_ENUM), S_OK);
     HRESULT result = S_OK;
-    EXPECT_TRUE(completed(joiner, search, milliseconds(2000), &result));
+    EXPECT_TRUE(completed(joiner, search, kHungWaitLimit, &result));
     EXPECT_EQ(result, DPNERR_USERCANCEL);
 }
 
@@ -417,15 +421,10 @@ TEST_F(PeerSession, FrequentSendsMayBeDroppedUnderLoadButNeverArriveTwice)
     constexpr uint32_t kSent = 12000;
     host.send(kPlainStream, 1, kSent, DPNSEND_NOLOOPBACK, 5, 2048);
     joiner.hold(false);
-    // Everything that will arrive has arrived once the stream stays still.
-    StreamStats s = joiner.stats(kPlainStream);
-    for (;;) {
-        std::this_thread::sleep_for(milliseconds(300));
-        const StreamStats now = joiner.stats(kPlainStream);
-        if (now.count == s.count)
-            break;
-        s = now;
-    }
+    // Everything that will arrive has arrived once a message sent after it has.
+    host.send(kMarkerStream, 1, 1, DPNSEND_GUARANTEED | DPNSEND_NOLOOPBACK);
+    ASSERT_EQ(waitForCount(joiner, kMarkerStream, 1).count, 1u);
+    const StreamStats s = joiner.stats(kPlainStream);
     EXPECT_GT(s.count, 0u);
     EXPECT_LT(s.count, kSent);
     EXPECT_EQ(s.backwards, 0u);
@@ -495,13 +494,13 @@ TEST_F(PeerSession, TheHostClosingTerminatesTheJoinersSession)
     ASSERT_EQ(joiner.connect(application, findOne(joiner, application), 0), S_OK);
     const DPNID self = connectedId(joiner), hostId = hostIdSeenBy(joiner);
     host.close();
-    ASSERT_TRUE(joiner.waitForEvent(DPN_MSGID_TERMINATE_SESSION, milliseconds(3000)));
+    ASSERT_TRUE(joiner.waitForEvent(DPN_MSGID_TERMINATE_SESSION, kHungWaitLimit));
     ASSERT_TRUE(joiner.waitFor(
         [](const std::vector<Event>& events) {
             return std::count_if(events.begin(), events.end(),
                                  [](const Event& e) { return e.id == DPN_MSGID_DESTROY_PLAYER; }) == 2;
         },
-        milliseconds(3000)));
+        kHungWaitLimit));
     std::vector<DPNID> destroyed;
     for (const Event& e : joiner.events()) {
         if (e.id == DPN_MSGID_TERMINATE_SESSION) {
@@ -519,16 +518,25 @@ TEST_F(PeerSession, CloseWaitsForARunningNotificationAndNoneRunsAfterIt)
     CPartnerHost host("A", application, 2, L"Session", {});
     CProbe joiner;
     ASSERT_EQ(joiner.connect(application, findOne(joiner, application), 0), S_OK);
-    joiner.blocker.sleepMs = 600;
+    const DPNID self = connectedId(joiner);
+    // A receive that stays in the handler until the test lets it go.
+    joiner.hold(true);
     joiner.blocker.armed = true;
     host.send(kPlainStream, 1, 1, DPNSEND_GUARANTEED);
-    const auto until = Clock::now() + milliseconds(3000);
-    while (!joiner.blocker.entered && Clock::now() < until)
-        std::this_thread::sleep_for(milliseconds(5));
-    ASSERT_TRUE(joiner.blocker.entered);
+    ASSERT_TRUE(eventually([&] { return joiner.blocker.entered.load(); }));
+    std::atomic<bool> leftBeforeClosed{false};
+    HRESULT closed = E_FAIL;
+    std::thread closer([&] {
+        closed = joiner.peer()->Close(0); // the peer's own: the probe's close lets held receives go
+        leftBeforeClosed = joiner.blocker.left.load();
+    });
+    // Close is under way once the host has the joiner's goodbye; the handler goes on only now.
+    EXPECT_TRUE(host.waitToSee(event('D', self, DPNDESTROYPLAYERREASON_NORMAL)));
     EXPECT_FALSE(joiner.blocker.left);
-    EXPECT_EQ(joiner.close(), S_OK);
-    EXPECT_TRUE(joiner.blocker.left);
+    joiner.hold(false);
+    closer.join();
+    EXPECT_EQ(closed, S_OK);
+    EXPECT_TRUE(leftBeforeClosed) << "Close returned while a notification ran";
     const size_t afterClose = joiner.notifications();
     host.send(kPlainStream, 2, 20, DPNSEND_GUARANTEED);
     std::this_thread::sleep_for(milliseconds(300));
@@ -550,7 +558,7 @@ TEST_F(PeerSession, HostileFramesDropOnlyTheirConnection)
         ++pings;
         EXPECT_EQ(joiner.send(DPNID_ALL_PLAYERS_GROUP, kEchoStream, pings, DPNSEND_GUARANTEED | DPNSEND_NOLOOPBACK),
                   DPNSUCCESS_PENDING);
-        EXPECT_EQ(waitForCount(joiner, kEchoStream, pings, milliseconds(3000)).count, pings);
+        EXPECT_EQ(waitForCount(joiner, kEchoStream, pings).count, pings);
     };
     stillPlays();
 
@@ -585,7 +593,9 @@ TEST_F(PeerSession, HostileFramesDropOnlyTheirConnection)
         CSocket raw(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
         const sockaddr_in at = toSockaddr(hostAt);
         ASSERT_EQ(connect(raw.get(), reinterpret_cast<const sockaddr*>(&at), sizeof at), 0);
-        DWORD wait = 3000;
+        // The host's shortest time-out ends a silent connection after 5 s: an end sooner than that
+        // comes from the frame.
+        DWORD wait = 4500;
         setsockopt(raw.get(), SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&wait), sizeof wait);
         CStreamAssembler received;
         uint32_t rawId = 0;
@@ -605,7 +615,7 @@ TEST_F(PeerSession, HostileFramesDropOnlyTheirConnection)
         int n;
         while ((n = recv(raw.get(), reinterpret_cast<char*>(chunk.data()), static_cast<int>(chunk.size()), 0)) > 0) {
         }
-        EXPECT_LT(Clock::now() - start, milliseconds(2500));
+        EXPECT_LT(Clock::now() - start, milliseconds(4500));
         EXPECT_TRUE(n == 0 || WSAGetLastError() != WSAETIMEDOUT);
         if (c.handshake) {
             EXPECT_TRUE(host.waitToSee(event('D', rawId, DPNDESTROYPLAYERREASON_CONNECTIONLOST)))
@@ -695,9 +705,13 @@ TEST_F(PeerSession, ASenderThatOutrunsTheReceiverIsHeldBack)
             ++sent;
         }
     });
-    std::this_thread::sleep_for(milliseconds(1500));
-    const uint32_t whileHeld = sent;
+    // The host takes nothing: the joiner's send queue fills up, and the sender waits for room.
     DWORD messages = 0, bytes = 0;
+    EXPECT_TRUE(eventually([&] {
+        return sent == kCount ||
+               (joiner.peer()->GetSendQueueInfo(hostId, &messages, &bytes, 0) == S_OK && bytes + 2048 > 1024u * 1024u);
+    }));
+    const uint32_t whileHeld = sent;
     EXPECT_EQ(joiner.peer()->GetSendQueueInfo(hostId, &messages, &bytes, 0), S_OK);
     host.hold(false);
     sender.join();
@@ -749,7 +763,7 @@ TEST(PeerAlone, TheHostsOwnPlayerCarriesItsContextAndIsDestroyedByClose)
     CProbe host;
     ASSERT_EQ(host.setInfo(bytesOf("host data")), S_OK);
     ASSERT_EQ(host.host(newGuid(), L"Alone", 2, {}, 0x1234), S_OK);
-    ASSERT_TRUE(host.waitForEvent(DPN_MSGID_CREATE_PLAYER, milliseconds(2000)));
+    ASSERT_TRUE(host.waitForEvent(DPN_MSGID_CREATE_PLAYER, kHungWaitLimit));
     const Event created = host.events().front();
     EXPECT_EQ(created.context, 0x1234u);
     const auto seen = host.infoSeen();

@@ -162,10 +162,8 @@ HRESULT CProbe::handle(DWORD id, void* message)
         e.reason = m->dwReceiveFlags;
         bool expected = true;
         const bool block = blocker.armed.compare_exchange_strong(expected, false);
-        if (block) {
+        if (block)
             blocker.entered = true;
-            std::this_thread::sleep_for(milliseconds(blocker.sleepMs));
-        }
         {
             std::unique_lock lock(m_mutex);
             m_changed.wait_for(lock, std::chrono::seconds(20), [this] { return !m_held; });

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "engine/core/ComPtr.h"
+#include "tests/support/Eventually.h"
 
 namespace Tk3D::Net::Testing {
 
@@ -27,6 +28,9 @@ using std::chrono::milliseconds;
 enum Stream : uint32_t {
     kPlainStream = 1,
     kEchoStream = 2, // a peer with echo on sends these back to everyone else
+    // Sent after others on the same connection: once it has arrived, those before it have
+    // arrived or never will.
+    kMarkerStream = 3,
 };
 std::vector<uint8_t> makePayload(uint32_t stream, uint32_t sequence, size_t size = 8);
 bool readPayload(const BYTE* data, DWORD size, uint32_t& stream, uint32_t& sequence);
@@ -89,7 +93,7 @@ public:
                      DWORD timeout = 0);
     // An asynchronous connection to a session found; waits for its end and returns its result.
     HRESULT connect(const GUID& application, const Found& session, uintptr_t playerContext,
-                    milliseconds wait = milliseconds(8000));
+                    milliseconds wait = Tk3D::Testing::kHungWaitLimit);
     HRESULT send(DPNID target, uint32_t stream, uint32_t sequence, DWORD flags, DWORD timeout = 0, size_t size = 8);
     HRESULT close(DWORD flags = 0);
 
@@ -117,12 +121,12 @@ public:
     };
     std::vector<Kept> kept() const;
 
-    // While set, the next receive signals `entered`, sleeps, and sets `left` just before it returns.
+    // While set, the next receive signals `entered`, waits while held like every receive, and
+    // sets `left` just before it returns.
     struct Blocker {
         std::atomic<bool> armed{false};
         std::atomic<bool> entered{false};
         std::atomic<bool> left{false};
-        int sleepMs = 0;
     } blocker;
 
 private:

@@ -9,11 +9,14 @@
 
 #include "platform/dshow/BaseVideoRenderer_win.h"
 #include "platform/dshow/tests/DShowTestKit_win.h"
+#include "tests/support/Eventually.h"
 
 namespace Tk3D::DShow {
 namespace {
 
 using Testing::CSamplePool;
+using Testing::CTestClock;
+using Tk3D::Testing::kHungWaitLimit;
 using Testing::stubPin;
 using Testing::videoType;
 
@@ -41,6 +44,12 @@ public:
         ++typesSet;
         return setResult;
     }
+    // The stream's start on the graph's clock, as the graph gives it.
+    HRESULT STDMETHODCALLTYPE Run(REFERENCE_TIME start) override
+    {
+        streamStart = start;
+        return CBaseVideoRenderer::Run(start);
+    }
     HRESULT DoRenderSample(IMediaSample* sample) override
     {
         BYTE* data = nullptr;
@@ -57,6 +66,7 @@ public:
     }
 
     std::atomic<int> typesSet{0};
+    std::atomic<REFERENCE_TIME> streamStart{0};
     HRESULT setResult = S_OK;
     std::atomic<HRESULT> renderResult{S_OK};
 
@@ -78,6 +88,7 @@ ComPtr<IMemInputPin> memInput(IPin* pin)
 }
 
 const uint8_t kFrame[16] = {7};
+
 
 class BaseVideoRenderer : public testing::Test {};
 
@@ -209,6 +220,20 @@ protected:
             control->Stop();
     }
 
+    // The graph's clock becomes one the test sets (at 1 s until then).
+    void useTestClock()
+    {
+        clock = CTestClock::create(10000000);
+        ComPtr<IMediaFilter> filter;
+        ASSERT_EQ(graph->QueryInterface(IID_IMediaFilter, reinterpret_cast<void**>(filter.put())), S_OK);
+        ASSERT_EQ(filter->SetSyncSource(clock.get()), S_OK);
+    }
+    // Sets the test's clock to `streamTime` after the stream's start; answers the reads before.
+    uint64_t setStreamTime(REFERENCE_TIME streamTime) { return clock->set(renderer->streamStart + streamTime); }
+    // True once a thread waiting for a time has read the clock twice after `before`: the first
+    // read saw the time set, and the thread went on waiting.
+    bool stillWaitsAfter(uint64_t before) { return clock->waitForReads(before, 2, kHungWaitLimit); }
+
     void connect()
     {
         ASSERT_EQ(renderer->inputPin()->ReceiveConnection(upstream.get(),
@@ -218,7 +243,8 @@ protected:
     // Waits up to `timeoutMs` for the event `code`, skipping others (clock changes and such); its
     // code and first parameter, or 0 when it does not come in time. (After the last queued event
     // the graph's GetEvent may answer E_ABORT at once: the wait goes on to the deadline.)
-    long awaitEvent(long code, LONG_PTR* param1 = nullptr, DWORD timeoutMs = 2000)
+    long awaitEvent(long code, LONG_PTR* param1 = nullptr,
+                    DWORD timeoutMs = std::chrono::milliseconds(kHungWaitLimit).count())
     {
         const DWORD begin = GetTickCount();
         for (DWORD spent = 0; spent <= timeoutMs; spent = GetTickCount() - begin) {
@@ -242,6 +268,7 @@ protected:
     }
 
     ComPtr<CRecordingRenderer> renderer = newRenderer();
+    ComPtr<CTestClock> clock;
     ComPtr<IPin> upstream = stubPin(PINDIR_OUTPUT);
     ComPtr<IGraphBuilder> graph;
     ComPtr<IMediaControl> control;
@@ -284,31 +311,36 @@ TEST_F(RendererInGraph, SamplesAreDrawnWhileRunningAndTheEndIsComplete)
     EXPECT_EQ(renderer->drawn().size(), 4u);
 }
 
+// On a clock the test sets: the end is held while the last frame's time lasts, 100 ns before its
+// end included, and comes when it is over; a Stop meanwhile releases it without an EC_COMPLETE.
 TEST_F(RendererInGraph, EndWaitsUntilTheLastFrameIsOver)
 {
+    useTestClock();
     connect();
-    ASSERT_TRUE(SUCCEEDED(control->Run()));
     const REFERENCE_TIME shownFor = 300 * 10000LL; // 300 ms
     for (const bool stopMeanwhile : {false, true}) {
         SCOPED_TRACE(stopMeanwhile ? "stopped meanwhile" : "runs on");
+        ASSERT_TRUE(SUCCEEDED(control->Run()));
+        setStreamTime(0);
         ComPtr<IMediaSample> sample = frame(1);
         REFERENCE_TIME start = 0, stop = shownFor;
         ASSERT_EQ(sample->SetTime(&start, &stop), S_OK);
-        ASSERT_EQ(input->Receive(sample.get()), S_OK);
+        ASSERT_EQ(input->Receive(sample.get()), S_OK); // due at once
 
         auto ended = std::async(std::launch::async, [&] { return renderer->inputPin()->EndOfStream(); });
-        EXPECT_EQ(ended.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
+        ASSERT_TRUE(stillWaitsAfter(setStreamTime(shownFor - 1))) << "the end did not wait for the frame's time";
+        EXPECT_EQ(ended.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
         if (stopMeanwhile) {
             ASSERT_TRUE(SUCCEEDED(control->Stop()));
-            ASSERT_EQ(ended.wait_for(std::chrono::seconds(2)), std::future_status::ready);
+            ASSERT_EQ(ended.wait_for(kHungWaitLimit), std::future_status::ready);
             EXPECT_EQ(ended.get(), S_OK);
             EXPECT_EQ(awaitEvent(EC_COMPLETE, nullptr, 300), 0);
         } else {
+            setStreamTime(shownFor);
             EXPECT_EQ(awaitEvent(EC_COMPLETE), EC_COMPLETE);
+            ASSERT_EQ(ended.wait_for(kHungWaitLimit), std::future_status::ready);
             EXPECT_EQ(ended.get(), S_OK);
-            // Run again from the start for the second round.
-            ASSERT_TRUE(SUCCEEDED(control->Stop()));
-            ASSERT_TRUE(SUCCEEDED(control->Run()));
+            ASSERT_TRUE(SUCCEEDED(control->Stop())); // the next round starts from the beginning
         }
     }
 }
@@ -357,26 +389,32 @@ TEST_F(RendererInGraph, PausedHoldsTheSampleUntilRun)
     EXPECT_EQ(renderer->drawn(), std::vector<uint8_t>{1});
 }
 
+// A sample whose time never comes on the test's clock waits until a flush or a Stop releases it.
 TEST_F(RendererInGraph, LateSampleIsReleasedByStopAndFlush)
 {
+    useTestClock();
     connect();
     ASSERT_TRUE(SUCCEEDED(control->Run()));
     const REFERENCE_TIME tenSeconds = 10 * 10000000LL;
+    const uint64_t before = setStreamTime(0);
 
     ComPtr<IMediaSample> sample = frame(1, tenSeconds);
     auto delivered = std::async(std::launch::async, [&] { return input->Receive(sample.get()); });
-    EXPECT_EQ(delivered.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+    ASSERT_TRUE(stillWaitsAfter(before));
+    EXPECT_EQ(delivered.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
     ASSERT_EQ(renderer->inputPin()->BeginFlush(), S_OK);
-    ASSERT_EQ(delivered.wait_for(std::chrono::seconds(2)), std::future_status::ready);
+    ASSERT_EQ(delivered.wait_for(kHungWaitLimit), std::future_status::ready);
     EXPECT_EQ(delivered.get(), S_FALSE);
     EXPECT_EQ(input->Receive(frame(2).get()), S_FALSE); // flushing
     ASSERT_EQ(renderer->inputPin()->EndFlush(), S_OK);
 
     sample = frame(3, tenSeconds);
+    const uint64_t readsBefore = setStreamTime(tenSeconds - 1);
     delivered = std::async(std::launch::async, [&] { return input->Receive(sample.get()); });
-    EXPECT_EQ(delivered.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+    ASSERT_TRUE(stillWaitsAfter(readsBefore));
+    EXPECT_EQ(delivered.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
     ASSERT_TRUE(SUCCEEDED(control->Stop()));
-    ASSERT_EQ(delivered.wait_for(std::chrono::seconds(2)), std::future_status::ready);
+    ASSERT_EQ(delivered.wait_for(kHungWaitLimit), std::future_status::ready);
     EXPECT_EQ(delivered.get(), VFW_E_WRONG_STATE);
     EXPECT_TRUE(renderer->drawn().empty());
 }

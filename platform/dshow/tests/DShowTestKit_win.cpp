@@ -1,5 +1,6 @@
 #include "platform/dshow/tests/DShowTestKit_win.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/core/ComObject_win.h"
@@ -137,6 +138,58 @@ ComPtr<IMediaSample> CSamplePool::sample(std::span<const uint8_t> bytes, std::op
         sample->SetTime(&begin, &end);
     }
     return sample;
+}
+
+ComPtr<CTestClock> CTestClock::create(REFERENCE_TIME time)
+{
+    return ComPtr<CTestClock>::attach(new CTestClock(time));
+}
+
+HRESULT CTestClock::GetTime(REFERENCE_TIME* time)
+{
+    if (!time)
+        return E_POINTER;
+    {
+        std::lock_guard lock(m_lock);
+        const auto now = std::chrono::steady_clock::now();
+        if (m_runs && m_runs()) {
+            const auto step = std::min(now - m_lastRead, m_longestStep);
+            m_time += std::chrono::duration_cast<std::chrono::duration<REFERENCE_TIME, std::ratio<1, 10000000>>>(step)
+                          .count();
+        }
+        m_lastRead = now;
+        *time = m_time;
+        ++m_reads;
+    }
+    m_read.notify_all();
+    return S_OK;
+}
+
+uint64_t CTestClock::set(REFERENCE_TIME time)
+{
+    std::lock_guard lock(m_lock);
+    m_time = time;
+    return m_reads;
+}
+
+REFERENCE_TIME CTestClock::now()
+{
+    std::lock_guard lock(m_lock);
+    return m_time;
+}
+
+void CTestClock::runWhile(std::function<bool()> runs, std::chrono::milliseconds longestStep)
+{
+    std::lock_guard lock(m_lock);
+    m_runs = std::move(runs);
+    m_longestStep = longestStep;
+    m_lastRead = std::chrono::steady_clock::now();
+}
+
+bool CTestClock::waitForReads(uint64_t before, uint64_t count, std::chrono::milliseconds limit)
+{
+    std::unique_lock lock(m_lock);
+    return m_read.wait_for(lock, limit, [&] { return m_reads >= before + count; });
 }
 
 } // namespace Tk3D::DShow::Testing
