@@ -21,6 +21,13 @@ for dir in "$@"; do
 done
 # shellcheck source=wine-env.sh
 . "$root/scripts/wine-env.sh"
+# A Wine prefix's programs share X windows of its desktop process, which runs on the display of
+# the prefix's first program while its Wine server runs: a program on any other display that clips
+# the pointer (as DirectInput's mouse does in a match) uses that process's clip window as its own
+# and ends on an X error (BadWindow in X_UnmapWindow), or hides some other window of its display.
+# The build's prefix may serve a display already (the user's, or the test command's), so on a
+# virtual display the game runs in a prefix of its own, made there on its first use.
+[ -n "${DISPLAY:-}" ] || export WINEPREFIX="$TK_BUILD_DIR/wineprefix-virtual"
 
 # Starts every copy and waits for all of them; exits with the first non-zero exit code. A second
 # copy starts when the first one's window shows (the windows already there set aside), and a
@@ -64,7 +71,7 @@ group_ended() { # tenths
 
 # The game is closed as its Quit closes it: a close message (WM_CLOSE) to the window of each copy,
 # sent by Wine's own taskkill (without /f it only asks the windows to close; it asks every Pool.exe
-# of this Wine prefix, the build's), so that the game writes what the player changed
+# of this Wine prefix), so that the game writes what the player changed
 # (Storage/global.txt). Only a game that does not end on that is ended by signals.
 end_game() {
   trap - INT TERM HUP
