@@ -30,6 +30,7 @@
 #include "game/input/ActionMap_win.h"
 #include "game/menus/HelpLines.h"
 #include "game/menus/MenuLookups_win.h"
+#include "game/menus/MultiplayerPages_win.h"
 #include "game/menus/OptionValues.h"
 #include "game/menus/tests/TextedWorldFixture_win.h"
 #include "game/pool/Player.h"
@@ -122,6 +123,13 @@ std::map<std::string, std::vector<std::string>> writtenTexts()
         formatChecked(getText("target_inhand"), {getActionKeyNameOfCode(0x8)}));
 
     texts["net_wait.psd/info"] = formatted({"net_wait_joining", "net_wait_host"}, {});
+    // Who left: one player, or two.
+    for (const std::vector<std::string>& names :
+         {std::vector<std::string>{"Player 1"}, std::vector<std::string>{"Player 1", "Player 2"}}) {
+        texts["net_lost.psd/info"].push_back(playersLeftText("net_lost_player", "net_lost_players", names));
+        texts["ingame_note.psd/info"].push_back(playersLeftText("net_note_left", "net_note_left_players", names));
+    }
+    texts["net_lost.psd/info"].push_back(getText("net_lost_host"));
     texts["ingame_menu.psd/title"] = formatted({"ingame_title_paused", "ingame_title_net"}, {});
     texts["players.psd/table2_*_1"] = formatted({"ptype_local", "ptype_remote", "ptype_ai"}, {});
     // The computer players by name and level, offered and in the match.
