@@ -356,12 +356,13 @@ CMenuImage netWait()
     return image.finish();
 }
 
-// The end of a network session under the menus: its reason ("info", written by the game) and "ok".
+// The end of a network session under the menus: its reason ("info", written by the game, on one
+// line or two) and "ok".
 CMenuImage netLost()
 {
     CImageBuilder image("net_lost.psd");
     image.popupPanel("net_lost_title");
-    image.placeholder("info", " ", 190, 206, 260, 40, kCellSize, kCream);
+    image.placeholder("info", " ", 190, 196, 260, 54, kCellSize, kCream);
     image.button("ok", "btn_ok", 260, 276, 120, kBottomH);
     return image.finish();
 }

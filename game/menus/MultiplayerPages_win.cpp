@@ -38,8 +38,8 @@ public:
         UI::JUIObject* note = registeredPage("ingame_net_note");
         if (!note)
             return;
-        const std::string text =
-            playersLeftText("net_note_left", "net_note_left_players", namedWith(note->isVisible(), names));
+        const std::string text = playersLeftText("net_note_left", "net_note_left_players",
+                                                 namedWith(note->isVisible(), names));
         JPtr<JTextSheet> info;
         if (note->findNamedControl("info", info))
             JTextSheet::setText(info.get(), text, false);

@@ -70,7 +70,7 @@ private:
 };
 
 // Ptr is a counted reference to a message with:
-//   bool apply()                  carried out (true), or not yet (false: it stays first);
+//   bool apply()            carried out (true), or not yet (false: it stays first);
 //   int32_t sender() const  the player id of the computer that sent it (or that a notice tells
 //                           of), -1 for none;
 //   bool isLeave() const    the notice that the computer sender() left the session; its apply
@@ -197,8 +197,8 @@ private:
         CEntry leave;
         {
             CQueueLockGuard guard(m_sync);
-            const auto notice =
-                std::ranges::find_if(m_messages, [](const CEntry& entry) { return entry.message->isLeave(); });
+            const auto notice = std::ranges::find_if(m_messages,
+                                                     [](const CEntry& entry) { return entry.message->isLeave(); });
             if (notice == m_messages.end())
                 return false;
             const int32_t computer = notice->message->sender();

@@ -216,21 +216,22 @@ TEST_F(MenuLook, NetworkPagesSayWhatGoesOn)
 // match.
 TEST_F(MenuLook, ThePopUpAndTheNoteNameEveryPlayerWhoLeft)
 {
-    const auto leave = [&](DPNID computer) { makeJ<JNMsgPlayerUpdate>(*world, computer, std::vector<uint8_t>())->apply(); };
+    const auto leave = [&](DPNID computer) {
+        makeJ<JNMsgPlayerUpdate>(*world, computer, std::vector<uint8_t>())->apply();
+    };
     world->peer = std::make_shared<CFakePeer>();
     world->sessionHost = true;
     sessionState().acceptingPlayers = true;
     UI::JUIObject::goMenu("page_startmenu_empty");
-    JPlayer::getPlayers() = {makeJ<JLocalPlayer>("Ann"), makeJ<JRemotePlayer>("Bert", 9),
-                             makeJ<JRemotePlayer>("Cy", 9), makeJ<JRemotePlayer>("Dee", 10),
-                             makeJ<JRemotePlayer>("Eve", 11)};
+    JPlayer::getPlayers() = {makeJ<JLocalPlayer>("Ann"), makeJ<JRemotePlayer>("Bert", 9), makeJ<JRemotePlayer>("Cy", 9),
+                             makeJ<JRemotePlayer>("Dee", 10), makeJ<JRemotePlayer>("Eve", 11)};
     leave(9);
     drawFrame();
-    EXPECT_EQ(pageText("popup_net_lost", "info"), "Bert and Cy have left the game.");
+    EXPECT_EQ(pageText("popup_net_lost", "info"), "Bert and Cy\rhave left the game.");
     leave(10);
     drawFrame();
     saveShot("menu_look_players_left");
-    EXPECT_EQ(pageText("popup_net_lost", "info"), "Bert, Cy and Dee have left the game.");
+    EXPECT_EQ(pageText("popup_net_lost", "info"), "Bert, Cy and Dee\rhave left the game.");
     UI::JUIObject::modalReturn(); // "ok"
     leave(11);
     drawFrame();

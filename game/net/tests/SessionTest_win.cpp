@@ -16,8 +16,8 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/RadioGroup.h"
 #include "engine/ui/ScrollTable_win.h"
-#include "engine/ui/VScroller.h"
 #include "engine/ui/UIRoot.h"
+#include "engine/ui/VScroller.h"
 #include "engine/ui/tests/UITestKit.h"
 #include "game/net/NetMsgRules.h"
 #include "game/net/Session_win.h"
@@ -285,11 +285,10 @@ TEST_F(SessionTest, AJudgeThatLeavesIsShownAtOnceThoughItsSyncHoldsTheQueue)
     EXPECT_EQ(world().state, kStateWaiting);
     EXPECT_EQ(pages.calls, std::vector<std::string>{"ingame menu"});
     EXPECT_EQ(JPlayer::getPlayers()[1]->getNetworkId(), 0);
-    EXPECT_EQ(said(),
-              (std::vector<std::string>{
-                  "log Network message dropped (simulation sync from player 9): its computer left the session",
-                  "log Network message dropped (sync from player 9): its computer left the session",
-                  "message net_left Bert"}));
+    EXPECT_EQ(said(), (std::vector<std::string>{
+                          "log Network message dropped (simulation sync from player 9): its computer left the session",
+                          "log Network message dropped (sync from player 9): its computer left the session",
+                          "message net_left Bert"}));
     EXPECT_EQ(peer->returned(), (std::vector<uint32_t>{1, 2, 3}));
     EXPECT_EQ(JNMsg::queueEmpty(), 0u);
     EXPECT_EQ(JNMsg::queueSync()->freePlaces(), kIncomingQueuePlaces);
