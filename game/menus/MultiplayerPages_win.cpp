@@ -97,9 +97,11 @@ std::string playersLeftText(const char* oneKey, const char* severalKey, const st
 {
     if (names.size() == 1)
         return formatChecked(getText(oneKey), {names.front()});
+    // Three names to a line, so that the list of a full table's players stays within the narrow
+    // boxes that show it.
     std::string list;
     for (size_t i = 0; i + 1 < names.size(); ++i)
-        list += (i == 0 ? "" : ", ") + names[i];
+        list += (i == 0 ? "" : i % kNamesPerLine == 0 ? ",\r" : ", ") + names[i];
     if (!names.empty())
         list = formatChecked(getText("net_names_and"), {list, names.back()});
     return formatChecked(getText(severalKey), {list});

@@ -242,6 +242,8 @@ public:
     JNMsgUnreadable(uint32_t sender, uint32_t size, uint8_t type) : m_sender(sender), m_size(size), m_type(type) {}
     bool apply() override;
     int32_t sender() const override { return int32_t(m_sender); }
+    // Its computer left first: the same line.
+    void drop() override { apply(); }
 
 private:
     uint32_t m_sender;

@@ -251,7 +251,7 @@ TEST_F(MenuLook, ThePopUpAndTheNoteNameEveryPlayerWhoLeft)
     leave(9);
     drawFrame();
     saveShot("menu_look_partners_left");
-    EXPECT_EQ(pageText("ingame_net_note", "info"), "Bert and Cy have left the game.");
+    EXPECT_EQ(pageText("ingame_net_note", "info"), "Bert and Cy\rhave left the game.");
 }
 
 } // namespace

@@ -241,24 +241,45 @@ TEST_F(SessionTest, AMachineLeavingTheMatchStopsItOncePerPlayerMessage)
     EXPECT_EQ(pages.calls, std::vector<std::string>{"ingame menu"});
 }
 
+// Which side of the session the judge who leaves is on, and what the peer layer tells this copy
+// when the judge's connection is reset.
+struct JudgeLeaveCase {
+    const char* name;
+    bool judgeHosts; // this copy joined the judge's session; otherwise it hosts the judge
+};
+
+class SessionJudgeLeaves : public SessionTest, public ::testing::WithParamInterface<JudgeLeaveCase> {
+protected:
+    void notify(DWORD id, void* message) { EXPECT_EQ(JNMsg::messageHandler(&world(), id, message), S_OK); }
+    void destroyed(DPNID player, DWORD reason)
+    {
+        DPNMSG_DESTROY_PLAYER m{};
+        m.dwSize = sizeof m;
+        m.dpnidPlayer = player;
+        m.dwReason = reason;
+        notify(DPN_MSGID_DESTROY_PLAYER, &m);
+    }
+};
+
 // A judge that struck, sent a simulation sync far ahead of this computer's physics and then the
 // shot's end, and dropped its connection: the sync holds the queue for minutes of physics steps,
 // but the leave is shown in the next drain, and what that computer sent goes with a line each.
-TEST_F(SessionTest, AJudgeThatLeavesIsShownAtOnceThoughItsSyncHoldsTheQueue)
+TEST_P(SessionJudgeLeaves, AtOnceThoughItsSyncHoldsTheQueue)
 {
-    constexpr DPNID kBert = 9;
+    constexpr DPNID kAnn = 3, kBert = 9;
+    const bool judgeHosts = GetParam().judgeHosts;
     JPlayer::getPlayers() = {makeJ<JLocalPlayer>("Ann"), makeJ<JRemotePlayer>("Bert", int32_t(kBert))};
     JPlayer::setCurrentIndex(1);
     match.rack();
     world().shot.cueBall = JBall::find(0);
     world().shot.strength = 0.3f;
-    world().localPlayerId = 3;
-    world().sessionHost = false;
+    world().localPlayerId = int32_t(kAnn);
+    world().sessionHost = !judgeHosts;
     world().striker = false;
     world().state = kStateRemoteTurn;
     sessionState().acceptingPlayers = false;
-    netMemberJoined(3, false);
-    netMemberJoined(int32_t(kBert), true);
+    netMemberJoined(int32_t(kAnn), !judgeHosts);
+    netMemberJoined(int32_t(kBert), judgeHosts);
     netSessionView().matchStarted = true;
     netSessionView().judgeId = int32_t(kBert);
 
@@ -276,11 +297,17 @@ TEST_F(SessionTest, AJudgeThatLeavesIsShownAtOnceThoughItsSyncHoldsTheQueue)
     ASSERT_EQ(world().state, kStateShotRunning) << "the sync holds the shot's end";
 
     effects.clear();
-    DPNMSG_DESTROY_PLAYER destroyed{};
-    destroyed.dwSize = sizeof destroyed;
-    destroyed.dpnidPlayer = kBert;
-    destroyed.dwReason = DPNDESTROYPLAYERREASON_CONNECTIONLOST;
-    EXPECT_EQ(JNMsg::messageHandler(&world(), DPN_MSGID_DESTROY_PLAYER, &destroyed), S_OK);
+    if (judgeHosts) {
+        // Without its host the joined session is over: its end, then every player's.
+        DPNMSG_TERMINATE_SESSION ended{};
+        ended.dwSize = sizeof ended;
+        ended.hResultCode = DPNERR_CONNECTIONLOST;
+        notify(DPN_MSGID_TERMINATE_SESSION, &ended);
+        destroyed(kAnn, DPNDESTROYPLAYERREASON_SESSIONTERMINATED);
+        destroyed(kBert, DPNDESTROYPLAYERREASON_SESSIONTERMINATED);
+    } else {
+        destroyed(kBert, DPNDESTROYPLAYERREASON_CONNECTIONLOST);
+    }
     JNMsg::queueProcess();
     EXPECT_EQ(world().state, kStateWaiting);
     EXPECT_EQ(pages.calls, std::vector<std::string>{"ingame menu"});
@@ -293,6 +320,10 @@ TEST_F(SessionTest, AJudgeThatLeavesIsShownAtOnceThoughItsSyncHoldsTheQueue)
     EXPECT_EQ(JNMsg::queueEmpty(), 0u);
     EXPECT_EQ(JNMsg::queueSync()->freePlaces(), kIncomingQueuePlaces);
 }
+
+INSTANTIATE_TEST_SUITE_P(Sides, SessionJudgeLeaves,
+                         ::testing::Values(JudgeLeaveCase{"JoinerJudges", false}, JudgeLeaveCase{"HostJudges", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Payloads that are no message: each leaves a line naming its sender when the main thread drains
 // the queue; the handler lets DirectPlay free their buffers.
