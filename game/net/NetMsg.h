@@ -97,8 +97,9 @@ public:
     // The notice that the computer sender() left the session. The queue applies it ahead of a head
     // that holds (IncomingQueue.h).
     virtual bool isLeave() const { return false; }
-    // It goes unapplied because its computer left the session: a received payload leaves a line in
-    // the log with its type and sender, and a strike waiting for its time stops waiting.
+    // It goes unapplied because its computer left the session, as the messages of a session that
+    // is left go: without a line in the log (nothing was wrong with it). A strike waiting for its
+    // time stops waiting.
     virtual void drop() {}
 
     // The message of a received payload, holding a copy of the notification and a reference to
@@ -242,8 +243,6 @@ public:
     JNMsgUnreadable(uint32_t sender, uint32_t size, uint8_t type) : m_sender(sender), m_size(size), m_type(type) {}
     bool apply() override;
     int32_t sender() const override { return int32_t(m_sender); }
-    // Its computer left first: the same line.
-    void drop() override { apply(); }
 
 private:
     uint32_t m_sender;

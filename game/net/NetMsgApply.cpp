@@ -85,7 +85,6 @@ void JNMsgStream<N>::drop()
         if (m_held)
             strikeDueTime = -1;
     m_held = false;
-    refuse("its computer left the session");
 }
 
 template <NetMsgType N>

@@ -476,9 +476,9 @@ private:
 };
 
 // Bert's computer strikes and leaves while its strike waits out its delay: the leave is taken in
-// the next drain; the strike and what followed it go unapplied, each with a line naming its type
-// and sender, their buffers and places come back, and no strike waits any more.
-TEST_F(NetMsg, WhatALeavingComputerSentGoesWithALineEachAndItsStrikeStopsWaiting)
+// the next drain; the strike and what followed it go unapplied (a partner who left is no fault: no
+// line in the error log), their buffers and places come back, and no strike waits any more.
+TEST_F(NetMsg, WhatALeavingComputerSentGoesAndItsStrikeStopsWaiting)
 {
     JNMsg::createQueue(world(), std::make_unique<CStdQueueSync>(kIncomingQueuePlaces));
     bertAims();
@@ -501,13 +501,7 @@ TEST_F(NetMsg, WhatALeavingComputerSentGoesWithALineEachAndItsStrikeStopsWaiting
     EXPECT_EQ(world().state, kStateRemoteTurn) << "nothing struck";
     EXPECT_EQ(peer->returned(), (std::vector<uint32_t>{1, 2}));
     EXPECT_EQ(JNMsg::queueSync()->freePlaces(), kIncomingQueuePlaces);
-    std::vector<std::string> dropped;
-    for (const std::string& line : recorder.log)
-        if (line.rfind("log Network message dropped", 0) == 0)
-            dropped.push_back(line);
-    EXPECT_EQ(dropped, (std::vector<std::string>{
-                           "log Network message dropped (strike from player 7): its computer left the session",
-                           "log Network message dropped (touch event from player 7): its computer left the session"}));
+    EXPECT_EQ(droppedLines(), 0u);
 }
 
 // A payload that is no message leaves a line with its sender when the main thread takes it.

@@ -263,7 +263,8 @@ protected:
 
 // A judge that struck, sent a simulation sync far ahead of this computer's physics and then the
 // shot's end, and dropped its connection: the sync holds the queue for minutes of physics steps,
-// but the leave is shown in the next drain, and what that computer sent goes with a line each.
+// but the leave is shown in the next drain, and what that computer sent goes (no fault of anyone's:
+// no line in the error log).
 TEST_P(SessionJudgeLeaves, AtOnceThoughItsSyncHoldsTheQueue)
 {
     constexpr DPNID kAnn = 3, kBert = 9;
@@ -312,10 +313,7 @@ TEST_P(SessionJudgeLeaves, AtOnceThoughItsSyncHoldsTheQueue)
     EXPECT_EQ(world().state, kStateWaiting);
     EXPECT_EQ(pages.calls, std::vector<std::string>{"ingame menu"});
     EXPECT_EQ(JPlayer::getPlayers()[1]->getNetworkId(), 0);
-    EXPECT_EQ(said(), (std::vector<std::string>{
-                          "log Network message dropped (simulation sync from player 9): its computer left the session",
-                          "log Network message dropped (sync from player 9): its computer left the session",
-                          "message net_left Bert"}));
+    EXPECT_EQ(said(), std::vector<std::string>{"message net_left Bert"});
     EXPECT_EQ(peer->returned(), (std::vector<uint32_t>{1, 2, 3}));
     EXPECT_EQ(JNMsg::queueEmpty(), 0u);
     EXPECT_EQ(JNMsg::queueSync()->freePlaces(), kIncomingQueuePlaces);
