@@ -113,6 +113,12 @@ public:
         const int32_t baseline = top + (h + int32_t(std::lround(size * 0.7f))) / 2;
         add(Testing::textLayer(name, shown, x, baseline, size, top, w, h, rgb));
     }
+    // A text of lines the game replaces, from the top of the box down: its first baseline one
+    // text size below the box's top.
+    void paragraph(const std::string& name, int32_t x, int32_t top, int32_t w, int32_t h, float size, uint32_t rgb)
+    {
+        add(Testing::textLayer(name, " ", x, top + int32_t(std::lround(size)), size, top, w, h, rgb));
+    }
     void heading(const std::string& key, int32_t x, int32_t y, int32_t w)
     {
         text("heading", key, x, y, w, 30, kHeadingSize, kGold);
@@ -356,12 +362,13 @@ CMenuImage netWait()
     return image.finish();
 }
 
-// The end of a network session under the menus: its reason ("info", written by the game) and "ok".
+// The end of a network session under the menus: its reason ("info", written by the game, in up to
+// three lines: the players who left and what became of them) and "ok".
 CMenuImage netLost()
 {
     CImageBuilder image("net_lost.psd");
     image.popupPanel("net_lost_title");
-    image.placeholder("info", " ", 190, 206, 260, 40, kCellSize, kCream);
+    image.paragraph("info", 180, 194, 280, 62, kCellSize, kCream);
     image.button("ok", "btn_ok", 260, 276, 120, kBottomH);
     return image.finish();
 }
@@ -371,8 +378,8 @@ CMenuImage netLost()
 CMenuImage ingameNote()
 {
     CImageBuilder image("ingame_note.psd");
-    image.panel("note_panel", 248, 372, 368, 84);
-    image.placeholder("info", " ", 264, 382, 336, 30, kLabelSize, kGold);
+    image.panel("note_panel", 248, 334, 368, 122);
+    image.paragraph("info", 264, 342, 336, 70, kLabelSize, kGold);
     image.text("reason", "ingame_note_reason", 264, 414, 336, 30, kCellSize, kCream);
     return image.finish();
 }

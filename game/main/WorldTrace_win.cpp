@@ -57,11 +57,11 @@ bool shownWithAncestors(const JNode* node)
     return true;
 }
 
-// A name as one field of the line: blanks become '_'.
+// A name as one field of the line: blanks and line breaks (of a text shown in lines) become '_'.
 std::string traceName(std::string name)
 {
     for (char& c : name)
-        if (c == ' ')
+        if (c == ' ' || c == '\r' || c == '\n')
             c = '_';
     return name.empty() ? std::string("-") : name;
 }

@@ -35,12 +35,13 @@ public:
     }
     void refreshPlayerTables() override { m_world.refreshPlayerTables(); }
     void showIngameMenu() override { m_world.showIngameMenu(); }
-    void showPartnerLeftNote(const std::string& name) override
+    void showPartnerLeftNote(const std::vector<std::string>& names) override
     {
         UI::JUIObject* note = registeredPage("ingame_net_note");
         if (!note)
             return;
-        const std::string text = formatChecked(getText("net_note_left"), {name});
+        const std::string text = playersLeftText("net_note_left", "net_note_left_players",
+                                                 namedWith(note->isVisible(), names));
         JPtr<JTextSheet> info;
         if (note->findNamedControl("info", info))
             JTextSheet::setText(info.get(), text, false);
@@ -48,6 +49,26 @@ public:
         sessionState().lostNotice = text;
     }
     void showSessionLost(const std::string& text) override
+    {
+        showLostPopup(text);
+        sessionState().lostPlayers.clear();
+    }
+    void showPlayersLeft(const std::vector<std::string>& names) override
+    {
+        UI::JUIObject* popup = registeredPage("popup_net_lost");
+        const bool shown = popup && popup->isVisible();
+        showLostPopup(playersLeftText("net_lost_player", "net_lost_players", namedWith(shown, names)));
+    }
+    bool hostLobbyShown() override { return m_world.hostLobbyShown(); }
+    void showJoinProgress(bool connected) override
+    {
+        JPtr<JTextSheet> info;
+        if (lookupPage("popup_net_wait")->findNamedControl("info", info))
+            JTextSheet::setText(info.get(), getText(connected ? "net_wait_host" : "net_wait_joining"), true);
+    }
+
+private:
+    void showLostPopup(const std::string& text)
     {
         UI::JUIObject* popup = registeredPage("popup_net_lost");
         if (!popup)
@@ -59,15 +80,16 @@ public:
             UI::JUIObject::showModal("popup_net_lost");
         sessionState().lostNotice = text;
     }
-    bool hostLobbyShown() override { return m_world.hostLobbyShown(); }
-    void showJoinProgress(bool connected) override
+    // The players a notice names: those it names already while it shows, then `names`.
+    static const std::vector<std::string>& namedWith(bool shown, const std::vector<std::string>& names)
     {
-        JPtr<JTextSheet> info;
-        if (lookupPage("popup_net_wait")->findNamedControl("info", info))
-            JTextSheet::setText(info.get(), getText(connected ? "net_wait_host" : "net_wait_joining"), true);
+        std::vector<std::string>& named = sessionState().lostPlayers;
+        if (!shown)
+            named.clear();
+        named.insert(named.end(), names.begin(), names.end());
+        return named;
     }
 
-private:
     JWorld& m_world;
 };
 
@@ -97,6 +119,20 @@ private:
 
 } // namespace
 
+std::string playersLeftText(const char* oneKey, const char* severalKey, const std::vector<std::string>& names)
+{
+    if (names.size() == 1)
+        return formatChecked(getText(oneKey), {names.front()});
+    // Three names to a line, so that the list of a full table's players stays within the narrow
+    // boxes that show it.
+    std::string list;
+    for (size_t i = 0; i + 1 < names.size(); ++i)
+        list += (i == 0 ? "" : i % kNamesPerLine == 0 ? ",\r" : ", ") + names[i];
+    if (!names.empty())
+        list = formatChecked(getText("net_names_and"), {list, names.back()});
+    return formatChecked(getText(severalKey), {list});
+}
+
 UI::JUIObject* registeredPage(const std::string& name)
 {
     auto& registry = UI::getControlMap();
@@ -109,6 +145,7 @@ void hidePartnerLeftNote()
     if (UI::JUIObject* note = registeredPage("ingame_net_note"))
         note->setVisible(false);
     sessionState().lostNotice.clear();
+    sessionState().lostPlayers.clear();
 }
 
 std::string defaultSessionName(int32_t number)

@@ -8,23 +8,29 @@
 //   queue.process();                            // main thread: applies in arrival order
 //
 // Contracts:
-// - Outside push, process and clear, free places plus queued messages equal the capacity the sync
-//   object was made with.
+// - Outside push, process and clear, free places plus queued messages that took a place equal the
+//   capacity the sync object was made with.
 // - push waits for a free place, then appends under the lock; it never waits while holding the
 //   lock. Once the session is closing (beginClosing) every waiting and every later producer gives
 //   up and drops its message, so a leave can close the peer without waiting for a blocked
 //   producer. reopen() lets producers in again for the next session.
 // - process applies the head without the lock. A head whose apply answers false stays first and
-//   holds every message behind it until a later call. Places of applied messages are given back in
-//   one batch when the call ends, so one call applies at most the capacity's worth of messages
-//   however fast producers push; a call may be given a smaller budget, and what it leaves waits
-//   for the next. An apply that empties the queue (leaving the session) ends the call at once;
-//   nothing behind it is applied.
+//   holds every message behind it until a later call, with one exception: a computer that left
+//   the session is not kept waiting by what it sent. While the head holds, the first notice of a
+//   leave in the queue is taken out and applied at once, and every message its computer sent
+//   before it is dropped unapplied (told through drop()); then the head is tried again. Places of
+//   applied messages are given back in one batch when the call ends, so one call applies at most
+//   the capacity's worth of messages however fast producers push; a call may be given a smaller
+//   budget, and what it leaves waits for the next. An apply that empties the queue (leaving the
+//   session) ends the call at once; nothing behind it is applied.
+// - A notice of a leave takes no place: it is appended even when every place is taken, so a full
+//   queue behind a holding head cannot keep it out. There is one per computer that leaves.
 // - clear removes every entry, and only then gives their places back, so producers released by it
 //   cannot slip messages in before the old ones are gone. Messages are dropped outside the lock.
 // - A message is applied on the thread that calls process (the main thread only).
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -63,7 +69,13 @@ private:
     IQueueSync& m_sync;
 };
 
-// Ptr is a counted reference to a message whose apply() answers whether it was carried out.
+// Ptr is a counted reference to a message with:
+//   bool apply()            carried out (true), or not yet (false: it stays first);
+//   int32_t sender() const  the player id of the computer that sent it (or that a notice tells
+//                           of), -1 for none;
+//   bool isLeave() const    the notice that the computer sender() left the session; its apply
+//                           carries it out at once;
+//   void drop()             it goes unapplied because its computer left.
 template <class Ptr>
 class CIncomingQueue {
 public:
@@ -77,68 +89,72 @@ public:
     // Network threads. False when the message was dropped because the session is closing.
     bool push(Ptr message)
     {
-        if (!m_sync.acquirePlace())
+        const bool placed = !message->isLeave();
+        if (placed && !m_sync.acquirePlace())
             return false;
         {
             // Checked under the lock that emptying takes: a producer that got its place just
             // before the session began closing does not append behind the emptying.
             CQueueLockGuard guard(m_sync);
             if (!m_sync.closing()) {
-                m_messages.push_back(std::move(message));
+                m_messages.push_back({std::move(message), placed});
                 return true;
             }
         }
-        m_sync.releasePlaces(1);
+        release(placed ? 1 : 0);
         return false;
     }
 
-    // Main thread. Applies at most `budget` messages; answers how many it applied and removed.
+    // Main thread. Applies at most `budget` messages; answers how many it applied or dropped and
+    // removed.
     uint32_t process(uint32_t budget = UINT32_MAX)
     {
-        uint32_t applied = 0;
+        CRun run;
         m_sync.lock();
-        while (!m_messages.empty() && applied < budget) {
-            Ptr head = m_messages.front();
+        while (!m_messages.empty() && run.removed < budget) {
+            CEntry head = m_messages.front();
             const uint64_t generation = m_generation;
             m_sync.unlock();
-            const bool done = head->apply();
+            const bool done = head.message->apply();
             if (!done) {
-                head = Ptr();
-                release(applied);
-                return applied;
+                head = CEntry();
+                if (takeLeave(run)) {
+                    m_sync.lock();
+                    continue;
+                }
+                return run.finish(*this);
             }
             m_sync.lock();
             if (m_generation != generation) {
                 // The apply emptied the queue (it left the session); its entries are gone and
                 // their places given back already.
                 m_sync.unlock();
-                head = Ptr();
-                release(applied);
-                return applied;
+                head = CEntry();
+                return run.finish(*this);
             }
             m_messages.pop_front();
-            ++applied;
+            run.count(head);
             m_sync.unlock();
-            head = Ptr();
+            head = CEntry();
             m_sync.lock();
         }
         m_sync.unlock();
-        release(applied);
-        return applied;
+        return run.finish(*this);
     }
 
     // Removes every message, then gives their places back; answers how many were removed.
     uint32_t clear()
     {
-        std::deque<Ptr> removed;
+        std::deque<CEntry> removed;
         {
             CQueueLockGuard guard(m_sync);
             removed.swap(m_messages);
             ++m_generation;
         }
         const auto count = uint32_t(removed.size());
+        const auto placed = uint32_t(std::ranges::count_if(removed, &CEntry::placed));
         removed.clear();
-        release(count);
+        release(placed);
         return count;
     }
 
@@ -153,6 +169,60 @@ public:
     }
 
 private:
+    struct CEntry {
+        Ptr message;
+        bool placed = false; // it took a place (every message but the notice of a leave)
+    };
+    // What one call of process removed; the places come back when it ends.
+    struct CRun {
+        uint32_t removed = 0;
+        uint32_t places = 0;
+        void count(const CEntry& entry)
+        {
+            ++removed;
+            places += entry.placed ? 1 : 0;
+        }
+        uint32_t finish(CIncomingQueue& queue) const
+        {
+            queue.release(places);
+            return removed;
+        }
+    };
+
+    // The head holds: takes the first notice of a leave out of the queue with every message its
+    // computer sent before it, drops those and applies the notice. False when no notice waits.
+    bool takeLeave(CRun& run)
+    {
+        std::vector<CEntry> dropped;
+        CEntry leave;
+        {
+            CQueueLockGuard guard(m_sync);
+            const auto notice = std::ranges::find_if(m_messages,
+                                                     [](const CEntry& entry) { return entry.message->isLeave(); });
+            if (notice == m_messages.end())
+                return false;
+            const int32_t computer = notice->message->sender();
+            std::deque<CEntry> kept;
+            for (auto it = m_messages.begin(); it != m_messages.end(); ++it) {
+                if (it == notice)
+                    leave = std::move(*it);
+                else if (it < notice && it->message->sender() == computer)
+                    dropped.push_back(std::move(*it));
+                else
+                    kept.push_back(std::move(*it));
+            }
+            m_messages.swap(kept);
+        }
+        for (CEntry& entry : dropped) {
+            entry.message->drop();
+            run.count(entry);
+        }
+        dropped.clear();
+        leave.message->apply();
+        run.count(leave);
+        return true;
+    }
+
     void release(uint32_t count)
     {
         if (count > 0)
@@ -160,7 +230,7 @@ private:
     }
 
     IQueueSync& m_sync;
-    std::deque<Ptr> m_messages;
+    std::deque<CEntry> m_messages;
     uint64_t m_generation = 0; // under the lock: counts emptyings
 };
 

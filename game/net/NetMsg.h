@@ -91,10 +91,23 @@ public:
     // Carries the message out: true when done (or dropped) and it may go, false when it cannot be
     // carried out yet and must stay first in the queue.
     virtual bool apply() = 0;
+    // The player id of the computer that sent it, or that a notice of the session tells of; -1
+    // for none.
+    virtual int32_t sender() const { return -1; }
+    // The notice that the computer sender() left the session. The queue applies it ahead of a head
+    // that holds (IncomingQueue.h).
+    virtual bool isLeave() const { return false; }
+    // It goes unapplied because its computer left the session, as the messages of a session that
+    // is left go: without a line in the log (nothing was wrong with it). A strike waiting for its
+    // time stops waiting.
+    virtual void drop() {}
 
     // The message of a received payload, holding a copy of the notification and a reference to
     // `peer`; null for an empty payload or a type byte above 10 (the caller frees the buffer).
     static JPtr<JNMsg> create(const CNetReceive& receive, std::shared_ptr<INetPeer> peer);
+    // For a payload create() refused: a message that keeps no buffer and whose apply drops it with
+    // one line in the log naming its sender (the network threads write no log).
+    static JPtr<JNMsg> createUnreadable(const CNetReceive& receive);
 
     // ---- Senders (main thread) --------------------------------------------------------------
     // Host: the world's player list with each player's network id (guaranteed).
@@ -205,6 +218,8 @@ public:
     bool apply() final;
     // Applies the decoded body; answers as apply.
     virtual bool applyBody(const CNetBody& body) = 0;
+    int32_t sender() const final { return int32_t(m_receive.sender); }
+    void drop() final;
 
     const CNetReceive& receive() const { return m_receive; }
 
@@ -213,8 +228,26 @@ protected:
     bool refuse(const std::string& why) const;
 
 private:
+    // The sender and the phase against the protocol's rules, the body decoded, then applyBody.
+    bool applyChecked();
+
     CNetReceive m_receive;
     std::shared_ptr<INetPeer> m_peer;
+    bool m_held = false; // its last apply answered false: it is the queue's head and waits
+};
+
+// A received payload that is no message (empty, or a type byte above 10): its apply drops it with
+// one line in the log naming its sender and what it was.
+class JNMsgUnreadable final : public JNMsg {
+public:
+    JNMsgUnreadable(uint32_t sender, uint32_t size, uint8_t type) : m_sender(sender), m_size(size), m_type(type) {}
+    bool apply() override;
+    int32_t sender() const override { return int32_t(m_sender); }
+
+private:
+    uint32_t m_sender;
+    uint32_t m_size; // bytes received
+    uint8_t m_type;  // the first of them (when there is one)
 };
 
 #define TK_NET_MESSAGE(Name, Type)                                                                                     \

@@ -57,8 +57,40 @@ JPtr<JNMsg> JNMsg::create(const CNetReceive& receive, std::shared_ptr<INetPeer> 
     return nullptr;
 }
 
+JPtr<JNMsg> JNMsg::createUnreadable(const CNetReceive& receive)
+{
+    const bool empty = !receive.data || receive.dataSize == 0;
+    return makeJ<JNMsgUnreadable>(receive.sender, empty ? 0 : receive.dataSize, empty ? 0 : receive.data[0]);
+}
+
+bool JNMsgUnreadable::apply()
+{
+    if (m_size == 0)
+        return refuseNetPayload("empty message", m_sender, "it carries no type");
+    return refuseNetPayload("message of unknown type " + std::to_string(m_type), m_sender,
+                            std::to_string(m_size) + " bytes of a type no message has");
+}
+
 template <NetMsgType N>
 bool JNMsgStream<N>::apply()
+{
+    const bool done = applyChecked();
+    m_held = !done;
+    return done;
+}
+
+template <NetMsgType N>
+void JNMsgStream<N>::drop()
+{
+    // A strike that waits for its time is the queue's head: the wait ends with it.
+    if constexpr (N == NetMsgType::Strike)
+        if (m_held)
+            strikeDueTime = -1;
+    m_held = false;
+}
+
+template <NetMsgType N>
+bool JNMsgStream<N>::applyChecked()
 {
     JWorld& world = JWorld::instance();
     std::string why;
@@ -166,6 +198,11 @@ bool JNMsgSync::applyBody(const CNetBody& body)
                                                : "the end of a shot while none runs");
     if (!sync.shotEnded && phase == kPhaseShotRunning)
         return refuse("a new turn before the end of the running shot");
+    // The shot is judged for the player who struck it, as this computer saw the strike: a judge
+    // that names another player would charge that player its foul.
+    if (sync.shotEnded && int32_t(sync.currentPlayer) != world.strikerIndex)
+        return refuse("the shot's end names player " + std::to_string(sync.currentPlayer) + ", but player " +
+                      std::to_string(world.strikerIndex) + " struck");
     JPlayer::setCurrentIndex(int32_t(sync.currentPlayer));
     if (sync.shotEnded) {
         netSessionView().shotEndTaken = true;

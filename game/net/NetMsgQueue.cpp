@@ -3,6 +3,7 @@
 
 #include "engine/core/Clock.h"
 #include "game/net/NetMsg.h"
+#include "game/net/NetMsgRules.h"
 #include "game/pool/World.h"
 
 namespace Tk3D {
@@ -105,6 +106,7 @@ bool JNMsg::queuePush(JPtr<JNMsg> message)
 
 void JNMsg::queueProcess()
 {
+    flushNetRefusals();
     CIncoming& in = incoming();
     if (!in.queue)
         return;

@@ -50,6 +50,15 @@ struct CRefusalLines {
 };
 CRefusalLines refusalLines;
 
+// The line that sums up the refusals of refusalLines' second that were not listed.
+void writeUnlistedRefusals()
+{
+    if (refusalLines.unlisted > 0)
+        JWorld::instance().effects().writeLog("Network messages dropped: " + std::to_string(refusalLines.unlisted) +
+                                              " more in one second, not listed");
+    refusalLines.unlisted = 0;
+}
+
 } // namespace
 
 CNetSessionView& netSessionView()
@@ -61,6 +70,7 @@ CNetSessionView& netSessionView()
 void resetNetSessionView()
 {
     netSessionView() = CNetSessionView();
+    writeUnlistedRefusals();
     refusalLines = CRefusalLines();
 }
 
@@ -71,22 +81,29 @@ const char* netMsgName(NetMsgType type)
 
 bool refuseNetMsg(NetMsgType type, uint32_t sender, const std::string& why)
 {
-    IWorldEffects& effects = JWorld::instance().effects();
-    const uint32_t second = frameClock().time / 1000;
-    if (second != refusalLines.second) {
-        if (refusalLines.unlisted > 0)
-            effects.writeLog("Network messages dropped: " + std::to_string(refusalLines.unlisted) +
-                             " more in one second, not listed");
-        refusalLines = {second, 0, 0};
-    }
+    return refuseNetPayload(netMsgName(type), sender, why);
+}
+
+bool refuseNetPayload(const std::string& what, uint32_t sender, const std::string& why)
+{
+    flushNetRefusals();
     if (refusalLines.lines >= kMaxRefusalLinesPerSecond) {
         ++refusalLines.unlisted;
         return true;
     }
     ++refusalLines.lines;
-    effects.writeLog(std::string("Network message dropped (") + netMsgName(type) + " from player " +
-                     std::to_string(sender) + "): " + why);
+    JWorld::instance().effects().writeLog("Network message dropped (" + what + " from player " +
+                                          std::to_string(sender) + "): " + why);
     return true;
+}
+
+void flushNetRefusals()
+{
+    const uint32_t second = frameClock().time / 1000;
+    if (second == refusalLines.second)
+        return;
+    writeUnlistedRefusals();
+    refusalLines = {second, 0, 0};
 }
 
 void netMemberJoined(int32_t id, bool host)

@@ -43,7 +43,8 @@ struct CNetSessionView {
     std::set<int32_t> pocketedThisShot; // balls the judge reported pocketed or off the table
 };
 CNetSessionView& netSessionView();
-// Leaving the session: everything forgotten (the count of refusal lines too).
+// Leaving the session: everything forgotten (the count of refusal lines too, after the line that
+// sums up those not listed, when there are any).
 void resetNetSessionView();
 // A computer joined the session (`host`: it hosts it) / left it.
 void netMemberJoined(int32_t id, bool host);
@@ -94,10 +95,16 @@ NetAdmission admitNetMsg(NetMsgType type, int32_t sender, const JWorld& world, s
 // The message type as the log names it.
 const char* netMsgName(NetMsgType type);
 // At most this many refusal lines in one second of engine time, so that a flooding peer cannot
-// fill the log; the rest are counted and summed up in one line when the next second begins.
+// fill the log; the rest are counted and summed up in one line once that second has ended (at the
+// next refusal or the next frame's flushNetRefusals, whichever comes first).
 constexpr uint32_t kMaxRefusalLinesPerSecond = 20;
 // Drops a refused message: one line in the world's log with its type and its sender's player id.
 // Answers true (the message may go).
 bool refuseNetMsg(NetMsgType type, uint32_t sender, const std::string& why);
+// The same for a received payload that is no message; `what` names it in place of a type.
+bool refuseNetPayload(const std::string& what, uint32_t sender, const std::string& why);
+// Every frame (the queue's drain): once the second of the last refusals has ended, the line that
+// sums up those not listed.
+void flushNetRefusals();
 
 } // namespace Tk3D

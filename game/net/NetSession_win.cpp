@@ -5,7 +5,6 @@
 
 #include "engine/app/Application_win.h"
 #include "engine/device/DirectXException_win.h"
-#include "engine/text/CheckedFormat.h"
 #include "engine/text/StructuredDataText.h"
 #include "engine/text/TextTable.h"
 #include "engine/ui/Button.h"
@@ -477,9 +476,13 @@ int32_t JNMsg::messageHandler(void* context, uint32_t messageId, void* message)
         onEnumResponse(*static_cast<DPNMSG_ENUM_HOSTS_RESPONSE*>(message));
         return S_OK;
     case DPN_MSGID_RECEIVE: {
-        JPtr<JNMsg> received = create(netReceiveOf(*static_cast<DPNMSG_RECEIVE*>(message)), world.peer);
-        if (!received)
+        const CNetReceive receive = netReceiveOf(*static_cast<DPNMSG_RECEIVE*>(message));
+        JPtr<JNMsg> received = create(receive, world.peer);
+        if (!received) {
+            // No message: DirectPlay frees the buffer, and the main thread logs the drop.
+            queuePush(createUnreadable(receive));
             return S_OK;
+        }
         // Pushed or dropped, the message gives DirectPlay's buffer back when it goes.
         queuePush(std::move(received));
         return DPNSUCCESS_PENDING;
@@ -555,14 +558,14 @@ bool JNMsgPlayerUpdate::apply()
             for (const std::string& name : *names)
                 players.push_back(makeJ<JRemotePlayer>(name, int32_t(m_player)));
         } else {
-            std::string gone;
+            std::vector<std::string> gone;
             for (const JPtr<JPlayer>& p : players)
-                if (p->getNetworkId() == int32_t(m_player) && gone.empty())
-                    gone = p->getName();
+                if (p->getNetworkId() == int32_t(m_player))
+                    gone.push_back(p->getName());
             std::erase_if(players, [&](const JPtr<JPlayer>& p) { return p->getNetworkId() == int32_t(m_player); });
-            // The host's player is told who left the lobby, in words: the player's row just goes.
+            // The host's player is told who left the lobby, in words: the players' rows just go.
             if (!gone.empty() && s.pages)
-                s.pages->showSessionLost(formatChecked(getText("net_lost_player"), {gone}));
+                s.pages->showPlayersLeft(gone);
         }
         if (s.pages)
             s.pages->refreshPlayerTables();
@@ -570,15 +573,14 @@ bool JNMsgPlayerUpdate::apply()
     }
     if (created)
         return true;
-    std::string left;
+    std::vector<std::string> left;
     for (const JPtr<JPlayer>& player : players) {
         auto* remote = dynamic_cast<JRemotePlayer*>(player.get());
         if (!remote || remote->networkId != int32_t(m_player))
             continue;
         m_world.showMessage("net_left", {remote->getName()});
         remote->networkId = 0;
-        if (left.empty())
-            left = remote->getName();
+        left.push_back(remote->getName());
     }
     if (!left.empty()) {
         m_world.setState(kStateWaiting);

@@ -51,12 +51,15 @@ public:
     virtual void showIngameMenu() = 0;
     // The join's waiting pop-up says what goes on: joining, or connected and waiting for the host.
     virtual void showJoinProgress(bool connected) {}
-    // The other machine's player `name` left the running match: a note beside the in-game menu
-    // says who left and why "resumegame" is greyed.
-    virtual void showPartnerLeftNote(const std::string& /*name*/) {}
-    // The session ended, or a joined player left the host's lobby, while the menus show: a pop-up
-    // says so in `text`.
+    // The other machine's players `names` left the running match: a note beside the in-game menu
+    // says who left and why "resumegame" is greyed. While the note shows, players who leave later
+    // join those it names.
+    virtual void showPartnerLeftNote(const std::vector<std::string>& /*names*/) {}
+    // The session ended while the menus show: a pop-up says so in `text`.
     virtual void showSessionLost(const std::string& /*text*/) {}
+    // Joined players `names` left the host's lobby: the pop-up names them, and those it still
+    // shows as gone.
+    virtual void showPlayersLeft(const std::vector<std::string>& /*names*/) {}
     // Whether a page of the host's lobby is shown (the host page, or the game settings and
     // player pages the host goes on to): a pending lobby leave then keeps the hosted session.
     virtual bool hostLobbyShown() { return false; }
@@ -85,6 +88,8 @@ struct CSessionState {
     ISessionPages* pages = nullptr;
     // The words the pages show about a partner who has gone, while they show them; empty otherwise.
     std::string lostNotice;
+    // The players those words name as gone (none when they tell of the host).
+    std::vector<std::string> lostPlayers;
 };
 CSessionState& sessionState();
 
@@ -107,6 +112,10 @@ public:
     {
     }
     bool apply() override;
+    int32_t sender() const override { return int32_t(m_player); }
+    // A destroyed player is the notice of its computer's leave: applied ahead of what that
+    // computer sent and is still queued.
+    bool isLeave() const override { return m_info.empty(); }
 
 private:
     JWorld& m_world;

@@ -211,5 +211,48 @@ TEST_F(MenuLook, NetworkPagesSayWhatGoesOn)
     EXPECT_EQ(pageText("ingamemenu_background", "title"), getText("ingame_title_paused"));
 }
 
+// Players who leave at once are all named: a joined machine's two players leaving the host's
+// lobby, a third leaving while the pop-up still says so, the other machine's two players leaving a
+// match.
+TEST_F(MenuLook, ThePopUpAndTheNoteNameEveryPlayerWhoLeft)
+{
+    const auto leave = [&](DPNID computer) {
+        makeJ<JNMsgPlayerUpdate>(*world, computer, std::vector<uint8_t>())->apply();
+    };
+    world->peer = std::make_shared<CFakePeer>();
+    world->sessionHost = true;
+    sessionState().acceptingPlayers = true;
+    UI::JUIObject::goMenu("page_startmenu_empty");
+    JPlayer::getPlayers() = {makeJ<JLocalPlayer>("Ann"), makeJ<JRemotePlayer>("Bert", 9), makeJ<JRemotePlayer>("Cy", 9),
+                             makeJ<JRemotePlayer>("Dee", 10), makeJ<JRemotePlayer>("Eve", 11)};
+    leave(9);
+    drawFrame();
+    EXPECT_EQ(pageText("popup_net_lost", "info"), "Bert and Cy\rhave left the game.");
+    leave(10);
+    drawFrame();
+    saveShot("menu_look_players_left");
+    EXPECT_EQ(pageText("popup_net_lost", "info"), "Bert, Cy and Dee\rhave left the game.");
+    UI::JUIObject::modalReturn(); // "ok"
+    leave(11);
+    drawFrame();
+    EXPECT_EQ(pageText("popup_net_lost", "info"), "Eve has left the game.") << "a new pop-up names only who left now";
+    UI::JUIObject::modalReturn();
+    ASSERT_EQ(JPlayer::getPlayers().size(), 1u);
+
+    // A match of Ann here against Bert and Cy at computer 9.
+    sessionState().acceptingPlayers = false;
+    for (const JPtr<JGame>& type : gameTypes())
+        if (type->getName() == "9ball")
+            world->pendingGame = type;
+    JPlayer::getPlayers() = {makeJ<JLocalPlayer>("Ann"), makeJ<JRemotePlayer>("Bert", 9),
+                             makeJ<JRemotePlayer>("Cy", 9)};
+    world->startGame();
+    world->setState(kStateAiming);
+    leave(9);
+    drawFrame();
+    saveShot("menu_look_partners_left");
+    EXPECT_EQ(pageText("ingame_net_note", "info"), "Bert and Cy\rhave left the game.");
+}
+
 } // namespace
 } // namespace Tk3D::Testing

@@ -5,6 +5,7 @@
 // ink must stay inside the layer's box; a table's cell must also show the text whole in its column.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <map>
 #include <set>
@@ -30,9 +31,12 @@
 #include "game/input/ActionMap_win.h"
 #include "game/menus/HelpLines.h"
 #include "game/menus/MenuLookups_win.h"
+#include "game/menus/MultiplayerPages_win.h"
 #include "game/menus/OptionValues.h"
 #include "game/menus/tests/TextedWorldFixture_win.h"
+#include "game/pool/Game.h"
 #include "game/pool/Player.h"
+#include "game/pool/World.h"
 
 namespace Tk3D::Testing {
 namespace {
@@ -122,9 +126,20 @@ std::map<std::string, std::vector<std::string>> writtenTexts()
         formatChecked(getText("target_inhand"), {getActionKeyNameOfCode(0x8)}));
 
     texts["net_wait.psd/info"] = formatted({"net_wait_joining", "net_wait_host"}, {});
-    texts["net_lost.psd/info"] = formatted({"net_lost_host", "net_join_failed"}, {});
-    for (const std::string& line : formatted({"net_lost_player"}, {"Player 1"}))
-        texts["net_lost.psd/info"].push_back(line);
+    // Who left: one player, two, or every player of the largest match but the one who stays.
+    int32_t most = 2;
+    for (const JPtr<JGame>& type : gameTypes())
+        most = std::max(most, type->maxPlayers);
+    std::vector<std::string> left;
+    for (int32_t i = 1; i < most; ++i) {
+        left.push_back("Player " + std::to_string(i));
+        if (i > 2 && i + 1 < most)
+            continue;
+        texts["net_lost.psd/info"].push_back(playersLeftText("net_lost_player", "net_lost_players", left));
+        texts["ingame_note.psd/info"].push_back(playersLeftText("net_note_left", "net_note_left_players", left));
+    }
+    texts["net_lost.psd/info"].push_back(getText("net_lost_host"));
+    texts["net_lost.psd/info"].push_back(getText("net_join_failed"));
     texts["ingame_menu.psd/title"] = formatted({"ingame_title_paused", "ingame_title_net"}, {});
     texts["players.psd/table2_*_1"] = formatted({"ptype_local", "ptype_remote", "ptype_ai"}, {});
     // The computer players by name and level, offered and in the match.
@@ -210,6 +225,7 @@ TEST_F(MenuTextFit, EveryTextOfEveryPageFitsItsControl)
     const auto written = writtenTexts();
     EXPECT_GT(written.at("keys.psd/table0_*_1").size(), 90u) << "the devices' buttons";
     EXPECT_GE(written.at("computers.psd/table0_*_0").size(), 3u) << "the computer players";
+    EXPECT_GE(written.at("net_lost.psd/info").size(), 4u) << "one, two and the most players who can leave";
 
     CTextLayerSource source;
     source.charset = getEngineCharset();

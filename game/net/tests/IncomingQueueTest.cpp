@@ -1,6 +1,6 @@
 // The incoming queue between the network's threads and the main thread: its bound, the order of
-// applies, a head that is not ready, an apply that leaves the session, and a leave while producers
-// are blocked on a full queue.
+// applies, a head that is not ready, a computer's leave that such a head does not hold back, an
+// apply that leaves the session, and a leave while producers are blocked on a full queue.
 #include "game/net/IncomingQueue.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +9,10 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "game/net/StdQueueSync.h"
@@ -26,13 +29,64 @@ constexpr uint32_t kPlaces = 192;
 
 struct CQueuedTestMsg {
     std::function<bool()> onApply;
+    int32_t from = -1;
+    bool leave = false;
+    std::function<void()> onDrop;
+
     bool apply() { return onApply ? onApply() : true; }
+    int32_t sender() const { return from; }
+    bool isLeave() const { return leave; }
+    void drop()
+    {
+        if (onDrop)
+            onDrop();
+    }
 };
 using TestMsgPtr = std::shared_ptr<CQueuedTestMsg>;
 
 TestMsgPtr message(std::function<bool()> onApply = {})
 {
-    return std::make_shared<CQueuedTestMsg>(CQueuedTestMsg{std::move(onApply)});
+    auto m = std::make_shared<CQueuedTestMsg>();
+    m->onApply = std::move(onApply);
+    return m;
+}
+
+// What happened to the messages of a test, in order: "applied NAME", "dropped NAME".
+struct CJournal {
+    std::vector<std::string> lines;
+    std::mutex lock;
+    void add(const std::string& line)
+    {
+        std::lock_guard guard(lock);
+        lines.push_back(line);
+    }
+    std::vector<std::string> take()
+    {
+        std::lock_guard guard(lock);
+        return std::exchange(lines, {});
+    }
+};
+
+// A message from computer `from` that journals its apply and its drop; a held one never applies.
+TestMsgPtr sentBy(int32_t from, const std::string& name, CJournal& journal, bool held = false)
+{
+    auto m = message([&journal, name, held] {
+        if (held)
+            return false;
+        journal.add("applied " + name);
+        return true;
+    });
+    m->from = from;
+    m->onDrop = [&journal, name] { journal.add("dropped " + name); };
+    return m;
+}
+
+// The notice that computer `from` left the session.
+TestMsgPtr leaveOf(int32_t from, CJournal& journal)
+{
+    TestMsgPtr m = sentBy(from, "leave of " + std::to_string(from), journal);
+    m->leave = true;
+    return m;
 }
 
 using Testing::eventually;
@@ -95,6 +149,65 @@ TYPED_TEST(IncomingQueue, AHeadThatIsNotReadyHoldsTheRest)
     ready = true;
     this->queue.process();
     EXPECT_EQ(applied, (std::vector<int>{0, 1}));
+    EXPECT_EQ(this->sync.freePlaces(), kPlaces);
+}
+
+// A computer that left is not kept waiting by what it sent: a message of its own that holds the
+// queue (a simulation sync far ahead of the local physics) and everything else it sent before the
+// leave are dropped, and the leave is applied in the same run. Other computers' messages keep
+// their order, and one of theirs that holds still holds.
+TYPED_TEST(IncomingQueue, ALeaveIsAppliedAtOnceAndWhatItsComputerSentDrops)
+{
+    CJournal journal;
+    for (TestMsgPtr m : {sentBy(7, "sync ahead", journal, true), sentBy(9, "other", journal),
+                         sentBy(7, "shot end", journal), leaveOf(7, journal), sentBy(9, "after", journal)})
+        ASSERT_TRUE(this->queue.push(m));
+    EXPECT_EQ(this->queue.process(), 5u);
+    EXPECT_EQ(journal.take(), (std::vector<std::string>{"dropped sync ahead", "dropped shot end", "applied leave of 7",
+                                                        "applied other", "applied after"}));
+    EXPECT_EQ(this->queue.size(), 0u);
+    EXPECT_EQ(this->sync.freePlaces(), kPlaces);
+
+    // Another computer's head holds: the leave goes ahead of it, the head stays.
+    for (TestMsgPtr m : {sentBy(9, "held", journal, true), sentBy(7, "late", journal), leaveOf(7, journal)})
+        ASSERT_TRUE(this->queue.push(m));
+    EXPECT_EQ(this->queue.process(), 2u);
+    EXPECT_EQ(journal.take(), (std::vector<std::string>{"dropped late", "applied leave of 7"}));
+    EXPECT_EQ(this->queue.size(), 1u);
+    this->expectPlacesBalance();
+    this->queue.clear();
+    EXPECT_EQ(this->sync.freePlaces(), kPlaces);
+}
+
+// A computer that fills every place behind a message that holds, and then leaves: its leave is let
+// in without a place and taken at once, and every place comes back.
+TYPED_TEST(IncomingQueue, ALeaveNeedsNoPlaceInAFullQueue)
+{
+    CJournal journal;
+    ASSERT_TRUE(this->queue.push(sentBy(7, "sync ahead", journal, true)));
+    for (uint32_t i = 1; i < kPlaces; ++i)
+        ASSERT_TRUE(this->queue.push(sentBy(7, "flood", journal)));
+    EXPECT_EQ(this->queue.process(), 0u);
+    ASSERT_EQ(this->sync.freePlaces(), 0u);
+    std::atomic<bool> pushed = false;
+    std::thread network([&] { pushed = this->queue.push(leaveOf(7, journal)); });
+    const bool inWithoutAPlace = eventually([&] { return pushed.load(); });
+    if (!inWithoutAPlace)
+        this->queue.beginClosing(); // lets the waiting network thread go
+    network.join();
+    ASSERT_TRUE(inWithoutAPlace) << "the leave waited for a place";
+    EXPECT_EQ(this->queue.process(), kPlaces + 1);
+    const std::vector<std::string> lines = journal.take();
+    ASSERT_EQ(lines.size(), kPlaces + 1);
+    EXPECT_EQ(lines.front(), "dropped sync ahead");
+    EXPECT_EQ(lines.back(), "applied leave of 7");
+    EXPECT_EQ(this->queue.size(), 0u);
+    EXPECT_EQ(this->sync.freePlaces(), kPlaces);
+
+    // Emptied with the session, a leave gives back no place it did not take.
+    ASSERT_TRUE(this->queue.push(sentBy(9, "one", journal)));
+    ASSERT_TRUE(this->queue.push(leaveOf(9, journal)));
+    EXPECT_EQ(this->queue.clear(), 2u);
     EXPECT_EQ(this->sync.freePlaces(), kPlaces);
 }
 

@@ -61,12 +61,14 @@ protected:
     }
     bool apply(const CNetBody& body) { return received(encodePayload(body))->apply(); }
 
-    // A running shot: the physics world made and balls 0 and 1 in play.
+    // A running shot that Bert struck: the physics world made and balls 0 and 1 in play.
     void runningShot()
     {
         world().initPhysics(false, false);
         placeBall(0, 0.0f, 0.3f);
         placeBall(1, 0.1f, -0.2f);
+        JPlayer::setCurrentIndex(1);
+        world().strikerIndex = 1;
         world().state = kStateShotRunning;
         world().physicsStepCount = 10;
     }

@@ -67,6 +67,8 @@ public:
     void ownShot()
     {
         runningShot();
+        JPlayer::setCurrentIndex(0);
+        world().strikerIndex = 0;
         world().striker = true;
     }
 
@@ -157,11 +159,12 @@ const std::vector<RuleCase>& ruleCases()
 
         // Sync: from the judge; the shot's end once while the shot runs, a new turn after it or
         // after an action; a player index in the list.
-        {"shot end from the judge", TK_PHASE(runningShot()), kBert, CSyncBody{true, 0}, Taken},
-        {"shot end taken twice", TK_PHASE(shotEnded()), kBert, CSyncBody{true, 0}, Refused},
-        {"shot end from a computer that does not judge", TK_PHASE(runningShot()), kThird, CSyncBody{true, 0}, Refused},
+        {"shot end from the judge", TK_PHASE(runningShot()), kBert, CSyncBody{true, 1}, Taken},
+        {"shot end naming a player who did not strike", TK_PHASE(runningShot()), kBert, CSyncBody{true, 0}, Refused},
+        {"shot end taken twice", TK_PHASE(shotEnded()), kBert, CSyncBody{true, 1}, Refused},
+        {"shot end from a computer that does not judge", TK_PHASE(runningShot()), kThird, CSyncBody{true, 1}, Refused},
         {"shot end to the judging computer", TK_PHASE(ownShot()), kBert, CSyncBody{true, 0}, Refused},
-        {"shot end while none runs", TK_PHASE(waiting()), kBert, CSyncBody{true, 0}, Refused},
+        {"shot end while none runs", TK_PHASE(waiting()), kBert, CSyncBody{true, 1}, Refused},
         {"new turn after the shot end", TK_PHASE(shotEnded()), kBert, CSyncBody{false, 1}, Taken},
         {"new turn while waiting for it", TK_PHASE(waiting()), kBert, CSyncBody{false, 1}, Taken},
         {"new turn before the shot ends", TK_PHASE(runningShot()), kBert, CSyncBody{false, 0}, Refused},
@@ -389,6 +392,35 @@ TEST_F(NetMsgRules, AFloodOfRefusedMessagesWritesABoundedLog)
                                 "log Network messages dropped: " + std::to_string(2 * kMaxRefusalLinesPerSecond) +
                                     " more in one second, not listed"),
               recorder.log.end());
+}
+
+// The line that sums up a second's unlisted refusals is written once that second has ended, by the
+// next frame's drain, though no later refusal comes; one still open when the session is left is
+// written then.
+TEST_F(NetMsgRules, TheSummaryOfAFloodIsWrittenWhenItsSecondEnds)
+{
+    menus();
+    const std::string summary = "log Network messages dropped: " + std::to_string(kMaxRefusalLinesPerSecond) +
+                                " more in one second, not listed";
+    for (const uint32_t second : {5u, 8u}) {
+        frameClock().time = second * 1000 + 200;
+        recorder.clear();
+        for (uint32_t i = 0; i < 2 * kMaxRefusalLinesPerSecond; ++i)
+            received(encodePayload(CStrikeBody{i}), 1, kStranger)->apply();
+        JNMsg::queueProcess();
+        EXPECT_EQ(std::ranges::count(recorder.log, summary), 0) << "the second has not ended";
+        if (second == 5) {
+            frameClock().time = second * 1000 + 1000;
+            JNMsg::queueProcess();
+        } else {
+            resetNetSessionView();
+        }
+        EXPECT_EQ(std::ranges::count(recorder.log, summary), 1) << second;
+        frameClock().time += 5000;
+        JNMsg::queueProcess();
+        resetNetSessionView();
+        EXPECT_EQ(std::ranges::count(recorder.log, summary), 1) << "written once";
+    }
 }
 
 TEST_F(NetMsgRules, SessionMembersAndTheHostFollowTheSessionsNotifications)

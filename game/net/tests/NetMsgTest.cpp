@@ -9,6 +9,8 @@
 #include <functional>
 #include <list>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "engine/core/Clock.h"
 #include "engine/core/Random.h"
@@ -453,6 +455,71 @@ TEST_F(NetMsg, QueuedStrikeHoldsTheMessagesBehindItForItsDelay)
     JNMsg::destroyQueue(world());
     EXPECT_FALSE(JNMsg::hasQueue());
     EXPECT_FALSE(world().networkDrain);
+}
+
+// The notice that a computer left the session, as the session's handler queues it; its apply is
+// journalled.
+class CTestLeave final : public JNMsg {
+public:
+    CTestLeave(int32_t computer, std::vector<std::string>& journal) : m_computer(computer), m_journal(journal) {}
+    bool apply() override
+    {
+        m_journal.push_back("leave of " + std::to_string(m_computer));
+        return true;
+    }
+    int32_t sender() const override { return m_computer; }
+    bool isLeave() const override { return true; }
+
+private:
+    int32_t m_computer;
+    std::vector<std::string>& m_journal;
+};
+
+// Bert's computer strikes and leaves while its strike waits out its delay: the leave is taken in
+// the next drain; the strike and what followed it go unapplied (a partner who left is no fault: no
+// line in the error log), their buffers and places come back, and no strike waits any more.
+TEST_F(NetMsg, WhatALeavingComputerSentGoesAndItsStrikeStopsWaiting)
+{
+    JNMsg::createQueue(world(), std::make_unique<CStdQueueSync>(kIncomingQueuePlaces));
+    bertAims();
+    placeBall(0, 0, 0.3f);
+    world().shot.cueBall = JBall::find(0);
+    world().shot.strength = 0.2f;
+    frameClock().time = 100;
+    recorder.clear();
+    std::vector<std::string> journal;
+
+    ASSERT_TRUE(JNMsg::queuePush(received(encodePayload(CStrikeBody{9}), 1)));
+    ASSERT_TRUE(JNMsg::queuePush(received(encodePayload(CBallTouchEventBody{1, 2}), 2)));
+    JNMsg::pollMessages(world());
+    ASSERT_EQ(strikeDueTime, 500);
+    ASSERT_TRUE(JNMsg::queuePush(makeJ<CTestLeave>(7, journal)));
+    frameClock().time = 116;
+    JNMsg::pollMessages(world());
+    EXPECT_EQ(journal, std::vector<std::string>{"leave of 7"});
+    EXPECT_EQ(strikeDueTime, -1);
+    EXPECT_EQ(world().state, kStateRemoteTurn) << "nothing struck";
+    EXPECT_EQ(peer->returned(), (std::vector<uint32_t>{1, 2}));
+    EXPECT_EQ(JNMsg::queueSync()->freePlaces(), kIncomingQueuePlaces);
+    EXPECT_EQ(droppedLines(), 0u);
+}
+
+// A payload that is no message leaves a line with its sender when the main thread takes it.
+TEST_F(NetMsg, APayloadThatIsNoMessageIsDroppedWithALineNamingItsSender)
+{
+    const std::vector<uint8_t> unknown{200, 1, 2};
+    CNetReceive receive;
+    receive.sender = 7;
+    recorder.clear();
+    EXPECT_TRUE(JNMsg::createUnreadable(receive)->apply());
+    receive.data = unknown.data();
+    receive.dataSize = uint32_t(unknown.size());
+    EXPECT_TRUE(JNMsg::createUnreadable(receive)->apply());
+    EXPECT_EQ(recorder.log,
+              (std::vector<std::string>{
+                  "log Network message dropped (empty message from player 7): it carries no type",
+                  "log Network message dropped (message of unknown type 200 from player 7): 3 bytes of a type no "
+                  "message has"}));
 }
 
 TEST_F(NetMsg, TheDrainsOfOneFrameApplyAtMostAFullQueue)

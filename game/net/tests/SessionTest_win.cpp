@@ -7,16 +7,20 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <list>
 #include <thread>
+#include <vector>
 
+#include "engine/core/Clock.h"
 #include "engine/scene/ViewState.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/RadioGroup.h"
 #include "engine/ui/ScrollTable_win.h"
-#include "engine/ui/VScroller.h"
 #include "engine/ui/UIRoot.h"
+#include "engine/ui/VScroller.h"
 #include "engine/ui/tests/UITestKit.h"
 #include "game/net/IncomingQueue.h"
+#include "game/net/NetMsgRules.h"
 #include "game/net/Session_win.h"
 #include "game/pool/Player.h"
 #include "game/pool/tests/EffectsRecorder.h"
@@ -108,6 +112,28 @@ protected:
         std::copy(data.begin(), data.end(), block.begin() + sizeof(DPN_PLAYER_INFO));
         return makeJ<JNMsgPlayerUpdate>(world(), id, std::move(block));
     }
+    // A payload received from `sender` through the session's handler, as DirectPlay delivers it
+    // (the bytes stay alive for the test); answers the handler's result.
+    HRESULT receive(DPNID sender, const std::vector<uint8_t>& payload, DPNHANDLE buffer)
+    {
+        const std::vector<uint8_t>& kept = m_payloads.emplace_back(payload);
+        DPNMSG_RECEIVE received{};
+        received.dwSize = sizeof received;
+        received.dpnidSender = sender;
+        received.pReceiveData = const_cast<BYTE*>(kept.empty() ? nullptr : kept.data());
+        received.dwReceiveDataSize = DWORD(kept.size());
+        received.hBufferHandle = buffer;
+        return JNMsg::messageHandler(&world(), DPN_MSGID_RECEIVE, &received);
+    }
+    // The lines of the log and the commentary messages the effects were given.
+    std::vector<std::string> said() const
+    {
+        std::vector<std::string> lines;
+        for (const std::string& line : effects.log)
+            if (line.rfind("log ", 0) == 0 || line.rfind("message ", 0) == 0)
+                lines.push_back(line);
+        return lines;
+    }
     std::vector<std::string> playerNames() const
     {
         std::vector<std::string> names;
@@ -120,6 +146,9 @@ protected:
     Testing::CEffectsRecorder effects;
     std::shared_ptr<Testing::CFakePeer> peer = std::make_shared<Testing::CFakePeer>();
     CRecordingPages pages;
+
+private:
+    std::list<std::vector<uint8_t>> m_payloads;
 };
 
 TEST_F(SessionTest, FoundHostsAreListedOnlyWhenThisCopyCanPlayTheirChoices)
@@ -212,6 +241,103 @@ TEST_F(SessionTest, AMachineLeavingTheMatchStopsItOncePerPlayerMessage)
     EXPECT_EQ(world().state, kStateWaiting);
     EXPECT_EQ(JPlayer::getPlayers().back()->getNetworkId(), 0);
     EXPECT_EQ(pages.calls, std::vector<std::string>{"ingame menu"});
+}
+
+// Which side of the session the judge who leaves is on, and what the peer layer tells this copy
+// when the judge's connection is reset.
+struct JudgeLeaveCase {
+    const char* name;
+    bool judgeHosts; // this copy joined the judge's session; otherwise it hosts the judge
+};
+
+class SessionJudgeLeaves : public SessionTest, public ::testing::WithParamInterface<JudgeLeaveCase> {
+protected:
+    void notify(DWORD id, void* message) { EXPECT_EQ(JNMsg::messageHandler(&world(), id, message), S_OK); }
+    void destroyed(DPNID player, DWORD reason)
+    {
+        DPNMSG_DESTROY_PLAYER m{};
+        m.dwSize = sizeof m;
+        m.dpnidPlayer = player;
+        m.dwReason = reason;
+        notify(DPN_MSGID_DESTROY_PLAYER, &m);
+    }
+};
+
+// A judge that struck, sent a simulation sync far ahead of this computer's physics and then the
+// shot's end, and dropped its connection: the sync holds the queue for minutes of physics steps,
+// but the leave is shown in the next drain, and what that computer sent goes (no fault of anyone's:
+// no line in the error log).
+TEST_P(SessionJudgeLeaves, AtOnceThoughItsSyncHoldsTheQueue)
+{
+    constexpr DPNID kAnn = 3, kBert = 9;
+    const bool judgeHosts = GetParam().judgeHosts;
+    JPlayer::getPlayers() = {makeJ<JLocalPlayer>("Ann"), makeJ<JRemotePlayer>("Bert", int32_t(kBert))};
+    JPlayer::setCurrentIndex(1);
+    match.rack();
+    world().shot.cueBall = JBall::find(0);
+    world().shot.strength = 0.3f;
+    world().localPlayerId = int32_t(kAnn);
+    world().sessionHost = !judgeHosts;
+    world().striker = false;
+    world().state = kStateRemoteTurn;
+    sessionState().acceptingPlayers = false;
+    netMemberJoined(int32_t(kAnn), !judgeHosts);
+    netMemberJoined(int32_t(kBert), judgeHosts);
+    netSessionView().matchStarted = true;
+    netSessionView().judgeId = int32_t(kBert);
+
+    const std::vector<std::vector<uint8_t>> payloads = {encodePayload(CStrikeBody{5}),
+                                                        encodePayload(CSimSyncBody{100000, {}}),
+                                                        encodePayload(CSyncBody{true, 1})};
+    for (size_t i = 0; i < payloads.size(); ++i)
+        EXPECT_EQ(receive(kBert, payloads[i], DPNHANDLE(i + 1)), DPNSUCCESS_PENDING);
+    frameClock().time = 1000;
+    JNMsg::queueProcess();
+    frameClock().time = 1000 + kStrikeDelayMs;
+    JNMsg::queueProcess();
+    ASSERT_EQ(world().state, kStateShotRunning) << "the strike was taken";
+    JNMsg::queueProcess();
+    ASSERT_EQ(world().state, kStateShotRunning) << "the sync holds the shot's end";
+
+    effects.clear();
+    if (judgeHosts) {
+        // Without its host the joined session is over: its end, then every player's.
+        DPNMSG_TERMINATE_SESSION ended{};
+        ended.dwSize = sizeof ended;
+        ended.hResultCode = DPNERR_CONNECTIONLOST;
+        notify(DPN_MSGID_TERMINATE_SESSION, &ended);
+        destroyed(kAnn, DPNDESTROYPLAYERREASON_SESSIONTERMINATED);
+        destroyed(kBert, DPNDESTROYPLAYERREASON_SESSIONTERMINATED);
+    } else {
+        destroyed(kBert, DPNDESTROYPLAYERREASON_CONNECTIONLOST);
+    }
+    JNMsg::queueProcess();
+    EXPECT_EQ(world().state, kStateWaiting);
+    EXPECT_EQ(pages.calls, std::vector<std::string>{"ingame menu"});
+    EXPECT_EQ(JPlayer::getPlayers()[1]->getNetworkId(), 0);
+    EXPECT_EQ(said(), std::vector<std::string>{"message net_left Bert"});
+    EXPECT_EQ(peer->returned(), (std::vector<uint32_t>{1, 2, 3}));
+    EXPECT_EQ(JNMsg::queueEmpty(), 0u);
+    EXPECT_EQ(JNMsg::queueSync()->freePlaces(), kIncomingQueuePlaces);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sides, SessionJudgeLeaves,
+                         ::testing::Values(JudgeLeaveCase{"JoinerJudges", false}, JudgeLeaveCase{"HostJudges", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Payloads that are no message: each leaves a line naming its sender when the main thread drains
+// the queue; the handler lets DirectPlay free their buffers.
+TEST_F(SessionTest, AnEmptyOrUnknownPayloadLeavesALineWithItsSender)
+{
+    EXPECT_EQ(receive(12, {}, 1), S_OK);
+    EXPECT_EQ(receive(13, {11, 0, 0}, 2), S_OK);
+    JNMsg::queueProcess();
+    EXPECT_EQ(said(),
+              (std::vector<std::string>{
+                  "log Network message dropped (empty message from player 12): it carries no type",
+                  "log Network message dropped (message of unknown type 11 from player 13): 3 bytes of a type no "
+                  "message has"}));
+    EXPECT_TRUE(peer->returned().empty());
 }
 
 TEST_F(SessionTest, QueriesAndConnectionsAreAnsweredOnlyWhileAcceptingAndConnectResultsAreReported)
