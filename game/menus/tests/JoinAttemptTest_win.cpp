@@ -5,6 +5,7 @@
 
 #include "engine/scene/ViewState.h"
 #include "engine/sheets/TextSheet_win.h"
+#include "game/menus/PlayerPages_win.h"
 #include "game/menus/tests/PeerWorldFixture_win.h"
 #include "game/net/Session_win.h"
 #include "game/pool/Player.h"

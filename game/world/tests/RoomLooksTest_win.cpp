@@ -96,9 +96,9 @@ TEST_F(RoomLooks, HallAndClubShowWallsAndGlowingLamps)
         // The lamps: at each shade's rim the glowing lining or bulb shows, warm and bright.
         const std::vector<uint32_t> pixels = dev.readBackBuffer();
         ASSERT_EQ(pixels.size(), size_t(kLooksWidth) * kLooksHeight);
-        for (int i = 0; i < HallLayout::kLampCount; ++i) {
-            CVector3f rim = HallLayout::lampCentre(i);
-            rim.y += HallLayout::kFloorBelowCloth;
+        for (int i = 0; i < PoolData::HallLayout::kLampCount; ++i) {
+            CVector3f rim = PoolData::HallLayout::lampCentre(i);
+            rim.y += PoolData::HallLayout::kFloorBelowCloth;
             const POINT at = onScreen(rim);
             ASSERT_TRUE(inView(at)) << "lamp " << i << " at " << at.x << ", " << at.y;
             const uint32_t glow = brightestNear(pixels, at, 40);
@@ -134,7 +134,7 @@ TEST_F(RoomLooks, HallAndClubShowWallsAndGlowingLamps)
             dev.saveShot("room_1_windows");
             const std::vector<uint32_t> turned = dev.readBackBuffer();
             int windowsSeen = 0;
-            for (const auto& [lo, hi] : buildHall(1).windows) {
+            for (const auto& [lo, hi] : PoolData::buildHall(1).windows) {
                 const float y = (lo.y + hi.y) / 2, z = (lo.z + hi.z) / 2 + 0.3f;
                 const POINT pane = onScreen({lo.x + 0.6f, y, z}), wall = onScreen({lo.x, y, hi.z + 0.5f});
                 if (!inView(pane) || !inView(wall))
@@ -169,8 +169,8 @@ TEST_F(RoomLooks, TheGamesBloomGlowsAroundTheLamps)
     EXPECT_TRUE(viewport->isPostProcessEnabled()) << "the game's \"ppf_Bloom.fx\" is usable";
     EXPECT_NE(viewport->bloomSceneTexture(), nullptr) << "the scene is drawn into the bloom chain";
     const std::vector<uint32_t> pixels = dev.readBackBuffer();
-    CVector3f rim = HallLayout::lampCentre(0);
-    rim.y += HallLayout::kFloorBelowCloth;
+    CVector3f rim = PoolData::HallLayout::lampCentre(0);
+    rim.y += PoolData::HallLayout::kFloorBelowCloth;
     EXPECT_GT(brightness(brightestNear(pixels, onScreen(rim), 40)), 170.0f);
 }
 

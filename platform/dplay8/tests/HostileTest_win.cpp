@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -22,6 +23,7 @@
 #include "platform/dplay8/DirectPlay8_win.h"
 #include "platform/dplay8/HostLimits.h"
 #include "platform/dplay8/PeerLog_win.h"
+#include "platform/dplay8/SessionRules.h"
 #include "platform/dplay8/Wire.h"
 #include "platform/dplay8/tests/Probe_win.h"
 
