@@ -298,7 +298,8 @@ def case_package(case: Case) -> None:
     report = (case.work / "references.txt").read_text(encoding="latin-1").replace("\r", "").splitlines()
     scenes = [line for line in report if line.endswith(".scn ->")]
     case.check(bool(scenes), "the report names no scene")
-    unsolved = [i for i, line in enumerate(report) if line == "    - UNSOLVED!"]
+    # TPKer marks a file it cannot find at the end of the file's own line.
+    unsolved = [i for i, line in enumerate(report) if line.endswith("    - UNSOLVED!")]
     if unsolved:
         for i in unsolved:
             case.log("\n".join(report[max(0, i - 3):i + 1]))
