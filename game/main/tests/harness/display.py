@@ -108,7 +108,9 @@ class Display:
         return top_window_at(self.run("xwininfo", "-root", "-children"), shown, x, y)
 
     def game_window_ids(self) -> list[str]:
-        done = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Pool"], env=self.env,
+        """Every visible window of a copy of the game, by its class (Wine's name of the program; the
+        title is the language's)."""
+        done = subprocess.run(["xdotool", "search", "--onlyvisible", "--classname", r"^pool\.exe$"], env=self.env,
                               capture_output=True, text=True, stdin=subprocess.DEVNULL)
         return done.stdout.split()
 
