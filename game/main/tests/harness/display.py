@@ -16,6 +16,9 @@ from typing import Callable, Iterable, Optional
 from .progress import CaseFailure
 from .screen import Picture, Rect, load_picture
 
+# The class of every window of the game's program (Wine names it after the program).
+GAME_CLASS = r"^pool\.exe$"
+
 
 class Display:
     def __init__(self, name: str) -> None:
@@ -90,14 +93,13 @@ class Display:
     # ---- windows ----
 
     def game_windows(self, pids: Iterable[int]) -> list[str]:
-        """The visible windows of the game ("Pool Window" is its window class's title) that these
-        processes made: Wine marks each X window with its process's id. (The windows that appeared
-        since an earlier look are no sign of whose they are: the first copy's window may be missing
-        from a look while another program maps a window, and then counts as new.)"""
+        """The visible windows of the game that these processes made: Wine marks each X window with
+        its process's id. (Which windows appeared since an earlier look says nothing sure of whose
+        they are: a look that missed the first copy's window counts it as the second's.)"""
         found: set[str] = set()
         for pid in pids:
-            done = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(pid), "--name", "^Pool"],
-                                  env=self.env, capture_output=True, text=True, stdin=subprocess.DEVNULL)
+            done = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(pid), "--classname",
+                                   GAME_CLASS], env=self.env, capture_output=True, text=True, stdin=subprocess.DEVNULL)
             found.update(done.stdout.split())
         return sorted(found)
 
@@ -110,7 +112,7 @@ class Display:
     def game_window_ids(self) -> list[str]:
         """Every visible window of a copy of the game, by its class (Wine's name of the program; the
         title is the language's)."""
-        done = subprocess.run(["xdotool", "search", "--onlyvisible", "--classname", r"^pool\.exe$"], env=self.env,
+        done = subprocess.run(["xdotool", "search", "--onlyvisible", "--classname", GAME_CLASS], env=self.env,
                               capture_output=True, text=True, stdin=subprocess.DEVNULL)
         return done.stdout.split()
 
