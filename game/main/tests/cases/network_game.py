@@ -10,7 +10,6 @@ network namespaces)."""
 from __future__ import annotations
 
 import re
-import time
 from dataclasses import dataclass
 from typing import Callable, Optional
 
@@ -65,19 +64,23 @@ class NetworkGame:
         copy.start(frames=5, hold=True, trace=True)
         copy.wait_for_frames()
 
-    def place_joiner(self, before: set[str]) -> None:
-        """Moves the joiner's window right of the host's (or below it when the screen is too narrow):
-        the X window is the one that appeared with the joiner."""
+    def place_joiner(self) -> None:
+        """Moves the joiner's window right of the host's (or below it when the screen is too narrow).
+        Each copy's X window is found by its process, and the move is seen done (the host's window
+        where it was) before any click."""
         display = self.join.display
-        found: list[str] = []
+        windows: dict[str, list[str]] = {}
 
-        def appeared() -> bool:
-            found[:] = sorted(display.game_windows() - before)
-            return bool(found)
+        def shown() -> bool:
+            for copy in (self.host, self.join):
+                windows[copy.name] = copy.display.game_windows(copy.pids())
+            return all(windows.values())
 
-        self.case.step = "looking for the joiner's window"
-        self.case.wait("the joiner's window on the screen", appeared)
-        window = found[0]
+        self.case.step = "looking for the copies' windows"
+        self.case.wait("each copy's window on the screen", shown)
+        for name, found in windows.items():
+            self.case.check(len(found) == 1, f"the {name} shows {len(found)} windows")
+        window, host_window = windows["join"][0], windows["host"][0]
         j, h = self.join.window, self.host.window
         screen_w, screen_h = display.size()
         # The client area's new place: clear of the host's, frame included (as far again as its offset).
@@ -85,14 +88,17 @@ class NetworkGame:
             x, y = h.right + 2 * h.left, j.top
         else:
             x, y = j.left, h.bottom + 2 * h.top
-        origin = display.window_origin(window)
-        display.move_window(window, x - j.left + origin[0], y - j.top + origin[1])
-        self.join.window = Rect(x, y, j.width, j.height)
-        time.sleep(0.5)
-        self.case.log(f"windows: host {h}, joiner {self.join.window}")
         self.case.check(x + j.width <= screen_w and y + j.height <= screen_h, "the two windows do not fit on the screen")
+        host_origin = self.host.display.window_origin(host_window)
+        origin = display.window_origin(window)
+        target = (x - j.left + origin[0], y - j.top + origin[1])
+        display.move_window(window, *target)
+        self.case.step = "moving the joiner's window"
+        self.case.wait("the joiner's window at its new place", lambda: display.window_origin(window) == target)
+        self.join.window = Rect(x, y, j.width, j.height)
+        self.case.log(f"windows: host {h}, joiner {self.join.window}")
         self.case.check(not self.join.window.overlaps(h), "the windows overlap")
-        self.case.check(display.window_origin(window) != (j.left, j.top), "the joiner's window did not move")
+        self.case.check(self.host.display.window_origin(host_window) == host_origin, "the host's window moved")
 
     # ---- the menus ----
 
@@ -274,9 +280,8 @@ def play(case: Case, game: NetworkGame, shots: Callable[[NetworkGame], None]) ->
     the host, left alone, shows its in-game menu without "resumegame", and quits the same way."""
     host, join = game.host, game.join
     game.start_copy(host)
-    before = join.display.game_windows()
     game.start_copy(join)
-    game.place_joiner(before)
+    game.place_joiner()
     host.wait_trace(**START_MENU)
     join.wait_trace(**START_MENU)
 

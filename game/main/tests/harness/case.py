@@ -151,8 +151,11 @@ class Case:
         self.display.release_keys()
         for recorder in self.recorders.values():
             recorder.stop()
-        # Whatever still runs from the work folder is ended before the rest goes.
-        procs.kill_all(procs.pids_with(str(self.work) + "/"))
+        # Whatever still runs from the work folder is ended before the rest goes: found by its
+        # command line, and the copies' programs by their own ids too (a program just started shows
+        # no command line in /proc until it is loaded).
+        started = [c.process.pid for c in self.copies if c.process is not None and c.process.poll() is None]
+        procs.kill_all(started + procs.pids_with(str(self.work) + "/"))
         self.stack.close()
         if not os.environ.get("POOL_SMOKE_KEEP"):
             shutil.rmtree(self.work, ignore_errors=True)

@@ -11,10 +11,13 @@ import threading
 import time
 from collections import deque
 from pathlib import Path
-from typing import Optional
+from typing import Callable, Iterable, Optional
 
 from .progress import CaseFailure
 from .screen import Picture, Rect, load_picture
+
+# The class of every window of the game's program (Wine names it after the program).
+GAME_CLASS = r"^pool\.exe$"
 
 
 class Display:
@@ -48,10 +51,12 @@ class Display:
         values = dict(line.split("=", 1) for line in out.splitlines() if "=" in line)
         return int(values.get("X", "-1")), int(values.get("Y", "-1"))
 
-    def click_at(self, x: int, y: int) -> None:
-        """The pointer to a point and a click there, pressed and released over a few frames."""
+    def click_at(self, x: int, y: int, check: Callable[[], None] = lambda: None) -> None:
+        """The pointer to a point and a click there, pressed and released over a few frames; `check`,
+        once the pointer is there, may refuse the click (by raising)."""
         self.move(x, y)
         time.sleep(0.3)
+        check()
         self.xdotool("mousedown", "1")
         time.sleep(0.2)
         self.xdotool("mouseup", "1")
@@ -87,11 +92,39 @@ class Display:
 
     # ---- windows ----
 
-    def game_windows(self) -> set[str]:
-        """The visible windows of the game ("Pool Window" is its window class's title)."""
-        done = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Pool"], env=self.env,
-                              capture_output=True, text=True)
-        return set(done.stdout.split())
+    def game_windows(self, pids: Iterable[int]) -> list[str]:
+        """The visible windows of the game that these processes made: Wine marks each X window with
+        its process's id. (Which windows appeared since an earlier look says nothing sure of whose
+        they are: a look that missed the first copy's window counts it as the second's.)"""
+        found: set[str] = set()
+        for pid in pids:
+            done = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(pid), "--classname",
+                                   GAME_CLASS], env=self.env, capture_output=True, text=True, stdin=subprocess.DEVNULL)
+            found.update(done.stdout.split())
+        return sorted(found)
+
+    def window_at(self, x: int, y: int) -> Optional[str]:
+        """The game's window that a click at a point goes to: the top one there among those shown
+        (None where no window of the game is)."""
+        shown = {int(w) for w in self.game_window_ids()}
+        return top_window_at(self.run("xwininfo", "-root", "-children"), shown, x, y)
+
+    def game_window_ids(self) -> list[str]:
+        """Every visible window of a copy of the game, by its class (Wine's name of the program; the
+        title is the language's)."""
+        done = subprocess.run(["xdotool", "search", "--onlyvisible", "--classname", GAME_CLASS], env=self.env,
+                              capture_output=True, text=True, stdin=subprocess.DEVNULL)
+        return done.stdout.split()
+
+    def window_pid(self, window: str) -> Optional[int]:
+        """The id of the process that made a window (None when the window does not say)."""
+        out = self.run("xdotool", "getwindowpid", window, check=False).strip()
+        return int(out) if out.isdigit() else None
+
+    def pid_at(self, x: int, y: int) -> Optional[int]:
+        """The process whose game window a click at a point goes to (None: no game window there)."""
+        window = self.window_at(x, y)
+        return self.window_pid(window) if window is not None else None
 
     def window_origin(self, window: str) -> tuple[int, int]:
         out = self.run("xwininfo", "-id", window)
@@ -125,6 +158,22 @@ class Display:
         self.grab(path)
         picture = load_picture(path)
         return picture.crop(area) if area else picture
+
+
+_CHILD = re.compile(r"^\s+0x([0-9a-fA-F]+)\b.*\s(\d+)x(\d+)[+-]-?\d+[+-]-?\d+\s+\+?(-?\d+)\+?(-?\d+)\s*$")
+
+
+def top_window_at(children: str, shown: set[int], x: int, y: int) -> Optional[str]:
+    """The top window at a point among `shown`, from the root's children as "xwininfo -root
+    -children" lists them: the top one first, each with its size and its place on the screen."""
+    for line in children.splitlines():
+        m = _CHILD.match(line)
+        if not m or int(m[1], 16) not in shown:
+            continue
+        width, height, left, top = (int(v) for v in m.group(2, 3, 4, 5))
+        if left <= x < left + width and top <= y < top + height:
+            return str(int(m[1], 16))
+    return None
 
 
 class Recorder:

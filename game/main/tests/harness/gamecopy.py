@@ -313,11 +313,28 @@ class GameCopy:
         what = f"click {page} / {control}" + (f" row {row}" if row else "")
         self.case.step = what
         self.case.stamp(f"{what} at {x},{y}")
-        self.give(f"{what} at {x},{y}", lambda: self.display.click_at(x, y))
+        self.give(f"{what} at {x},{y}", lambda: self.click_at(x, y))
 
     def click_in_window(self, what: str, x: int, y: int) -> None:
         self.case.step = what
-        self.give(f"click at {x},{y}", lambda: self.display.click_at(x, y))
+        self.give(f"click at {x},{y}", lambda: self.click_at(x, y))
+
+    def click_at(self, x: int, y: int) -> None:
+        """A click at a point of the screen, given only while this copy's window is the one under the
+        pointer: X gives a click to the top window there, whoever's it is."""
+        self.display.click_at(x, y, lambda: self.check_window_at(x, y))
+
+    def check_window_at(self, x: int, y: int) -> None:
+        """Fails unless the game's window that a click at a point goes to is this copy's."""
+        pid = self.display.pid_at(x, y)
+        mine = self.pids()
+        if pid is not None and pid in mine:
+            return
+        owner = next((c for c in self.case.copies if c is not self and pid is not None and pid in c.pids()), None)
+        where = (f"the {owner.name}'s window" if owner else
+                 "no window of the game" if pid is None else f"a window of another program (process {pid})")
+        raise CaseFailure(f"the click at {x},{y} meant for the {self.name}'s window would go to {where}: "
+                          f"the {self.name}'s window is not the top one there")
 
     def press_escape(self) -> None:
         """Escape in the window in front (under the pointer) until its in-game menu shows. An Escape

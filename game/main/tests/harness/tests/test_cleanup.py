@@ -12,7 +12,7 @@ import unittest
 from pathlib import Path
 from typing import Callable, Iterator
 
-from harness import netns
+from harness import netns, procs
 from harness.case import Case, main
 from harness.progress import CaseFailure, Skipped
 
@@ -52,8 +52,12 @@ class CaseEnds(unittest.TestCase):
             self.work.append(c.work)
             c.stack.enter_context(self.made())
             # A program left running from the work folder (a copy that did not end).
-            self.leftover.append(subprocess.Popen([sys.executable, "-c", "import time; time.sleep(60)",
-                                                   str(c.work / "leftover")]))
+            leftover = subprocess.Popen([sys.executable, "-c", "import time; time.sleep(60)", str(c.work / "leftover")])
+            self.leftover.append(leftover)
+            # Popen returns once the program is being loaded, before /proc shows its command line (a
+            # moment that a loaded machine stretches): the case ends once the program runs.
+            while leftover.pid not in procs.pids_with(str(c.work / "leftover")):
+                self.assertIsNone(leftover.poll(), "the leftover program ended by itself")
             ending()
 
         err = io.StringIO()

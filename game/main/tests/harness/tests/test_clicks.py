@@ -1,0 +1,119 @@
+"""A click meant for one copy's window is given only while that window is the one under the
+pointer: two copies on one display, the joiner's window left over the host's (moved the wrong
+window, or moved back), would otherwise take the host's clicks."""
+import os
+import tempfile
+import unittest
+from pathlib import Path
+from typing import Optional
+
+from harness.case import Case
+from harness.display import Display, top_window_at
+from harness.gamecopy import GameCopy
+from harness.progress import CaseFailure
+
+HOST_PID, JOIN_PID, OTHER_PID = 4101, 4102, 4103
+
+
+class FakeDisplay(Display):
+    """A display whose pointer lies over the window of a given process; the X commands given are kept."""
+
+    def __init__(self) -> None:
+        super().__init__(":99")
+        self.under_pointer: Optional[int] = None
+        self.given: list[str] = []
+
+    def xdotool(self, *args: str) -> str:
+        self.given.append(" ".join(args))
+        return ""
+
+    def pid_at(self, x: int, y: int) -> Optional[int]:
+        return self.under_pointer
+
+
+class FakeCopy(GameCopy):
+    """A copy whose processes (the Wine launcher and the program) are given, as /proc would give them."""
+
+    def __init__(self, case: Case, name: str, display: Display, pids: list[int]) -> None:
+        super().__init__(case, name, display=display)
+        self.fake_pids = pids
+
+    def pids(self) -> list[int]:
+        return self.fake_pids
+
+
+class ClickTarget(unittest.TestCase):
+    def setUp(self) -> None:
+        self.build = tempfile.TemporaryDirectory()
+        self.saved = dict(os.environ)
+        os.environ["TK_BUILD_DIR"] = self.build.name
+        self.case = Case("selftest", Path(self.build.name) / "bin" / "Pool.exe", Path("data"),
+                         Path(__file__).resolve().parents[5])
+        self.display = FakeDisplay()
+        self.host = FakeCopy(self.case, "host", self.display, [HOST_PID - 100, HOST_PID])
+        self.join = FakeCopy(self.case, "join", self.display, [JOIN_PID - 100, JOIN_PID])
+
+    def tearDown(self) -> None:
+        self.case.clean_up()
+        os.environ.clear()
+        os.environ.update(self.saved)
+        self.build.cleanup()
+
+    def test_the_click_goes_only_to_the_window_it_is_meant_for(self) -> None:
+        cases = [
+            (HOST_PID, None),
+            (JOIN_PID, "would go to the join's window"),
+            (OTHER_PID, "would go to a window of another program \\(process 4103\\)"),
+            (None, "would go to no window of the game"),
+        ]
+        for under, refused in cases:
+            with self.subTest(under=under):
+                self.display.under_pointer = under
+                self.display.given.clear()
+                if refused is None:
+                    self.host.click_at(120, 230)
+                    self.assertEqual(self.display.given, ["mousemove 120 230", "mousedown 1", "mouseup 1"])
+                else:
+                    with self.assertRaisesRegex(CaseFailure, f"click at 120,230 meant for the host's window {refused}"):
+                        self.host.click_at(120, 230)
+                    self.assertEqual(self.display.given, ["mousemove 120 230"])
+
+
+# Two copies' windows as "xwininfo -root -children" lists them (the top one first): the joiner's
+# (0xe00003) over the host's (0xa00003) at first, then moved right of it; Wine's small helper windows.
+CHILDREN_OVER = """
+xwininfo: Window id: 0x50d (the root window) (has no name)
+
+  Root window id: 0x50d (the root window) (has no name)
+  Parent window id: 0x0 (none)
+     6 children:
+     0xe00003 "Pool": ("pool.exe" "pool.exe")  600x450+4+23  +4+23
+     0xe00004 "Default IME": ("pool.exe" "pool.exe")  1x1+0+0  +0+0
+     0xa00003 "Pool": ("pool.exe" "pool.exe")  600x450+4+23  +4+23
+     0xa00004 "Default IME": ("pool.exe" "pool.exe")  1x1+0+0  +0+0
+     0x800014 (has no name): ()  1x1+-1+-1  +-1+-1
+     0x400007 (has no name): ("explorer.exe" "explorer.exe")  1x1+0+0  +0+0
+"""
+CHILDREN_BESIDE = CHILDREN_OVER.replace("600x450+4+23  +4+23\n     0xe00004", "600x450+612+23  +612+23\n     0xe00004")
+HOST, JOIN = 0xA00003, 0xE00003
+
+
+class TopWindow(unittest.TestCase):
+    def test_the_top_shown_window_at_a_point(self) -> None:
+        cases: list[tuple[str, set[int], tuple[int, int], Optional[int]]] = [
+            (CHILDREN_OVER, {HOST, JOIN}, (120, 230), JOIN),  # the joiner's window over the host's
+            (CHILDREN_OVER, {HOST}, (120, 230), HOST),  # the joiner's not shown (yet, or any more)
+            (CHILDREN_BESIDE, {HOST, JOIN}, (120, 230), HOST),
+            (CHILDREN_BESIDE, {HOST, JOIN}, (700, 230), JOIN),
+            (CHILDREN_BESIDE, {HOST, JOIN}, (608, 230), None),  # between the two
+            (CHILDREN_BESIDE, {HOST, JOIN}, (603, 472), HOST),  # the host's last pixel
+            (CHILDREN_BESIDE, {HOST, JOIN}, (604, 473), None),
+            (CHILDREN_OVER, set(), (120, 230), None),
+        ]
+        for children, shown, (x, y), top in cases:
+            with self.subTest(shown=sorted(shown), x=x, y=y, beside=children is CHILDREN_BESIDE):
+                self.assertEqual(top_window_at(children, shown, x, y), None if top is None else str(top))
+
+
+if __name__ == "__main__":
+    unittest.main()
