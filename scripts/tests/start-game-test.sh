@@ -129,26 +129,40 @@ case_windows_game() {
   done
 }
 
+# An xlogo window of 800 x 600 at the screen's corner, other than window $1 (if given); its id once
+# it shows. An xlogo that ends before its window shows is started again, and its output shown.
+logo_window() { # [other window]
+  local pid window tries=0 since
+  while :; do
+    xlogo -geometry 800x600+0+0 >"$work/xlogo.log" 2>&1 &
+    pid=$!
+    since=$SECONDS
+    while kill -0 "$pid" 2>/dev/null; do
+      window=$(xdotool search --onlyvisible --class '^xlogo$' 2>/dev/null | grep -vx "${1:-}" | head -n 1) || true
+      if [ -n "$window" ]; then
+        echo "$pid $window"
+        return
+      fi
+      [ $((SECONDS - since)) -lt 120 ] || fail "xlogo's window did not show in 120 s"
+      sleep 0.1
+    done
+    echo "xlogo ended before its window showed:" >&2
+    cat "$work/xlogo.log" >&2
+    [ $((tries += 1)) -lt 3 ] || fail "xlogo ended three times before its window showed"
+  done
+}
+
 # Two xlogo windows of 800 x 600 at the screen's corner; the second placed beside the first; where
 # it went. (The windows show and move once the server has done it: each is waited for.)
 placed_logo() {
-  local first second pids=()
-  xlogo -geometry 800x600+0+0 >/dev/null 2>&1 &
-  pids+=($!)
-  until first=$(xdotool search --onlyvisible --class '^xlogo$' 2>/dev/null | head -n 1) && [ -n "$first" ]; do
-    sleep 0.1
-  done
-  xlogo -geometry 800x600+0+0 >/dev/null 2>&1 &
-  pids+=($!)
-  until second=$(xdotool search --onlyvisible --class '^xlogo$' 2>/dev/null | grep -vx "$first" | head -n 1) &&
-    [ -n "$second" ]; do
-    sleep 0.1
-  done
+  local first second first_pid second_pid
+  read -r first_pid first < <(logo_window) || fail "the first xlogo window did not show"
+  read -r second_pid second < <(logo_window "$first") || fail "the second xlogo window did not show"
   bash "$place" beside "$first" "$second"
   local polls=0
   until [ "$(geometry "$second" | cut -d' ' -f1,2)" != "0 0" ] || [ $((polls += 1)) -gt 600 ]; do sleep 0.1; done
   geometry "$second"
-  kill "${pids[@]}"
+  kill "$first_pid" "$second_pid"
 }
 
 case_windows_below() {
