@@ -324,12 +324,25 @@ class GameCopy:
         pointer: X gives a click to the top window there, whoever's it is."""
         self.display.click_at(x, y, lambda: self.check_window_at(x, y))
 
+    # How long a click waits for this copy's window to be found under the pointer.
+    click_patience = 10.0
+
     def check_window_at(self, x: int, y: int) -> None:
-        """Fails unless the game's window that a click at a point goes to is this copy's."""
-        pid = self.display.pid_at(x, y)
-        mine = self.pids()
-        if pid is not None and pid in mine:
-            return
+        """Fails unless the game's window that a click at a point goes to is this copy's. The look is
+        taken again for a while: X's list of windows may miss one while a program makes or ends
+        another (Wine does as a page opens), and that is no window of another copy."""
+        deadline = time.monotonic() + self.click_patience
+        looks = 0
+        while True:
+            pid = self.display.pid_at(x, y)
+            looks += 1
+            if pid is not None and pid in self.pids():
+                if looks > 1:
+                    self.case.log(f"(the {self.name}'s window was found under the pointer at the {looks}th look)")
+                return
+            if time.monotonic() >= deadline:
+                break
+            time.sleep(0.2)
         owner = next((c for c in self.case.copies if c is not self and pid is not None and pid in c.pids()), None)
         where = (f"the {owner.name}'s window" if owner else
                  "no window of the game" if pid is None else f"a window of another program (process {pid})")

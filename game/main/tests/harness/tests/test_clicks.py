@@ -21,6 +21,7 @@ class FakeDisplay(Display):
     def __init__(self) -> None:
         super().__init__(":99")
         self.under_pointer: Optional[int] = None
+        self.missed_looks = 0  # looks that find no window before the one under the pointer
         self.given: list[str] = []
 
     def xdotool(self, *args: str) -> str:
@@ -28,6 +29,9 @@ class FakeDisplay(Display):
         return ""
 
     def pid_at(self, x: int, y: int) -> Optional[int]:
+        if self.missed_looks:
+            self.missed_looks -= 1
+            return None
         return self.under_pointer
 
 
@@ -52,6 +56,7 @@ class ClickTarget(unittest.TestCase):
         self.display = FakeDisplay()
         self.host = FakeCopy(self.case, "host", self.display, [HOST_PID - 100, HOST_PID])
         self.join = FakeCopy(self.case, "join", self.display, [JOIN_PID - 100, JOIN_PID])
+        self.host.click_patience = 0.5
 
     def tearDown(self) -> None:
         self.case.clean_up()
@@ -77,6 +82,13 @@ class ClickTarget(unittest.TestCase):
                     with self.assertRaisesRegex(CaseFailure, f"click at 120,230 meant for the host's window {refused}"):
                         self.host.click_at(120, 230)
                     self.assertEqual(self.display.given, ["mousemove 120 230"])
+
+    def test_a_look_that_misses_the_window_is_taken_again(self) -> None:
+        # X's list of windows may lack one while Wine makes or ends another, as a page opens.
+        self.display.under_pointer = HOST_PID
+        self.display.missed_looks = 2
+        self.host.click_at(120, 230)
+        self.assertEqual(self.display.given, ["mousemove 120 230", "mousedown 1", "mouseup 1"])
 
 
 # Two copies' windows as "xwininfo -root -children" lists them (the top one first): the joiner's
