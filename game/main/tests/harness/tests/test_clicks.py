@@ -1,16 +1,14 @@
 """A click meant for one copy's window is given only while that window is the one under the
 pointer: two copies on one display, the joiner's window left over the host's (moved the wrong
 window, or moved back), would otherwise take the host's clicks."""
-import os
-import tempfile
 import unittest
-from pathlib import Path
 from typing import Optional
 
 from harness.case import Case
 from harness.display import Display, top_window_at
 from harness.gamecopy import GameCopy
 from harness.progress import CaseFailure
+from harness.tests.selftest import SelfTestCase
 
 HOST_PID, JOIN_PID, OTHER_PID = 4101, 4102, 4103
 
@@ -46,23 +44,13 @@ class FakeCopy(GameCopy):
         return self.fake_pids
 
 
-class ClickTarget(unittest.TestCase):
+class ClickTarget(SelfTestCase):
     def setUp(self) -> None:
-        self.build = tempfile.TemporaryDirectory()
-        self.saved = dict(os.environ)
-        os.environ["TK_BUILD_DIR"] = self.build.name
-        self.case = Case("selftest", Path(self.build.name) / "bin" / "Pool.exe", Path("data"),
-                         Path(__file__).resolve().parents[5])
+        super().setUp()
         self.display = FakeDisplay()
         self.host = FakeCopy(self.case, "host", self.display, [HOST_PID - 100, HOST_PID])
         self.join = FakeCopy(self.case, "join", self.display, [JOIN_PID - 100, JOIN_PID])
         self.host.click_patience = 0.5
-
-    def tearDown(self) -> None:
-        self.case.clean_up()
-        os.environ.clear()
-        os.environ.update(self.saved)
-        self.build.cleanup()
 
     def test_the_click_goes_only_to_the_window_it_is_meant_for(self) -> None:
         cases = [

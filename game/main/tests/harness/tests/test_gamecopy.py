@@ -2,16 +2,13 @@
 trace and the frame counter as the game does and takes (or drops) the clicks it is given."""
 import contextlib
 import io
-import os
 import subprocess
 import sys
-import tempfile
 import unittest
-from pathlib import Path
 
-from harness.case import Case
 from harness.gamecopy import GameCopy
 from harness.progress import CaseFailure, Limits
+from harness.tests.selftest import SelfTestCase
 
 # Presents a frame every 10 ms (its count once every 100 ms, as the game's counter once a second)
 # and traces the menu, with one line at frame 50 where only the cue moved; a click is a file
@@ -41,13 +38,9 @@ trace.write("exit code=0\r\n")
 """
 
 
-class StandIn(unittest.TestCase):
+class StandIn(SelfTestCase):
     def setUp(self) -> None:
-        self.build = tempfile.TemporaryDirectory()
-        self.saved = dict(os.environ)
-        os.environ["TK_BUILD_DIR"] = self.build.name
-        self.case = Case("selftest", Path(self.build.name) / "bin" / "Pool.exe", Path("data"),
-                         Path(__file__).resolve().parents[5])
+        super().setUp()
         self.case.limits = Limits(stall=20, case=60)
         self.copy = GameCopy(self.case, "game")
         self.copy.storage.mkdir(parents=True)
@@ -60,10 +53,6 @@ class StandIn(unittest.TestCase):
         (self.copy.folder / "quit").touch()
         assert self.copy.process is not None
         self.copy.process.wait(timeout=30)
-        self.case.clean_up()
-        os.environ.clear()
-        os.environ.update(self.saved)
-        self.build.cleanup()
 
     def click(self) -> None:
         self.clicks += 1
