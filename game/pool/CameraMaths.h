@@ -73,26 +73,4 @@ CCameraPose cameraPoseFor(int32_t effectiveMode, float lookYaw, float lookPitch,
 // Translation(target).
 CMatrix cameraGroupTransform(const CCameraPose& pose);
 
-// What a view shows beyond the point it orbits: of the lines of sight through the part of a
-// window of that aspect above the target's place, the share that meets the cloth (the top of
-// clothBox, inside its x and z extent) and the share that passes the table (looks up, or meets
-// the height of tableBox's top outside its x and z extent).
-struct CViewCloth {
-    float cloth = 0;
-    float room = 0;
-};
-CViewCloth viewClothShare(const CCameraPose& pose, float fieldOfView, float aspect, const CBoundingBoxf& clothBox,
-                          const CBoundingBoxf& tableBox);
-// True when `point` shows inside a window of that aspect, in front of the camera.
-bool viewShows(const CCameraPose& pose, float fieldOfView, float aspect, const CVector3f& point);
-
-// The pitch of a turn's first view behind the cue ball. The view keeps `pose`'s yaw; where its
-// pitch shows at least half cloth beyond the cue ball, and more cloth than room, the pitch stays.
-// Otherwise (the line of sight runs along a cushion close beside it, and the camera stands beyond
-// the table's edge) the view looks down more steeply: the lowest pitch up to π/2 that keeps
-// `aimedAt` in view and shows three fifths cloth, more than room; else the one showing the most
-// cloth over room, if that beats the pitch given. `pose` is the view at `pitch` (orientation from cameraOrientationOf).
-float turnViewPitch(float pitch, float yaw, const CCameraPose& pose, const CVector3f& aimedAt, float fieldOfView,
-                    float aspect, const CBoundingBoxf& clothBox, const CBoundingBoxf& tableBox);
-
 } // namespace Tk3D

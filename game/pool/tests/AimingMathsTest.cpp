@@ -129,40 +129,6 @@ TEST(CameraMaths, OrbitTransformLooksAtTheTargetTwoRadiiUp)
     expectVectorNear(cameraGroupTransform(look).transformCoord({0, 0, 0}), eye, 1e-4f);
 }
 
-// A turn's first view behind a cue ball in a corner: looking along the end cushion at a ball just
-// beside it, the camera would stand beyond the table's side and show mostly the room, so it looks
-// down more steeply, keeping its yaw and the ball in view; looking from near a cushion toward the
-// table's middle it keeps its pitch.
-TEST(CameraMaths, TurnViewLooksDownSteeperOnlyAlongACushion)
-{
-    const CBoundingBoxf cloth({-0.635f, -0.1f, -1.27f}, {0.635f, 0, 1.27f});
-    const CBoundingBoxf table({-0.78f, -0.8f, -1.42f}, {0.78f, 0.04f, 1.42f});
-    const float fov = 0.610865f, aspect = 4.0f / 3.0f, zoom = 2.0f, pitch = 0.791f;
-    const auto poseAt = [&](float p, float yaw, const CVector3f& cueBall) {
-        return cameraPoseFor(kCameraBehindCue, 0, -0.13f, zoom, cameraOrientationOf(p, yaw), cueBall, kR, table, fov);
-    };
-    const CVector3f corner(0.585f, kR, 1.22f), beside(0.485f, kR, 1.21f);
-    const float along = std::atan2(beside.x - corner.x, beside.z - corner.z);
-    const CCameraPose before = poseAt(pitch, along, corner);
-    const CViewCloth seen = viewClothShare(before, fov, aspect, cloth, table);
-    EXPECT_LT(seen.cloth, seen.room);
-    const float steeper = turnViewPitch(pitch, along, before, beside, fov, aspect, cloth, table);
-    EXPECT_GT(steeper, pitch + 0.3f);
-    EXPECT_LE(steeper, 1.5707964f);
-    const CCameraPose after = poseAt(steeper, along, corner);
-    EXPECT_TRUE(viewShows(after, fov, aspect, beside));
-    const CViewCloth seenAfter = viewClothShare(after, fov, aspect, cloth, table);
-    EXPECT_GT(seenAfter.cloth, seenAfter.room);
-    EXPECT_GT(seenAfter.cloth, seen.cloth + 0.1f);
-
-    // From the foot cushion's middle toward the table's middle the view shows mostly cloth already.
-    const CVector3f foot(0, kR, 1.22f), middle(0, kR, 0);
-    const float down = std::atan2(middle.x - foot.x, middle.z - foot.z);
-    const CCameraPose fromFoot = poseAt(pitch, down, foot);
-    EXPECT_GE(viewClothShare(fromFoot, fov, aspect, cloth, table).cloth, 0.5f);
-    EXPECT_EQ(turnViewPitch(pitch, down, fromFoot, middle, fov, aspect, cloth, table), pitch);
-}
-
 TEST(CueMaths, TipStaysInsideTheDisc)
 {
     float x = 3, y = 0;

@@ -313,9 +313,8 @@ INSTANTIATE_TEST_SUITE_P(GameTypes, MatchPanels,
 
 // The first view of a turn after a shot that left the cue ball near a cushion or in a corner (as
 // after the other player's foul, with the ball in hand): the camera stands behind the cue ball and
-// looks at the ball to aim at, the one, which lies in the table's middle, on the spot of the half
-// the cue ball is not in, or (the cue ball in a corner) just beside it along either cushion, where
-// the line of sight runs along the cushion. The view shows both balls, and beyond the cue ball mostly cloth: at
+// looks at the ball to aim at, the one, which lies in the table's middle or on the spot of the
+// half the cue ball is not in. The view shows both balls, and beyond the cue ball mostly cloth: at
 // least two fifths of the window above the cue ball is cloth, more than shows the room around the
 // table (where the line of sight passes the table's top). Neither ball, nor the cue at rest or drawn,
 // lies under a panel in any window size.
@@ -348,39 +347,18 @@ TEST_F(MatchView, TheTurnsFirstViewShowsTheCueBallTheBallToAimAtAndMostlyClothNe
         {"left cushion, foot half", left, midZ + quarter},                 {"left cushion", left, midZ},
         {"left cushion, head half", left, midZ - quarter},
     };
-    struct CLie {
-        std::string name;
-        float x, z, oneX, oneZ;
-    };
-    std::vector<CLie> lies;
-    for (const CPlace& place : places) {
-        const float spotZ = place.z < midZ ? midZ + quarter : midZ - quarter;
-        lies.push_back({std::string(place.name) + ", the one mid-table", place.x, place.z, midX, midZ});
-        lies.push_back({std::string(place.name) + ", the one on the other half's spot", place.x, place.z, midX, spotZ});
-    }
-    // The cue ball in a corner and the one a little way along a cushion from it (as seen in a match:
-    // a tenth of a unit along the end cushion, a hundredth off it).
-    const struct {
-        const char* name;
-        float x, z, alongX, alongZ;
-    } corners[] = {{"foot-right corner", right, foot, -1, -1}, {"foot-left corner", left, foot, 1, -1},
-                   {"head-left corner", left, head, 1, 1},     {"head-right corner", right, head, -1, 1}};
-    for (const auto& corner : corners) {
-        lies.push_back({std::string(corner.name) + ", the one beside it along the end cushion", corner.x, corner.z,
-                        corner.x + 0.1f * corner.alongX, corner.z + 0.01f * corner.alongZ});
-        lies.push_back({std::string(corner.name) + ", the one beside it along the side cushion", corner.x, corner.z,
-                        corner.x + 0.01f * corner.alongX, corner.z + 0.1f * corner.alongZ});
-    }
     const std::vector<std::array<UINT, 2>> sizes = offeredWindowSizes(dev.get());
     int view = 0;
-    for (const CLie& lie : lies) {
-            SCOPED_TRACE(lie.name);
+    for (const CPlace& place : places)
+        for (const bool onSpot : {false, true}) {
+            SCOPED_TRACE(std::string(place.name) + (onSpot ? ", the one on the other half's spot" : ", the one mid-table"));
             // The shot ends with the other player's foul: its commentary stays into the turn.
             world->setState(kStateShotRunning);
             world->effects().showMessage("foul_lowest_not_first", {});
             world->effects().showMessage("foul", {"Ben"});
-            cueBall->updateBody({lie.x, r, lie.z});
-            one->updateBody({lie.oneX, r, lie.oneZ});
+            cueBall->updateBody({place.x, r, place.z});
+            const float spotZ = place.z < midZ ? midZ + quarter : midZ - quarter;
+            one->updateBody(onSpot ? CVector3f(midX, r, spotZ) : CVector3f(midX, r, midZ));
             world->ballInHandMode = 1;
             world->setState(kStateAiming);
             drawFrame();
