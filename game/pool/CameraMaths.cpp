@@ -126,4 +126,88 @@ CMatrix cameraGroupTransform(const CCameraPose& pose)
            CMatrix::translation(pose.target.x, pose.target.y, pose.target.z);
 }
 
+CViewCloth viewClothShare(const CCameraPose& pose, float fieldOfView, float aspect, const CBoundingBoxf& clothBox,
+                          const CBoundingBoxf& tableBox)
+{
+    const CMatrix toWorld = cameraGroupTransform(pose);
+    CMatrix view;
+    if (!toWorld.inverse(view))
+        return {};
+    const float t = std::tan(fieldOfView / 2);
+    const CVector3f eye(toWorld(3, 0), toWorld(3, 1), toWorld(3, 2));
+    const CVector3f at = view.transformCoord(pose.target);
+    // The target's height in the window, -1 (bottom) to 1 (top); the whole window when behind.
+    const float targetY = at.z > 0 ? std::clamp(at.y / (at.z * t), -1.0f, 1.0f) : -1.0f;
+    constexpr int kColumns = 40, kRows = 30;
+    int above = 0, cloth = 0, room = 0;
+    for (int row = 0; row < kRows; ++row) {
+        const float y = 1 - (float(row) + 0.5f) * 2 / kRows;
+        if (y <= targetY)
+            break;
+        for (int column = 0; column < kColumns; ++column) {
+            const float x = (float(column) + 0.5f) * 2 / kColumns - 1;
+            const CVector3f sight = toWorld.transformNormal({x * t * aspect, y * t, 1});
+            ++above;
+            if (sight.y >= 0) {
+                ++room;
+                continue;
+            }
+            const CVector3f onCloth = eye + sight * ((clothBox.max.y - eye.y) / sight.y);
+            cloth += onCloth.x >= clothBox.min.x && onCloth.x <= clothBox.max.x && onCloth.z >= clothBox.min.z &&
+                     onCloth.z <= clothBox.max.z;
+            const CVector3f onTop = eye + sight * ((tableBox.max.y - eye.y) / sight.y);
+            room += onTop.x < tableBox.min.x || onTop.x > tableBox.max.x || onTop.z < tableBox.min.z ||
+                    onTop.z > tableBox.max.z;
+        }
+    }
+    if (above == 0)
+        return {};
+    return {float(cloth) / float(above), float(room) / float(above)};
+}
+
+bool viewShows(const CCameraPose& pose, float fieldOfView, float aspect, const CVector3f& point)
+{
+    CMatrix view;
+    if (!cameraGroupTransform(pose).inverse(view))
+        return false;
+    const CVector3f c = view.transformCoord(point);
+    const float t = std::tan(fieldOfView / 2);
+    return c.z > 0 && std::abs(c.x) < c.z * t * aspect && std::abs(c.y) < c.z * t;
+}
+
+bool viewRunsAlongCushion(const CVector3f& cueBall, float yaw, const CBoundingBoxf& clothBox)
+{
+    const float along = std::cos(kAlongCushion);
+    const bool nearSide = std::min(cueBall.x - clothBox.min.x, clothBox.max.x - cueBall.x) <= kCushionNear;
+    const bool nearEnd = std::min(cueBall.z - clothBox.min.z, clothBox.max.z - cueBall.z) <= kCushionNear;
+    return (nearSide && std::abs(std::cos(yaw)) >= along) || (nearEnd && std::abs(std::sin(yaw)) >= along);
+}
+
+float turnViewPitch(float pitch, float yaw, const CCameraPose& pose, const CVector3f& aimedAt, float fieldOfView,
+                    float aspect, const CBoundingBoxf& clothBox, const CBoundingBoxf& tableBox)
+{
+    if (!viewRunsAlongCushion(pose.target, yaw, clothBox))
+        return pitch;
+    const auto mostlyCloth = [](const CViewCloth& v) { return v.cloth >= 0.5f && v.cloth > v.room; };
+    const CViewCloth now = viewClothShare(pose, fieldOfView, aspect, clothBox, tableBox);
+    if (mostlyCloth(now))
+        return pitch;
+    CCameraPose steeper = pose;
+    float best = pitch, bestMargin = now.cloth - now.room;
+    constexpr float kStep = 0.02f;
+    for (float p = pitch + kStep; p <= kTurnViewMaxPitch + 1e-4f; p += kStep) {
+        steeper.orientation = cameraOrientationOf(p, yaw);
+        if (!viewShows(steeper, fieldOfView, aspect, aimedAt))
+            continue;
+        const CViewCloth v = viewClothShare(steeper, fieldOfView, aspect, clothBox, tableBox);
+        if (mostlyCloth(v))
+            return p;
+        if (v.cloth - v.room > bestMargin) {
+            best = p;
+            bestMargin = v.cloth - v.room;
+        }
+    }
+    return best;
+}
+
 } // namespace Tk3D

@@ -15,8 +15,8 @@ namespace Tk3D {
 // frame's effective mode) following the moving balls.
 inline constexpr int32_t kCameraBehindCue = 0, kCameraTopView = 1, kCameraFreeOrbit = 2, kCameraFollow = 3;
 inline constexpr float kMinZoom = 0.3f, kMaxZoom = 4.5f;
-// The zoom of a match's first view, behind the cue ball at the break.
-inline constexpr float kMatchCameraZoom = 2.0f;
+// The zoom and pitch of a match's first view, behind the cue ball at the break.
+inline constexpr float kMatchCameraZoom = 2.0f, kMatchCameraPitch = 0.791f;
 
 // a modulo 2π, moved into -π..π.
 float wrapAngle(float a);
@@ -72,5 +72,38 @@ CCameraPose cameraPoseFor(int32_t effectiveMode, float lookYaw, float lookPitch,
 // RotationY(lookYaw) × RotationX(lookPitch) × Translation(0, 0, distance) × orientation ×
 // Translation(target).
 CMatrix cameraGroupTransform(const CCameraPose& pose);
+
+// What a view shows beyond the point it orbits: of the lines of sight through the part of a
+// window of that aspect above the target's place, the share that meets the cloth (the top of
+// clothBox, inside its x and z extent) and the share that passes the table (looks up, or meets
+// the height of tableBox's top outside its x and z extent).
+struct CViewCloth {
+    float cloth = 0;
+    float room = 0;
+};
+CViewCloth viewClothShare(const CCameraPose& pose, float fieldOfView, float aspect, const CBoundingBoxf& clothBox,
+                          const CBoundingBoxf& tableBox);
+// True when `point` shows inside a window of that aspect, in front of the camera.
+bool viewShows(const CCameraPose& pose, float fieldOfView, float aspect, const CVector3f& point);
+
+// A turn's first view runs along a cushion when the cue ball lies within kCushionNear of it and
+// the view turns no more than kAlongCushion from it: beyond that cushion, from the cue ball up,
+// the view shows the room around the table.
+inline constexpr float kCushionNear = 0.2f;
+inline constexpr float kAlongCushion = 0.5236f; // 30 degrees
+bool viewRunsAlongCushion(const CVector3f& cueBall, float yaw, const CBoundingBoxf& clothBox);
+// The steepest a turn's first view looks down on its own: the cue behind the cue ball is still
+// seen from its side, not from straight above.
+inline constexpr float kTurnViewMaxPitch = 1.2f;
+
+// The pitch of a turn's first view behind the cue ball (`pose`: the view at `pitch` and `yaw`,
+// orbiting the cue ball). Only a view that runs along a cushion may change: where it shows less
+// than half cloth beyond the cue ball, or less cloth than room, it looks down more steeply, to
+// the lowest pitch up to kTurnViewMaxPitch that keeps `aimedAt` in view and shows at least half
+// cloth, more than room; else to the one of those pitches showing the most cloth over room, if
+// that beats the pitch given. Any other view keeps its pitch: aiming across the table at a ball in
+// a far corner, the room beyond that corner is where the player looks.
+float turnViewPitch(float pitch, float yaw, const CCameraPose& pose, const CVector3f& aimedAt, float fieldOfView,
+                    float aspect, const CBoundingBoxf& clothBox, const CBoundingBoxf& tableBox);
 
 } // namespace Tk3D

@@ -300,7 +300,7 @@ void JWorld::applyMatchCamera()
     resetLookAround();
     zoom = kMatchCameraZoom;
     cameraYaw = 0;
-    cameraPitch = 0.791f;
+    cameraPitch = kMatchCameraPitch;
     cameraTarget = CVector3f(0, 0, -1.17f);
 }
 

@@ -1,6 +1,8 @@
 #include <cmath>
 
 #include "engine/core/Random.h"
+#include "engine/scene/Camera.h"
+#include "game/pool/CameraMaths.h"
 #include "game/pool/Game.h"
 #include "game/pool/Player.h"
 #include "game/pool/World.h"
@@ -18,6 +20,8 @@ std::vector<JPtr<JBall>>& turnStartBalls()
 namespace {
 
 constexpr float kPi = 3.14159265358979f;
+// The shape of the window the pages are laid out for.
+constexpr float kWindowAspect = 4.0f / 3.0f;
 
 // The balls in play of the classes the current game lets the player aim at, into turnStartBalls().
 // An empty entry of the set (a saved game may hold one) names no balls.
@@ -63,6 +67,17 @@ void startTurn(JWorld& world, int32_t previous)
             const CVector3f to = inPlay.front()->getPosition();
             world.cameraYaw = std::atan2(to.x - from.x, to.z - from.z) +
                               float(nextRandom() - 16383) * kPi / (180.0f * float(kRandomMax));
+            // Looking along a cushion close beside the cue ball, the view shows mostly the room
+            // beyond that cushion: it looks down on the table more steeply.
+            if (world.camera) {
+                const CCameraPose pose = cameraPoseFor(kCameraBehindCue, world.lookYaw, world.lookPitch, world.zoom,
+                                                       cameraOrientationOf(world.cameraPitch, world.cameraYaw), from,
+                                                       world.ballRadius, world.tableBox, world.camera->getFOV());
+                world.cameraPitch = limitCameraPitch(turnViewPitch(world.cameraPitch, world.cameraYaw, pose, to,
+                                                                   world.camera->getFOV(), kWindowAspect,
+                                                                   world.clothBox, world.tableBox),
+                                                     world.zoom);
+            }
         }
     }
     world.effects().playSound("Turn_Start", CMatrix::identity(), 1.5f);

@@ -9,14 +9,8 @@
 #   (TK_BUILD_DIR: the Windows build folder, by default the one that holds POOL_EXE's folder)
 set -euo pipefail
 exe=$(realpath "$1")
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
-: "${TK_BUILD_DIR:=$(cd "$(dirname "$exe")/.." && pwd)}"
-export TK_BUILD_DIR
-
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
+# shellcheck source=start-test-common.sh
+. "$(dirname "${BASH_SOURCE[0]}")/start-test-common.sh"
 
 # The build's prefix on a display: the test command's, else one of the test's own.
 if [ -z "${DISPLAY:-}" ]; then

@@ -18,14 +18,8 @@ set -euo pipefail
 exe=$(realpath "$1")
 sound_tests=$(realpath "$2")
 case_name="$3"
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
-: "${TK_BUILD_DIR:=$(cd "$(dirname "$exe")/.." && pwd)}"
-export TK_BUILD_DIR
-
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
+# shellcheck source=start-test-common.sh
+. "$(dirname "${BASH_SOURCE[0]}")/start-test-common.sh"
 
 # Each case runs under a display of its own: the script starts itself again under xvfb-run.
 if [ -z "${START_TEST_SCREEN:-}" ]; then

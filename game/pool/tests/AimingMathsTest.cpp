@@ -129,6 +129,50 @@ TEST(CameraMaths, OrbitTransformLooksAtTheTargetTwoRadiiUp)
     expectVectorNear(cameraGroupTransform(look).transformCoord({0, 0, 0}), eye, 1e-4f);
 }
 
+// A turn's first view behind the cue ball at the match camera's pitch. Looking along a cushion
+// close beside the cue ball it would show mostly the room beyond that cushion, so it looks down
+// more steeply, no steeper than kTurnViewMaxPitch, keeping the ball to aim at in view; any other
+// view keeps its pitch, even one that shows the room beyond a far corner.
+TEST(CameraMaths, TurnViewLooksDownSteeperOnlyAlongACushionBesideTheCueBall)
+{
+    const CBoundingBoxf cloth({-0.635f, -0.1f, -1.27f}, {0.635f, 0, 1.27f});
+    const CBoundingBoxf table({-0.78f, -0.8f, -1.42f}, {0.78f, 0.04f, 1.42f});
+    const float fov = 0.610865f, aspect = 4.0f / 3.0f, zoom = 2.0f, pitch = 0.791f;
+    const struct {
+        const char* name;
+        CVector3f cueBall, aimedAt;
+        bool steeper;
+    } cases[] = {
+        {"in a corner, the ball beside it along the end cushion", {0.585f, kR, 1.22f}, {0.485f, kR, 1.21f}, true},
+        {"on a side cushion, the ball further along it", {0.585f, kR, 0}, {0.585f, kR, -0.3f}, true},
+        {"a little off a side cushion, the ball in the corner along it", {0.45f, kR, 0}, {0.55f, kR, 1.2f}, true},
+        {"mid-table, the ball in a far corner", {0, kR, 0}, {0.55f, kR, 1.2f}, false},
+        {"on the foot cushion, the ball mid-table", {0, kR, 1.22f}, {0, kR, 0}, false},
+        {"in a corner, the ball beside it along the side cushion", {0.585f, kR, 1.22f}, {0.575f, kR, 1.12f}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const float yaw = std::atan2(c.aimedAt.x - c.cueBall.x, c.aimedAt.z - c.cueBall.z);
+        const auto poseAt = [&](float p) {
+            return cameraPoseFor(kCameraBehindCue, 0, -0.13f, zoom, cameraOrientationOf(p, yaw), c.cueBall, kR, table,
+                                 fov);
+        };
+        const CViewCloth before = viewClothShare(poseAt(pitch), fov, aspect, cloth, table);
+        const float turned = turnViewPitch(pitch, yaw, poseAt(pitch), c.aimedAt, fov, aspect, cloth, table);
+        if (!c.steeper) {
+            EXPECT_EQ(turned, pitch);
+            continue;
+        }
+        EXPECT_LT(before.cloth, before.room);
+        EXPECT_GT(turned, pitch + 0.2f);
+        EXPECT_LE(turned, kTurnViewMaxPitch);
+        EXPECT_TRUE(viewShows(poseAt(turned), fov, aspect, c.aimedAt));
+        const CViewCloth after = viewClothShare(poseAt(turned), fov, aspect, cloth, table);
+        EXPECT_GE(after.cloth, 0.45f);
+        EXPECT_GT(after.cloth, after.room);
+    }
+}
+
 TEST(CueMaths, TipStaysInsideTheDisc)
 {
     float x = 3, y = 0;

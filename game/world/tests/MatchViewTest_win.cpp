@@ -312,12 +312,16 @@ INSTANTIATE_TEST_SUITE_P(GameTypes, MatchPanels,
                          CaseName());
 
 // The first view of a turn after a shot that left the cue ball near a cushion or in a corner (as
-// after the other player's foul, with the ball in hand): the camera stands behind the cue ball and
-// looks at the ball to aim at, the one, which lies in the table's middle or on the spot of the
-// half the cue ball is not in. The view shows both balls, and beyond the cue ball mostly cloth: at
-// least two fifths of the window above the cue ball is cloth, more than shows the room around the
-// table (where the line of sight passes the table's top). Neither ball, nor the cue at rest or drawn,
-// lies under a panel in any window size.
+// after the other player's foul, with the ball in hand), the camera at the match's pitch as the
+// player left it: the camera stands behind the cue ball and looks at the ball to aim at, the one,
+// which lies in the table's middle, on the spot of the half the cue ball is not in, or along a
+// cushion from the cue ball (in a corner, just beside it along either cushion), where the line of
+// sight runs along that cushion. The view shows both balls, the cue's butt in the lowest fifth of
+// the window's middle, and beyond the cue ball mostly cloth: at least two fifths of the window
+// above the cue ball is cloth, more than shows the room around the table (where the line of sight
+// passes the table's top). Neither ball, nor the cue at rest or drawn, lies under a panel in any
+// window size. Aiming from the table's middle at the one in a far corner, the view keeps its
+// pitch: the room beyond that corner shows, and so does the cue.
 TEST_F(MatchView, TheTurnsFirstViewShowsTheCueBallTheBallToAimAtAndMostlyClothNearEveryCushion)
 {
     startMatch("9ball");
@@ -347,90 +351,141 @@ TEST_F(MatchView, TheTurnsFirstViewShowsTheCueBallTheBallToAimAtAndMostlyClothNe
         {"left cushion, foot half", left, midZ + quarter},                 {"left cushion", left, midZ},
         {"left cushion, head half", left, midZ - quarter},
     };
+    // What the view beyond the cue ball shows: mostly cloth; or, along the short end cushion from
+    // its middle, where no pitch can show mostly cloth (the table ends ahead and beside within the
+    // view), the cloth seen from as steeply as the cue allows; or, aiming across the table, the
+    // room beyond the ball to aim at, at the pitch the player left.
+    enum class CBeyond { MostlyCloth, SteeperAlongTheEnd, KeptPitch };
+    struct CLie {
+        std::string name;
+        float x, z, oneX, oneZ;
+        CBeyond beyond = CBeyond::MostlyCloth;
+    };
+    std::vector<CLie> lies;
+    for (const CPlace& place : places) {
+        const float spotZ = place.z < midZ ? midZ + quarter : midZ - quarter;
+        lies.push_back({std::string(place.name) + ", the one mid-table", place.x, place.z, midX, midZ});
+        lies.push_back({std::string(place.name) + ", the one on the other half's spot", place.x, place.z, midX, spotZ});
+    }
+    // The cue ball in a corner and the one a little way along a cushion from it (as seen in a match:
+    // a tenth of a unit along the end cushion, a hundredth off it).
+    const struct {
+        const char* name;
+        float x, z, alongX, alongZ;
+    } corners[] = {{"foot-right corner", right, foot, -1, -1},
+                   {"foot-left corner", left, foot, 1, -1},
+                   {"head-left corner", left, head, 1, 1},
+                   {"head-right corner", right, head, -1, 1}};
+    for (const auto& corner : corners) {
+        lies.push_back({std::string(corner.name) + ", the one beside it along the end cushion", corner.x, corner.z,
+                        corner.x + 0.1f * corner.alongX, corner.z + 0.01f * corner.alongZ});
+        lies.push_back({std::string(corner.name) + ", the one beside it along the side cushion", corner.x, corner.z,
+                        corner.x + 0.01f * corner.alongX, corner.z + 0.1f * corner.alongZ});
+    }
+    lies.push_back({"right cushion, the one further along it", right, midZ, right, midZ - quarter});
+    lies.push_back({"foot cushion, the one further along it", midX, foot, midX - quarter / 2, foot,
+                    CBeyond::SteeperAlongTheEnd});
+    lies.push_back({"head spot, the one in the far foot-right corner", midX, midZ - quarter, right, foot,
+                    CBeyond::KeptPitch});
     const std::vector<std::array<UINT, 2>> sizes = offeredWindowSizes(dev.get());
     int view = 0;
-    for (const CPlace& place : places)
-        for (const bool onSpot : {false, true}) {
-            SCOPED_TRACE(std::string(place.name) + (onSpot ? ", the one on the other half's spot" : ", the one mid-table"));
-            // The shot ends with the other player's foul: its commentary stays into the turn.
-            world->setState(kStateShotRunning);
-            world->effects().showMessage("foul_lowest_not_first", {});
-            world->effects().showMessage("foul", {"Ben"});
-            cueBall->updateBody({place.x, r, place.z});
-            const float spotZ = place.z < midZ ? midZ + quarter : midZ - quarter;
-            one->updateBody(onSpot ? CVector3f(midX, r, spotZ) : CVector3f(midX, r, midZ));
-            world->ballInHandMode = 1;
-            world->setState(kStateAiming);
-            drawFrame();
-            saveShot("turn-view-" + std::to_string(view++));
+    for (const CLie& lie : lies) {
+        SCOPED_TRACE(lie.name);
+        // The shot ends with the other player's foul: its commentary stays into the turn.
+        world->setState(kStateShotRunning);
+        world->effects().showMessage("foul_lowest_not_first", {});
+        world->effects().showMessage("foul", {"Ben"});
+        cueBall->updateBody({lie.x, r, lie.z});
+        one->updateBody({lie.oneX, r, lie.oneZ});
+        world->ballInHandMode = 1;
+        world->cameraPitch = kMatchCameraPitch;
+        world->setState(kStateAiming);
+        if (lie.beyond == CBeyond::KeptPitch) {
+            EXPECT_EQ(world->cameraPitch, kMatchCameraPitch) << "the turn's pitch";
+        } else if (lie.beyond == CBeyond::SteeperAlongTheEnd) {
+            EXPECT_GT(world->cameraPitch, kMatchCameraPitch + 0.2f) << "the turn's pitch";
+            EXPECT_LE(world->cameraPitch, kTurnViewMaxPitch) << "the turn's pitch";
+        }
+        drawFrame();
+        saveShot("turn-view-" + std::to_string(view++));
 
-            const std::vector<uint32_t> frame = dev.readBackBuffer();
-            const auto pixelsOf = [&](const JBall& ball, const auto& looks) {
-                int x = 0, y = 0, n = 0;
-                if (!screenOfWorld(ball.getPosition(), x, y))
-                    return -1;
-                for (int py = std::max(0, y - 6); py <= std::min(kLookHeight - 1, y + 6); ++py)
-                    for (int px = std::max(0, x - 6); px <= std::min(kLookWidth - 1, x + 6); ++px)
-                        n += looks(lookRgbOf(frame.at(size_t(py) * kLookWidth + size_t(px))));
-                return n;
-            };
-            EXPECT_GE(pixelsOf(*cueBall, [](const CLookRgb& c) { return c.r > 190 && c.g > 190 && c.b > 170; }), 6)
-                << "white pixels of the cue ball";
-            EXPECT_GE(pixelsOf(*one, [](const CLookRgb& c) { return c.r > 150 && c.g > 100 && c.b < c.g - 50; }), 6)
-                << "yellow pixels of the one ball";
+        const std::vector<uint32_t> frame = dev.readBackBuffer();
+        const auto pixelsOf = [&](const JBall& ball, const auto& looks) {
+            int x = 0, y = 0, n = 0;
+            if (!screenOfWorld(ball.getPosition(), x, y))
+                return -1;
+            for (int py = std::max(0, y - 6); py <= std::min(kLookHeight - 1, y + 6); ++py)
+                for (int px = std::max(0, x - 6); px <= std::min(kLookWidth - 1, x + 6); ++px)
+                    n += looks(lookRgbOf(frame.at(size_t(py) * kLookWidth + size_t(px))));
+            return n;
+        };
+        EXPECT_GE(pixelsOf(*cueBall, [](const CLookRgb& c) { return c.r > 190 && c.g > 190 && c.b > 170; }), 6)
+            << "white pixels of the cue ball";
+        EXPECT_GE(pixelsOf(*one, [](const CLookRgb& c) { return c.r > 150 && c.g > 100 && c.b < c.g - 50; }), 6)
+            << "yellow pixels of the one ball";
 
-            // The commentary in the window: the newest line ("Foul by Ben!") at its base, the older
-            // one above it, both clear of the target-action line below.
-            ASSERT_TRUE(world->targetActions->isVisible());
-            const CWindowView window(*world->camera, float(kLookWidth), float(kLookHeight));
-            const CMatchPanels panels = matchPanelsIn(window);
-            const auto creamIn = [&](const CPixelRect& rect) {
-                int n = 0;
-                for (int py = int(rect.top); py < int(rect.bottom); ++py)
-                    for (int px = int(rect.left); px < int(rect.right); ++px) {
-                        const CLookRgb c = lookRgbOf(frame.at(size_t(py) * kLookWidth + size_t(px)));
-                        n += c.r > 200 && c.g > 190 && c.b > 150 && c.r >= c.b;
-                    }
-                return n;
-            };
-            EXPECT_GE(creamIn(panels.commentShown[0]), 20) << "the newest commentary line";
-            EXPECT_GE(creamIn(panels.commentShown[1]), 20) << "the older commentary line, above it";
-            EXPECT_LT(creamIn(panels.commentShown[2]), 5) << "no third line";
-
-            // Above the cue ball: the cloth's pixels, and those whose line of sight passes the
-            // table's top.
-            int cueX = 0, cueY = 0;
-            ASSERT_TRUE(screenOfWorld(cueBall->getPosition(), cueX, cueY));
-            const CMatrix& toWorld = world->camera->getWorldMatrix();
-            const CMatrix& projection = world->camera->getProjectionMatrix();
-            const CVector3f eye(toWorld(3, 0), toWorld(3, 1), toWorld(3, 2));
-            int above = 0, green = 0, room = 0;
-            for (int py = 0; py < cueY; ++py)
-                for (int px = 0; px < kLookWidth; ++px) {
-                    ++above;
-                    const CLookRgb c = lookRgbOf(frame[size_t(py) * kLookWidth + size_t(px)]);
-                    green += c.g > c.r + 30 && c.g > c.b + 20;
-                    const CVector3f sight = toWorld.transformNormal(
-                        {((float(px) + 0.5f) / kLookWidth * 2 - 1) / projection(0, 0),
-                         (1 - (float(py) + 0.5f) / kLookHeight * 2) / projection(1, 1), 1});
-                    const CVector3f onTop = eye + sight * ((table.max.y - eye.y) / std::min(sight.y, -1e-6f));
-                    room += sight.y >= 0 || onTop.x < table.min.x || onTop.x > table.max.x || onTop.z < table.min.z ||
-                            onTop.z > table.max.z;
+        // The commentary in the window: the newest line ("Foul by Ben!") at its base, the older
+        // one above it, both clear of the target-action line below.
+        ASSERT_TRUE(world->targetActions->isVisible());
+        const CWindowView window(*world->camera, float(kLookWidth), float(kLookHeight));
+        const CMatchPanels panels = matchPanelsIn(window);
+        const auto creamIn = [&](const CPixelRect& rect) {
+            int n = 0;
+            for (int py = int(rect.top); py < int(rect.bottom); ++py)
+                for (int px = int(rect.left); px < int(rect.right); ++px) {
+                    const CLookRgb c = lookRgbOf(frame.at(size_t(py) * kLookWidth + size_t(px)));
+                    n += c.r > 200 && c.g > 190 && c.b > 150 && c.r >= c.b;
                 }
+            return n;
+        };
+        EXPECT_GE(creamIn(panels.commentShown[0]), 20) << "the newest commentary line";
+        EXPECT_GE(creamIn(panels.commentShown[1]), 20) << "the older commentary line, above it";
+        EXPECT_LT(creamIn(panels.commentShown[2]), 5) << "no third line";
+
+        // Above the cue ball: the cloth's pixels, and those whose line of sight passes the
+        // table's top.
+        int cueX = 0, cueY = 0;
+        ASSERT_TRUE(screenOfWorld(cueBall->getPosition(), cueX, cueY));
+        const CMatrix& toWorld = world->camera->getWorldMatrix();
+        const CMatrix& projection = world->camera->getProjectionMatrix();
+        const CVector3f eye(toWorld(3, 0), toWorld(3, 1), toWorld(3, 2));
+        int above = 0, green = 0, room = 0;
+        for (int py = 0; py < cueY; ++py)
+            for (int px = 0; px < kLookWidth; ++px) {
+                ++above;
+                const CLookRgb c = lookRgbOf(frame[size_t(py) * kLookWidth + size_t(px)]);
+                green += c.g > c.r + 30 && c.g > c.b + 20;
+                const CVector3f sight = toWorld.transformNormal(
+                    {((float(px) + 0.5f) / kLookWidth * 2 - 1) / projection(0, 0),
+                     (1 - (float(py) + 0.5f) / kLookHeight * 2) / projection(1, 1), 1});
+                const CVector3f onTop = eye + sight * ((table.max.y - eye.y) / std::min(sight.y, -1e-6f));
+                room += sight.y >= 0 || onTop.x < table.min.x || onTop.x > table.max.x || onTop.z < table.min.z ||
+                        onTop.z > table.max.z;
+            }
+        if (lie.beyond == CBeyond::MostlyCloth) {
             EXPECT_GE(green * 5, above * 2) << "the cloth fills " << 100 * green / above << "% beyond the cue ball";
             EXPECT_GT(green, room) << "the cloth fills " << 100 * green / above << "%, the room around the table "
                                    << 100 * room / above << "% beyond the cue ball";
-
-            std::vector<CSeenSphere> seen = {{"the cue ball", cueBall->getPosition(), r},
-                                             {"the ball to aim at", one->getPosition(), r}};
-            const std::vector<CSeenSphere> cue = cueDrawnBack();
-            seen.insert(seen.end(), cue.begin(), cue.end());
-            for (const auto& size : sizes) {
-                const CWindowView window(*world->camera, float(size[0]), float(size[1]));
-                const std::string covered = coveredIn(window, seen);
-                EXPECT_TRUE(covered.empty()) << "at " << size[0] << " x " << size[1] << ":\n" << covered;
-            }
         }
+        // The cue's butt, at rest, in the middle tenth of the window's lowest fifth.
+        int butt = 0;
+        for (int py = kLookHeight * 4 / 5; py < kLookHeight; ++py)
+            for (int px = kLookWidth * 45 / 100; px < kLookWidth * 55 / 100; ++px) {
+                const CLookRgb c = lookRgbOf(frame[size_t(py) * kLookWidth + size_t(px)]);
+                butt += c.r > 60 && c.r < 160 && c.r * 100 < c.g * 140 && c.g * 100 > c.b * 125;
+            }
+        EXPECT_GE(butt, 100) << "pixels of the cue's wood at the bottom of the window";
+
+        std::vector<CSeenSphere> seen = {{"the cue ball", cueBall->getPosition(), r},
+                                         {"the ball to aim at", one->getPosition(), r}};
+        const std::vector<CSeenSphere> cue = cueDrawnBack();
+        seen.insert(seen.end(), cue.begin(), cue.end());
+        for (const auto& size : sizes) {
+            const CWindowView window(*world->camera, float(size[0]), float(size[1]));
+            const std::string covered = coveredIn(window, seen);
+            EXPECT_TRUE(covered.empty()) << "at " << size[0] << " x " << size[1] << ":\n" << covered;
+        }
+    }
 }
 
 } // namespace

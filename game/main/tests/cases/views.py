@@ -51,9 +51,8 @@ def expect_aiming_frame(case: Case, frame: Picture, what: str) -> None:
     """A shot of the table while a player aims: the cloth fills much of the window, the cue drawn
     back from the cue ball towards the camera, the cue ball's lit half and the coloured balls.
     After the computer's break the camera may stand further back (ball in hand) and fewer balls may
-    be left, and with the cue ball in a corner and the ball to aim at along the end cushion, the
-    turn's view looks across the table's end (16 % of the window cloth seen): a tenth of the window
-    for the cloth (how much cloth a turn's view shows is the world tests' to judge), and the cue
+    be left, and with the cue ball by a cushion and the ball to aim at along it the turn's view
+    looks down on the table more steeply: a sixth of the window for the cloth, and the cue
     ball's lit half smaller (9 pixels seen; 17 from the break's place). Of the coloured balls, the one the game aims at shows at
     least, in front of the cue; after a few shots it may be alone in the view (47 pixels seen for
     the 2 ball with the black 8 beside it)."""
@@ -61,7 +60,7 @@ def expect_aiming_frame(case: Case, frame: Picture, what: str) -> None:
     case.log(f"{what} frame: cloth {c[Colour.CLOTH]}, cue {c[Colour.CUE_WOOD]} below the middle, "
              f"cue ball {c[Colour.CUE_BALL]}, coloured balls {c[Colour.BALL_COLOUR]} pixels")
     area = frame.width * frame.height
-    checks = ((c[Colour.CLOTH] >= area // 10, "the table does not show"),
+    checks = ((c[Colour.CLOTH] >= area // 6, "the table does not show"),
               (c[Colour.CUE_WOOD] >= 100, "the cue does not show"),
               (c[Colour.CUE_BALL] >= 5, "the cue ball does not show"),
               (c[Colour.BALL_COLOUR] >= 15, "the coloured balls do not show"))
