@@ -23,9 +23,9 @@
 #   translation unit pays a fixed cost for the standard library, GoogleTest and the platform
 #   headers. Helpers private to a source (anonymous namespace) therefore need names of their own
 #   within their target; a target whose sources cannot share a batch sets UNITY_BUILD OFF.
-# - Libraries are built with -O2 (the host build adds line tables for the sanitizers' reports),
-#   test programs, fuzz replays and benchmarks of the test command with -Og: they are compiled far
-#   more often than they run long.
+# - Libraries are built with -O2, in the sanitizer build with -O1 and line tables for the
+#   sanitizers' reports (they only run in its tests there); test programs, fuzz replays and
+#   benchmarks of the test command with -Og: they are compiled far more often than they run long.
 # - Each test program is one CTest test (run with --gtest_brief=1): no test listing at build time
 #   and no process start per case.
 
