@@ -2,7 +2,8 @@
 # Builds both configurations and runs every test: host tests natively under the sanitizers,
 # Windows tests under Wine on a virtual display. Ends with CTest's summary; non-zero on any failure.
 #   TK_BUILD_DIR_ROOT  where the builds go (default: ./build)
-#   TK_JOBS            compile jobs of each configuration (the two build at once) and tests at once
+#   TK_JOBS            processors to use (default: all): the two configurations build at once with
+#                      half of them each, then that many tests run at once
 #   CTEST_ARGS         extra arguments for ctest (for example "-R text")
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -12,6 +13,9 @@ cd "$root"
 
 build="${TK_BUILD_DIR_ROOT:-$root/build}"
 jobs="${TK_JOBS:-$(nproc)}"
+# The two builds share the processors: more compile jobs than processors only slow each other.
+host_jobs=$(( (jobs + 1) / 2 ))
+windows_jobs=$(( jobs / 2 > 0 ? jobs / 2 : 1 ))
 
 # Both configurations are configured and built at the same time: each step of one has stretches
 # that keep few cores busy (the configure itself, precompiled headers, the last links, the data
@@ -25,10 +29,10 @@ if ! wait "$host_configure"; then
   cat "$build/configure-host.log" >&2
   exit 1
 fi
-cmake --build "$build/host" -j "$jobs" >"$build/build-host.log" 2>&1 &
+cmake --build "$build/host" -j "$host_jobs" >"$build/build-host.log" 2>&1 &
 host_build=$!
 windows_ok=0
-cmake --build "$build/windows" -j "$jobs" || windows_ok=$?
+cmake --build "$build/windows" -j "$windows_jobs" || windows_ok=$?
 host_ok=0
 wait "$host_build" || host_ok=$?
 cat "$build/build-host.log"
