@@ -17,9 +17,10 @@ jobs="${TK_JOBS:-$(nproc)}"
 host_jobs=$(( (jobs + 1) / 2 ))
 windows_jobs=$(( jobs / 2 > 0 ? jobs / 2 : 1 ))
 
-# Both configurations are configured and built at the same time: each step of one has stretches
-# that keep few cores busy (the configure itself, precompiled headers, the last links, the data
-# generator under Wine), which the other fills. The host build's output is printed when it ends.
+# Both configurations are configured and built at the same time, each with its half of the
+# processors: a stretch of one that keeps few cores busy (the configure itself, precompiled
+# headers, the last links, the data generator under Wine) leaves the other's half at work. The
+# host build's output is printed when it ends.
 mkdir -p "$build"
 cmake -S . -B "$build/host" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$build/configure-host.log" 2>&1 &
 host_configure=$!

@@ -70,12 +70,12 @@ void startTurn(JWorld& world, int32_t previous)
             // Looking along a cushion close beside the cue ball, the view shows mostly the room
             // beyond that cushion: it looks down on the table more steeply.
             if (world.camera) {
+                const float fov = world.camera->getFOV();
                 const CCameraPose pose = cameraPoseFor(kCameraBehindCue, world.lookYaw, world.lookPitch, world.zoom,
                                                        cameraOrientationOf(world.cameraPitch, world.cameraYaw), from,
-                                                       world.ballRadius, world.tableBox, world.camera->getFOV());
-                world.cameraPitch = limitCameraPitch(turnViewPitch(world.cameraPitch, world.cameraYaw, pose, to,
-                                                                   world.camera->getFOV(), kWindowAspect,
-                                                                   world.clothBox, world.tableBox),
+                                                       world.ballRadius, world.tableBox, fov);
+                world.cameraPitch = limitCameraPitch(turnViewPitch(world.cameraPitch, world.cameraYaw, pose, to, fov,
+                                                                   kWindowAspect, world.clothBox, world.tableBox),
                                                      world.zoom);
             }
         }

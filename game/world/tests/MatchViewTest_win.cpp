@@ -301,7 +301,7 @@ TEST_P(MatchPanels, LeaveTheBallsAndTheDrawnCueClearAtTheBreakInEveryWindowSize)
             continue;
         const CLookRgb c = lookRgbOf(frame.at(size_t(disc.y) * kLookWidth + size_t(disc.x)));
         ++shown;
-        wood += c.r > 60 && c.r * 100 < c.g * 140 && c.g * 100 > c.b * 125;
+        wood += isCueWood(c);
     }
     EXPECT_GE(shown, 6) << "places of the cue in the window";
     EXPECT_GE(wood * 10, shown * 8) << wood << " of " << shown << " places along the cue show its wood";
@@ -454,7 +454,7 @@ TEST_F(MatchView, TheTurnsFirstViewShowsTheCueBallTheBallToAimAtAndMostlyClothNe
             for (int px = 0; px < kLookWidth; ++px) {
                 ++above;
                 const CLookRgb c = lookRgbOf(frame[size_t(py) * kLookWidth + size_t(px)]);
-                green += c.g > c.r + 30 && c.g > c.b + 20;
+                green += isClothGreen(c);
                 const CVector3f sight = toWorld.transformNormal(
                     {((float(px) + 0.5f) / kLookWidth * 2 - 1) / projection(0, 0),
                      (1 - (float(py) + 0.5f) / kLookHeight * 2) / projection(1, 1), 1});
@@ -467,12 +467,13 @@ TEST_F(MatchView, TheTurnsFirstViewShowsTheCueBallTheBallToAimAtAndMostlyClothNe
             EXPECT_GT(green, room) << "the cloth fills " << 100 * green / above << "%, the room around the table "
                                    << 100 * room / above << "% beyond the cue ball";
         }
-        // The cue's butt, at rest, in the middle tenth of the window's lowest fifth.
+        // The cue's butt, at rest, in the middle tenth of the window's lowest fifth: its wood, not lit
+        // brighter than a red of 160 (as the match case counts it).
         int butt = 0;
         for (int py = kLookHeight * 4 / 5; py < kLookHeight; ++py)
             for (int px = kLookWidth * 45 / 100; px < kLookWidth * 55 / 100; ++px) {
                 const CLookRgb c = lookRgbOf(frame[size_t(py) * kLookWidth + size_t(px)]);
-                butt += c.r > 60 && c.r < 160 && c.r * 100 < c.g * 140 && c.g * 100 > c.b * 125;
+                butt += isCueWood(c) && c.r < 160;
             }
         EXPECT_GE(butt, 100) << "pixels of the cue's wood at the bottom of the window";
 

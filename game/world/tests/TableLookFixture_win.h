@@ -22,6 +22,16 @@ inline CLookRgb lookRgbOf(uint32_t argb)
 {
     return {int((argb >> 16) & 0xFF), int((argb >> 8) & 0xFF), int(argb & 0xFF)};
 }
+// The cloth's green.
+inline bool isClothGreen(const CLookRgb& c)
+{
+    return c.g > c.r + 30 && c.g > c.b + 20;
+}
+// The cue's light wood: green well over blue, red not far over green.
+inline bool isCueWood(const CLookRgb& c)
+{
+    return c.r > 60 && c.r * 100 < c.g * 140 && c.g * 100 > c.b * 125;
+}
 
 class TableLook : public CGameWorldTest {
 protected:
@@ -66,7 +76,6 @@ protected:
     void expectClothAndWood(const char* when)
     {
         SCOPED_TRACE(when);
-        const auto green = [](const CLookRgb& c) { return c.g > c.r + 30 && c.g > c.b + 20; };
         const auto wood = [](const CLookRgb& c) { return c.r > c.g + 15 && c.g > c.b - 5; };
         int clothShown = 0, cloth = 0, railsShown = 0, rails = 0;
         const float railX = 0.635f + 0.05f + 0.06f, railY = 0.041f;
@@ -76,7 +85,7 @@ protected:
                 int px = 0, py = 0;
                 if (screenOf({x, 0, z}, px, py)) {
                     ++clothShown;
-                    cloth += green(lookRgbOf(dev.readBackBufferPixel(px, py)));
+                    cloth += isClothGreen(lookRgbOf(dev.readBackBufferPixel(px, py)));
                 }
             }
             for (float x : {-railX, railX}) {
