@@ -5,6 +5,8 @@
 // the first room.
 #include "game/menus/MenuSetup_win.h"
 
+#include <algorithm>
+
 #include "engine/psd/PSDPath.h"
 #include "engine/scenefile/SceneCache_win.h"
 #include "engine/sheets/TextSheet_win.h"
@@ -70,6 +72,11 @@ void bindSubtitleLine(JWorld& world, const JPtr<JScene>& scene)
     const CVector3f upper = toWorld.transformCoord(CVector3f(0, path->bounds.min.y, 0));
     const CVector3f step = upper - lower;
     world.subtitleStep = CMatrix::translation(step.x, step.y, step.z);
+    // A line may reach the path's right edge: its width in the text's pixels from the text's start
+    // (the two lie side by side in the document's pixels).
+    CWorldDevice& device = worldDevice(world);
+    if (device.subtitleText)
+        device.subtitleWidth = std::max(1, int32_t(path->bounds.max.x - device.subtitleText->getTransform()(3, 0)));
 }
 
 void bindMenuPages(JWorld& world, const SubtitleSceneOpener& openSubtitles)

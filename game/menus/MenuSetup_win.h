@@ -16,8 +16,9 @@ using SubtitleSceneOpener = std::function<JPtr<JScene>()>;
 
 void bindMenuPages(JWorld& world, const SubtitleSceneOpener& openSubtitles);
 
-// The subtitle line of `scene`: its text sheet "Layers\subtitlelinetext" and the step from one
-// line to the next, the height of its path "Pathes\subtitleline" in world space.
+// The subtitle line of `scene`: its text sheet "Layers\subtitlelinetext", the step from one line
+// to the next, the height of its path "Pathes\subtitleline" in world space, and how wide a line
+// may be, to the path's right edge.
 void bindSubtitleLine(JWorld& world, const JPtr<JScene>& scene);
 
 } // namespace Tk3D

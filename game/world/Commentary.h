@@ -23,6 +23,9 @@
 #include <utility>
 #include <vector>
 
+#include "engine/sheets/TextTypes.h"
+#include "engine/ui/TextFit.h"
+
 namespace Tk3D {
 
 // The last part of a line's time, during which its opacity falls linearly from 1 to 0.
@@ -37,10 +40,18 @@ std::optional<float> messageFade(int32_t remaining);
 
 // The text shown for `key` with its caller's arguments: the localised text "comm_" + key (as
 // `lookup` gives it; a missing text is the key "comm_" + key itself), its conversions filled with
-// the arguments when they ask for exactly that many texts, else shown as it stands.
+// the arguments when they ask for exactly that many texts, else shown as it stands; fitted to
+// `width` pixels in `font` (fitMessage).
 template <class Lookup>
-std::string messageText(const std::string& key, const std::vector<std::string>& arguments, Lookup&& lookup);
+std::string messageText(const std::string& key, const std::vector<std::string>& arguments, Lookup&& lookup,
+                        int32_t width, const CTextContent& font, UI::ITextMeasurer& measurer);
 std::string formatMessage(const std::string& format, const std::vector<std::string>& arguments);
+
+// formatMessage's text no wider than `width` pixels in `font` (0 or less: no limit). A line that is
+// too wide cuts its longest argument (a player's name, say), marking the cut with "...", as far as
+// that makes it fit, then the next longest; a line still too wide is cut at the width.
+std::string fitMessage(const std::string& format, const std::vector<std::string>& arguments, int32_t width,
+                       const CTextContent& font, UI::ITextMeasurer& measurer);
 
 // What one frame did to the queue.
 template <class Line>
@@ -113,9 +124,10 @@ private:
 };
 
 template <class Lookup>
-std::string messageText(const std::string& key, const std::vector<std::string>& arguments, Lookup&& lookup)
+std::string messageText(const std::string& key, const std::vector<std::string>& arguments, Lookup&& lookup,
+                        int32_t width, const CTextContent& font, UI::ITextMeasurer& measurer)
 {
-    return formatMessage(lookup("comm_" + key), arguments);
+    return fitMessage(lookup("comm_" + key), arguments, width, font, measurer);
 }
 
 } // namespace Tk3D

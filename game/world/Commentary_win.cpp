@@ -5,6 +5,7 @@
 #include "engine/core/Clock.h"
 #include "engine/sheets/TextSheet_win.h"
 #include "engine/text/TextTable.h"
+#include "engine/ui/GdiTextMeasurer_win.h"
 #include "engine/ui/UIObject.h"
 #include "game/world/WorldDevice_win.h"
 #include "game/world/WorldEffects_win.h"
@@ -43,7 +44,13 @@ void CDeviceWorldEffects::showMessage(const std::string& key, const std::vector<
     CWorldDevice* d = world.device.get();
     if (!d || !world.subtitleLine || !world.subtitleScene || !d->subtitleText)
         return; // no template: the menus are not set up
-    const std::string text = messageText(key, arguments, [this](const std::string& k) { return getText(k); });
+    // Within the line's box: a long name is cut rather than run over the table.
+    const JTextSheetImage* font = d->subtitleText->textImage();
+    if (!font)
+        return;
+    const std::string text = messageText(
+        key, arguments, [this](const std::string& k) { return getText(k); }, d->subtitleWidth, *font,
+        UI::gdiTextMeasurer());
     const uint32_t now = frameClock().time;
     if (d->messages.restartIfRepeated(text, now)) {
         // The oldest line starts its time again, so it shows in full again if it was fading.

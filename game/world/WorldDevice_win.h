@@ -77,8 +77,10 @@ struct CWorldDevice {
     JPtr<JTextSheet> targetActionText;
     // ---- Commentary lines and sound events ----
     // The text layer of the commentary's template (JWorld::subtitleScene's "Layers\\subtitlelinetext"),
-    // set by the menu set-up, and the lines on screen.
+    // set by the menu set-up, how wide a line may be in that text's pixels from its start (0: no
+    // limit), and the lines on screen.
     JPtr<JTextSheet> subtitleText;
+    int32_t subtitleWidth = 0;
     CMessageQueue<CMessageLine> messages;
     // The sound events of "Events.txt", and the lists of the events the game plays by name.
     CNamedSounds namedSounds;

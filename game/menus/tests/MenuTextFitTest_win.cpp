@@ -34,9 +34,12 @@
 #include "game/menus/MultiplayerPages_win.h"
 #include "game/menus/OptionValues.h"
 #include "game/menus/tests/TextedWorldFixture_win.h"
+#include "game/net/SessionData.h"
 #include "game/pool/Game.h"
 #include "game/pool/Player.h"
 #include "game/pool/World.h"
+#include "game/world/Commentary.h"
+#include "game/world/WorldDevice_win.h"
 
 namespace Tk3D::Testing {
 namespace {
@@ -149,10 +152,16 @@ std::map<std::string, std::vector<std::string>> writtenTexts()
         texts["players.psd/table2_*_0"].push_back(player->getName());
     }
 
+    // The commentary's lines as the game fits them to the line's box: with a short name, the
+    // longest a player page takes (20 of the widest letter) and the longest a peer may send.
     std::vector<std::string>& comments = texts["game_subtitles.psd/subtitlelinetext"];
-    for (const std::string& line :
-         formatted({"comm_foul", "comm_lost", "comm_won", "comm_thinking", "comm_net_left"}, {"Player 1"}))
-        comments.push_back(line);
+    const CWorldDevice& device = worldDevice(JWorld::instance());
+    EXPECT_GT(device.subtitleWidth, 100) << "the commentary line's width";
+    for (const std::string& name : {std::string("Player 1"), std::string(20, 'W'), std::string(kMaxRemoteNameLength, 'W')})
+        for (const char* key : {"foul", "lost", "won", "thinking", "net_left"})
+            comments.push_back(messageText(
+                key, {name}, [](const std::string& k) { return getText(k); }, device.subtitleWidth,
+                *device.subtitleText->textImage(), UI::gdiTextMeasurer()));
     // The computer players' own lines, with their names.
     for (const JPtr<JAIPlayer>& player : getAIPlayerList())
         for (const std::string& line :

@@ -84,6 +84,15 @@ TEST(Commentary, LinesWaitTheirTurnAndRepeatsRestartTheOldest)
     EXPECT_FALSE(queue.restartIfRepeated("second line", 9200)) << "nothing to restart in an empty queue";
 }
 
+// Every character 5 pixels wide.
+class CFiveEach : public UI::ITextMeasurer {
+public:
+    std::vector<int32_t> characterWidths(const CTextContent&, const std::string& text) override
+    {
+        return std::vector<int32_t>(text.size(), 5);
+    }
+};
+
 TEST(Commentary, TextsOfTheCallersKeys)
 {
     const std::map<std::string, std::string> texts = {
@@ -127,8 +136,39 @@ TEST(Commentary, TextsOfTheCallersKeys)
         // A key without a text shows "comm_" and the key.
         {"missing", {"Anna"}, "comm_missing"},
     };
+    CFiveEach measurer;
+    const CTextContent font;
+    for (const auto& c : cases) {
+        EXPECT_EQ(messageText(c.key, c.arguments, lookup, 0, font, measurer), c.shown) << c.key;
+        EXPECT_EQ(messageText(c.key, c.arguments, lookup, 1000, font, measurer), c.shown) << c.key << ": fits";
+    }
+}
+
+TEST(Commentary, ALineTooWideCutsItsLongestArgumentsThenItself)
+{
+    CFiveEach measurer;
+    const CTextContent font;
+    const struct {
+        const char* format;
+        std::vector<std::string> arguments;
+        int32_t width;
+        const char* shown;
+    } cases[] = {
+        {"Foul by %s!", {"Anna"}, 65, "Foul by Anna!"},                  // 13 characters: fits exactly
+        {"Foul by %s!", {"Annabelle Maria"}, 100, "Foul by Annabell...!"}, // 20 characters
+        {"Foul by %s!", {"Anna Maria"}, 80, "Foul by Anna...!"},        // the blank before the cut goes
+        {"Foul by %s!", {"Anna"}, 0, "Foul by Anna!"},                   // no width: no limit
+        // The longest argument first, then the next longest.
+        {"%s beats %s", {"Bert", "Annabelle Maria"}, 100, "Bert beats Annabe..."},
+        {"%s beats %s", {"Bertram Karl", "Annabelle Maria"}, 75, "B... beats A..."},
+        // Cutting the names is not enough, or there are none: the line itself is cut.
+        {"%s beats %s", {"Bertram", "Annabelle"}, 50, "B... beats"},
+        {"Waiting for the host to start", {}, 50, "Waiting fo"},
+        {"%d points", {"Anna"}, 30, "%d poi"}, // a text that takes no name stays as it stands
+    };
     for (const auto& c : cases)
-        EXPECT_EQ(messageText(c.key, c.arguments, lookup), c.shown) << c.key;
+        EXPECT_EQ(fitMessage(c.format, c.arguments, c.width, font, measurer), c.shown)
+            << c.format << " in " << c.width;
 }
 
 } // namespace

@@ -394,7 +394,9 @@ TEST_F(MatchView, TheTurnsFirstViewShowsTheCueBallTheBallToAimAtAndMostlyClothNe
         // The shot ends with the other player's foul: its commentary stays into the turn.
         world->setState(kStateShotRunning);
         world->effects().showMessage("foul_lowest_not_first", {});
-        world->effects().showMessage("foul", {"Ben"});
+        // By a player whose name is longer than the line (a joining machine's player's name may
+        // have 64 characters).
+        world->effects().showMessage("foul", {"Maximilian Oberhofer-Wittgenstein"});
         cueBall->updateBody({lie.x, r, lie.z});
         one->updateBody({lie.oneX, r, lie.oneZ});
         world->ballInHandMode = 1;
@@ -424,8 +426,9 @@ TEST_F(MatchView, TheTurnsFirstViewShowsTheCueBallTheBallToAimAtAndMostlyClothNe
         EXPECT_GE(pixelsOf(*one, [](const CLookRgb& c) { return c.r > 150 && c.g > 100 && c.b < c.g - 50; }), 6)
             << "yellow pixels of the one ball";
 
-        // The commentary in the window: the newest line ("Foul by Ben!") at its base, the older
-        // one above it, both clear of the target-action line below.
+        // The commentary in the window: the newest line ("Foul by Maximilian Ober...!") at its base,
+        // the older one above it, both clear of the target-action line below and of the view to
+        // their right.
         ASSERT_TRUE(world->targetActions->isVisible());
         const CWindowView window(*world->camera, float(kLookWidth), float(kLookHeight));
         const CMatchPanels panels = matchPanelsIn(window);
@@ -441,6 +444,13 @@ TEST_F(MatchView, TheTurnsFirstViewShowsTheCueBallTheBallToAimAtAndMostlyClothNe
         EXPECT_GE(creamIn(panels.commentShown[0]), 20) << "the newest commentary line";
         EXPECT_GE(creamIn(panels.commentShown[1]), 20) << "the older commentary line, above it";
         EXPECT_LT(creamIn(panels.commentShown[2]), 5) << "no third line";
+        for (int line = 0; line < 2; ++line) {
+            // The 60 pixels past the box (the cue ball lies further in).
+            CPixelRect right = panels.commentShown[size_t(line)];
+            right.left = right.right + 1;
+            right.right = right.left + 60;
+            EXPECT_LT(creamIn(right), 5) << "commentary line " << line << " runs past its box";
+        }
 
         // Above the cue ball: the cloth's pixels, and those whose line of sight passes the
         // table's top.
