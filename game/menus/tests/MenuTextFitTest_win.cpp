@@ -157,7 +157,8 @@ std::map<std::string, std::vector<std::string>> writtenTexts()
     std::vector<std::string>& comments = texts["game_subtitles.psd/subtitlelinetext"];
     const CWorldDevice& device = worldDevice(JWorld::instance());
     EXPECT_GT(device.subtitleWidth, 100) << "the commentary line's width";
-    for (const std::string& name : {std::string("Player 1"), std::string(20, 'W'), std::string(kMaxRemoteNameLength, 'W')})
+    for (const std::string& name :
+         {std::string("Player 1"), std::string(20, 'W'), std::string(kMaxRemoteNameLength, 'W')})
         for (const char* key : {"foul", "lost", "won", "thinking", "net_left"})
             comments.push_back(messageText(
                 key, {name}, [](const std::string& k) { return getText(k); }, device.subtitleWidth,

@@ -154,10 +154,10 @@ TEST(Commentary, ALineTooWideCutsItsLongestArgumentsThenItself)
         int32_t width;
         const char* shown;
     } cases[] = {
-        {"Foul by %s!", {"Anna"}, 65, "Foul by Anna!"},                  // 13 characters: fits exactly
+        {"Foul by %s!", {"Anna"}, 65, "Foul by Anna!"},                    // 13 characters: fits exactly
         {"Foul by %s!", {"Annabelle Maria"}, 100, "Foul by Annabell...!"}, // 20 characters
-        {"Foul by %s!", {"Anna Maria"}, 80, "Foul by Anna...!"},        // the blank before the cut goes
-        {"Foul by %s!", {"Anna"}, 0, "Foul by Anna!"},                   // no width: no limit
+        {"Foul by %s!", {"Anna Maria"}, 80, "Foul by Anna...!"},           // the blank before the cut goes
+        {"Foul by %s!", {"Anna"}, 0, "Foul by Anna!"},                     // no width: no limit
         // The longest argument first, then the next longest.
         {"%s beats %s", {"Bert", "Annabelle Maria"}, 100, "Bert beats Annabe..."},
         {"%s beats %s", {"Bertram Karl", "Annabelle Maria"}, 75, "B... beats A..."},
@@ -167,8 +167,7 @@ TEST(Commentary, ALineTooWideCutsItsLongestArgumentsThenItself)
         {"%d points", {"Anna"}, 30, "%d poi"}, // a text that takes no name stays as it stands
     };
     for (const auto& c : cases)
-        EXPECT_EQ(fitMessage(c.format, c.arguments, c.width, font, measurer), c.shown)
-            << c.format << " in " << c.width;
+        EXPECT_EQ(fitMessage(c.format, c.arguments, c.width, font, measurer), c.shown) << c.format << " in " << c.width;
 }
 
 } // namespace

@@ -275,8 +275,8 @@ TEST_P(MatchPanels, LeaveTheBallsAndTheDrawnCueClearAtTheBreakInEveryWindowSize)
     // Close up on the cue ball, as while the tip key is held: the panels leave it clear too.
     world->zoom = kMinZoom;
     engineFrameMove(20);
-    const std::vector<CSeenSphere> closeUp = {{"the cue ball close up", world->shot.cueBall->getPosition(),
-                                               world->ballRadius}};
+    const std::vector<CSeenSphere> closeUp = {
+        {"the cue ball close up", world->shot.cueBall->getPosition(), world->ballRadius}};
     for (const auto& size : offeredWindowSizes(dev.get())) {
         const CWindowView window(*world->camera, float(size[0]), float(size[1]));
         const std::string covered = coveredIn(window, closeUp);
@@ -344,12 +344,12 @@ TEST_F(MatchView, TheTurnsFirstViewShowsTheCueBallTheBallToAimAtAndMostlyClothNe
         float x, z;
     };
     const CPlace places[] = {
-        {"head-left corner", left, head},   {"head cushion", midX, head},  {"head-right corner", right, head},
-        {"right cushion, head half", right, midZ - quarter},               {"right cushion", right, midZ},
-        {"right cushion, foot half", right, midZ + quarter},               {"foot-right corner", right, foot},
-        {"foot cushion", midX, foot},       {"foot-left corner", left, foot},
-        {"left cushion, foot half", left, midZ + quarter},                 {"left cushion", left, midZ},
-        {"left cushion, head half", left, midZ - quarter},
+        {"head-left corner", left, head},   {"head cushion", midX, head},
+        {"head-right corner", right, head}, {"right cushion, head half", right, midZ - quarter},
+        {"right cushion", right, midZ},     {"right cushion, foot half", right, midZ + quarter},
+        {"foot-right corner", right, foot}, {"foot cushion", midX, foot},
+        {"foot-left corner", left, foot},   {"left cushion, foot half", left, midZ + quarter},
+        {"left cushion", left, midZ},       {"left cushion, head half", left, midZ - quarter},
     };
     // What the view beyond the cue ball shows: mostly cloth; or, along the short end cushion from
     // its middle, where no pitch can show mostly cloth (the table ends ahead and beside within the
@@ -383,10 +383,10 @@ TEST_F(MatchView, TheTurnsFirstViewShowsTheCueBallTheBallToAimAtAndMostlyClothNe
                         corner.x + 0.01f * corner.alongX, corner.z + 0.1f * corner.alongZ});
     }
     lies.push_back({"right cushion, the one further along it", right, midZ, right, midZ - quarter});
-    lies.push_back({"foot cushion, the one further along it", midX, foot, midX - quarter / 2, foot,
-                    CBeyond::SteeperAlongTheEnd});
-    lies.push_back({"head spot, the one in the far foot-right corner", midX, midZ - quarter, right, foot,
-                    CBeyond::KeptPitch});
+    lies.push_back(
+        {"foot cushion, the one further along it", midX, foot, midX - quarter / 2, foot, CBeyond::SteeperAlongTheEnd});
+    lies.push_back(
+        {"head spot, the one in the far foot-right corner", midX, midZ - quarter, right, foot, CBeyond::KeptPitch});
     const std::vector<std::array<UINT, 2>> sizes = offeredWindowSizes(dev.get());
     int view = 0;
     for (const CLie& lie : lies) {
