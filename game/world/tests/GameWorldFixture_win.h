@@ -19,6 +19,7 @@
 #include "engine/scenefile/SceneKindsTexture_win.h"
 #include "engine/texture/TextureGenerators_win.h"
 #include "game/input/ActionMap_win.h"
+#include "game/input/ScriptedInput.h"
 #include "game/input/tests/XEvents_win.h"
 #include "game/pool/Game.h"
 #include "game/world/WorldDevice_win.h"
@@ -49,10 +50,16 @@ protected:
         // The game reads the devices of its own window: here the test's.
         createInput(window);
         world = &JWorld::instance();
+        // The world's frames read a scripted keyboard and mouse, untouched unless a case presses
+        // them: the real devices' state is shared by every program of the tests' Wine prefix, and
+        // the game cases running beside these tests press keys. A case of the real devices takes
+        // them back (directInputSource()).
+        world->inputSource = &source;
     }
     void TearDown() override
     {
         if (world) {
+            world->inputSource = nullptr;
             setInputCaptured(false);
             shutdownWorld();
         }
@@ -86,6 +93,10 @@ protected:
 
     HWND window = nullptr;
     JWorld* world = nullptr;
+    CActionMapState bindings;
+    CScriptedInputSource source{bindings};
+    int keyboard = source.addKeyboard(parseGuid("{6F1D2B61-D5A0-11CF-BFC7-444553540000}").value());
+    int mouse = source.addMouse(parseGuid("{6F1D2B60-D5A0-11CF-BFC7-444553540000}").value());
 };
 
 } // namespace Tk3D::Testing

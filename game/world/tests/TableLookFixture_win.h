@@ -7,7 +7,6 @@
 #include <cstdint>
 
 #include "engine/scene/Camera.h"
-#include "game/input/ScriptedInput.h"
 #include "game/world/tests/GameWorldFixture_win.h"
 
 namespace Tk3D::Testing {
@@ -36,20 +35,6 @@ inline bool isCueWood(const CLookRgb& c)
 class TableLook : public CGameWorldTest {
 protected:
     TableLook() : CGameWorldTest(kLookWidth, kLookHeight) {}
-
-    void SetUp() override
-    {
-        CGameWorldTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        world->inputSource = &source;
-    }
-    void TearDown() override
-    {
-        if (world)
-            world->inputSource = nullptr;
-        CGameWorldTest::TearDown();
-    }
 
     // Where a point of the table's frame shows in the window (x, y in pixels; false when behind
     // the camera or outside the window).
@@ -101,11 +86,6 @@ protected:
         EXPECT_GE(cloth * 4, clothShown * 3) << cloth << " of " << clothShown << " places green";
         EXPECT_GE(rails * 3, railsShown * 2) << rails << " of " << railsShown << " places wooden";
     }
-
-    CActionMapState bindings;
-    CScriptedInputSource source{bindings};
-    int keyboard = source.addKeyboard(parseGuid("{6F1D2B61-D5A0-11CF-BFC7-444553540000}").value());
-    int mouse = source.addMouse(parseGuid("{6F1D2B60-D5A0-11CF-BFC7-444553540000}").value());
 };
 
 } // namespace Tk3D::Testing

@@ -14,6 +14,7 @@
 #include "engine/scenefile/SceneCache_win.h"
 #include "engine/ui/UIRoot.h"
 #include "game/input/ActionMap_win.h"
+#include "game/input/DirectInputSource_win.h"
 #include "game/input/tests/XEvents_win.h"
 #include "game/pool/Game.h"
 #include "game/update/FrameClock_win.h"
@@ -30,6 +31,12 @@ class WorldRealInput : public CGameWorldTest {
 protected:
     WorldRealInput() : CGameWorldTest(kWindowWidth, kWindowHeight) {}
 
+    void SetUp() override
+    {
+        CGameWorldTest::SetUp();
+        if (world)
+            world->inputSource = &directInputSource(); // the display's keyboard and mouse
+    }
     void prepareWindow() override
     {
         SetWindowLongPtrA(window, GWL_STYLE, WS_OVERLAPPEDWINDOW | WS_VISIBLE);
