@@ -60,13 +60,19 @@ inline __m128 cross(__m128 a, __m128 b)
     return _mm_sub_ps(_mm_mul_ps(ayzx, bzxy), _mm_mul_ps(azxy, byzx));
 }
 
+// v's lanes in the order `Select` names (_MM_SHUFFLE): the instruction takes it as a constant.
+template <int Select>
+inline __m128 shuffled(__m128 v)
+{
+    return _mm_shuffle_ps(v, v, Select);
+}
+
 // The first three rows of the interface matrix of the rotation q (row i: column i of rotationOf(q), then
 // 0), each entry computed with the same products and sums as rotationOf computes it: a difference
 // a - b as a + (-b), which is the same bit for bit.
 inline void rotationRows(const Quat& q, __m128 rows[3])
 {
     const __m128 v = _mm_loadu_ps(&q.x); // x, y, z, w
-    auto pick = [v](auto select) { return _mm_shuffle_ps(v, v, select); };
     auto signs = [](float a, float b, float c) { return _mm_setr_ps(a, b, c, 0.0f); };
     const __m128 one = _mm_set1_ps(1.0f), two = _mm_set1_ps(2.0f);
     const __m128 keep = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
@@ -79,17 +85,17 @@ inline void rotationRows(const Quat& q, __m128 rows[3])
         return _mm_and_ps(keep, _mm_or_ps(_mm_and_ps(lane, onDiagonal), _mm_andnot_ps(lane, t)));
     };
     // Column 0: 1 - 2 (yy + zz), 2 (xy + wz), 2 (xz - wy).
-    rows[0] = row(_mm_mul_ps(pick(_MM_SHUFFLE(3, 0, 0, 1)), pick(_MM_SHUFFLE(3, 2, 1, 1))),
-                  _mm_mul_ps(pick(_MM_SHUFFLE(3, 3, 3, 2)), pick(_MM_SHUFFLE(3, 1, 2, 2))), signs(0.0f, 0.0f, -0.0f),
-                  0);
+    rows[0] = row(_mm_mul_ps(shuffled<_MM_SHUFFLE(3, 0, 0, 1)>(v), shuffled<_MM_SHUFFLE(3, 2, 1, 1)>(v)),
+                  _mm_mul_ps(shuffled<_MM_SHUFFLE(3, 3, 3, 2)>(v), shuffled<_MM_SHUFFLE(3, 1, 2, 2)>(v)),
+                  signs(0.0f, 0.0f, -0.0f), 0);
     // Column 1: 2 (xy - wz), 1 - 2 (xx + zz), 2 (yz + wx).
-    rows[1] = row(_mm_mul_ps(pick(_MM_SHUFFLE(3, 1, 0, 0)), pick(_MM_SHUFFLE(3, 2, 0, 1))),
-                  _mm_mul_ps(pick(_MM_SHUFFLE(3, 3, 2, 3)), pick(_MM_SHUFFLE(3, 0, 2, 2))), signs(-0.0f, 0.0f, 0.0f),
-                  1);
+    rows[1] = row(_mm_mul_ps(shuffled<_MM_SHUFFLE(3, 1, 0, 0)>(v), shuffled<_MM_SHUFFLE(3, 2, 0, 1)>(v)),
+                  _mm_mul_ps(shuffled<_MM_SHUFFLE(3, 3, 2, 3)>(v), shuffled<_MM_SHUFFLE(3, 0, 2, 2)>(v)),
+                  signs(-0.0f, 0.0f, 0.0f), 1);
     // Column 2: 2 (xz + wy), 2 (yz - wx), 1 - 2 (xx + yy).
-    rows[2] = row(_mm_mul_ps(pick(_MM_SHUFFLE(3, 0, 1, 0)), pick(_MM_SHUFFLE(3, 0, 2, 2))),
-                  _mm_mul_ps(pick(_MM_SHUFFLE(3, 1, 3, 3)), pick(_MM_SHUFFLE(3, 1, 0, 1))), signs(0.0f, -0.0f, 0.0f),
-                  2);
+    rows[2] = row(_mm_mul_ps(shuffled<_MM_SHUFFLE(3, 0, 1, 0)>(v), shuffled<_MM_SHUFFLE(3, 0, 2, 2)>(v)),
+                  _mm_mul_ps(shuffled<_MM_SHUFFLE(3, 1, 3, 3)>(v), shuffled<_MM_SHUFFLE(3, 1, 0, 1)>(v)),
+                  signs(0.0f, -0.0f, 0.0f), 2);
 }
 
 // A matrix by its columns, so that m * v = (c0 v.x + c1 v.y) + c2 v.z: lane by lane the sum of dot(row, v).
