@@ -37,24 +37,20 @@ std::string fitMessage(const std::string& format, const std::vector<std::string>
     if (width <= 0 || fits(text))
         return text;
     static constexpr std::string_view kCut = "...";
+    // The longest argument first; of two as long, the earlier.
+    std::vector<std::size_t> order(arguments.size());
+    std::iota(order.begin(), order.end(), std::size_t(0));
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return arguments[a].size() > arguments[b].size(); });
     std::vector<std::string> cut = arguments;
-    std::vector<bool> done(cut.size(), false);
-    for (;;) {
-        // The longest argument not yet cut as far as it goes.
-        std::size_t longest = cut.size();
-        for (std::size_t i = 0; i < cut.size(); ++i)
-            if (!done[i] && (longest == cut.size() || cut[i].size() > cut[longest].size()))
-                longest = i;
-        if (longest == cut.size())
-            break;
-        done[longest] = true;
-        const std::string whole = arguments[longest];
+    for (const std::size_t i : order) {
+        const std::string& whole = arguments[i];
         for (std::size_t keep = whole.size(); keep-- > 1;) {
             std::string shorter = whole.substr(0, keep);
             shorter.erase(shorter.find_last_not_of(' ') + 1);
             if (shorter.empty())
                 break;
-            cut[longest] = shorter + std::string(kCut);
+            cut[i] = shorter + std::string(kCut);
             text = formatMessage(format, cut);
             if (fits(text))
                 return text;
