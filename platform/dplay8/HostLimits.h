@@ -29,7 +29,9 @@
 // as the time goes (no more than one second's worth, or one reply, is kept) and spends one for each
 // reply. Their replies take at most kFairRepliesPerSecond of the total, a little more than
 // their shares, so that every share is paid; the rest of the total answers the first query of an
-// address that has not asked in the last kAskerMemorySeconds at once.
+// address that has not asked in the last kAskerMemorySeconds at once. A searching copy is so
+// answered at its first query, and in each of its rounds while fewer than 80 addresses ask (two
+// and a half seconds of a share of kSharedRepliesPerSecond / askers make a reply).
 #pragma once
 
 #include <chrono>
