@@ -410,6 +410,13 @@ protected:
         ASSERT_NE(hostAt.port, 0) << "no free port to host on";
     }
     std::string from(const CRawConnection& raw) const { return "Connection from " + endpointOf(raw.local()); }
+    // The session's application as the wire carries it.
+    Guid wireApplication() const
+    {
+        Guid g;
+        std::memcpy(g.data(), &application, 16);
+        return g;
+    }
     static std::string endpointOf(Endpoint e)
     {
         const std::wstring ip = ipText(e.ip);
@@ -619,7 +626,7 @@ TEST_F(HostUnderAttack, AJoinerJoinsWhileSlowOrBrokenHellosFloodFromManyAddresse
 {
     CErrorLogFile log;
     HelloFrame hello;
-    std::memcpy(hello.application.data(), &application, 16);
+    hello.application = wireApplication();
     const std::vector<uint8_t> helloBytes = encodeFrame(hello);
     // A hello's length and as many bytes of an unknown frame type, sent at once.
     const std::vector<uint8_t> garbage = concat(le32(uint32_t(helloBytes.size() - kStreamLengthBytes)),
@@ -630,26 +637,27 @@ TEST_F(HostUnderAttack, AJoinerJoinsWhileSlowOrBrokenHellosFloodFromManyAddresse
             ips.push_back(ipOf(127, 0, 3, uint8_t(i)));
         return ips;
     };
+    // One connection from each address, sixteen from a single one.
     struct Case {
         const char* name;
         size_t addresses;
-        size_t connections;
         FloodBytes bytes;
     };
     const Case cases[] = {
-        {"slow hellos from one address", 1, 16, {{}, helloBytes}},
-        {"slow hellos from 16 addresses", 16, 16, {{}, helloBytes}},
-        {"slow hellos from 64 addresses", 64, 64, {{}, helloBytes}},
-        {"half-sent frames from 16 addresses", 16, 16, halfFrame(kMaxHelloFrameBytes)},
-        {"half-sent frames from 64 addresses", 64, 64, halfFrame(kMaxHelloFrameBytes)},
-        {"garbage from 64 addresses", 64, 64, {garbage, {}}},
+        {"slow hellos from one address", 1, {{}, helloBytes}},
+        {"slow hellos from 16 addresses", 16, {{}, helloBytes}},
+        {"slow hellos from 64 addresses", 64, {{}, helloBytes}},
+        {"half-sent frames from 16 addresses", 16, halfFrame(kMaxHelloFrameBytes)},
+        {"half-sent frames from 64 addresses", 64, halfFrame(kMaxHelloFrameBytes)},
+        {"garbage from 64 addresses", 64, {garbage, {}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const size_t threadsBefore = threadsOfThisProcess();
         const size_t memoryBefore = memoryOfThisProcess();
-        CJoinFlood flood(addresses(c.addresses), hostAt, c.connections, c.bytes);
-        ASSERT_TRUE(flood.waitFor([&](const auto& n) { return n.sent >= c.connections; }, milliseconds(30000)))
+        const size_t connections = std::max<size_t>(c.addresses, 16);
+        CJoinFlood flood(addresses(c.addresses), hostAt, connections, c.bytes);
+        ASSERT_TRUE(flood.waitFor([&](const auto& n) { return n.sent >= connections; }, milliseconds(30000)))
             << "the flood's connections were not all taken: " << flood.counts().sent;
 
         CProbe joiner;
@@ -674,9 +682,7 @@ TEST_F(HostUnderAttack, ForgedSearchQueriesAreAnsweredOnlyWithinTheLimits)
     if (!forger.valid())
         GTEST_SKIP() << "forging needs raw sockets, which need administrator rights";
     CErrorLogFile log;
-    Guid wireApplication;
-    std::memcpy(wireApplication.data(), &application, 16);
-    auto query = [&](uint32_t id) { return encodeDatagram(EnumQuery{id, wireApplication, {}}); };
+    auto query = [&](uint32_t id) { return encodeDatagram(EnumQuery{id, wireApplication(), {}}); };
     // The forged senders' replies all arrive here: a socket bound to every address of the
     // loopback network on one port.
     CSocket sink = openBound(SOCK_DGRAM, Endpoint{0, 0});
@@ -773,9 +779,7 @@ TEST_F(HostUnderAttack, ASearchingCopyFindsTheSessionWhileForgedQueriesFloodFrom
     if (!forger.valid())
         GTEST_SKIP() << "forging needs raw sockets, which need administrator rights";
     CErrorLogFile log;
-    Guid wireApplication;
-    std::memcpy(wireApplication.data(), &application, 16);
-    const std::vector<uint8_t> query = encodeDatagram(EnumQuery{7, wireApplication, {}});
+    const std::vector<uint8_t> query = encodeDatagram(EnumQuery{7, wireApplication(), {}});
     CSocket sink = openBound(SOCK_DGRAM, Endpoint{0, 0});
     const uint16_t sinkPort = localEndpoint(sink.get()).port;
     std::atomic<size_t> reflected{0};
