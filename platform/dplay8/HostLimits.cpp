@@ -66,6 +66,7 @@ void CSearchReplyLimits::roll(uint64_t second)
     m_refusedNow = {};
     m_askersBefore = second == m_window + 1 ? m_askersNow : 0;
     m_askersNow = 0;
+    m_knownNow = 0;
     m_window = second;
 }
 
@@ -128,12 +129,19 @@ CSearchReplyLimits::Decision CSearchReplyLimits::admitAt(uint32_t ip, uint64_t m
     asker.lastMs = ms;
     if (!asker.own.admit(second).allowed)
         return refuse(&asker, Verdict::OverAddressLimit, second);
+    if (!newcomer) {
+        // The shares bind only while the known askers' replies keep at least half the pace of
+        // kFairRepliesPerSecond this second: when they fall behind it, the replies are not
+        // contended and one beyond an asker's share is given too.
+        const bool contended = m_knownNow >= 1 + kFairRepliesPerSecond / 2 * (ms % 1000) / 1000;
+        if ((asker.credit < kUnit && contended) || m_knownNow >= kFairRepliesPerSecond)
+            return refuse(&asker, Verdict::OverShare, second);
+    }
     // A newcomer's first query is answered from what the askers known here leave of the total.
-    if (asker.credit < kUnit || (!newcomer && !m_known.admit(second).allowed))
-        return refuse(&asker, Verdict::OverShare, second);
     if (!m_total.admit(second).allowed)
         return refuse(&asker, Verdict::OverTotalLimit, second);
-    asker.credit -= kUnit;
+    asker.credit -= std::min(asker.credit, kUnit);
+    m_knownNow += newcomer ? 0 : 1;
     return {};
 }
 

@@ -27,10 +27,11 @@
 // So that a flood from many (forged) addresses cannot take every reply, the replies are shared.
 // The addresses asking share kSharedRepliesPerSecond replies a second equally: each earns its share
 // as the time goes (no more than one second's worth, or one reply, is kept) and spends one for each
-// reply. Their replies take at most kFairRepliesPerSecond of the total, a little more than
-// their shares, so that every share is paid; the rest of the total answers the first query of an
-// address that has not asked in the last kAskerMemorySeconds at once. A searching copy is so
-// answered at its first query, and in each of its rounds while fewer than 80 addresses ask (two
+// reply. Their replies take at most kFairRepliesPerSecond of the total, more than their shares, so
+// that every share is paid; while they fall behind half that pace within a second, nothing is
+// contended and an asker is answered beyond its share. The rest of the total answers at once the
+// first query of an address that has not asked in the last kAskerMemorySeconds. A searching copy is
+// so answered at its first query, and in each of its rounds while fewer than 80 addresses ask (two
 // and a half seconds of a share of kSharedRepliesPerSecond / askers make a reply).
 #pragma once
 
@@ -126,10 +127,10 @@ private:
 
     std::unordered_map<uint32_t, Asker> m_askers;
     CPerSecondLimit m_total{kMaxRepliesPerSecond};
-    CPerSecondLimit m_known{kFairRepliesPerSecond}; // replies to askers other than newcomers
     uint64_t m_window = 0;
     uint32_t m_askersNow = 0;    // distinct askers in m_window
     uint32_t m_askersBefore = 0; // in the window before it
+    uint32_t m_knownNow = 0;     // replies to askers other than newcomers in m_window
     Refusals m_refusedNow;
     std::optional<Refusals> m_untold;
 };

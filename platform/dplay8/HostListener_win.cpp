@@ -168,12 +168,12 @@ DWORD CHostListener::answerWaiting(Owner& owner)
         // replies of one address and of all together are limited, and shared among the askers.
         sumUp();
         const Endpoint asker = fromSockaddr(from);
-        const uint64_t second = currentSecond();
-        const CSearchReplyLimits::Decision limit = m_replyLimits.admit(asker.ip, second);
+        const auto now = uint64_t(sinceStart().count());
+        const CSearchReplyLimits::Decision limit = m_replyLimits.admitAt(asker.ip, now);
         if (limit.verdict != CSearchReplyLimits::Verdict::Answer) {
             if (limit.firstRefusal)
                 m_firstRefused = asker;
-            m_lastRefusalSecond = second;
+            m_lastRefusalSecond = now / 1000;
             continue;
         }
         // The reply goes straight back to the asker, over the interface its route takes; the
