@@ -15,12 +15,6 @@ const Bytes& keepAliveFrame()
     return frame;
 }
 
-std::string secondsText(std::chrono::milliseconds ms)
-{
-    const long long tenths = (ms.count() + 50) / 100;
-    return std::to_string(tenths / 10) + (tenths % 10 ? "." + std::to_string(tenths % 10) : "") + " s";
-}
-
 DWORD millisecondsUntil(Clock::time_point when, Clock::time_point now)
 {
     if (when <= now)
@@ -32,9 +26,14 @@ DWORD millisecondsUntil(Clock::time_point when, Clock::time_point now)
 } // namespace
 
 std::shared_ptr<CConnection> CConnection::accept(CSocket socket, Owner& owner, CThreadGroup& threads,
-                                                 const ConnectionLimits& limits)
+                                                 const ConnectionLimits& limits, std::optional<Inbound> first)
 {
     std::shared_ptr<CConnection> c(new CConnection(owner, limits));
+    if (first) {
+        c->m_inBytes = first->bytes->size();
+        c->m_in.push_back(std::move(*first));
+        c->m_firstFrameRead = true;
+    }
     sockaddr_in peer{};
     int size = sizeof peer;
     getpeername(socket.get(), reinterpret_cast<sockaddr*>(&peer), &size);
@@ -198,7 +197,7 @@ bool CConnection::readAvailable(End& end, std::string& detail)
         const int n = recv(m_socket.get(), reinterpret_cast<char*>(chunk.data()), static_cast<int>(chunk.size()), 0);
         if (n == 0) {
             end = End::Lost;
-            detail = "closed by the peer without a goodbye";
+            detail = receiveEndedText(0);
             return false;
         }
         if (n < 0) {
@@ -206,7 +205,7 @@ bool CConnection::readAvailable(End& end, std::string& detail)
             if (error == WSAEWOULDBLOCK)
                 return true;
             end = End::Lost;
-            detail = "connection error " + std::to_string(error) + " while receiving";
+            detail = receiveEndedText(error);
             return false;
         }
         m_assembler.append(std::span<const uint8_t>(chunk.data(), static_cast<size_t>(n)));
@@ -228,8 +227,7 @@ bool CConnection::readAvailable(End& end, std::string& detail)
             std::optional<StreamFrame> decoded = decodeStreamFrame(*bytes, &error);
             if (!decoded) {
                 end = End::Violation;
-                detail = "a frame of " + std::to_string(bytes->size()) + " bytes refused at byte " +
-                         std::to_string(error.position) + ": " + error.what;
+                detail = refusedFrameText(bytes->size(), error);
                 return false;
             }
             if (std::holds_alternative<KeepAliveFrame>(*decoded))
@@ -334,8 +332,9 @@ void CConnection::socketMain()
         m_localEndpoint = localEndpoint(m_socket.get());
     }
     m_lastReceive = m_lastSend = now;
-    m_firstFrameDeadline = now + (m_connecting ? m_limits.connectTimeout : Clock::duration::zero()) +
-                           m_limits.firstFrameTimeout;
+    if (!m_firstFrameRead)
+        m_firstFrameDeadline = now + (m_connecting ? m_limits.connectTimeout : Clock::duration::zero()) +
+                               m_limits.firstFrameTimeout;
     std::optional<Clock::time_point> finishDeadline;
     bool readingPaused = false;
     bool peerClosed = false;

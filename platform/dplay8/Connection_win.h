@@ -74,9 +74,12 @@ public:
         ~Owner() = default;
     };
 
-    // Takes over an accepted socket. Null when the threads cannot start (the group stops).
+    // Takes over an accepted socket. `first`: the peer's first frame when it was read already; it
+    // is delivered first, and no time-out for a first frame applies. Null when the threads cannot
+    // start (the group stops).
     static std::shared_ptr<CConnection> accept(CSocket socket, Owner& owner, CThreadGroup& threads,
-                                               const ConnectionLimits& limits = {});
+                                               const ConnectionLimits& limits = {},
+                                               std::optional<Inbound> first = std::nullopt);
     // Connects to `remote` from `localIp` (0: any) and sends `hello` first.
     static std::shared_ptr<CConnection> connect(Endpoint remote, uint32_t localIp, Bytes hello, Owner& owner,
                                                 CThreadGroup& threads, const ConnectionLimits& limits = {});
@@ -140,6 +143,7 @@ private:
     const ConnectionLimits m_limits;
     CSocket m_socket;
     bool m_connecting = false;
+    bool m_firstFrameRead = false; // given to accept
     Endpoint m_remote;
     uint32_t m_localIp = 0;
     CEvent m_wake{false};

@@ -15,13 +15,6 @@ using Clock = std::chrono::steady_clock;
 // Sessions reported by one search at most; replies from further ones are dropped.
 constexpr size_t kMaxSessionsPerSearch = 256;
 
-DWORD waitMillisecondsUntil(Clock::time_point when, Clock::time_point now)
-{
-    if (when <= now)
-        return 0;
-    return static_cast<DWORD>(std::chrono::duration_cast<std::chrono::milliseconds>(when - now).count() + 1);
-}
-
 } // namespace
 
 bool CEnumeration::start(Owner& owner, CThreadGroup& threads)

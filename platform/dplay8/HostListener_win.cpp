@@ -6,13 +6,34 @@ namespace Tk3D::Net {
 
 namespace {
 
-// Connections taken in a row before the listener looks at its stop event again.
-constexpr int kMaxAcceptsInARow = 64;
+// Connections taken in a row before the listener reads the hellos of all those it holds and looks
+// at its stop event again.
+constexpr int kMaxAcceptsInARow = 16;
+
+std::chrono::milliseconds sinceStart()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch());
+}
 
 uint64_t currentSecond()
 {
-    return uint64_t(
-        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now().time_since_epoch()).count());
+    return uint64_t(sinceStart().count() / 1000);
+}
+
+// One second's queries left unanswered, in words; `first`: the asker of the first of them.
+std::string refusalsText(const CSearchReplyLimits::Refusals& r, Endpoint first)
+{
+    using Verdict = CSearchReplyLimits::Verdict;
+    const std::string reason = r.first == Verdict::OverAddressLimit
+                                   ? "more than " + std::to_string(kMaxRepliesPerAddress) + " from its address"
+                               : r.first == Verdict::OverShare
+                                   ? "more than a fair share among " + std::to_string(r.askers) + " addresses"
+                                   : "more than " + std::to_string(kMaxRepliesPerSecond) + " in all";
+    if (r.addresses <= 1)
+        return "Search queries from " + endpointText(first) + " left unanswered in one second: " + reason + " (" +
+               std::to_string(r.queries) + ")";
+    return "Search queries left unanswered in one second: " + reason + ", the first from " + endpointText(first) +
+           " (" + std::to_string(r.queries) + " from " + std::to_string(r.addresses) + " addresses)";
 }
 
 } // namespace
@@ -39,39 +60,50 @@ bool CHostListener::open(uint32_t ip, uint16_t port)
 
 bool CHostListener::start(Owner& owner, CThreadGroup& threads)
 {
-    // Connections are also looked for every kAcceptPollInterval, searches only when told.
+    // Connections are also looked for every kAcceptPollInterval, searches only when told (or when
+    // a second with unanswered queries ends).
     return threads.start([this, &owner] {
-        serve(m_listen, FD_ACCEPT, static_cast<DWORD>(kAcceptPollInterval.count()),
-              [this, &owner] { return acceptWaiting(owner); });
+        const WSAEVENT event = WSACreateEvent();
+        {
+            CGreeter greeter(event, [&owner](CSocket& socket, Endpoint remote, CConnection::Inbound& hello) {
+                return owner.onHello(socket, remote, hello);
+            });
+            serve(m_listen, event, FD_ACCEPT, m_placeFreed.get(), [this, &greeter] {
+                const bool more = acceptWaiting(greeter);
+                const Clock::time_point now = Clock::now();
+                const Clock::time_point next = std::min(greeter.serve(now), now + kAcceptPollInterval);
+                return more ? DWORD(0) : waitMillisecondsUntil(next, now);
+            });
+        }
+        WSACloseEvent(event);
     }) && threads.start([this, &owner] {
-        serve(m_search, FD_READ, INFINITE, [this, &owner] {
-            answerWaiting(owner);
-            return false;
-        });
+        const WSAEVENT event = WSACreateEvent();
+        serve(m_search, event, FD_READ, nullptr, [this, &owner] { return answerWaiting(owner); });
+        WSACloseEvent(event);
     });
 }
 
-void CHostListener::serve(CSocket& socket, long networkEvents, DWORD pollMs, const std::function<bool()>& take)
+void CHostListener::serve(CSocket& socket, WSAEVENT event, long networkEvents, HANDLE also,
+                          const std::function<DWORD()>& take)
 {
-    WSAEVENT event = WSACreateEvent();
-    if (WSAEventSelect(socket.get(), event, networkEvents) == 0) {
-        const HANDLE handles[2] = {m_stop.get(), event};
+    if (event != WSA_INVALID_EVENT && WSAEventSelect(socket.get(), event, networkEvents) == 0) {
+        const HANDLE handles[3] = {m_stop.get(), event, also};
+        const DWORD count = also ? 3 : 2;
         for (;;) {
             // The notice is taken before what waits, so that anything arriving meanwhile sets it
             // again. Whatever arrived before the events were chosen is taken first.
             WSANETWORKEVENTS events{};
             WSAEnumNetworkEvents(socket.get(), event, &events);
-            const bool moreMayWait = take();
-            const DWORD which = WaitForMultipleObjects(2, handles, FALSE, moreMayWait ? 0 : pollMs);
+            const DWORD wait = take();
+            const DWORD which = WaitForMultipleObjects(count, handles, FALSE, wait);
             if (which == WAIT_OBJECT_0 || which == WAIT_FAILED)
                 break;
         }
     }
     socket.close();
-    WSACloseEvent(event);
 }
 
-bool CHostListener::acceptWaiting(Owner& owner)
+bool CHostListener::acceptWaiting(CGreeter& greeter)
 {
     for (int taken = 0; taken < kMaxAcceptsInARow; ++taken) {
         sockaddr_in from{};
@@ -87,11 +119,9 @@ bool CHostListener::acceptWaiting(Owner& owner)
                 logPeerLine("A connection could not be accepted: error " + std::to_string(error));
             return false;
         }
-        // An accepted socket inherits the listener's event selection; the connection chooses its own.
-        WSAEventSelect(s.get(), nullptr, 0);
         u_long nonBlocking = 1;
         ioctlsocket(s.get(), FIONBIO, &nonBlocking);
-        owner.onAccepted(std::move(s), fromSockaddr(from));
+        greeter.add(std::move(s), fromSockaddr(from), Clock::now());
     }
     return true;
 }
@@ -106,8 +136,13 @@ uint32_t CHostListener::deviceIpToward(uint32_t asker)
     return m_lastDeviceIp;
 }
 
-void CHostListener::answerWaiting(Owner& owner)
+DWORD CHostListener::answerWaiting(Owner& owner)
 {
+    // The refusals of a second that has ended, in one line.
+    auto sumUp = [this] {
+        if (const auto refused = m_replyLimits.takeRefusals(currentSecond()))
+            logPeerLine(refusalsText(*refused, m_firstRefused));
+    };
     // One byte more than a datagram may have, so that an oversized one is seen as such.
     std::vector<uint8_t> buffer(kMaxDatagramBytes + 1);
     for (;;) {
@@ -120,7 +155,7 @@ void CHostListener::answerWaiting(Owner& owner)
             // A datagram larger than the buffer, or an ICMP report of an earlier reply: skip it.
             if (error == WSAEMSGSIZE || error == WSAECONNRESET)
                 continue;
-            return;
+            break;
         }
         if (fromSize < static_cast<int>(sizeof from) || from.sin_family != AF_INET)
             continue;
@@ -130,17 +165,15 @@ void CHostListener::answerWaiting(Owner& owner)
         if (!query)
             continue;
         // A reply is larger than its query and goes to whatever address the query names: the
-        // replies of one address and of all together are limited.
+        // replies of one address and of all together are limited, and shared among the askers.
+        sumUp();
         const Endpoint asker = fromSockaddr(from);
-        const CSearchReplyLimits::Decision limit = m_replyLimits.admit(asker.ip, currentSecond());
+        const auto now = uint64_t(sinceStart().count());
+        const CSearchReplyLimits::Decision limit = m_replyLimits.admitAt(asker.ip, now);
         if (limit.verdict != CSearchReplyLimits::Verdict::Answer) {
             if (limit.firstRefusal)
-                logPeerLine(
-                    limit.verdict == CSearchReplyLimits::Verdict::OverAddressLimit
-                        ? "Search queries from " + endpointText(asker) + " left unanswered this second: more than " +
-                              std::to_string(kMaxRepliesPerAddress) + " from its address"
-                        : "Search queries left unanswered this second: more than " +
-                              std::to_string(kMaxRepliesPerSecond) + " in all, the first from " + endpointText(asker));
+                m_firstRefused = asker;
+            m_lastRefusalSecond = now / 1000;
             continue;
         }
         // The reply goes straight back to the asker, over the interface its route takes; the
@@ -153,6 +186,12 @@ void CHostListener::answerWaiting(Owner& owner)
             sendto(m_search.get(), reinterpret_cast<const char*>(reply->data()), static_cast<int>(reply->size()), 0,
                    reinterpret_cast<const sockaddr*>(&from), sizeof from);
     }
+    sumUp();
+    // Back when a second with unanswered queries has ended, to sum them up.
+    const std::chrono::milliseconds now = sinceStart();
+    if (m_lastRefusalSecond != uint64_t(now.count() / 1000))
+        return INFINITE;
+    return DWORD(1000 - now.count() % 1000 + 20);
 }
 
 } // namespace Tk3D::Net

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/dplay8/Address_win.h"
+#include "platform/dplay8/HelloReader.h"
 #include "platform/dplay8/HostLimits.h"
 #include "platform/dplay8/PeerLog_win.h"
 #include "platform/dplay8/PeerTypes_win.h"
@@ -29,21 +30,6 @@ ConnectionLimits joiningLimits()
     return limits;
 }
 
-// When the first bytes a joiner sent are there already and announce a frame that no hello can be:
-// what it announced, in words.
-std::optional<std::string> announcedTooLong(const CSocket& socket)
-{
-    uint8_t head[kStreamLengthBytes];
-    if (recv(socket.get(), reinterpret_cast<char*>(head), int(sizeof head), MSG_PEEK) != int(sizeof head))
-        return std::nullopt; // not yet: the connection reads it
-    CStreamAssembler assembler;
-    assembler.append(head);
-    std::vector<uint8_t> frame;
-    if (assembler.next(frame, kMaxHelloFrameBytes) != CStreamAssembler::Status::BadLength)
-        return std::nullopt;
-    return assembler.refusedLengthText(kMaxHelloFrameBytes);
-}
-
 } // namespace
 
 std::vector<uint32_t> CPeer::joinerIdsLocked() const
@@ -55,21 +41,14 @@ std::vector<uint32_t> CPeer::joinerIdsLocked() const
     return ids;
 }
 
-void CPeer::onAccepted(CSocket socket, Endpoint remote)
+bool CPeer::onHello(CSocket& socket, Endpoint remote, CConnection::Inbound& hello)
 {
-    // Ended before it takes a place or threads, so that a flood of such connections costs little.
-    if (const std::optional<std::string> refused = announcedTooLong(socket)) {
-        logPeerLine("Connection from " + endpointText(remote) + " ended: " + *refused);
-        return;
-    }
     std::shared_ptr<CConnection> evicted;
-    std::string turnedAway;
     {
         std::lock_guard lock(m_mutex);
         if (m_state != State::Hosting)
-            return;
-        // Each connection costs two threads: the connections that have not joined yet are capped,
-        // per address and in all.
+            return true;
+        // Each connection being joined costs two threads: they are capped, per address and in all.
         std::vector<uint32_t> joiningIps;
         std::vector<std::shared_ptr<CConnection>> joining;
         size_t ending = 0;
@@ -84,29 +63,22 @@ void CPeer::onAccepted(CSocket socket, Endpoint remote)
             joining.push_back(c);
         }
         const JoiningAdmission admission = admitJoining(joiningIps, ending, remote.ip);
-        if (!admission.accept) {
-            const bool addressFull = std::count(joiningIps.begin(), joiningIps.end(), remote.ip) >=
-                                     std::ptrdiff_t(kMaxJoiningPerAddress);
-            turnedAway = "Connection from " + endpointText(remote) +
-                         " turned away: " + std::to_string(addressFull ? kMaxJoiningPerAddress : joining.size()) +
-                         " connections" + (addressFull ? " from its address" : "") + " are still joining";
-        } else {
-            if (admission.evict) {
-                evicted = joining[*admission.evict];
-                evicted->turnedAway = true;
-            }
-            if (auto c = CConnection::accept(std::move(socket), *this, m_threads, joiningLimits()))
-                m_joiners.push_back(std::move(c));
+        if (!admission.accept)
+            return false; // the hello waits for a place
+        if (admission.evict) {
+            evicted = joining[*admission.evict];
+            evicted->turnedAway = true;
         }
+        if (auto c = CConnection::accept(std::move(socket), *this, m_threads, joiningLimits(), std::move(hello)))
+            m_joiners.push_back(std::move(c));
     }
-    if (!turnedAway.empty())
-        logPeerLine(turnedAway);
     if (evicted) {
         logPeerLine("Connection from " + endpointText(evicted->remote()) +
                     " ended: its place went to a connection from another address (" +
                     std::to_string(kMaxJoiningConnections) + " connections were still joining)");
         evicted->abort(CConnection::End::Local);
     }
+    return true;
 }
 
 std::optional<std::vector<uint8_t>> CPeer::onQuery(const EnumQuery& query, Endpoint from, Endpoint device)
@@ -153,8 +125,7 @@ void CPeer::hostFrame(CConnection& connection, CConnection::Inbound& inbound)
         const auto* hello = std::get_if<HelloFrame>(&inbound.frame);
         if (!hello) {
             lock.unlock();
-            connection.abort(CConnection::End::Violation,
-                             "a frame of type " + std::to_string(inbound.bytes->at(0)) + " before its hello");
+            connection.abort(CConnection::End::Violation, frameBeforeHelloText(inbound.bytes->at(0)));
             return;
         }
         connection.greeted = true;
@@ -253,6 +224,7 @@ void CPeer::admit(CConnection& connection, const HelloFrame& hello, std::unique_
     p.connection = connection.shared_from_this();
     m_players.emplace(id, std::move(p));
     lock.unlock();
+    m_listener->placeFreed();
     notifyCreatePlayer(id);
 }
 
@@ -272,6 +244,8 @@ void CPeer::hostConnectionEnded(CConnection& connection, CConnection::End end)
     logEnd(connection, end, playerId);
     std::unique_lock lock(m_mutex);
     std::erase_if(m_joiners, [&](const auto& c) { return c.get() == &connection; });
+    if (m_listener && connection.playerId == 0)
+        m_listener->placeFreed();
     // While Close runs it reports the players that remain.
     if (m_state != State::Hosting || connection.playerId == 0)
         return;

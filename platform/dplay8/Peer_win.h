@@ -130,7 +130,7 @@ private:
     void localMain();
 
     // Host side (PeerHost_win.cpp).
-    void onAccepted(CSocket socket, Endpoint remote) override;
+    bool onHello(CSocket& socket, Endpoint remote, CConnection::Inbound& hello) override;
     std::optional<std::vector<uint8_t>> onQuery(const EnumQuery& query, Endpoint from, Endpoint device) override;
     void hostFrame(CConnection& connection, CConnection::Inbound& inbound);
     void admit(CConnection& connection, const HelloFrame& hello, std::unique_lock<std::mutex>& lock);

@@ -24,6 +24,25 @@ void CSocket::close()
     }
 }
 
+std::string receiveEndedText(int error)
+{
+    return error == 0 ? "closed by the peer without a goodbye"
+                      : "connection error " + std::to_string(error) + " while receiving";
+}
+
+DWORD waitMillisecondsUntil(std::chrono::steady_clock::time_point when, std::chrono::steady_clock::time_point now)
+{
+    if (when <= now)
+        return 0;
+    return static_cast<DWORD>(std::chrono::duration_cast<std::chrono::milliseconds>(when - now).count() + 1);
+}
+
+std::string secondsText(std::chrono::milliseconds ms)
+{
+    const long long tenths = (ms.count() + 50) / 100;
+    return std::to_string(tenths / 10) + (tenths % 10 ? "." + std::to_string(tenths % 10) : "") + " s";
+}
+
 sockaddr_in toSockaddr(Endpoint e)
 {
     sockaddr_in a{};

@@ -6,6 +6,7 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -81,6 +82,13 @@ std::wstring ipText(uint32_t ip);
 // A non-blocking socket of the given type (SOCK_STREAM or SOCK_DGRAM) bound to `local`
 // (port 0: any free port); an invalid socket on failure.
 CSocket openBound(int type, Endpoint local);
+// Why receiving on a connection ended, in words (for the log); `error` 0: the peer closed it.
+std::string receiveEndedText(int error);
+// How long to wait from `now` until `when`, in whole milliseconds for a wait call (0: it has come).
+DWORD waitMillisecondsUntil(std::chrono::steady_clock::time_point when, std::chrono::steady_clock::time_point now);
+// A time in seconds with at most one decimal, for the log: "5 s", "1.5 s".
+std::string secondsText(std::chrono::milliseconds ms);
+
 // The local endpoint a socket is bound to.
 Endpoint localEndpoint(SOCKET s);
 // The address of this computer's interface that sends to `remote` (the route's source address);

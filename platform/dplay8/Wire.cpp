@@ -345,6 +345,24 @@ CStreamAssembler::Status CStreamAssembler::next(std::vector<uint8_t>& frame, uin
     return Status::Frame;
 }
 
+size_t CStreamAssembler::missing(uint32_t limit) const
+{
+    const std::span<const uint8_t> pending(m_bytes.data() + m_start, m_bytes.size() - m_start);
+    if (pending.size() < kStreamLengthBytes)
+        return kStreamLengthBytes - pending.size();
+    const uint32_t length = CByteReader(pending).u32();
+    if (length == 0 || length > std::min(limit, kMaxStreamFrameBytes))
+        return 0;
+    const size_t whole = kStreamLengthBytes + size_t(length);
+    return pending.size() < whole ? whole - pending.size() : 0;
+}
+
+std::string refusedFrameText(size_t frameBytes, const WireError& error)
+{
+    return "a frame of " + std::to_string(frameBytes) + " bytes refused at byte " + std::to_string(error.position) +
+           ": " + error.what;
+}
+
 std::string CStreamAssembler::refusedLengthText(uint32_t limit) const
 {
     return "a frame of " + std::to_string(m_refusedLength) + " bytes announced, " +

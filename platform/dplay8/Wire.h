@@ -141,6 +141,9 @@ struct WireError {
     std::string what;
 };
 
+// A frame that did not decode, in words (for the log): "a frame of 30 bytes refused at byte 22: ...".
+std::string refusedFrameText(size_t frameBytes, const WireError& error);
+
 // Decodes one stream frame without its length word (the type byte and the body, as
 // CStreamAssembler hands it out). A DataFrame's payload points into `frame`.
 std::optional<StreamFrame> decodeStreamFrame(std::span<const uint8_t> frame, WireError* error = nullptr);
@@ -157,6 +160,9 @@ public:
     Status next(std::vector<uint8_t>& frame, uint32_t limit = kMaxStreamFrameBytes);
     // Bytes received but not yet handed out.
     size_t pending() const { return m_bytes.size() - m_start; }
+    // How many bytes must still arrive before next(frame, limit) hands out the next frame or
+    // refuses its length: 0 when it can say now.
+    size_t missing(uint32_t limit = kMaxStreamFrameBytes) const;
     // After BadLength: the length word that was refused.
     uint32_t refusedLength() const { return m_refusedLength; }
     // After BadLength with `limit`: what was refused, in words (for the log).

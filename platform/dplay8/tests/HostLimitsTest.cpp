@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <vector>
 
 #include "platform/dplay8/Endpoint.h"
@@ -26,6 +28,9 @@ TEST(HostLimits, JoiningConnectionsAreCappedPerAddressAndAFullHostMakesRoomForAn
     std::vector<uint32_t> pairs;
     for (uint8_t i = 1; i <= 8; ++i)
         pairs.insert(pairs.end(), 2, ipOf(10, 0, 0, i));
+    std::vector<uint32_t> singles;
+    for (uint8_t i = 0; i < kMaxJoiningConnections; ++i)
+        singles.push_back(ipOf(10, 0, 1, i));
     struct Case {
         const char* name;
         std::vector<uint32_t> joining; // oldest first
@@ -51,10 +56,56 @@ TEST(HostLimits, JoiningConnectionsAreCappedPerAddressAndAFullHostMakesRoomForAn
          kIpA,
          {false, std::nullopt}},
         {"full of pairs: a new address takes the oldest place", pairs, 0, ipOf(10, 0, 0, 9), {true, 0}},
+        {"full of single places: a new address takes the oldest", singles, 0, ipOf(10, 1, 0, 0), {true, 0}},
+        {"full of single places: an address holding one waits", singles, 0, ipOf(10, 0, 1, 3), {false, std::nullopt}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const JoiningAdmission a = admitJoining(c.joining, c.ending, c.from);
+        EXPECT_EQ(a.accept, c.expected.accept);
+        EXPECT_EQ(a.evict, c.expected.evict);
+    }
+}
+
+// The connections whose hellos are read: many more places, and when all are taken the oldest
+// connection of the address holding the most gives way, so that slow hellos from many addresses
+// cannot keep a joiner out.
+TEST(HostLimits, HelloReadingPlacesGoToNewcomersFromTheOldestOfTheLargestHolder)
+{
+    auto spread = [](size_t addresses, size_t each) {
+        std::vector<uint32_t> out;
+        for (size_t n = 0; n < each; ++n)
+            for (size_t i = 0; i < addresses; ++i)
+                out.push_back(ipOf(10, 2, uint8_t(i >> 8), uint8_t(i)));
+        return out;
+    };
+    const std::vector<uint32_t> fromOne(kMaxGreetingPerAddress, kIpA);
+    const std::vector<uint32_t> sixtyFourSingles = spread(kMaxGreetingConnections, 1);
+    std::vector<uint32_t> mostlySingles = spread(kMaxGreetingConnections - 2, 1);
+    mostlySingles.push_back(kIpB);
+    mostlySingles.push_back(kIpB);
+    struct Case {
+        const char* name;
+        std::vector<uint32_t> greeting; // oldest first
+        uint32_t from;
+        JoiningAdmission expected;
+    };
+    const std::vector<Case> cases = {
+        {"nobody waiting", {}, kIpA, {true, std::nullopt}},
+        {"an address at its limit", fromOne, kIpA, {false, std::nullopt}},
+        {"another address beside it", fromOne, kIpB, {true, std::nullopt}},
+        {"sixteen slow addresses leave room", spread(16, 1), kIpC, {true, std::nullopt}},
+        {"full of single places: a new address takes the oldest", sixtyFourSingles, kIpC, {true, 0}},
+        {"full of single places: one of them waits its turn",
+         sixtyFourSingles,
+         ipOf(10, 2, 0, 5),
+         {false, std::nullopt}},
+        {"full: the address holding two gives up its oldest", mostlySingles, kIpC, {true, kMaxGreetingConnections - 2}},
+        {"full of fours: the oldest connection's address", spread(16, 4), kIpC, {true, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const JoiningAdmission a = admitGreeting(c.greeting, c.from);
         EXPECT_EQ(a.accept, c.expected.accept);
         EXPECT_EQ(a.evict, c.expected.evict);
     }
@@ -88,6 +139,88 @@ TEST(HostLimits, SearchRepliesAreLimitedPerAddressAndInAll)
         }
     }
     EXPECT_EQ(answered, kMaxRepliesPerSecond);
+}
+
+// Forged queries from many addresses, each asking many times a second from before the real
+// searching copy starts, and the copy's search rounds (three queries half a second apart, a round
+// every two and a half seconds), played second by second in time order: the copy is answered at
+// its first query and, where the flood's addresses leave it a share, in every round, while the
+// replies stay within the limits and each second's refusals are summed up once.
+TEST(HostLimits, ARealAskerIsAnsweredWhileForgedQueriesFloodFromManyAddresses)
+{
+    struct Case {
+        const char* name;
+        uint32_t addresses;
+        uint32_t perSecond; // each
+        bool everyRound;    // the copy is answered in each of its rounds
+    };
+    const Case cases[] = {
+        {"one address, 200 a second", 1, 200, true},
+        {"16 addresses, 20 a second each", 16, 20, true},
+        {"64 addresses, 20 a second each", 64, 20, true},
+        {"200 addresses, 5 a second each", 200, 5, false},
+    };
+    const uint32_t copy = ipOf(192, 168, 1, 7);
+    constexpr uint64_t kEndUs = 14'000'000, kCopyStartUs = 3'370'000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        struct Query {
+            uint64_t us;
+            uint32_t ip;
+            int round; // the copy's round, -1 for the flood
+        };
+        std::vector<Query> queries;
+        const uint64_t period = 1'000'000 / c.perSecond;
+        for (uint32_t i = 0; i < c.addresses; ++i)
+            for (uint64_t t = period * i / c.addresses; t < kEndUs; t += period)
+                queries.push_back({t, ipOf(10, 3, uint8_t(i >> 8), uint8_t(i)), -1});
+        int rounds = 0;
+        for (uint64_t start = kCopyStartUs; start + 2'500'000 <= kEndUs; start += 2'500'000, ++rounds)
+            for (uint64_t q = 0; q < 3; ++q)
+                queries.push_back({start + q * 500'000, copy, rounds});
+        std::stable_sort(queries.begin(), queries.end(), [](const Query& a, const Query& b) { return a.us < b.us; });
+
+        CSearchReplyLimits limits;
+        std::map<uint64_t, uint32_t> answersIn;                      // second -> replies
+        std::map<std::pair<uint64_t, uint32_t>, uint32_t> answersOf; // (second, address) -> replies
+        std::map<uint64_t, uint64_t> refusedIn;                      // second -> queries refused
+        std::map<uint64_t, uint64_t> summedUp;                       // second -> queries in its summary
+        std::vector<int> answeredInRound(size_t(rounds), 0);
+        bool firstAnswered = false;
+        uint64_t lastSecond = 0;
+        for (const Query& q : queries) {
+            const uint64_t second = q.us / 1'000'000;
+            if (const auto r = limits.takeRefusals(second)) {
+                EXPECT_EQ(summedUp.count(lastSecond), 0u) << "one summary a second";
+                summedUp[lastSecond] = r->queries;
+            }
+            lastSecond = second;
+            const bool answered = limits.admitAt(q.ip, q.us / 1000).verdict == CSearchReplyLimits::Verdict::Answer;
+            if (answered) {
+                ++answersIn[second];
+                ++answersOf[{second, q.ip}];
+            } else {
+                ++refusedIn[second];
+            }
+            if (q.round >= 0) {
+                answeredInRound[size_t(q.round)] += answered ? 1 : 0;
+                if (q.us == kCopyStartUs)
+                    firstAnswered = answered;
+            }
+        }
+        EXPECT_TRUE(firstAnswered) << "the copy's first query";
+        for (int r = 0; r < rounds && c.everyRound; ++r)
+            EXPECT_GT(answeredInRound[size_t(r)], 0) << "round " << r;
+        for (const auto& [second, n] : answersIn)
+            EXPECT_LE(n, kMaxRepliesPerSecond) << "second " << second;
+        for (const auto& [key, n] : answersOf)
+            EXPECT_LE(n, kMaxRepliesPerAddress) << "second " << key.first;
+        for (const auto& [second, n] : refusedIn) {
+            if (second < lastSecond) {
+                EXPECT_EQ(summedUp[second], n) << "the summary of second " << second;
+            }
+        }
+    }
 }
 
 TEST(HostLimits, TheCountedAskersStayBoundedAndTheStaleOnesMakeRoom)

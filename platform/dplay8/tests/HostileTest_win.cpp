@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -207,17 +208,32 @@ private:
     CStreamAssembler m_received;
 };
 
-// Connections from some addresses (in turn) that each announce a frame of `announced` bytes, send
-// a little of it and then nothing; each one the host ends is opened again at once. Runs on a
-// thread of its own until it is destroyed.
-class CHalfFrameFlood {
+// What each connection of a flood sends: `first` as soon as it is connected, then `trickle` one byte
+// a second.
+struct FloodBytes {
+    std::vector<uint8_t> first;
+    std::vector<uint8_t> trickle;
+};
+
+// A frame of `announced` bytes whose length word, type byte (a hello's) and a little of its body
+// are sent, and never the rest.
+FloodBytes halfFrame(uint32_t announced)
+{
+    FloodBytes b{CByteWriter().u32(announced).u8(1).take(), {}};
+    b.first.resize(b.first.size() + 2048, 0x5A);
+    return b;
+}
+
+// Connections from some addresses (in turn) that each send their bytes and then nothing; each one
+// the host ends is opened again at once. Runs on a thread of its own until it is destroyed.
+class CJoinFlood {
 public:
-    CHalfFrameFlood(std::vector<uint32_t> fromIps, Endpoint host, size_t connections, uint32_t announced)
-        : m_fromIps(std::move(fromIps)), m_host(host), m_slots(connections), m_announced(announced)
+    CJoinFlood(std::vector<uint32_t> fromIps, Endpoint host, size_t connections, FloodBytes bytes)
+        : m_fromIps(std::move(fromIps)), m_host(host), m_slots(connections), m_bytes(std::move(bytes))
     {
         m_thread = std::thread([this] { run(); });
     }
-    ~CHalfFrameFlood()
+    ~CJoinFlood()
     {
         SetEvent(m_stop);
         m_thread.join();
@@ -225,7 +241,7 @@ public:
     }
 
     struct Counts {
-        size_t sent = 0;        // connections that sent their part of a frame
+        size_t sent = 0;        // connections that sent their first bytes
         size_t ended = 0;       // connections the host ended
         size_t firstEnded = 0;  // of the first `connections` ones
         size_t peakThreads = 0; // threads of this process, the most seen at any event
@@ -248,12 +264,15 @@ private:
         uint32_t fromIp = 0;
         bool connected = false;
         bool first = true;
+        size_t trickled = 0;
+        Clock::time_point nextByte;
     };
 
     void open(Slot& slot, WSAEVENT event)
     {
         slot.socket = openBound(SOCK_STREAM, Endpoint{slot.fromIp, 0});
         slot.connected = false;
+        slot.trickled = 0;
         if (!slot.socket.valid())
             return;
         WSAEventSelect(slot.socket.get(), event, FD_CONNECT | FD_READ | FD_CLOSE);
@@ -265,17 +284,16 @@ private:
     {
         CWinsockUse winsock;
         const WSAEVENT event = WSACreateEvent();
-        // The length word, the type byte of a hello and a little of a body that never ends.
-        std::vector<uint8_t> part = CByteWriter().u32(m_announced).u8(1).take();
-        part.resize(part.size() + 2048, 0x5A);
         for (size_t i = 0; i < m_slots.size(); ++i) {
             m_slots[i].fromIp = m_fromIps[i % m_fromIps.size()];
             open(m_slots[i], event);
         }
         const HANDLE handles[2] = {m_stop, event};
-        while (WaitForMultipleObjects(2, handles, FALSE, 1000) != WAIT_OBJECT_0) {
+        const DWORD wait = m_bytes.trickle.empty() ? 1000 : 100;
+        while (WaitForMultipleObjects(2, handles, FALSE, wait) != WAIT_OBJECT_0) {
             WSAResetEvent(event);
             Counts add;
+            const Clock::time_point now = Clock::now();
             for (Slot& slot : m_slots) {
                 if (!slot.socket.valid()) {
                     open(slot, event);
@@ -286,8 +304,16 @@ private:
                     continue;
                 if ((ne.lNetworkEvents & FD_CONNECT) && ne.iErrorCode[FD_CONNECT_BIT] == 0) {
                     slot.connected = true;
-                    ::send(slot.socket.get(), reinterpret_cast<const char*>(part.data()), int(part.size()), 0);
+                    if (!m_bytes.first.empty())
+                        ::send(slot.socket.get(), reinterpret_cast<const char*>(m_bytes.first.data()),
+                               int(m_bytes.first.size()), 0);
+                    slot.nextByte = now;
                     ++add.sent;
+                }
+                if (slot.connected && slot.trickled < m_bytes.trickle.size() && now >= slot.nextByte) {
+                    ::send(slot.socket.get(), reinterpret_cast<const char*>(&m_bytes.trickle[slot.trickled]), 1, 0);
+                    ++slot.trickled;
+                    slot.nextByte = now + milliseconds(1000);
                 }
                 // What the host sends (keep-alives) is read and dropped: unread bytes would hold back
                 // the notice of the end.
@@ -323,13 +349,31 @@ private:
     const std::vector<uint32_t> m_fromIps;
     const Endpoint m_host;
     std::vector<Slot> m_slots;
-    const uint32_t m_announced;
+    const FloodBytes m_bytes;
     HANDLE m_stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_changed;
     Counts m_counts;
     std::thread m_thread;
 };
+
+// The threads and the memory of this process while a flood ran, printed and checked against what
+// the connections that have not joined may cost.
+void expectBoundedCost(const char* name, const CJoinFlood::Counts& n, size_t threadsBefore, size_t memoryBefore)
+{
+    std::printf("%s: %zu connections sent their part, %zu ended by the host, threads %zu before, %zu at most, "
+                "memory %zu KiB before, %zu KiB at most\n",
+                name, n.sent, n.ended, threadsBefore, n.peakThreads, memoryBefore / 1024, n.peakMemory / 1024);
+    // Two threads for each connection that has not joined or is closing after it made room, two
+    // for the joiner's at the host; the joiner's own four (its search, its connection's two, its
+    // local thread) and the flood's one. Connections whose hello is still being read have none.
+    const size_t threadLimit = 2 * (kMaxJoiningConnections + kMaxJoiningEnding + 1) + 5;
+    EXPECT_LE(n.peakThreads, threadsBefore + threadLimit) << "the threads of connections still joining are bounded";
+    // The memory follows the threads (under Wine a thread takes up to about a megabyte); what a
+    // connection that has not joined may have sent is a few kilobytes.
+    EXPECT_LE(n.peakMemory, memoryBefore + (threadLimit + 16) * 1024 * 1024)
+        << "the memory of connections still joining is bounded";
+}
 
 // Datagrams with any sender address, as a forger sends them: raw IPv4 packets whose header the
 // test writes (the system fills in the length, the identification and the checksum).
@@ -366,6 +410,13 @@ protected:
         ASSERT_NE(hostAt.port, 0) << "no free port to host on";
     }
     std::string from(const CRawConnection& raw) const { return "Connection from " + endpointOf(raw.local()); }
+    // The session's application as the wire carries it.
+    Guid wireApplication() const
+    {
+        Guid g;
+        std::memcpy(g.data(), &application, 16);
+        return g;
+    }
     static std::string endpointOf(Endpoint e)
     {
         const std::wstring ip = ipText(e.ip);
@@ -549,7 +600,7 @@ TEST_F(HostUnderAttack, FloodsOfHalfSentFramesNeitherLockOutAJoinerNorGrowTheHos
         SCOPED_TRACE(c.name);
         const size_t threadsBefore = threadsOfThisProcess();
         const size_t memoryBefore = memoryOfThisProcess();
-        CHalfFrameFlood flood(c.from, hostAt, kFlood, c.announced);
+        CJoinFlood flood(c.from, hostAt, kFlood, halfFrame(c.announced));
         ASSERT_TRUE(flood.waitFor([](const auto& n) { return n.sent >= kFlood; }, milliseconds(30000)))
             << "the flood's connections were not all taken: " << flood.counts().sent;
 
@@ -561,22 +612,65 @@ TEST_F(HostUnderAttack, FloodsOfHalfSentFramesNeitherLockOutAJoinerNorGrowTheHos
 
         EXPECT_TRUE(flood.waitFor([](const auto& n) { return n.firstEnded >= kFlood; }, milliseconds(60000)))
             << flood.counts().firstEnded << " of the first " << kFlood << " ended";
-        const CHalfFrameFlood::Counts n = flood.counts();
-        std::printf("%s: %zu connections sent their part, %zu ended by the host, threads %zu before, %zu at most, "
-                    "memory %zu KiB before, %zu KiB at most\n",
-                    c.name, n.sent, n.ended, threadsBefore, n.peakThreads, memoryBefore / 1024, n.peakMemory / 1024);
-        // Two threads for each connection that has not joined or is closing after it made room, two
-        // for the joiner's at the host; the joiner's own four (its search, its connection's two, its
-        // local thread) and the flood's one.
-        const size_t threadLimit = 2 * (kMaxJoiningConnections + kMaxJoiningEnding + 1) + 5;
-        EXPECT_LE(n.peakThreads, threadsBefore + threadLimit) << "the threads of connections still joining are bounded";
-        // The memory follows the threads (under Wine a thread takes up to about a megabyte); what a
-        // connection that has not joined may have sent is a few kilobytes.
-        EXPECT_LE(n.peakMemory, memoryBefore + (threadLimit + 16) * 1024 * 1024)
-            << "the memory of connections still joining is bounded";
+        expectBoundedCost(c.name, flood.counts(), threadsBefore, memoryBefore);
         EXPECT_TRUE(std::any_of(c.from.begin(), c.from.end(), [&](uint32_t ip) {
             return !log.lineWith("Connection from " + endpointOf(Endpoint{ip, 0}).substr(0, 10)).empty();
         })) << "the flood's connections are in the log";
+    }
+}
+
+// Slow hellos (one byte a second), half-sent frames and garbage from one address, from sixteen and
+// from sixty-four, each connection opened again as the host ends it: a real joiner from another
+// address joins while the flood runs, and the threads and the memory stay bounded.
+TEST_F(HostUnderAttack, AJoinerJoinsWhileSlowOrBrokenHellosFloodFromManyAddresses)
+{
+    CErrorLogFile log;
+    HelloFrame hello;
+    hello.application = wireApplication();
+    const std::vector<uint8_t> helloBytes = encodeFrame(hello);
+    // A hello's length and as many bytes of an unknown frame type, sent at once.
+    const std::vector<uint8_t> garbage = concat(le32(uint32_t(helloBytes.size() - kStreamLengthBytes)),
+                                                std::vector<uint8_t>(helloBytes.size() - kStreamLengthBytes, 0x77));
+    auto addresses = [](size_t n) {
+        std::vector<uint32_t> ips;
+        for (size_t i = 1; i <= n; ++i)
+            ips.push_back(ipOf(127, 0, 3, uint8_t(i)));
+        return ips;
+    };
+    // One connection from each address, sixteen from a single one.
+    struct Case {
+        const char* name;
+        size_t addresses;
+        FloodBytes bytes;
+    };
+    const Case cases[] = {
+        {"slow hellos from one address", 1, {{}, helloBytes}},
+        {"slow hellos from 16 addresses", 16, {{}, helloBytes}},
+        {"slow hellos from 64 addresses", 64, {{}, helloBytes}},
+        {"half-sent frames from 16 addresses", 16, halfFrame(kMaxHelloFrameBytes)},
+        {"half-sent frames from 64 addresses", 64, halfFrame(kMaxHelloFrameBytes)},
+        {"garbage from 64 addresses", 64, {garbage, {}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t threadsBefore = threadsOfThisProcess();
+        const size_t memoryBefore = memoryOfThisProcess();
+        const size_t connections = std::max<size_t>(c.addresses, 16);
+        CJoinFlood flood(addresses(c.addresses), hostAt, connections, c.bytes);
+        ASSERT_TRUE(flood.waitFor([&](const auto& n) { return n.sent >= connections; }, milliseconds(30000)))
+            << "the flood's connections were not all taken: " << flood.counts().sent;
+
+        CProbe joiner;
+        Found session;
+        EXPECT_TRUE(findSession(joiner, application, hostAt, session)) << "the search is answered";
+        session.sender = tcpAddress(hostAt);
+        const auto start = Clock::now();
+        const HRESULT joined = joiner.connect(application, session, 0, milliseconds(20000));
+        const auto took = std::chrono::duration_cast<milliseconds>(Clock::now() - start);
+        EXPECT_EQ(joined, S_OK) << "the log:\n" << testing::PrintToString(log.lines());
+        std::printf("%s: joined in %lld ms while %zu of the flood's connections were ended\n", c.name,
+                    static_cast<long long>(took.count()), flood.counts().ended);
+        expectBoundedCost(c.name, flood.counts(), threadsBefore, memoryBefore);
     }
 }
 
@@ -588,9 +682,7 @@ TEST_F(HostUnderAttack, ForgedSearchQueriesAreAnsweredOnlyWithinTheLimits)
     if (!forger.valid())
         GTEST_SKIP() << "forging needs raw sockets, which need administrator rights";
     CErrorLogFile log;
-    Guid wireApplication;
-    std::memcpy(wireApplication.data(), &application, 16);
-    auto query = [&](uint32_t id) { return encodeDatagram(EnumQuery{id, wireApplication, {}}); };
+    auto query = [&](uint32_t id) { return encodeDatagram(EnumQuery{id, wireApplication(), {}}); };
     // The forged senders' replies all arrive here: a socket bound to every address of the
     // loopback network on one port.
     CSocket sink = openBound(SOCK_DGRAM, Endpoint{0, 0});
@@ -640,7 +732,7 @@ TEST_F(HostUnderAttack, ForgedSearchQueriesAreAnsweredOnlyWithinTheLimits)
     EXPECT_LE(toVictim, kMaxRepliesPerAddress * windows);
     // The log tells of it (asked again while another second's lines could have taken the places).
     const std::string victimLine = "Search queries from 127.0.0.3:" + std::to_string(sinkPort) +
-                                   " left unanswered this second";
+                                   " left unanswered in one second";
     for (int attempt = 0; attempt < 20 && log.lineWith(victimLine).empty(); ++attempt) {
         for (uint32_t i = 0; i <= kMaxRepliesPerAddress; ++i)
             forger.send(Endpoint{ipOf(127, 0, 0, 3), sinkPort}, hostAt, query(i));
@@ -663,12 +755,12 @@ TEST_F(HostUnderAttack, ForgedSearchQueriesAreAnsweredOnlyWithinTheLimits)
                 size_t(64 * kMaxRepliesPerAddress), windows);
     EXPECT_GE(toMany, 1u);
     EXPECT_LE(toMany, kMaxRepliesPerSecond * windows);
-    const std::string totalLine = "Search queries left unanswered this second: more than " +
-                                  std::to_string(kMaxRepliesPerSecond) + " in all, the first from";
-    for (int attempt = 0; attempt < 20 && log.lineWith(totalLine).empty(); ++attempt) {
+    // Their refusals are summed up in a line naming the first of them (a fair share each, or the total).
+    const std::string totalLine = "Search queries left unanswered in one second: more than ";
+    for (int attempt = 0; attempt < 20 && log.lineWith(totalLine, " 127.0.1.").empty(); ++attempt) {
         for (uint8_t i = 1; i <= 64; ++i)
             forger.send(Endpoint{ipOf(127, 0, 1, i), sinkPort}, hostAt, query(0));
-        log.waitForLine(totalLine, "", milliseconds(500));
+        log.waitForLine(totalLine, " 127.0.1.", milliseconds(500));
     }
     EXPECT_FALSE(log.lineWith(totalLine, " 127.0.1.").empty()) << testing::PrintToString(log.lines());
 
@@ -676,6 +768,74 @@ TEST_F(HostUnderAttack, ForgedSearchQueriesAreAnsweredOnlyWithinTheLimits)
     CProbe joiner;
     Found session;
     EXPECT_TRUE(findSession(joiner, application, hostAt, session));
+}
+
+// Sixty-four forged addresses ask twenty times a second each, more than the host answers in all:
+// a real searching copy still finds the session in each round of its search, the replies to the
+// forged addresses stay within the limits, and each second of it leaves at most one line.
+TEST_F(HostUnderAttack, ASearchingCopyFindsTheSessionWhileForgedQueriesFloodFromManyAddresses)
+{
+    const CForger forger;
+    if (!forger.valid())
+        GTEST_SKIP() << "forging needs raw sockets, which need administrator rights";
+    CErrorLogFile log;
+    const std::vector<uint8_t> query = encodeDatagram(EnumQuery{7, wireApplication(), {}});
+    CSocket sink = openBound(SOCK_DGRAM, Endpoint{0, 0});
+    const uint16_t sinkPort = localEndpoint(sink.get()).port;
+    std::atomic<size_t> reflected{0};
+    std::atomic<bool> stop{false};
+    const auto floodStart = Clock::now();
+    std::thread flood([&] {
+        char buffer[2048];
+        while (!stop) {
+            for (uint8_t i = 1; i <= 64; ++i)
+                forger.send(Endpoint{ipOf(127, 0, 4, i), sinkPort}, hostAt, query);
+            while (recv(sink.get(), buffer, sizeof buffer, 0) > 0)
+                ++reflected;
+            std::this_thread::sleep_for(milliseconds(50));
+        }
+    });
+    auto summaries = [&] {
+        const std::vector<std::string> lines = log.lines();
+        return size_t(std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
+            return l.find("Search queries") != std::string::npos;
+        }));
+    };
+    // The flood is refused, so it is in force.
+    EXPECT_FALSE(log.waitForLine("Search queries left unanswered in one second", "", milliseconds(10000)).empty());
+
+    // A copy's searches with the game's counts: three queries half a second apart, then a second
+    // and a half for late replies.
+    const ComPtr<IDirectPlay8Address> address = tcpAddress(hostAt);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        CProbe copy;
+        const auto start = Clock::now();
+        const DPNHANDLE search = copy.search(application, address.get());
+        ASSERT_NE(search, 0u);
+        const bool found = copy.waitFor(
+            [&](const std::vector<Event>& events) {
+                return std::any_of(events.begin(), events.end(), [&](const Event& e) {
+                    return (e.id == DPN_MSGID_ENUM_HOSTS_RESPONSE) ||
+                           (e.id == DPN_MSGID_ASYNC_OP_COMPLETE && e.handle == search);
+                });
+            },
+            milliseconds(10000));
+        const auto took = std::chrono::duration_cast<milliseconds>(Clock::now() - start);
+        const std::vector<Found> sessions = copy.found();
+        EXPECT_TRUE(found && !sessions.empty()) << "the session is listed in the search's round";
+        std::printf("round %d: the session %s after %lld ms\n", round, sessions.empty() ? "not found" : "found",
+                    static_cast<long long>(took.count()));
+        copy.waitForEvent(DPN_MSGID_ASYNC_OP_COMPLETE, milliseconds(10000));
+    }
+    stop = true;
+    flood.join();
+    const size_t seconds = size_t(std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - floodStart).count()) +
+                           2;
+    const size_t lines = summaries();
+    std::printf("%zu replies to the forged addresses and %zu lines in %zu seconds\n", reflected.load(), lines, seconds);
+    EXPECT_LE(reflected.load(), kMaxRepliesPerSecond * seconds) << "the replies stay within the total";
+    EXPECT_LE(lines, seconds) << "one line a second at most";
 }
 
 } // namespace
