@@ -51,9 +51,13 @@ std::vector<CHallMaterial> terraceMaterials()
 constexpr float kKerbHeight = 0.22f, kKerbDepth = 0.25f, kRailTop = 1.0f;
 // The house's wall at the -z end.
 constexpr float kHouseHeight = 3.4f;
-// The timber frame beside the table that carries the lamps: posts at (+-kFrameX, +-kFrameZ) and a
-// beam between each pair, under which the fixture's rods end.
-constexpr float kFrameX = 1.9f, kFrameZ = 1.05f, kBeamBottom = 2.44f, kBeamTop = 2.56f;
+// The timber frame that carries the lamps (terraceLampFrame): posts at (+-kFrameX, +-kFrameZ), and a
+// beam between each pair under which the fixture's rods end. A turn's view behind the cue ball at
+// the match's zoom (2 m) puts the camera's eye at most 2 m out from the cue ball and 2 m above it,
+// whatever its pitch: the posts' inner faces stand over 2 m beyond where a ball's centre can lie
+// beside the table's long axis (on the wider carom table), the beams' undersides 2.14 m above the
+// cloth.
+constexpr float kFrameX = 2.8f, kFrameZ = 1.05f, kPostHalf = 0.045f, kBeamBottom = 2.9f, kBeamTop = 3.02f;
 // The table's top, for its shadow in the low sun: its half sides and height above the floor.
 constexpr float kTableHalfX = 0.8f, kTableHalfZ = 1.45f, kTableTop = HL::kFloorBelowCloth + 0.05f;
 
@@ -165,16 +169,11 @@ private:
         }
     }
 
-    // Four timber posts beside the table, a beam over each pair, and the lamp fixture hung from
-    // the beams.
+    // The timber frame and the lamp fixture hung from its beams.
     void lampFrame()
     {
-        for (float z : {-kFrameZ, kFrameZ}) {
-            for (float x : {-kFrameX, kFrameX})
-                block({x - 0.045f, 0, z - 0.045f}, {x + 0.045f, kBeamTop, z + 0.045f}, kTerraceTimber, 0.5f);
-            block({-kFrameX - 0.12f, kBeamBottom, z - 0.04f}, {kFrameX + 0.12f, kBeamTop, z + 0.04f}, kTerraceTimber,
-                  0.5f);
-        }
+        for (const auto& [lo, hi] : terraceLampFrame())
+            block(lo, hi, kTerraceTimber, 0.5f);
         lampFixture(m_model.canopy.mesh, kBeamBottom, 0.03f,
                     {kTerraceMetal, kTerraceMetal, kTerraceShade, kTerraceGlow});
     }
@@ -183,6 +182,17 @@ private:
 };
 
 } // namespace
+
+std::vector<std::pair<CVector3f, CVector3f>> terraceLampFrame()
+{
+    std::vector<std::pair<CVector3f, CVector3f>> pieces;
+    for (float z : {-kFrameZ, kFrameZ})
+        for (float x : {-kFrameX, kFrameX})
+            pieces.push_back({{x - kPostHalf, 0, z - kPostHalf}, {x + kPostHalf, kBeamTop, z + kPostHalf}});
+    for (float z : {-kFrameZ, kFrameZ})
+        pieces.push_back({{-kFrameX - 0.12f, kBeamBottom, z - 0.04f}, {kFrameX + 0.12f, kBeamTop, z + 0.04f}});
+    return pieces;
+}
 
 CVector3f terraceSunDirection()
 {

@@ -6,7 +6,7 @@
 //   - at the -z end the house: an ochre wall with a glazed door and a stone cornice;
 //   - terracotta pots with shrubs by the railing's corners;
 //   - a light timber frame on four posts beside the table, from whose two beams the lamp fixture
-//     "naves" hangs;
+//     "naves" hangs (terraceLampFrame);
 //   - the sea: one wide surface kTerraceSeaDepth below the paving, drawn with "WaterMtl".
 // Its description names the sky: the "sunset" weather, the sun kTerraceSunAngle degrees from the
 // zenith (low over the sea, ahead of the game's start-up camera) and the sky turned by
@@ -31,6 +31,13 @@ inline constexpr float kTerraceSkyTurn = 50.0f;    // degrees about the vertical
 CVector3f terraceSunDirection();
 
 CHallModel buildTerrace();
+
+// The timber frame that carries the lamp fixture, each piece a box by its lower and upper corners:
+// four posts, then a beam across the table over each pair, under which the fixture's rods end.
+// The posts stand beside the table farther out than a turn's view behind the cue ball at the
+// match's zoom puts the camera, and the beams above its eye, whatever the view's pitch, so that no
+// piece comes between the camera and the table.
+std::vector<std::pair<CVector3f, CVector3f>> terraceLampFrame();
 
 // The light that reaches a point of the terrace with the given normal, before any material:
 // (r, g, b), 1 being full light.

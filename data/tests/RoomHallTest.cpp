@@ -17,9 +17,13 @@
 #include "data/generator/RoomImages.h"
 #include "data/generator/RoomTerrace.h"
 #include "data/generator/SkyImages.h"
+#include "data/generator/TableModel.h"
 #include "engine/sky/SkyState.h"
 #include "engine/sky/Weather.h"
 #include "engine/text/StructuredDataText.h"
+#include "game/pool/CameraMaths.h"
+#include "game/pool/CueMaths.h"
+#include "game/pool/GameScript.h"
 
 using namespace Tk3D;
 using namespace Tk3D::PoolData;
@@ -210,15 +214,22 @@ TEST(RoomTerrace, LiesOpenToTheSkyOverTheSeaWithTheLampsOverTheTable)
     CVector3f lo, hi;
     boundsOf(terrace.shell.mesh, lo, hi);
     EXPECT_NEAR(lo.y, -kTerraceSeaDepth, 1e-4f) << "the terrace's walls reach down to the sea";
+    // The lamps' frame: its top, and the underside of its beams (the pieces off the paving).
+    float frameTop = 0, beamsBottom = kTerraceSeaReach;
+    for (const auto& [pieceLo, pieceHi] : terraceLampFrame()) {
+        frameTop = std::max(frameTop, pieceHi.y);
+        if (pieceLo.y > 0)
+            beamsBottom = std::min(beamsBottom, pieceLo.y);
+    }
     int overTable = 0;
     for (const CMeshVertex& v : terrace.shell.mesh.vertices)
-        overTable += std::abs(v.position.x) < 2.5f && std::abs(v.position.z) < 3.0f && v.position.y > 2.7f;
+        overTable += std::abs(v.position.x) < 2.5f && std::abs(v.position.z) < 3.0f && v.position.y > frameTop + 1e-4f;
     EXPECT_EQ(overTable, 0) << "nothing over the table's surroundings higher than the lamps' frame";
 
     boundsOf(terrace.canopy.mesh, lo, hi);
     const float rim = HL::kFloorBelowCloth + HL::kLampHeight;
     EXPECT_NEAR(lo.y, rim - 0.012f, 1e-4f) << "the shades' rims";
-    EXPECT_LT(hi.y, 2.7f);
+    EXPECT_LE(hi.y, beamsBottom + 1e-4f) << "the fixture hangs below the beams";
     EXPECT_LE(lo.z, HL::lampCentre(0).z - HL::kShadeRadius);
     EXPECT_GE(hi.z, HL::lampCentre(HL::kLampCount - 1).z + HL::kShadeRadius);
     // Every rod ends under a beam: at the rod's top, the shell has a face reaching past it on
@@ -246,6 +257,126 @@ TEST(RoomTerrace, LiesOpenToTheSkyOverTheSeaWithTheLampsOverTheTable)
     const float reach = std::min({-lo.x, -lo.z, hi.x, hi.z});
     EXPECT_LT(std::atan((kTerraceSeaDepth + 2.0f) / reach), kSkyDegree);
     EXPECT_LT(std::max({-lo.x, -lo.z, hi.x, hi.z}), 2000.0f);
+}
+
+namespace {
+
+// Whether a line of sight from `eye` to a point of the box `seen` passes through the box `piece`:
+// whether some point eye + t (b - eye), t in 0..1 and b in `seen`, lies in `piece`. On each axis
+// the points of `seen` at the fraction t span an interval; the fractions at which it reaches into
+// `piece` on every axis at once are those of the answer.
+bool sightMeets(const CVector3f& eye, const CBoundingBoxf& seen, const CBoundingBoxf& piece)
+{
+    float tLo = 0, tHi = 1;
+    const float e[3] = {eye.x, eye.y, eye.z};
+    // a + t k <= c (or >= c when `atMost` is false) for t in tLo..tHi.
+    const auto keep = [&](float a, float k, float c, bool atMost) {
+        const float room = atMost ? c - a : a - c, slope = atMost ? k : -k; // slope t <= room
+        if (slope > 0)
+            tHi = std::min(tHi, room / slope);
+        else if (slope < 0)
+            tLo = std::max(tLo, room / slope);
+        else if (room < 0)
+            tHi = -1;
+    };
+    for (unsigned axis = 0; axis < 3; ++axis) {
+        const float seenLo = seen.component(axis), seenHi = seen.component(axis + 3);
+        keep(e[axis], seenLo - e[axis], piece.component(axis + 3), true);
+        keep(e[axis], seenHi - e[axis], piece.component(axis), false);
+    }
+    return tLo <= tHi;
+}
+
+CBoundingBoxf boxOf(const CMesh& mesh)
+{
+    CVector3f lo, hi;
+    boundsOf(mesh, lo, hi);
+    return {lo, hi};
+}
+
+CRackScript rackOf(const std::string& gameType)
+{
+    const std::vector<char> text = mediaFile(std::string(kGameScriptFolder) + "/" + gameScriptName(gameType));
+    CStructuredDataText reader;
+    reader.open(text.data(), text.size());
+    return readRackScript(reader);
+}
+
+} // namespace
+
+// The terrace's lamp frame never comes between the camera and the table in a view that a turn
+// starts with, or that the player takes from it with a key: behind the cue ball at the match's
+// zoom, at any pitch the player may have left the camera at (from the lowest the zoom allows to
+// straight down; the match's pitch and the steeper ones a turn's first view takes lie between),
+// the cue ball anywhere on the cloth and the view turned any way; zoomed in on the cue ball (E);
+// and the top view (X). On either game type's table, with the terrace stood on the table's feet as
+// the table load stands a room: no line of sight from the camera's eye to a point of the table
+// meets a post or a beam. (Where the eye looks does not matter: the look around turns the view,
+// not the eye.)
+TEST(RoomTerrace, ItsLampFrameNeverStandsBetweenTheCameraAndTheTable)
+{
+    const std::vector<std::pair<CVector3f, CVector3f>> frame = terraceLampFrame();
+    ASSERT_EQ(frame.size(), 6u) << "four posts and two beams";
+    const struct {
+        const char* gameType;
+        CTableModel (*build)(float ballRadius);
+    } tables[] = {{"9ball", [](float r) { return buildPoolTable(r); }},
+                  {"billiard", [](float r) { return buildCaromTable(r); }}};
+    for (const auto& t : tables) {
+        SCOPED_TRACE(t.gameType);
+        const float r = rackOf(t.gameType).radius;
+        ASSERT_GT(r, 0);
+        const CTableModel model = t.build(r);
+        const CBoundingBoxf cloth = boxOf(model.cloth);
+        CBoundingBoxf table = cloth;
+        for (const CMesh* mesh : {&model.cushions, &model.wood})
+            table.merge(boxOf(*mesh));
+        for (const CMesh& pocket : model.pockets)
+            table.merge(boxOf(pocket));
+        // The room's floor at the table's feet.
+        std::vector<CBoundingBoxf> pieces;
+        for (const auto& [lo, hi] : frame)
+            pieces.push_back({{lo.x, lo.y + table.min.y, lo.z}, {hi.x, hi.y + table.min.y, hi.z}});
+
+        std::vector<std::pair<std::string, CVector3f>> eyes;
+        const auto eyeOf = [](const CCameraPose& pose) { return cameraGroupTransform(pose).transformCoord({}); };
+        eyes.emplace_back("the top view", eyeOf(cameraPoseFor(kCameraTopView, 0, 0, kMatchCameraZoom, CMatrix(), {}, r,
+                                                              table, kCameraFieldOfView)));
+        float tipZoom = kMatchCameraZoom, savedZoom = 0;
+        beginTipZoom(tipZoom, savedZoom);
+        constexpr int kAcross = 6, kAlong = 12, kTurns = 36, kPitches = 16;
+        for (int i = 0; i <= kAcross; ++i)
+            for (int j = 0; j <= kAlong; ++j) {
+                const CVector3f cueBall(cloth.min.x + r + (cloth.max.x - cloth.min.x - 2 * r) * float(i) / kAcross, r,
+                                        cloth.min.z + r + (cloth.max.z - cloth.min.z - 2 * r) * float(j) / kAlong);
+                for (int k = 0; k < kTurns; ++k) {
+                    const float yaw = 2 * kPi * float(k) / kTurns;
+                    for (int p = 0; p <= kPitches; ++p)
+                        for (const float zoom : {kMatchCameraZoom, tipZoom}) {
+                            const float lowest = cameraPitchFloor(zoom);
+                            const float pitch = limitCameraPitch(lowest + (kPi / 2 - lowest) * float(p) / kPitches,
+                                                                 zoom);
+                            eyes.emplace_back("behind the cue ball at (" + std::to_string(cueBall.x) + ", " +
+                                                  std::to_string(cueBall.z) + "), yaw " + std::to_string(yaw) +
+                                                  ", pitch " + std::to_string(pitch) + ", zoom " + std::to_string(zoom),
+                                              eyeOf(cameraPoseFor(kCameraBehindCue, 0, 0, zoom,
+                                                                  cameraOrientationOf(pitch, yaw), cueBall, r, table,
+                                                                  kCameraFieldOfView)));
+                        }
+                }
+            }
+        // The views each piece stands in the way of, and the first of them.
+        for (size_t n = 0; n < pieces.size(); ++n) {
+            int met = 0;
+            std::string first;
+            for (const auto& [view, eye] : eyes)
+                if (sightMeets(eye, table, pieces[n]) && met++ == 0)
+                    first = view;
+            EXPECT_EQ(met, 0) << (pieces[n].min.y > table.min.y ? "the beam " : "the post ") << n
+                              << " stands between the camera and the table in " << met << " of " << eyes.size()
+                              << " views, first " << first;
+        }
+    }
 }
 
 // The terrace's description as the game reads it: the Sky key

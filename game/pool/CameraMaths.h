@@ -15,6 +15,8 @@ namespace Tk3D {
 // frame's effective mode) following the moving balls.
 inline constexpr int32_t kCameraBehindCue = 0, kCameraTopView = 1, kCameraFreeOrbit = 2, kCameraFollow = 3;
 inline constexpr float kMinZoom = 0.3f, kMaxZoom = 4.5f;
+// The game camera's vertical field of view.
+inline constexpr float kCameraFieldOfView = 0.610865f;
 // The zoom and pitch of a match's first view, behind the cue ball at the break.
 inline constexpr float kMatchCameraZoom = 2.0f, kMatchCameraPitch = 0.791f;
 

@@ -16,6 +16,7 @@
 #include "game/input/DirectInputSource_win.h"
 #include "game/net/NetMsg.h"
 #include "game/pool/Billiard.h"
+#include "game/pool/CameraMaths.h"
 #include "game/pool/GameResources_win.h"
 #include "game/pool/NineBall.h"
 #include "game/pool/Pocket.h"
@@ -101,7 +102,7 @@ void JWorld::initialise()
 
     d.font = makeJ<JAbstractValue<ID3DXFont>>("MS Sans Serif", 10, 400, false);
 
-    camera = makeJ<JCamera>(0.610865f, 0.01f, 2000.0f, 0);
+    camera = makeJ<JCamera>(kCameraFieldOfView, 0.01f, 2000.0f, 0);
     cameraGroup = makeJ<JGroup>();
     cameraGroup->addChild(camera.get());
     d.sceneGroup = makeJ<JModelGroup>();

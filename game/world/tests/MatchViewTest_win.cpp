@@ -18,18 +18,21 @@
 
 #include "data/generator/CueModel.h"
 #include "data/generator/MenuImages.h"
+#include "data/generator/RoomTerrace.h"
 #include "engine/app/DisplayModes_win.h"
 #include "engine/core/ComPtr.h"
 #include "engine/frame/EngineFrame.h"
 #include "engine/resource/ResourceSearch_win.h"
 #include "engine/text/StructuredDataText.h"
 #include "engine/text/TextTable.h"
+#include "engine/ui/RadioGroup.h"
 #include "engine/ui/UIObject.h"
 #include "game/pool/Ball.h"
 #include "game/pool/CameraMaths.h"
 #include "game/pool/CueMaths.h"
 #include "game/pool/Game.h"
 #include "game/pool/IdRegistry.h"
+#include "game/pool/Pocket.h"
 #include "game/world/tests/TableLookFixture_win.h"
 #include "tests/support/CaseName.h"
 
@@ -180,6 +183,20 @@ std::string coveredIn(const CWindowView& window, const std::vector<CSeenSphere>&
     return out.str();
 }
 
+// What the first view of a turn shows beyond the cue ball: mostly cloth; or, along the short end
+// cushion from its middle, where no pitch can show mostly cloth (the table ends ahead and beside
+// within the view), the cloth seen from as steeply as the cue allows; or, aiming across the table,
+// the room beyond the ball to aim at, at the pitch the player left.
+enum class CBeyond { MostlyCloth, SteeperAlongTheEnd, KeptPitch };
+// Where a shot left the cue ball and the one at the start of a turn, and the camera's pitch as the
+// player left it.
+struct CLie {
+    std::string name;
+    float x, z, oneX, oneZ;
+    CBeyond beyond = CBeyond::MostlyCloth;
+    float pitch = kMatchCameraPitch;
+};
+
 class MatchView : public TableLook {
 protected:
     // The game's texts, loaded first as start-up loads them: the lines read as a player reads them.
@@ -208,6 +225,98 @@ protected:
         world->setState(kStateAiming);
         for (int i = 0; i < 2; ++i)
             drawFrame();
+    }
+
+    // The cue ball and the one stay on the table, the other balls leave it.
+    void keepOnlyTheCueBallAndTheOne()
+    {
+        for (int32_t id = 2; id <= 9; ++id)
+            if (const JPtr<JBall> ball = findBall(id))
+                ball->removeBody();
+    }
+    // The lies of the cue ball and the one after a shot that left the cue ball near a cushion or in
+    // a corner: the one in the table's middle, on the spot of the half the cue ball is not in, or
+    // along a cushion from the cue ball (in a corner, just beside it along either cushion); and the
+    // cue ball on the head spot, the one in the far foot-right corner.
+    std::vector<CLie> turnLies() const
+    {
+        const float r = world->ballRadius;
+        const CBoundingBoxf& cloth = world->clothBox;
+        const float inset = r + 0.02f;
+        const float left = cloth.min.x + inset, right = cloth.max.x - inset;
+        const float head = cloth.min.z + inset, foot = cloth.max.z - inset;
+        const float midX = 0.5f * (cloth.min.x + cloth.max.x), midZ = 0.5f * (cloth.min.z + cloth.max.z);
+        const float quarter = 0.25f * (cloth.max.z - cloth.min.z);
+        struct CPlace {
+            const char* name;
+            float x, z;
+        };
+        const CPlace places[] = {
+            {"head-left corner", left, head},   {"head cushion", midX, head},
+            {"head-right corner", right, head}, {"right cushion, head half", right, midZ - quarter},
+            {"right cushion", right, midZ},     {"right cushion, foot half", right, midZ + quarter},
+            {"foot-right corner", right, foot}, {"foot cushion", midX, foot},
+            {"foot-left corner", left, foot},   {"left cushion, foot half", left, midZ + quarter},
+            {"left cushion", left, midZ},       {"left cushion, head half", left, midZ - quarter},
+        };
+        std::vector<CLie> lies;
+        for (const CPlace& place : places) {
+            const float spotZ = place.z < midZ ? midZ + quarter : midZ - quarter;
+            lies.push_back({std::string(place.name) + ", the one mid-table", place.x, place.z, midX, midZ});
+            lies.push_back(
+                {std::string(place.name) + ", the one on the other half's spot", place.x, place.z, midX, spotZ});
+        }
+        // The cue ball in a corner and the one a little way along a cushion from it (as seen in a match:
+        // a tenth of a unit along the end cushion, a hundredth off it).
+        const struct {
+            const char* name;
+            float x, z, alongX, alongZ;
+        } corners[] = {{"foot-right corner", right, foot, -1, -1},
+                       {"foot-left corner", left, foot, 1, -1},
+                       {"head-left corner", left, head, 1, 1},
+                       {"head-right corner", right, head, -1, 1}};
+        for (const auto& corner : corners) {
+            lies.push_back({std::string(corner.name) + ", the one beside it along the end cushion", corner.x, corner.z,
+                            corner.x + 0.1f * corner.alongX, corner.z + 0.01f * corner.alongZ});
+            lies.push_back({std::string(corner.name) + ", the one beside it along the side cushion", corner.x, corner.z,
+                            corner.x + 0.01f * corner.alongX, corner.z + 0.1f * corner.alongZ});
+        }
+        lies.push_back({"right cushion, the one further along it", right, midZ, right, midZ - quarter});
+        lies.push_back({"foot cushion, the one further along it", midX, foot, midX - quarter / 2, foot,
+                        CBeyond::SteeperAlongTheEnd});
+        lies.push_back(
+            {"head spot, the one in the far foot-right corner", midX, midZ - quarter, right, foot, CBeyond::KeptPitch});
+        return lies;
+    }
+    // The first turn's view after a shot that ended with the other player's foul and left the balls
+    // at `lie`, the camera at the pitch the player left it at; the foul's commentary stays into the
+    // turn.
+    void startTurnAt(const CLie& lie, JBall& cueBall, JBall& one)
+    {
+        const float r = world->ballRadius;
+        world->setState(kStateShotRunning);
+        world->effects().showMessage("foul_lowest_not_first", {});
+        // By a player whose name is longer than the line (a joining machine's player's name may
+        // have 64 characters).
+        world->effects().showMessage("foul", {"Maximilian Oberhofer-Wittgenstein"});
+        cueBall.updateBody({lie.x, r, lie.z});
+        one.updateBody({lie.oneX, r, lie.oneZ});
+        world->ballInHandMode = 1;
+        world->cameraPitch = lie.pitch;
+        world->setState(kStateAiming);
+    }
+    // The camera's place, and the line of sight through the middle of a pixel of the window.
+    CVector3f eyeInWorld()
+    {
+        const CMatrix& toWorld = world->camera->getWorldMatrix();
+        return {toWorld(3, 0), toWorld(3, 1), toWorld(3, 2)};
+    }
+    CVector3f sightThrough(int px, int py)
+    {
+        const CMatrix& projection = world->camera->getProjectionMatrix();
+        return world->camera->getWorldMatrix().transformNormal(
+            {((float(px) + 0.5f) / kLookWidth * 2 - 1) / projection(0, 0),
+             (1 - (float(py) + 0.5f) / kLookHeight * 2) / projection(1, 1), 1});
     }
 
     std::vector<CSeenSphere> ballsInPlay()
@@ -328,80 +437,15 @@ TEST_F(MatchView, TheTurnsFirstViewShowsTheCueBallTheBallToAimAtAndMostlyClothNe
     ASSERT_FALSE(HasFatalFailure());
     const JPtr<JBall> cueBall = findBall(0), one = findBall(1);
     ASSERT_TRUE(cueBall && one);
-    for (int32_t id = 2; id <= 9; ++id)
-        if (const JPtr<JBall> ball = findBall(id))
-            ball->removeBody();
+    keepOnlyTheCueBallAndTheOne();
     const float r = world->ballRadius;
-    const CBoundingBoxf& cloth = world->clothBox;
     const CBoundingBoxf& table = world->tableBox;
-    const float inset = r + 0.02f;
-    const float left = cloth.min.x + inset, right = cloth.max.x - inset;
-    const float head = cloth.min.z + inset, foot = cloth.max.z - inset;
-    const float midX = 0.5f * (cloth.min.x + cloth.max.x), midZ = 0.5f * (cloth.min.z + cloth.max.z);
-    const float quarter = 0.25f * (cloth.max.z - cloth.min.z);
-    struct CPlace {
-        const char* name;
-        float x, z;
-    };
-    const CPlace places[] = {
-        {"head-left corner", left, head},   {"head cushion", midX, head},
-        {"head-right corner", right, head}, {"right cushion, head half", right, midZ - quarter},
-        {"right cushion", right, midZ},     {"right cushion, foot half", right, midZ + quarter},
-        {"foot-right corner", right, foot}, {"foot cushion", midX, foot},
-        {"foot-left corner", left, foot},   {"left cushion, foot half", left, midZ + quarter},
-        {"left cushion", left, midZ},       {"left cushion, head half", left, midZ - quarter},
-    };
-    // What the view beyond the cue ball shows: mostly cloth; or, along the short end cushion from
-    // its middle, where no pitch can show mostly cloth (the table ends ahead and beside within the
-    // view), the cloth seen from as steeply as the cue allows; or, aiming across the table, the
-    // room beyond the ball to aim at, at the pitch the player left.
-    enum class CBeyond { MostlyCloth, SteeperAlongTheEnd, KeptPitch };
-    struct CLie {
-        std::string name;
-        float x, z, oneX, oneZ;
-        CBeyond beyond = CBeyond::MostlyCloth;
-    };
-    std::vector<CLie> lies;
-    for (const CPlace& place : places) {
-        const float spotZ = place.z < midZ ? midZ + quarter : midZ - quarter;
-        lies.push_back({std::string(place.name) + ", the one mid-table", place.x, place.z, midX, midZ});
-        lies.push_back({std::string(place.name) + ", the one on the other half's spot", place.x, place.z, midX, spotZ});
-    }
-    // The cue ball in a corner and the one a little way along a cushion from it (as seen in a match:
-    // a tenth of a unit along the end cushion, a hundredth off it).
-    const struct {
-        const char* name;
-        float x, z, alongX, alongZ;
-    } corners[] = {{"foot-right corner", right, foot, -1, -1},
-                   {"foot-left corner", left, foot, 1, -1},
-                   {"head-left corner", left, head, 1, 1},
-                   {"head-right corner", right, head, -1, 1}};
-    for (const auto& corner : corners) {
-        lies.push_back({std::string(corner.name) + ", the one beside it along the end cushion", corner.x, corner.z,
-                        corner.x + 0.1f * corner.alongX, corner.z + 0.01f * corner.alongZ});
-        lies.push_back({std::string(corner.name) + ", the one beside it along the side cushion", corner.x, corner.z,
-                        corner.x + 0.01f * corner.alongX, corner.z + 0.1f * corner.alongZ});
-    }
-    lies.push_back({"right cushion, the one further along it", right, midZ, right, midZ - quarter});
-    lies.push_back(
-        {"foot cushion, the one further along it", midX, foot, midX - quarter / 2, foot, CBeyond::SteeperAlongTheEnd});
-    lies.push_back(
-        {"head spot, the one in the far foot-right corner", midX, midZ - quarter, right, foot, CBeyond::KeptPitch});
+    const std::vector<CLie> lies = turnLies();
     const std::vector<std::array<UINT, 2>> sizes = offeredWindowSizes(dev.get());
     int view = 0;
     for (const CLie& lie : lies) {
         SCOPED_TRACE(lie.name);
-        // The shot ends with the other player's foul: its commentary stays into the turn.
-        world->setState(kStateShotRunning);
-        world->effects().showMessage("foul_lowest_not_first", {});
-        // By a player whose name is longer than the line (a joining machine's player's name may
-        // have 64 characters).
-        world->effects().showMessage("foul", {"Maximilian Oberhofer-Wittgenstein"});
-        cueBall->updateBody({lie.x, r, lie.z});
-        one->updateBody({lie.oneX, r, lie.oneZ});
-        world->ballInHandMode = 1;
-        world->cameraPitch = kMatchCameraPitch;
-        world->setState(kStateAiming);
+        startTurnAt(lie, *cueBall, *one);
         if (lie.beyond == CBeyond::KeptPitch) {
             EXPECT_EQ(world->cameraPitch, kMatchCameraPitch) << "the turn's pitch";
         } else if (lie.beyond == CBeyond::SteeperAlongTheEnd) {
@@ -456,18 +500,14 @@ TEST_F(MatchView, TheTurnsFirstViewShowsTheCueBallTheBallToAimAtAndMostlyClothNe
         // table's top.
         int cueX = 0, cueY = 0;
         ASSERT_TRUE(screenOfWorld(cueBall->getPosition(), cueX, cueY));
-        const CMatrix& toWorld = world->camera->getWorldMatrix();
-        const CMatrix& projection = world->camera->getProjectionMatrix();
-        const CVector3f eye(toWorld(3, 0), toWorld(3, 1), toWorld(3, 2));
+        const CVector3f eye = eyeInWorld();
         int above = 0, green = 0, room = 0;
         for (int py = 0; py < cueY; ++py)
             for (int px = 0; px < kLookWidth; ++px) {
                 ++above;
                 const CLookRgb c = lookRgbOf(frame[size_t(py) * kLookWidth + size_t(px)]);
                 green += isClothGreen(c);
-                const CVector3f sight = toWorld.transformNormal(
-                    {((float(px) + 0.5f) / kLookWidth * 2 - 1) / projection(0, 0),
-                     (1 - (float(py) + 0.5f) / kLookHeight * 2) / projection(1, 1), 1});
+                const CVector3f sight = sightThrough(px, py);
                 const CVector3f onTop = eye + sight * ((table.max.y - eye.y) / std::min(sight.y, -1e-6f));
                 room += sight.y >= 0 || onTop.x < table.min.x || onTop.x > table.max.x || onTop.z < table.min.z ||
                         onTop.z > table.max.z;
@@ -498,6 +538,91 @@ TEST_F(MatchView, TheTurnsFirstViewShowsTheCueBallTheBallToAimAtAndMostlyClothNe
         }
     }
 }
+
+// The first view of a turn in the terrace, on either game type's table: at each lie above, and
+// with the cue ball on a side cushion level with a post of the timber frame that carries the lamps
+// and the one straight across the table (the camera then stands behind the cue ball as far out
+// beside the table as it goes), at the match's pitch and at a lower one the player left, no shape
+// of the room comes between the camera and the cloth. Every pixel whose line of sight meets the
+// cloth shows the same with the room's shapes ("hall") hidden as with them drawn; but for the
+// pockets' holes, through which the paving under the table shows (the frame is read without the
+// game's glow, which would spread the room's light over the cloth's edge).
+class TerraceTurnView : public MatchView, public ::testing::WithParamInterface<CGameTypeCase> {};
+
+TEST_P(TerraceTurnView, TheLampFrameLeavesTheClothClear)
+{
+    world->roomTypeGroup->setSelected(PoolData::kTerraceRoom - 1, false);
+    world->loadRoom();
+    startMatch(GetParam().gameType);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(world->room);
+    JNode* shapes = world->room->getNamedNode("hall");
+    ASSERT_TRUE(shapes);
+    worldDevice(*world).viewport->setBloomRequested(false);
+    const JPtr<JBall> cueBall = findBall(0), one = findBall(1);
+    ASSERT_TRUE(cueBall && one);
+    keepOnlyTheCueBallAndTheOne();
+    const CBoundingBoxf& cloth = world->clothBox;
+    std::vector<CLie> lies = turnLies();
+    const float inset = world->ballRadius + 0.02f;
+    const float left = cloth.min.x + inset, right = cloth.max.x - inset;
+    for (const auto& [lo, hi] : PoolData::terraceLampFrame()) {
+        if (lo.y > 0)
+            continue; // a beam
+        const float x = lo.x < 0 ? left : right, z = 0.5f * (lo.z + hi.z);
+        const std::string name = std::string(lo.x < 0 ? "left" : "right") +
+                                 " cushion level with the post at z = " + std::to_string(z) +
+                                 ", the one straight across";
+        lies.push_back({name, x, z, left + right - x, z});
+        lies.push_back({name + ", the camera lowered", x, z, left + right - x, z, CBeyond::MostlyCloth, 0.45f});
+    }
+    const auto overAPocket = [](const CVector3f& at) {
+        for (const auto& [id, pocket] : JIDClass<JPocket>::registry()) {
+            const CBoundingBoxf& box = pocket->getWorldBox();
+            if (at.x > box.min.x - 0.05f && at.x < box.max.x + 0.05f && at.z > box.min.z - 0.05f &&
+                at.z < box.max.z + 0.05f)
+                return true;
+        }
+        return false;
+    };
+    int view = 0;
+    for (const CLie& lie : lies) {
+        SCOPED_TRACE(lie.name);
+        startTurnAt(lie, *cueBall, *one);
+        drawFrame();
+        saveShot(std::string("terrace-turn-view-") + GetParam().gameType + "-" + std::to_string(view++));
+        const std::vector<uint32_t> drawn = dev.readBackBuffer();
+        // The same frame again without the room's shapes.
+        shapes->setVisible(false);
+        dev.get()->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, D3DCOLOR(0xFF000000), 1.0f, 0);
+        engineRender();
+        const std::vector<uint32_t> bare = dev.readBackBuffer();
+        shapes->setVisible(true);
+
+        const CVector3f eye = eyeInWorld();
+        int onCloth = 0, covered = 0;
+        for (int py = 0; py < kLookHeight; ++py)
+            for (int px = 0; px < kLookWidth; ++px) {
+                const CVector3f sight = sightThrough(px, py);
+                if (sight.y >= 0)
+                    continue;
+                const CVector3f at = eye + sight * ((cloth.max.y - eye.y) / sight.y);
+                if (at.x < cloth.min.x || at.x > cloth.max.x || at.z < cloth.min.z || at.z > cloth.max.z ||
+                    overAPocket(at))
+                    continue;
+                const size_t i = size_t(py) * kLookWidth + size_t(px);
+                const CLookRgb a = lookRgbOf(drawn[i]), b = lookRgbOf(bare[i]);
+                ++onCloth;
+                covered += std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 24;
+            }
+        EXPECT_GE(onCloth, kLookWidth * kLookHeight / 10) << "pixels of the cloth in the view";
+        EXPECT_EQ(covered, 0) << "of " << onCloth << " pixels of the cloth, the room's shapes cover " << covered;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(GameTypes, TerraceTurnView,
+                         ::testing::Values(CGameTypeCase{"nine ball", "9ball"}, CGameTypeCase{"billiard", "billiard"}),
+                         CaseName());
 
 } // namespace
 } // namespace Tk3D::Testing
