@@ -64,7 +64,9 @@ set(TK_PCH_TESTS <gtest/gtest.h>)
 # Makes the PCH targets (call once, after GoogleTest is added). Each is a small object library
 # whose only job is to build its PCH with the flags of the targets that reuse it.
 function(tk_add_precompiled_headers)
-  file(WRITE ${CMAKE_BINARY_DIR}/tk_pch.cpp "// The translation unit that builds a precompiled header.\n")
+  # Written only when its text changes: a newer file would rebuild every PCH, and with them
+  # everything, after each configure.
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/tk_pch.cpp CONTENT "// The translation unit that builds a precompiled header.\n")
   set(kinds lib)
   if(TK_WINDOWS)
     list(APPEND kinds lib_win)

@@ -20,11 +20,24 @@ fail() {
 packages=("$build"/packages/data*.tpk)
 [ -f "${packages[0]}" ] || fail "no package in $build/packages (build the target pool_package)"
 
+# Copies file $1 to $2 unless $2 is a copy of it already (the same size and time: copies keep the
+# time), so that laying out a folder again after a build that changed nothing copies nothing.
+copy() { # from to
+  if [ -f "$2" ] && [ "$(stat -c '%s %.9Y' "$1")" = "$(stat -c '%s %.9Y' "$2")" ]; then
+    return 0
+  fi
+  cp -p "$1" "$2"
+}
+
 mkdir -p "$folder/Storage"
 rm -rf "$folder/Media"
-rm -f "$folder"/data*.tpk
-cp "$build/bin/Pool.exe" "$folder/Pool.exe"
-cp "${packages[@]}" "$folder/"
+for laid in "$folder"/data*.tpk; do
+  [ ! -e "$laid" ] || [ -f "$build/packages/$(basename "$laid")" ] || rm -f "$laid"
+done
+copy "$build/bin/Pool.exe" "$folder/Pool.exe"
+for package in "${packages[@]}"; do
+  copy "$package" "$folder/$(basename "$package")"
+done
 for f in "$root/data/Storage/"*; do
   [ -e "$folder/Storage/$(basename "$f")" ] || cp -r "$f" "$folder/Storage/"
 done

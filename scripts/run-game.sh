@@ -23,8 +23,9 @@ esac
 
 "$root/scripts/install-deps.sh"
 
+# Configured only once (scripts/configure-build.sh); a build that is up to date compiles nothing.
 build="${TK_BUILD_DIR_ROOT:-$root/build}/windows"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+bash "$root/scripts/configure-build.sh" "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
       -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" >/dev/null
 cmake --build "$build" --target Pool pool_package
 

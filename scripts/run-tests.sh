@@ -20,11 +20,13 @@ windows_jobs=$(( jobs / 2 > 0 ? jobs / 2 : 1 ))
 # Both configurations are configured and built at the same time, each with its half of the
 # processors: a stretch of one that keeps few cores busy (the configure itself, precompiled
 # headers, the last links, the data generator under Wine) leaves the other's half at work. The
-# host build's output is printed when it ends.
+# host build's output is printed when it ends. A folder configured already is not configured
+# again (scripts/configure-build.sh).
 mkdir -p "$build"
-cmake -S . -B "$build/host" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$build/configure-host.log" 2>&1 &
+bash scripts/configure-build.sh "$build/host" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  >"$build/configure-host.log" 2>&1 &
 host_configure=$!
-cmake -S . -B "$build/windows" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+bash scripts/configure-build.sh "$build/windows" -G Ninja -DCMAKE_BUILD_TYPE=Release \
       -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" >/dev/null
 if ! wait "$host_configure"; then
   cat "$build/configure-host.log" >&2

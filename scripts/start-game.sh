@@ -2,12 +2,13 @@
 # Starts the game laid out in a folder (scripts/layout-game.sh) under Wine, on the user's display,
 # or on a virtual one (Xvfb) when DISPLAY is not set. With a second folder a second copy starts
 # on the same display (for a network game over loopback) once the first one's window shows, and
-# its window is placed beside the first one's, or below it, or as far off it as the screen allows
-# (scripts/place-window.sh); the virtual display is then wide enough for two windows side by
-# side. Ctrl-C (and TERM or HUP) closes what it started, on either display, as the game's Quit
-# does (the settings are kept): Wine takes SIGINT for the program and would keep it running. Exits
-# with the game's exit code (the first non-zero one of two copies; 130 when ended so) and shows
-# the last lines of a non-empty error log.
+# its window is placed where it does not cover the first one's (scripts/place-window.sh: beside it
+# or below it; a line says so when the screen cannot hold both apart); the virtual display is then
+# wide enough for two windows side by side. Ctrl-C (and TERM or HUP) closes the copies this script
+# started, and no other program, on either display, as the game's Quit does (the settings are
+# kept): Wine takes SIGINT for the program and would keep it running. Exits with the game's exit
+# code (the first non-zero one of two copies; 130 when ended so) and shows the last lines that
+# this run wrote to each copy's error log (the log itself is kept across runs).
 #   start-game.sh GAME_DIR [GAME_DIR2]   (TK_BUILD_DIR names the Windows build folder: its Wine prefix)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -30,19 +31,52 @@ done
 [ -n "${DISPLAY:-}" ] || export WINEPREFIX="$TK_BUILD_DIR/wineprefix-virtual"
 
 # Starts every copy and waits for all of them; exits with the first non-zero exit code. A second
-# copy starts when the first one's window shows (the windows already there set aside), and a
-# helper moves its window beside the first one's when it shows.
+# copy starts when the first one's window shows, and a helper moves its window beside the first
+# one's when it shows. A TERM asks the windows of the copies started here to close (and starts no
+# further copy); the copies are waited for all the same.
 # shellcheck disable=SC2016
-launch='place=$1; shift; rc=0; pids=(); known=$(bash "$place" list); first=
+launch='place=$1; shift; rc=0; pids=(); first=; asked=0
+trap '"'"'asked=$((asked + 1)); bash "$place" close "${pids[@]}"'"'"' TERM
 for game; do
-  if [ ${#pids[@]} -gt 0 ]; then first=$(bash "$place" wait-new "${pids[0]}" $known); fi
+  [ "$asked" -eq 0 ] || break
+  if [ ${#pids[@]} -gt 0 ]; then first=$(bash "$place" wait "${pids[0]}"); [ "$asked" -eq 0 ] || break; fi
   wine "$game/Pool.exe" </dev/null & pids+=($!)
-  if [ -n "$first" ]; then
-    { second=$(bash "$place" wait-new "${pids[1]}" $known "$first") && [ -n "$second" ] &&
-      bash "$place" beside "$first" "$second"; } &
+  if [ ${#pids[@]} -eq 2 ] && [ -n "$first" ]; then
+    { second=$(bash "$place" wait "${pids[1]}") && [ -n "$second" ] && bash "$place" beside "$first" "$second"; } &
   fi
 done
-for pid in "${pids[@]}"; do wait "$pid" || { code=$?; [ "$rc" -ne 0 ] || rc=$code; }; done; exit "$rc"'
+for pid in "${pids[@]}"; do
+  while :; do
+    before=$asked; wait "$pid"; code=$?
+    # A wait cut short by a close request: the copy still runs (or is not yet reaped).
+    if [ "$asked" -ne "$before" ] && kill -0 "$pid" 2>/dev/null; then continue; fi
+    [ "$code" -eq 0 ] || [ "$rc" -ne 0 ] || rc=$code
+    break
+  done
+done; exit "$rc"'
+
+# Where each copy's error log ends now ("inode size", or nothing): what lies after it at the end
+# is what this run wrote. A log that was replaced or cut meanwhile is this run's whole.
+log_marks=()
+for game in "${games[@]}"; do
+  log_marks+=("$(stat -c '%i %s' "$game/Storage/errorlog.txt" 2>/dev/null || true)")
+done
+# The last lines that this run wrote to each copy's error log.
+show_logs() {
+  local i log inode size now_inode now_size from
+  for i in "${!games[@]}"; do
+    log="${games[$i]}/Storage/errorlog.txt"
+    read -r now_inode now_size < <(stat -c '%i %s' "$log" 2>/dev/null) || continue
+    from=0
+    if [ -n "${log_marks[$i]}" ]; then
+      read -r inode size <<<"${log_marks[$i]}"
+      [ "$inode" != "$now_inode" ] || [ "$now_size" -lt "$size" ] || from=$size
+    fi
+    [ "$now_size" -gt "$from" ] || continue
+    echo "Error log ($log), the last lines of this run:" >&2
+    tail -c +$((from + 1)) "$log" | tail -n 5 >&2
+  done
+}
 
 # With job control the game gets a process group of its own: a Ctrl-C at the terminal reaches only
 # this script, which ends that group, and with it everything the game started (the virtual
@@ -69,14 +103,23 @@ group_ended() { # tenths
   ! kill -0 -- "-$group" 2>/dev/null
 }
 
-# The game is closed as its Quit closes it: a close message (WM_CLOSE) to the window of each copy,
-# sent by Wine's own taskkill (without /f it only asks the windows to close; it asks every Pool.exe
-# of this Wine prefix), so that the game writes what the player changed
-# (Storage/global.txt). Only a game that does not end on that is ended by signals.
+# The shell that runs the launch above: the group's leader on the user's display, the one that
+# xvfb-run started on a virtual display (nothing before it has started).
+launcher() {
+  if [ -n "${DISPLAY:-}" ]; then echo "$group"; else pgrep -P "$group" -x bash | head -n 1 || true; fi
+}
+
+# The game is closed as its Quit closes it: a close message to the window of each copy started
+# here (the launch above asks them through the X display, as their close box does), so that the
+# game writes what the player changed (Storage/global.txt). Other programs of the same Wine prefix
+# and display, another copy of the game among them, are left alone. Only a game that does not end
+# on that is ended by signals.
 end_game() {
   trap - INT TERM HUP
   echo "Ending the game." >&2
-  wine taskkill /im Pool.exe >/dev/null 2>&1 || true
+  local pid
+  pid=$(launcher)
+  [ -z "$pid" ] || kill -TERM "$pid" 2>/dev/null || true
   if ! group_ended 200; then
     echo "The game did not close; ending it." >&2
     kill -TERM -- "-$group" 2>/dev/null || true
@@ -84,6 +127,7 @@ end_game() {
   fi
   kill -KILL -- "-$group" 2>/dev/null || true
   wait "$group" 2>/dev/null || true
+  show_logs
   exit 130
 }
 trap end_game INT TERM HUP
@@ -93,10 +137,5 @@ wait "$group"
 rc=$?
 set -e
 trap - INT TERM HUP
-for game in "${games[@]}"; do
-  if [ -s "$game/Storage/errorlog.txt" ]; then
-    echo "Error log ($game/Storage/errorlog.txt), last lines:" >&2
-    tail -n 5 "$game/Storage/errorlog.txt" >&2
-  fi
-done
+show_logs
 exit $rc

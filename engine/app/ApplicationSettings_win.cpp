@@ -5,6 +5,7 @@
 #include <mmsystem.h>
 #include <dsound.h>
 
+#include "engine/app/ErrorLog_win.h"
 #include "engine/device/Device_win.h"
 #include "engine/sound/SoundSystem_win.h"
 #include "engine/text/StructuredDataText.h"
@@ -23,8 +24,10 @@ void CApplication::readConfig(CStructuredDataText& reader)
 
 HRESULT CApplication::buildDeviceList()
 {
-    if (enumerateDisplayModes(m_adapters, m_d3d.get()) == 0)
+    if (enumerateDisplayModes(m_adapters, m_d3d.get()) == 0) {
+        appendErrorLogLine("CApplication::buildDeviceList", "no adapter has a usable device and display mode (E_FAIL)");
         return E_FAIL;
+    }
     m_currentAdapter = selectDisplayMode(m_adapters, settings);
     const D3DAdapterInfo& adapter = m_adapters[m_currentAdapter];
     m_windowed = adapter.devices[adapter.currentDevice].windowed != FALSE;

@@ -20,6 +20,8 @@ namespace Tk3D {
 namespace {
 
 const char* const kWindowClass = "D3D Window";
+// The kind of the error log's lines of a failed window or device creation.
+const char* const kCreateKind = "CApplication::createWindowAndDevice";
 const DWORD kWindowedStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX;
 
 LRESULT CALLBACK windowProcEntry(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
@@ -65,7 +67,11 @@ HRESULT CApplication::createWindowAndDevice(HINSTANCE instance, HICON icon, HCUR
 
     m_d3d = ComPtr<IDirect3D9>::attach(Direct3DCreate9(D3D_SDK_VERSION));
     if (!m_d3d) {
-        MessageBoxA(nullptr, fatalErrorText(kAppErrNoDirect3D).c_str(), m_title, MB_ICONERROR);
+        // The box may not show (a display that Wine cannot give a GL context has no desktop
+        // either): the log names the call.
+        appendErrorLogLine(kCreateKind, "Direct3DCreate9 failed");
+        if (errorBoxes)
+            MessageBoxA(nullptr, fatalErrorText(kAppErrNoDirect3D).c_str(), m_title, MB_ICONERROR);
         if (m_window)
             SendMessageA(m_window, WM_CLOSE, 0, 0);
         return static_cast<HRESULT>(kAppErrNoDirect3D);
@@ -99,6 +105,12 @@ HRESULT CApplication::createWindowAndDevice(HINSTANCE instance, HICON icon, HCUR
                                        desktop.right - desktop.left, desktop.bottom - desktop.top, nullptr, nullptr,
                                        instance, nullptr);
         }
+    }
+    if (!m_window) {
+        const DWORD error = GetLastError();
+        appendErrorLogLine(kCreateKind, "CreateWindowExA failed (error " + std::to_string(error) + ")");
+        m_d3d.reset();
+        return reportError(error != 0 ? HRESULT_FROM_WIN32(error) : E_FAIL);
     }
     if (!m_focusWindow)
         m_focusWindow = m_window;
@@ -165,7 +177,7 @@ HRESULT CApplication::initialize3DEnvironment()
     const HRESULT hr = m_d3d->CreateDevice(m_currentAdapter, dev.deviceType, m_focusWindow, mode.behavior, &params,
                                            m_device.put());
     if (FAILED(hr))
-        throw CDirectX_Exception(hr);
+        throw CDirectX_Exception(hr, "IDirect3D9::CreateDevice");
     m_present = params;
     m_videoTools = new JVideoTools(m_device.get());
 
@@ -329,7 +341,8 @@ void CApplication::showCursor(bool show)
 
 HRESULT CApplication::reportError(HRESULT hr)
 {
-    MessageBoxA(nullptr, fatalErrorText(static_cast<uint32_t>(hr)).c_str(), m_title, MB_ICONERROR);
+    if (errorBoxes)
+        MessageBoxA(nullptr, fatalErrorText(static_cast<uint32_t>(hr)).c_str(), m_title, MB_ICONERROR);
     if (m_window)
         SendMessageA(m_window, WM_CLOSE, 0, 0);
     return hr;

@@ -58,6 +58,9 @@ public:
     void showCursor(bool show);
     // The fatal error box; sends WM_CLOSE to the window; returns hr.
     HRESULT reportError(HRESULT hr);
+    // Whether the fatal error boxes show: an unattended run (no one to close them) turns them off,
+    // and has only the error log's lines.
+    bool errorBoxes = true;
     std::string formatFrameTimes() const { return m_frameTimes.format(); }
 
     // Loading screen. A reset first plays the pending intro video, if one is named.

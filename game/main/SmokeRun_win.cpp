@@ -91,6 +91,7 @@ void startSmokeRun(CApplication& app)
     const std::string dir = smokeDir();
     const int closeAfter = framesBeforeClose();
     const bool hold = std::getenv("POOL_SMOKE_HOLD") != nullptr;
+    app.errorBoxes = false;
     app.beforePresent = [&app, dir, closeAfter, hold, frames = 0, loadingSaved = false,
                          closing = false](IDirect3DDevice9* device, const char* what) mutable {
         if (std::string(what) == "loading") {

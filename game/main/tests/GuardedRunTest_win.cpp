@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "engine/app/Application_win.h"
 #include "game/main/GuardedRun_win.h"
 
 namespace Tk3D {
@@ -63,6 +64,52 @@ TEST_F(GuardedRunTest, OtherExceptionsPassOn)
 {
     EXPECT_THROW(runGuarded([]() -> int { throw 42; }, false), int);
     EXPECT_EQ(log(), "");
+}
+
+// The window class whose windows the hook below refuses; null: every window.
+const char* g_refusedClass = nullptr;
+
+// Refuses the windows made on the thread that hooks it: every one, or those of g_refusedClass.
+LRESULT CALLBACK refuseWindows(int code, WPARAM wParam, LPARAM lParam)
+{
+    if (code == HCBT_CREATEWND) {
+        char name[64] = "";
+        GetClassNameA(reinterpret_cast<HWND>(wParam), name, sizeof name);
+        if (!g_refusedClass || std::string(name) == g_refusedClass)
+            return 1;
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+// The program's start-up when its window or its device cannot be made: it ends with 1, and the log
+// has one line that names the call that failed (an unattended run: no error box). Direct3D makes a
+// window of its own for its GL context: without any window (as on a display whose Wine prefix has
+// no desktop process) Direct3D itself cannot be made.
+TEST_F(GuardedRunTest, AWindowOrDeviceThatCannotBeMadeIsNamedInTheLog)
+{
+    struct Case {
+        const char* refusedClass;
+        const char* line;
+    };
+    const Case cases[] = {
+        {nullptr, " ## CApplication::createWindowAndDevice # Direct3DCreate9 failed\r\n"},
+        {"D3D Window", " ## CApplication::createWindowAndDevice # CreateWindowExA failed (error "},
+    };
+    application().errorBoxes = false;
+    size_t from = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.refusedClass ? c.refusedClass : "every window");
+        g_refusedClass = c.refusedClass;
+        const HHOOK hook = SetWindowsHookExA(WH_CBT, refuseWindows, nullptr, GetCurrentThreadId());
+        ASSERT_NE(hook, nullptr);
+        const int code = runGuarded([] { return application().create(nullptr) != 0 ? 1 : 0; }, false);
+        UnhookWindowsHookEx(hook);
+        EXPECT_EQ(code, 1);
+        const std::string text = log().substr(from);
+        from += text.size();
+        EXPECT_NE(text.find(c.line), std::string::npos) << text;
+        EXPECT_EQ(text.find("\r\n"), text.size() - 2) << text; // one line
+    }
 }
 
 } // namespace

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Configures a build folder of this tree with CMake when it needs it, for run-game.sh and
+# run-tests.sh:
+#   configure-build.sh BUILD_DIR [-G GENERATOR] [-DNAME=VALUE ...]
+# A folder configured already (its cache and build.ninja there) with the same generator and the
+# same values is left as it is: a configure rewrites generated files, and its build re-runs CMake
+# by itself when a CMakeLists.txt or a file of cmake/ changed. Any other folder is configured with
+# the arguments given; CMake's output goes to standard output.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build="${1:?usage: configure-build.sh BUILD_DIR [-G GENERATOR] [-DNAME=VALUE ...]}"
+shift
+cache="$build/CMakeCache.txt"
+
+# Whether the cache holds entry $1 (any type) with the value $2.
+cached() { # name value
+  awk -v name="$1" -v value="$2" '
+    index($0, name ":") == 1 || index($0, name "=") == 1 { sub(/^[^=]*=/, ""); found = ($0 == value) }
+    END { exit !found }' "$cache"
+}
+
+configured() {
+  [ -f "$cache" ] && [ -f "$build/build.ninja" ] || return 1
+  while [ $# -gt 0 ]; do
+    case "$1" in
+    -G)
+      cached CMAKE_GENERATOR "${2:-}" || return 1
+      shift
+      ;;
+    -G*) cached CMAKE_GENERATOR "${1#-G}" || return 1 ;;
+    -D*=*)
+      local entry=${1#-D}
+      local name=${entry%%=*}
+      cached "${name%%:*}" "${entry#*=}" || return 1
+      ;;
+    *) return 1 ;; # an argument not understood here: CMake decides
+    esac
+    shift
+  done
+}
+
+configured "$@" || cmake -S "$root" -B "$build" "$@"
