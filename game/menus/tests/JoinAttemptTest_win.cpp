@@ -5,13 +5,17 @@
 // that the connection was lost.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <vector>
 
+#include "data/generator/MenuImages.h"
 #include "engine/scene/ViewState.h"
 #include "engine/sheets/TextSheet_win.h"
 #include "game/menus/PlayerPages_win.h"
 #include "game/menus/tests/PeerWorldFixture_win.h"
 #include "game/menus/tests/TextedWorldFixture_win.h"
+#include "game/net/SessionData.h"
 #include "game/net/Session_win.h"
 #include "game/pool/Player.h"
 #include "platform/dplay8/Address_win.h"
@@ -133,15 +137,19 @@ protected:
                             world->roomTypeGroup->selected, world->tableTypeGroup->selected,
                             world->cueTypeGroup->selected};
     }
-    // The pixels of the pop-up's heading (its box in the layered image, 190,160 260 x 30 of
-    // 640 x 480, stretched over the window).
-    std::vector<uint32_t> headingPixels()
+    // How wide the pop-up's heading is drawn: the columns of its box (190,160 260 x 30 of the
+    // layered image's 640 x 480, stretched over the window) that hold the heading's gold.
+    int32_t headingWidth()
     {
         const std::vector<uint32_t> pixels = dev.readBackBuffer();
-        std::vector<uint32_t> box;
-        for (size_t y = 200; y < 238 && !pixels.empty(); ++y)
-            box.insert(box.end(), pixels.begin() + ptrdiff_t(y * 800 + 237), pixels.begin() + ptrdiff_t(y * 800 + 563));
-        return box;
+        int32_t left = 800, right = -1;
+        for (int32_t y = 200; y < 238 && !pixels.empty(); ++y)
+            for (int32_t x = 237; x < 563; ++x)
+                if (closeTo(pixels[size_t(y * 800 + x)], PoolData::kGold, 0x30)) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+        return right < left ? 0 : right - left + 1;
     }
 };
 
@@ -176,8 +184,9 @@ TEST_F(JoinAttemptLook, AFailedJoinSaysSoAndKeepsThePlayerInTheMatch)
     EXPECT_TRUE(pageVisible("page_multiplayer_join"));
     EXPECT_EQ(JPlayer::getPlayers().size(), 1u);
     EXPECT_EQ(page.matchTable->cellText(0, 0), "Ann") << "the player left \"In the match\"";
-    EXPECT_EQ(page.profileTable->rowCount(), 0) << "the player's profile is offered again";
-    const std::vector<uint32_t> failedHeading = headingPixels();
+    EXPECT_EQ(page.profileTable->rowCount(), 0) << "the player's profile is back among the profiles";
+    const int32_t failedWidth = headingWidth();
+    EXPECT_GT(failedWidth, 0) << "no heading is drawn";
 
     // The next try, at once: the host takes players now, and then goes.
     click("popup_net_lost", "ok");
@@ -188,6 +197,13 @@ TEST_F(JoinAttemptLook, AFailedJoinSaysSoAndKeepsThePlayerInTheMatch)
     click("page_multiplayer_join", "play");
     ASSERT_TRUE(pageVisible("popup_net_wait"));
     ASSERT_TRUE(drawUntil([] { return sessionState().joined; })) << "the second try did not join";
+    // The host was told the player's name: the match that was kept joined.
+    const std::string ann = peerInfoText({"Ann"});
+    EXPECT_TRUE(eventually([&] {
+        return std::ranges::any_of(host.infoSeen(), [&](const auto& seen) {
+            return std::string(seen.second.data.begin(), seen.second.data.end()) == ann;
+        });
+    })) << "the host was not told the player's name";
     host.close();
     ASSERT_TRUE(drawUntil([] { return pageVisible("popup_net_lost"); })) << "the host's leave was not told";
     drawFrame();
@@ -195,7 +211,9 @@ TEST_F(JoinAttemptLook, AFailedJoinSaysSoAndKeepsThePlayerInTheMatch)
     saveShot("join_lost");
     EXPECT_EQ(shownText("popup_net_lost", "heading"), "Connection lost");
     EXPECT_EQ(shownText("popup_net_lost", "info"), getText("net_lost_host"));
-    EXPECT_NE(headingPixels(), failedHeading) << "both pop-ups show one heading";
+    // The two headings are drawn, and differ.
+    EXPECT_GT(headingWidth(), 0) << "no heading is drawn";
+    EXPECT_GT(std::abs(headingWidth() - failedWidth), 8) << "both pop-ups show one heading";
 }
 
 } // namespace
