@@ -28,10 +28,10 @@ constexpr int32_t kMenuWidth = 640, kMenuHeight = 480;
 // The colours a screenshot finds the menus by (0xRRGGBB): the buttons' plates at their middle row,
 // the panels' top and bottom rows before blending (panels are drawn at alpha kPanelAlpha).
 constexpr uint32_t kButtonPlate = 0x7A4B26;
-// The gold of the headings and of the panels' rims.
-constexpr uint32_t kGold = 0xE8C170;
 constexpr uint32_t kPanelTop = 0x1E4034, kPanelBottom = 0x0B1913;
 constexpr uint8_t kPanelAlpha = 230;
+// The gold of the headings and of the panels' rims.
+constexpr uint32_t kGold = 0xE8C170;
 
 // Where the start menu's buttons lie (document pixels): x, width, height, the first top and the step.
 constexpr int32_t kStartButtonX = 44, kStartButtonW = 160, kStartButtonH = 34, kStartButtonTop = 112,
