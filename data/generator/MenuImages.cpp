@@ -13,7 +13,7 @@ namespace {
 
 using Testing::CPSDTestLayer;
 
-constexpr uint32_t kCream = 0xF4E9CF, kGold = 0xE8C170, kGrey = 0x9A9A9A, kFieldBack = 0x06100C;
+constexpr uint32_t kCream = 0xF4E9CF, kGrey = 0x9A9A9A, kFieldBack = 0x06100C;
 constexpr uint32_t kPlateTop = 0x9A6434, kPlateBottom = 0x5A3418; // kButtonPlate between them
 constexpr uint32_t kPressRim = 0x2A160A;
 constexpr uint32_t kDisabledVeil = 0x3A3A3A;
@@ -505,8 +505,8 @@ CMenuImage targetActions()
 {
     CImageBuilder image("target_actions.psd");
     image.box("target_field", kTargetFieldX, kTargetFieldY, kTargetFieldW, kTargetFieldH, 0x000000, 160);
-    image.placeholder("targetAction", " ", kTargetFieldX + 15, kTargetFieldY, kTargetFieldW - 29, kTargetFieldH, kCellSize,
-                      kCream);
+    image.placeholder("targetAction", " ", kTargetFieldX + 15, kTargetFieldY, kTargetFieldW - 29, kTargetFieldH,
+                      kCellSize, kCream);
     image.text("targetAction_prevnext", "target_prevnext", kTargetFieldX + 2, kTargetFieldY, kTargetFieldW - 4,
                kTargetFieldH, kCellSize, kGold);
     return image.finish();

@@ -30,6 +30,8 @@ constexpr int32_t kMenuWidth = 640, kMenuHeight = 480;
 constexpr uint32_t kButtonPlate = 0x7A4B26;
 constexpr uint32_t kPanelTop = 0x1E4034, kPanelBottom = 0x0B1913;
 constexpr uint8_t kPanelAlpha = 230;
+// The gold of the headings and of the panels' rims.
+constexpr uint32_t kGold = 0xE8C170;
 
 // Where the start menu's buttons lie (document pixels): x, width, height, the first top and the step.
 constexpr int32_t kStartButtonX = 44, kStartButtonW = 160, kStartButtonH = 34, kStartButtonTop = 112,

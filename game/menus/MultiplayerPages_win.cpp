@@ -27,7 +27,13 @@ constexpr const char* kHostMatchPages[] = {"common_game_settings", "common_game_
 // What the session asks of the menus, carried out by the world's pages.
 class CWorldSessionPages final : public ISessionPages {
 public:
-    explicit CWorldSessionPages(JWorld& world) : m_world(world) {}
+    explicit CWorldSessionPages(JWorld& world) : m_world(world)
+    {
+        // The pop-up's own heading, which a failed join replaces while the pop-up tells of it.
+        JPtr<JTextSheet> heading;
+        if (lostHeading(heading) && heading->textImage())
+            m_lostTitle = heading->textImage()->text;
+    }
     void setupPlayerSelectPage(UI::JUIObject* page) override
     {
         m_world.setupPlayerSelectPage(page);
@@ -50,14 +56,22 @@ public:
     }
     void showSessionLost(const std::string& text) override
     {
-        showLostPopup(text);
+        showLostPopup(m_lostTitle, text);
         sessionState().lostPlayers.clear();
     }
     void showPlayersLeft(const std::vector<std::string>& names) override
     {
         UI::JUIObject* popup = registeredPage("popup_net_lost");
         const bool shown = popup && popup->isVisible();
-        showLostPopup(playersLeftText("net_lost_player", "net_lost_players", namedWith(shown, names)));
+        showLostPopup(m_lostTitle, playersLeftText("net_lost_player", "net_lost_players", namedWith(shown, names)));
+    }
+    // A join that never connected: nothing was lost, so the pop-up is headed by the failure the
+    // session reports (the commentary's "net_connfailed") and says that the session could not be
+    // joined.
+    void showJoinFailed()
+    {
+        showLostPopup(getText("comm_net_connfailed"), getText("net_join_failed"));
+        sessionState().lostPlayers.clear();
     }
     bool hostLobbyShown() override { return m_world.hostLobbyShown(); }
     void showJoinProgress(bool connected) override
@@ -68,11 +82,19 @@ public:
     }
 
 private:
-    void showLostPopup(const std::string& text)
+    static bool lostHeading(JPtr<JTextSheet>& heading)
+    {
+        UI::JUIObject* popup = registeredPage("popup_net_lost");
+        return popup && popup->findNamedControl("heading", heading);
+    }
+    void showLostPopup(const std::string& title, const std::string& text)
     {
         UI::JUIObject* popup = registeredPage("popup_net_lost");
         if (!popup)
             return;
+        JPtr<JTextSheet> heading;
+        if (lostHeading(heading))
+            JTextSheet::setText(heading.get(), title, true);
         JPtr<JTextSheet> info;
         if (popup->findNamedControl("info", info))
             JTextSheet::setText(info.get(), text, false);
@@ -91,16 +113,18 @@ private:
     }
 
     JWorld& m_world;
+    std::string m_lostTitle;
 };
 
 // A node of the waiting pop-up that follows the join while the pop-up shows. A failed attempt
 // leaves the session (the poll does, JNMsg::pollNetwork), so the world has no peer any more while
 // the pop-up still says that it joins: the pop-up then gives way to the join page, which searches
-// again, and "popup_net_lost" says that the session could not be joined. (Its "leave" and the
-// host's end of the session close the pop-up themselves.)
+// again with the match its player had put together, and "popup_net_lost" says that the session
+// could not be joined. (Its "leave" and the host's end of the session close the pop-up
+// themselves.)
 class JJoinWatch final : public JNode {
 public:
-    explicit JJoinWatch(JWorld& world) : m_world(world) {}
+    JJoinWatch(JWorld& world, CWorldSessionPages& pages) : m_world(world), m_pages(pages) {}
 
     void update() override
     {
@@ -108,13 +132,15 @@ public:
         if (m_world.peer || !popup || !popup->isVisible() || !UI::isModalTop(popup))
             return;
         UI::JUIObject::modalReturn();
+        if (m_world.playerPage)
+            m_world.playerPage->keepMatch = true;
         UI::JUIObject::goMenu("page_multiplayer_join");
-        if (ISessionPages* pages = sessionState().pages)
-            pages->showSessionLost(getText("net_join_failed"));
+        m_pages.showJoinFailed();
     }
 
 private:
     JWorld& m_world;
+    CWorldSessionPages& m_pages;
 };
 
 } // namespace
@@ -186,7 +212,7 @@ void JWorld::bindMultiplayerPages()
     for (size_t i = wait->getNumChildren(); i-- > 0;)
         if (dynamic_cast<JJoinWatch*>(wait->getChild(i)))
             wait->removeChildAt(i);
-    wait->addChild(makeJ<JJoinWatch>(*this).get());
+    wait->addChild(makeJ<JJoinWatch>(*this, *pages).get());
 
     for (const char* page : kHostMatchPages)
         lookupPage(page)->onHide.hook(this, &JWorld::onHostMatchPageHidden);

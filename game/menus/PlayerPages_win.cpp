@@ -3,6 +3,7 @@
 #include "game/menus/PlayerPages_win.h"
 
 #include <string>
+#include <utility>
 
 #include "engine/core/Random.h"
 #include "engine/ui/UIRoot.h"
@@ -107,11 +108,13 @@ void JWorld::setupPlayerSelectPage(JNode* shown)
     page->getNamedControl("remove", c.removeButton);
     page->getNamedControl("table2", c.matchTable);
 
-    // A hosted session's players who joined while the host went through its pages stay (the
-    // join page, which lists sessions, always starts empty).
+    // A hosted session's players who joined while the host went through its pages stay. The join
+    // page, which lists sessions, starts empty, unless it shows again after a join that failed:
+    // its players then stay for the next try.
+    const bool keepMatch = std::exchange(c.keepMatch, false);
     if (peer && sessionHost && !c.sessionTable)
         std::erase_if(JPlayer::getPlayers(), [](const JPtr<JPlayer>& player) { return !player->isRemote(); });
-    else
+    else if (!keepMatch || !c.sessionTable)
         JPlayer::getPlayers().clear();
 
     refreshPlayerTables();

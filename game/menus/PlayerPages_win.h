@@ -24,6 +24,9 @@ struct CPlayerPageControls {
     // "name" and "ok" of "popup_player_edit".
     JPtr<UI::JInputLine> playerNameInput;
     JPtr<UI::JButton> playerNameOk;
+    // The match stays when a page is set up next (taken by that set-up): the join page shown again
+    // after a join that failed, whose players try again without adding themselves anew.
+    bool keepMatch = false;
 };
 
 } // namespace Tk3D

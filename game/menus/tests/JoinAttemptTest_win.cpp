@@ -1,19 +1,54 @@
 // A join that fails, through the real pages, the session and this layer's peers: a host of this
 // process refuses every connection; the join page's play shows the waiting pop-up, the refusal
-// arrives, and the player is back on a page that works.
+// arrives, and the player is back on a page that works, with the match he had put together. On
+// the game's own pages, the pop-up says that the join failed, and a joined session that ends says
+// that the connection was lost.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+#include "data/generator/MenuImages.h"
 #include "engine/scene/ViewState.h"
 #include "engine/sheets/TextSheet_win.h"
 #include "game/menus/PlayerPages_win.h"
 #include "game/menus/tests/PeerWorldFixture_win.h"
+#include "game/menus/tests/TextedWorldFixture_win.h"
+#include "game/net/SessionData.h"
 #include "game/net/Session_win.h"
 #include "game/pool/Player.h"
 #include "platform/dplay8/Address_win.h"
 #include "platform/dplay8/tests/Probe_win.h"
+#include "tests/support/Eventually.h"
 
 namespace Tk3D::Testing {
 namespace {
+
+// The text a page's text sheet shows ("" without one).
+std::string shownText(const char* page, const char* control)
+{
+    JPtr<JTextSheet> sheet;
+    getPageControl(page, control, sheet);
+    return sheet && sheet->textImage() ? sheet->textImage()->text : std::string();
+}
+
+// The session hosted on `port` of this computer as the join page's search lists it (the search
+// asks the session ports only, which other runs on this computer may hold), selected; the host
+// has made `choices`.
+void listSession(uint16_t port, const CHostChoices& choices)
+{
+    CSessionState& session = sessionState();
+    CAvailableHost found;
+    found.instance.Data1 = 0x4854;
+    found.name = "Refusing";
+    found.hostAddress = Net::CAddress::makeTcp(Net::Endpoint{Net::loopbackIp(), port});
+    found.round = session.enumRound;
+    found.choices = choices;
+    session.availableHosts = {found};
+    session.sessionTable->setCellText(0, 0, found.name);
+    selectRow(session.sessionTable, 0);
+}
 
 class JoinAttempt : public CPeerWorldFixture {
 protected:
@@ -23,12 +58,6 @@ protected:
     {
         CPeerWorldFixture::frame();
         advanceRenderFrame();
-    }
-    static std::string infoText(const char* page)
-    {
-        JPtr<JTextSheet> sheet;
-        getPageControl(page, "info", sheet);
-        return sheet && sheet->textImage() ? sheet->textImage()->text : std::string();
     }
 };
 
@@ -52,24 +81,14 @@ TEST_F(JoinAttempt, ARefusedJoinGivesWayToTheJoinPageAndSaysWhy)
     ASSERT_TRUE(session.sessionTable);
     selectRow(w.playerPage->profileTable, 0);
     click("page_multiplayer_join", "add");
-    // The session as the join page's search lists it (the search asks the session ports only,
-    // which other runs on this computer may hold).
-    CAvailableHost found;
-    found.instance.Data1 = 0x4854;
-    found.name = "Refusing";
-    found.hostAddress = Net::CAddress::makeTcp(Net::Endpoint{Net::loopbackIp(), port});
-    found.round = session.enumRound;
-    found.choices = CHostChoices{"9ball", 0, 1, 0};
-    session.availableHosts = {found};
-    session.sessionTable->setCellText(0, 0, found.name);
-    selectRow(session.sessionTable, 0);
+    listSession(port, CHostChoices{"9ball", 0, 1, 0});
 
     click("page_multiplayer_join", "play");
     ASSERT_TRUE(pageVisible("popup_net_wait"));
     EXPECT_TRUE(framesUntil([&] { return !pageVisible("popup_net_wait"); }))
         << "the waiting pop-up stayed after the join had failed";
     EXPECT_TRUE(pageVisible("popup_net_lost"));
-    EXPECT_EQ(infoText("popup_net_lost"), "The session could not be joined.");
+    EXPECT_EQ(shownText("popup_net_lost", "info"), "The session could not be joined.");
     frame();
     EXPECT_EQ(peerCurrentPage("startmenu"), "page_multiplayer_join");
     // The join page is prepared again: a new peer searches, and the next play may join.
@@ -83,6 +102,118 @@ TEST_F(JoinAttempt, ARefusedJoinGivesWayToTheJoinPageAndSaysWhy)
     EXPECT_FALSE(pageVisible("popup_net_lost"));
     EXPECT_TRUE(pageVisible("page_multiplayer_join"));
     EXPECT_TRUE(UI::uiState().modalStack.empty());
+}
+
+// The game's own pages in a window of 800 x 600, with this layer's DirectPlay classes.
+class JoinAttemptLook : public CTextedWorldTest {
+protected:
+    JoinAttemptLook() : CTextedWorldTest(800, 600) {}
+
+    void prepareWindow() override
+    {
+        CTextedWorldTest::prepareWindow();
+        CoInitialize(nullptr);
+        ASSERT_EQ(Net::registerDirectPlay8Classes(), S_OK);
+    }
+    void TearDown() override
+    {
+        CTextedWorldTest::TearDown();
+        Net::revokeDirectPlay8Classes();
+        CoUninitialize();
+    }
+
+    // Frames until `done` holds.
+    bool drawUntil(const std::function<bool()>& done)
+    {
+        return eventually([&] {
+            drawFrame();
+            return done();
+        });
+    }
+    // The choices this copy has made, which a host's session must match to be listed.
+    CHostChoices chosen() const
+    {
+        return CHostChoices{world->pendingGame ? world->pendingGame->getName() : std::string(),
+                            world->roomTypeGroup->selected, world->tableTypeGroup->selected,
+                            world->cueTypeGroup->selected};
+    }
+    // How wide the pop-up's heading is drawn: the columns of its box (190,160 260 x 30 of the
+    // layered image's 640 x 480, stretched over the window) that hold the heading's gold.
+    int32_t headingWidth()
+    {
+        const std::vector<uint32_t> pixels = dev.readBackBuffer();
+        int32_t left = 800, right = -1;
+        for (int32_t y = 200; y < 238 && !pixels.empty(); ++y)
+            for (int32_t x = 237; x < 563; ++x)
+                if (closeTo(pixels[size_t(y * 800 + x)], PoolData::kGold, 0x30)) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+        return right < left ? 0 : right - left + 1;
+    }
+};
+
+// The player's second try needs no new "add": a failed join keeps him in "In the match", and "play"
+// on the session tries again at once. The failure reads as one, under the commentary's text of a
+// failed connection; a session that was joined and then ended reads as a connection lost.
+TEST_F(JoinAttemptLook, AFailedJoinSaysSoAndKeepsThePlayerInTheMatch)
+{
+    Net::Testing::CProbe host;
+    host.refuseConnections = true;
+    const uint16_t port = host.hostOnFreePort(kPoolApplicationGuid, L"Refusing", 4, {}, 0x4854);
+    ASSERT_NE(port, 0);
+    makeJ<JLocalPlayer>("Ann")->storeProfile();
+    UI::JUIObject::goMenu("page_multiplayer_set");
+    drawFrame();
+    UI::JUIObject::goMenu("page_multiplayer_join");
+    ASSERT_TRUE(drawUntil([&] { return world->peer && sessionState().sessionTable; }));
+    const CPlayerPageControls& page = *world->playerPage;
+    selectRow(page.profileTable, 0);
+    click("page_multiplayer_join", "add");
+    ASSERT_EQ(page.matchTable->cellText(0, 0), "Ann");
+
+    listSession(port, chosen());
+    click("page_multiplayer_join", "play");
+    ASSERT_TRUE(pageVisible("popup_net_wait"));
+    ASSERT_TRUE(drawUntil([] { return pageVisible("popup_net_lost"); })) << "the join did not fail";
+    drawFrame();
+    drawFrame();
+    saveShot("join_failed");
+    EXPECT_EQ(shownText("popup_net_lost", "heading"), getText("comm_net_connfailed"));
+    EXPECT_EQ(shownText("popup_net_lost", "info"), getText("net_join_failed"));
+    EXPECT_TRUE(pageVisible("page_multiplayer_join"));
+    EXPECT_EQ(JPlayer::getPlayers().size(), 1u);
+    EXPECT_EQ(page.matchTable->cellText(0, 0), "Ann") << "the player left \"In the match\"";
+    EXPECT_EQ(page.profileTable->rowCount(), 0) << "the player's profile is back among the profiles";
+    const int32_t failedWidth = headingWidth();
+    EXPECT_GT(failedWidth, 0) << "no heading is drawn";
+
+    // The next try, at once: the host takes players now, and then goes.
+    click("popup_net_lost", "ok");
+    drawFrame();
+    listSession(port, chosen());
+    EXPECT_TRUE(page.playButton->isEnabled());
+    host.refuseConnections = false;
+    click("page_multiplayer_join", "play");
+    ASSERT_TRUE(pageVisible("popup_net_wait"));
+    ASSERT_TRUE(drawUntil([] { return sessionState().joined; })) << "the second try did not join";
+    // The host was told the player's name: the match that was kept joined.
+    const std::string ann = peerInfoText({"Ann"});
+    EXPECT_TRUE(eventually([&] {
+        return std::ranges::any_of(host.infoSeen(), [&](const auto& seen) {
+            return std::string(seen.second.data.begin(), seen.second.data.end()) == ann;
+        });
+    })) << "the host was not told the player's name";
+    host.close();
+    ASSERT_TRUE(drawUntil([] { return pageVisible("popup_net_lost"); })) << "the host's leave was not told";
+    drawFrame();
+    drawFrame();
+    saveShot("join_lost");
+    EXPECT_EQ(shownText("popup_net_lost", "heading"), "Connection lost");
+    EXPECT_EQ(shownText("popup_net_lost", "info"), getText("net_lost_host"));
+    // The two headings are drawn, and differ.
+    EXPECT_GT(headingWidth(), 0) << "no heading is drawn";
+    EXPECT_GT(std::abs(headingWidth() - failedWidth), 8) << "both pop-ups show one heading";
 }
 
 } // namespace

@@ -115,6 +115,7 @@ const CExpectedControl kControls[] = {
     {"popup_net_wait", "leave", Kind::Button},
     {"popup_net_lost", "ok", Kind::Button},
     {"popup_net_lost", "info", Kind::TextSheet},
+    {"popup_net_lost", "heading", Kind::TextSheet},
     {"ingame_net_note", "info", Kind::TextSheet},
     {"page_options_set", "mode", Kind::Chooser},
     {"page_options_set", "alias", Kind::Chooser},

@@ -96,6 +96,15 @@ std::vector<std::string> formatted(const std::vector<std::string>& keys, const s
     return texts;
 }
 
+// The localised texts of an image's section.
+const JTextTable::Entries* localisedTexts(const std::string& file)
+{
+    for (const auto& [name, entries] : UI::localizationTable())
+        if (name.size() >= file.size() && equalsIgnoringCase(name.substr(name.size() - file.size()), file))
+            return &entries;
+    return nullptr;
+}
+
 // The texts the game writes into a layer, by image and layer name (a table's cells by table and
 // column: "table0_*_1"); layers not listed show their localised text.
 std::map<std::string, std::vector<std::string>> writtenTexts()
@@ -143,6 +152,13 @@ std::map<std::string, std::vector<std::string>> writtenTexts()
     }
     texts["net_lost.psd/info"].push_back(getText("net_lost_host"));
     texts["net_lost.psd/info"].push_back(getText("net_join_failed"));
+    // The pop-up's own heading, and the failure of a join that never connected.
+    std::vector<std::string>& headings = texts["net_lost.psd/heading"];
+    if (const JTextTable::Entries* lost = localisedTexts("net_lost.psd"))
+        if (const auto title = JTextTable::find(*lost, "net_lost_title"); title != lost->end())
+            headings.push_back(title->second);
+    EXPECT_EQ(headings.size(), 1u) << "the lost pop-up's own heading";
+    headings.push_back(getText("comm_net_connfailed"));
     texts["ingame_menu.psd/title"] = formatted({"ingame_title_paused", "ingame_title_net"}, {});
     texts["players.psd/table2_*_1"] = formatted({"ptype_local", "ptype_remote", "ptype_ai"}, {});
     // The computer players by name and level, offered and in the match.
@@ -216,15 +232,6 @@ std::set<std::string, CNameLess> describedImages()
             images.insert(name);
     }
     return images;
-}
-
-// The localised texts of an image's section.
-const JTextTable::Entries* localisedTexts(const std::string& file)
-{
-    for (const auto& [name, entries] : UI::localizationTable())
-        if (name.size() >= file.size() && equalsIgnoringCase(name.substr(name.size() - file.size()), file))
-            return &entries;
-    return nullptr;
 }
 
 TEST_F(MenuTextFit, EveryTextOfEveryPageFitsItsControl)

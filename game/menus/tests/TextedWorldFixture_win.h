@@ -1,5 +1,6 @@
 // The world started on the game's own data with the game's texts loaded first, as start-up loads
-// them, so that the menus show what a player reads (640 x 480 window).
+// them, so that the menus show what a player reads (a window of 640 x 480 unless the test names
+// another).
 #pragma once
 
 #include "engine/resource/ResourceSearch_win.h"
@@ -11,7 +12,7 @@ namespace Tk3D::Testing {
 
 class CTextedWorldTest : public CGameWorldTest {
 protected:
-    CTextedWorldTest() : CGameWorldTest(640, 480) {}
+    explicit CTextedWorldTest(UINT width = 640, UINT height = 480) : CGameWorldTest(width, height) {}
 
     void prepareWindow() override
     {
