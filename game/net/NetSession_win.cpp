@@ -208,10 +208,11 @@ void onCreatePlayer(JWorld& world, IDirectPlay8Peer* peer, const DPNMSG_CREATE_P
         reinterpret_cast<DPN_PLAYER_INFO*>(block.data())->dwSize = sizeof(DPN_PLAYER_INFO);
     }
     // The host's lobby takes a joining machine with every player it names, or refuses it at its
-    // hello: the lobby shows and counts every machine in its session.
+    // hello: the lobby shows and counts every machine in its session. (A copy that joins takes no
+    // more players once it connects; DestroyPeer refuses nothing but a host's.)
     const CSessionState& s = sessionState();
     const bool joiner = (reinterpret_cast<const DPN_PLAYER_INFO*>(block.data())->dwPlayerFlags & DPNPLAYER_LOCAL) == 0;
-    if (joiner && world.sessionHost && s.acceptingPlayers) {
+    if (joiner && s.acceptingPlayers) {
         const CPeerInfoNames names = readPeerInfoNames(infoData(block), s.appDesc.dwMaxPlayers);
         if (!names.refusal.empty() && putOutJoiner(peer, created.dpnidPlayer, names.refusal))
             return;
