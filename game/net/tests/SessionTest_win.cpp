@@ -6,7 +6,6 @@
 // leaves behind a full queue.
 #include <windows.h>
 
-#include <dpaddr.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
