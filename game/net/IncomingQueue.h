@@ -13,7 +13,8 @@
 // - push waits for a free place, then appends under the lock; it never waits while holding the
 //   lock. Once the session is closing (beginClosing) every waiting and every later producer gives
 //   up and drops its message, so a leave can close the peer without waiting for a blocked
-//   producer. reopen() lets producers in again for the next session.
+//   producer. reopen() lets producers in again for the next session; a producer that began before
+//   the closing, and reached its wait only after the reopening, drops its message all the same.
 // - process applies the head without the lock. A head whose apply answers false stays first and
 //   holds every message behind it until a later call, with one exception: a computer that left
 //   the session is not kept waiting by what it sent. While the head holds, the first notice of a
@@ -23,8 +24,12 @@
 //   the capacity's worth of messages however fast producers push; a call may be given a smaller
 //   budget, and what it leaves waits for the next. An apply that empties the queue (leaving the
 //   session) ends the call at once; nothing behind it is applied.
-// - A notice of a leave takes no place: it is appended even when every place is taken, so a full
-//   queue behind a holding head cannot keep it out. There is one per computer that leaves.
+// - A notice of the session (a computer's leave, the session's end) takes no place: it is
+//   appended even when every place is taken, so a full queue behind a holding head cannot keep it
+//   out. There is one per computer that leaves and one per session.
+// - Once the notice of a computer's leave is in, what that computer sent and is pushed later (a
+//   producer that waited for a place while it left) is dropped at once, unapplied (told through
+//   drop()), until the queue is emptied.
 // - clear removes every entry, and only then gives their places back, so producers released by it
 //   cannot slip messages in before the old ones are gone. Messages are dropped outside the lock.
 // - A message is applied on the thread that calls process (the main thread only).
@@ -75,7 +80,8 @@ private:
 //                           of), -1 for none;
 //   bool isLeave() const    the notice that the computer sender() left the session; its apply
 //                           carries it out at once;
-//   void drop()             it goes unapplied because its computer left.
+//   void drop()             it goes unapplied because its computer left;
+//   bool takesPlace() const false for a notice of the session (the notice of a leave is one).
 template <class Ptr>
 class CIncomingQueue {
 public:
@@ -86,21 +92,36 @@ public:
 
     IQueueSync& sync() { return m_sync; }
 
-    // Network threads. False when the message was dropped because the session is closing.
+    // Network threads. False when the message was dropped because the session is closing or its
+    // computer has left.
     bool push(Ptr message)
     {
-        const bool placed = !message->isLeave();
+        const bool placed = message->takesPlace();
+        uint64_t closings = 0;
+        {
+            CQueueLockGuard guard(m_sync);
+            closings = m_closings;
+        }
         if (placed && !m_sync.acquirePlace())
             return false;
+        bool departed = false;
         {
             // Checked under the lock that emptying takes: a producer that got its place just
             // before the session began closing does not append behind the emptying.
             CQueueLockGuard guard(m_sync);
-            if (!m_sync.closing()) {
-                m_messages.push_back({std::move(message), placed});
-                return true;
+            if (!m_sync.closing() && m_closings == closings) {
+                departed = !message->isLeave() && message->sender() >= 0 &&
+                           std::ranges::find(m_departed, message->sender()) != m_departed.end();
+                if (!departed) {
+                    if (message->isLeave())
+                        m_departed.push_back(message->sender());
+                    m_messages.push_back({std::move(message), placed});
+                    return true;
+                }
             }
         }
+        if (departed)
+            message->drop();
         release(placed ? 1 : 0);
         return false;
     }
@@ -149,6 +170,7 @@ public:
         {
             CQueueLockGuard guard(m_sync);
             removed.swap(m_messages);
+            m_departed.clear();
             ++m_generation;
         }
         const auto count = uint32_t(removed.size());
@@ -159,7 +181,14 @@ public:
     }
 
     // The session is closing: waiting producers give up, later ones drop at once.
-    void beginClosing() { m_sync.signalClosing(); }
+    void beginClosing()
+    {
+        {
+            CQueueLockGuard guard(m_sync);
+            ++m_closings;
+        }
+        m_sync.signalClosing();
+    }
     void reopen() { m_sync.reopen(); }
 
     size_t size()
@@ -231,7 +260,9 @@ private:
 
     IQueueSync& m_sync;
     std::deque<CEntry> m_messages;
-    uint64_t m_generation = 0; // under the lock: counts emptyings
+    std::vector<int32_t> m_departed; // under the lock: computers whose leave is in (one per leave)
+    uint64_t m_generation = 0;       // under the lock: counts emptyings
+    uint64_t m_closings = 0;         // under the lock: counts beginClosing
 };
 
 } // namespace Tk3D

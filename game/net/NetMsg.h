@@ -101,6 +101,8 @@ public:
     // is left go: without a line in the log (nothing was wrong with it). A strike waiting for its
     // time stops waiting.
     virtual void drop() {}
+    // False for a notice of the session, which the queue takes without a place (IncomingQueue.h).
+    virtual bool takesPlace() const { return !isLeave(); }
 
     // The message of a received payload, holding a copy of the notification and a reference to
     // `peer`; null for an empty payload or a type byte above 10 (the caller frees the buffer).

@@ -163,6 +163,29 @@ void onEnumResponse(const DPNMSG_ENUM_HOSTS_RESPONSE& response)
     JNMsg::queuePush(makeJ<JNMsgAvailableHost>(std::move(host)));
 }
 
+// The data of a player information block as GetPeerInfo filled it: empty unless it lies inside
+// the block.
+std::span<const uint8_t> infoData(const std::vector<uint8_t>& block)
+{
+    if (block.size() < sizeof(DPN_PLAYER_INFO))
+        return {};
+    const auto& info = *reinterpret_cast<const DPN_PLAYER_INFO*>(block.data());
+    const auto* data = static_cast<const uint8_t*>(info.pvData);
+    const uint8_t* begin = block.data();
+    const uint8_t* end = begin + block.size();
+    if (!data || data < begin || data > end || info.dwDataSize > size_t(end - data))
+        return {};
+    return {data, info.dwDataSize};
+}
+
+// A joining machine the lobby does not take: the peer layer refuses it, or ends its connection,
+// and names its address and `why` in the error log. False when the session has no such machine
+// to put out (no DirectPlay peer, or this copy does not host).
+bool putOutJoiner(IDirectPlay8Peer* peer, DPNID player, const std::string& why)
+{
+    return peer && SUCCEEDED(peer->DestroyPeer(player, why.data(), DWORD(why.size()), 0));
+}
+
 void onCreatePlayer(JWorld& world, IDirectPlay8Peer* peer, const DPNMSG_CREATE_PLAYER& created)
 {
     if (created.pvPlayerContext == &world)
@@ -183,6 +206,16 @@ void onCreatePlayer(JWorld& world, IDirectPlay8Peer* peer, const DPNMSG_CREATE_P
         // The player exists even when its information cannot be read: an empty block of no names.
         block.assign(sizeof(DPN_PLAYER_INFO), 0);
         reinterpret_cast<DPN_PLAYER_INFO*>(block.data())->dwSize = sizeof(DPN_PLAYER_INFO);
+    }
+    // The host's lobby takes a joining machine with every player it names, or refuses it at its
+    // hello: the lobby shows and counts every machine in its session. (A copy that joins takes no
+    // more players once it connects; DestroyPeer refuses nothing but a host's.)
+    const CSessionState& s = sessionState();
+    const bool joiner = (reinterpret_cast<const DPN_PLAYER_INFO*>(block.data())->dwPlayerFlags & DPNPLAYER_LOCAL) == 0;
+    if (joiner && s.acceptingPlayers) {
+        const CPeerInfoNames names = readPeerInfoNames(infoData(block), s.appDesc.dwMaxPlayers);
+        if (!names.refusal.empty() && putOutJoiner(peer, created.dpnidPlayer, names.refusal))
+            return;
     }
     JNMsg::queuePush(makeJ<JNMsgPlayerUpdate>(world, created.dpnidPlayer, std::move(block)));
 }
@@ -539,23 +572,23 @@ bool JNMsgPlayerUpdate::apply()
             const auto& info = *reinterpret_cast<const DPN_PLAYER_INFO*>(m_info.data());
             if (info.dwPlayerFlags & DPNPLAYER_LOCAL)
                 return true;
-            // The block's data lies inside the block GetPeerInfo filled, or it is not read.
-            const auto* data = static_cast<const uint8_t*>(info.pvData);
-            const uint8_t* begin = m_info.data();
-            const uint8_t* end = begin + m_info.size();
-            if (!data || info.dwDataSize == 0 || data < begin || data > end || info.dwDataSize > size_t(end - data))
-                return true;
-            size_t places = 0;
-            if (JGame* game = m_world.pendingGame.get())
-                places = size_t(std::max<int64_t>(0, int64_t(game->maxPlayers) - int64_t(players.size())));
-            const std::optional<std::vector<std::string>> names = readPeerInfoNames({data, info.dwDataSize}, places,
-                                                                                    kMaxRemoteNameLength);
-            if (!names) {
-                m_world.effects().writeLog(
-                    "A joining machine's player list could not be read; its players were not added");
+            const JGame* game = m_world.pendingGame.get();
+            const size_t maxPlayers = game ? size_t(std::max(game->maxPlayers, 0)) : 0;
+            const size_t places = maxPlayers > players.size() ? maxPlayers - players.size() : 0;
+            CPeerInfoNames read = readPeerInfoNames(infoData(m_info), maxPlayers);
+            if (read.refusal.empty() && places == 0)
+                read.refusal = "no place for its players: the lobby holds " + std::to_string(players.size()) + " of " +
+                               std::to_string(maxPlayers);
+            if (!read.refusal.empty()) {
+                // A machine the lobby cannot show does not stay in its session.
+                if (!putOutJoiner(directPlayPeer(m_world), m_player, read.refusal))
+                    m_world.effects().writeLog("A joining machine (player " + std::to_string(m_player) +
+                                               ") was put out of the session: " + read.refusal);
                 return true;
             }
-            for (const std::string& name : *names)
+            // Those of its players that find a place join the match.
+            read.names.resize(std::min(read.names.size(), places));
+            for (const std::string& name : read.names)
                 players.push_back(makeJ<JRemotePlayer>(name, int32_t(m_player)));
         } else {
             std::vector<std::string> gone;

@@ -43,23 +43,45 @@ std::string peerInfoText(const std::vector<std::string>& names)
     return text;
 }
 
-std::optional<std::vector<std::string>> readPeerInfoNames(std::span<const uint8_t> bytes, size_t maxNames,
-                                                          size_t maxNameLength)
+std::string unshowableNameText(const std::string& name)
 {
-    std::vector<std::string> names;
+    if (name.size() > kMaxRemoteNameLength)
+        return "a player name of " + std::to_string(name.size()) + " bytes, at most " +
+               std::to_string(kMaxRemoteNameLength);
+    for (const char c : name)
+        if (uint8_t(c) < 32 || uint8_t(c) == 127)
+            return "a player name with the control character " + std::to_string(uint8_t(c));
+    if (name.find_first_not_of(' ') == std::string::npos)
+        return "a player name with nothing to show";
+    return {};
+}
+
+CPeerInfoNames readPeerInfoNames(std::span<const uint8_t> bytes, size_t maxPlayers)
+{
+    CPeerInfoNames read;
     try {
         CStructuredDataText in;
         in.open(bytes.data(), bytes.size());
         while (in.state() != CStructuredDataText::kNone) {
             std::string name;
             in.readToken(name);
-            if (name.size() <= maxNameLength && names.size() < maxNames)
-                names.push_back(std::move(name));
+            if (read.names.size() == maxPlayers) {
+                read.refusal = "more player names than the table's " + std::to_string(maxPlayers) + " players";
+                break;
+            }
+            read.refusal = unshowableNameText(name);
+            if (!read.refusal.empty())
+                break;
+            read.names.push_back(std::move(name));
         }
-    } catch (const CStructuredDataText::exception&) {
-        return std::nullopt;
+        if (read.refusal.empty() && read.names.empty())
+            read.refusal = "no player name";
+    } catch (const CStructuredDataText::exception& e) {
+        read.refusal = std::string("a player list that cannot be read (") + e.what() + ")";
     }
-    return names;
+    if (!read.refusal.empty())
+        read.names.clear();
+    return read;
 }
 
 } // namespace Tk3D

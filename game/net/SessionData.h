@@ -34,13 +34,22 @@ std::optional<CHostChoices> readReservedData(std::span<const uint8_t> bytes);
 
 // One line per player: the name as a quoted, escaped string, then a newline.
 std::string peerInfoText(const std::vector<std::string>& names);
-// The player names of a joining machine's peer information, read until the bytes end; empty when
-// the bytes are no list of names (a section where a name is expected, a broken quote). Names
-// longer than `maxNameLength` bytes are dropped, and no more than `maxNames` are kept.
-std::optional<std::vector<std::string>> readPeerInfoNames(std::span<const uint8_t> bytes, size_t maxNames,
-                                                          size_t maxNameLength);
-// The longest player name a joining machine may send.
+// The longest player name a joining machine may send (in bytes), as long as the lobby's rows show.
 constexpr size_t kMaxRemoteNameLength = 64;
+// Whether the lobby can show `name` as a player: 1 to kMaxRemoteNameLength bytes, at least one of
+// them not a space, none of them a control character (below 32, or 127). Empty when it can; else
+// why not, in words for the log.
+std::string unshowableNameText(const std::string& name);
+
+// The player names of a joining machine's peer information, as the host's lobby takes them: all
+// of them or none. `refusal` says why they were refused (empty when taken): bytes that are no list
+// of names (a section where a name is expected, a broken quote), no name, more names than the
+// table takes (`maxPlayers`), or a name the lobby cannot show. Never reads past the bytes.
+struct CPeerInfoNames {
+    std::vector<std::string> names;
+    std::string refusal;
+};
+CPeerInfoNames readPeerInfoNames(std::span<const uint8_t> bytes, size_t maxPlayers);
 
 // The session table's hosts after an enumeration round: a host whose last reply is more than one
 // finished round behind `round` is dropped. `selectedRow` follows its host (one up for each host

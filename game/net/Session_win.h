@@ -127,6 +127,8 @@ class JNMsgTerminateSession final : public JNMsg {
 public:
     JNMsgTerminateSession(JWorld& world, HRESULT result) : m_world(world), m_result(result) {}
     bool apply() override;
+    // One per session: its end reaches the queue though every place is taken.
+    bool takesPlace() const override { return false; }
 
 private:
     JWorld& m_world;

@@ -161,6 +161,12 @@ std::string CConnection::endDetail() const
     return m_endDetail;
 }
 
+bool CConnection::ended() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_end || m_abort || m_endTold;
+}
+
 Endpoint CConnection::local() const
 {
     std::lock_guard lock(m_mutex);
@@ -425,8 +431,13 @@ void CConnection::socketMain()
                 break;
             }
             if (!readingPaused && !peerClosed && now - m_lastReceive >= m_limits.silenceTimeout) {
-                end = End::TimedOut;
-                detail = "nothing received for " + secondsText(m_limits.silenceTimeout);
+                // A peer that stops inside a frame broke off what it sent; one between frames is
+                // gone (its process or its network).
+                const bool insideFrame = m_assembler.pending() > 0;
+                end = insideFrame ? End::Violation : End::TimedOut;
+                detail = (insideFrame ? m_assembler.partialFrameText() + " received, then nothing for "
+                                      : std::string("nothing received for ")) +
+                         secondsText(m_limits.silenceTimeout);
                 break;
             }
             if (m_writeBlocked && now - m_blockedSince >= m_limits.stallTimeout) {
@@ -497,6 +508,20 @@ void CConnection::socketMain()
     }
     m_room.notify_all();
     m_inReady.notify_all();
+    // The delivery thread tells the end once it has handed on what was read. A handler that holds
+    // a frame (its queue full behind a message of this peer's that waits) would keep the end from
+    // the owner for as long: past the wait it is told here, and what was not handed on is dropped.
+    {
+        std::unique_lock lock(m_mutex);
+        if (m_endClaimed.wait_for(lock, m_limits.endDeliveryWait, [this] { return m_endTold; }))
+            return;
+        m_endTold = true;
+        m_discardInbound = true;
+        m_in.clear();
+        m_inBytes = 0;
+    }
+    m_inReady.notify_all();
+    m_owner.onEnd(*this, end);
 }
 
 void CConnection::deliveryMain()
@@ -506,7 +531,9 @@ void CConnection::deliveryMain()
         Inbound item;
         {
             std::unique_lock lock(m_mutex);
-            m_inReady.wait(lock, [this] { return (!m_in.empty() && !m_discardInbound) || m_end; });
+            m_inReady.wait(lock, [this] { return (!m_in.empty() && !m_discardInbound) || m_end || m_endTold; });
+            if (m_endTold)
+                return; // the socket thread told the end while a frame was held
             if (!m_in.empty() && !m_discardInbound) {
                 const bool wasFull = m_inBytes >= m_limits.maxInboundBytes;
                 item = std::move(m_in.front());
@@ -518,11 +545,13 @@ void CConnection::deliveryMain()
                 m_in.clear();
                 m_inBytes = 0;
                 end = *m_end;
+                m_endTold = true;
                 break;
             }
         }
         m_owner.onFrame(*this, item);
     }
+    m_endClaimed.notify_all();
     m_owner.onEnd(*this, end);
 }
 

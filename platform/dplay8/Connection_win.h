@@ -5,9 +5,11 @@
 //    the sender back);
 //  - the delivery thread hands each frame to the owner, in order, then tells it how the
 //    connection ended. The owner's notifications run there, so a slow handler only slows this
-//    connection's reading.
+//    connection's reading. A handler that still holds a frame when the connection has ended and
+//    the limits' endDeliveryWait has passed is not waited for: the socket thread tells the end
+//    then, while that frame's handler runs on, and the frames read but not handed on are dropped.
 // Frames that do not decode, or that are longer than the connection lets the peer send yet, end
-// the connection (End::Violation).
+// the connection (End::Violation), and so does a peer that goes quiet in the middle of a frame.
 #pragma once
 
 #include "platform/dplay8/Socket_win.h"
@@ -41,8 +43,10 @@ struct ConnectionLimits {
     std::chrono::milliseconds silenceTimeout{5000};    // nothing received this long: the peer is gone
     std::chrono::milliseconds stallTimeout{30000};     // the peer reads nothing of what we send
     std::chrono::milliseconds finishTimeout{1000};     // a graceful end waits this long for the peer
-    size_t maxQueuedBytes = 1024 * 1024;               // frames waiting to be sent
-    size_t maxInboundBytes = 512 * 1024;               // frames read, waiting for delivery
+    // After the end, how long a handler that holds a frame may keep the end from being told.
+    std::chrono::milliseconds endDeliveryWait{1000};
+    size_t maxQueuedBytes = 1024 * 1024; // frames waiting to be sent
+    size_t maxInboundBytes = 512 * 1024; // frames read, waiting for delivery
     // The longest frame the peer may announce until allowFullFrames (a longer one is a violation).
     uint32_t maxFrameBytes = kMaxStreamFrameBytes;
 };
@@ -67,7 +71,8 @@ public:
     public:
         // On the delivery thread, in arrival order. Keep-alives and goodbyes are not handed on.
         virtual void onFrame(CConnection& connection, Inbound& inbound) = 0;
-        // On the delivery thread, once, after the last onFrame.
+        // Once: on the delivery thread after the last onFrame, or, when an onFrame still runs past
+        // the limits' endDeliveryWait after the end, on the socket thread while it runs on.
         virtual void onEnd(CConnection& connection, End end) = 0;
 
     protected:
@@ -106,6 +111,8 @@ public:
     // What ended the connection, in words (for the log); empty until the end and after an end by a
     // goodbye or by this side.
     std::string endDetail() const;
+    // Whether the connection has ended or is ending at this side's wish.
+    bool ended() const;
 
     void queueInfo(size_t& frames, size_t& bytes) const;
     // True for the joiner's connection to its host, false for a connection the host accepted.
@@ -157,6 +164,8 @@ private:
     size_t m_inBytes = 0;
     std::optional<End> m_end;   // set by the socket thread when it stops
     std::optional<End> m_abort; // asked by another thread
+    bool m_endTold = false;     // onEnd has been called, or is being called
+    std::condition_variable m_endClaimed;
     std::string m_endDetail;
     bool m_discardInbound = false;
     bool m_cancelQueued = false;

@@ -13,8 +13,13 @@
 //
 // What the peer does:
 //  - Members used by a game work: Initialize, Host, EnumHosts, CancelAsyncOperation, Connect,
-//    SendTo, ReturnBuffer, SetPeerInfo, GetPeerInfo, GetApplicationDesc, GetSendQueueInfo, Close.
-//    Every other member answers E_NOTIMPL. The address object keeps named components (SetSP,
+//    SendTo, ReturnBuffer, SetPeerInfo, GetPeerInfo, GetApplicationDesc, GetSendQueueInfo,
+//    DestroyPeer, Close. Every other member answers E_NOTIMPL.
+//  - A host's handler meets a joiner's player (DPN_MSGID_CREATE_PLAYER, then GetPeerInfo) before
+//    the joiner is welcomed and the other players hear of it. DestroyPeer there refuses the joiner
+//    at its hello (its Connect fails with DPNERR_HOSTREJECTEDCONNECTION; DPN_MSGID_DESTROY_PLAYER
+//    follows); DestroyPeer of a player that has joined ends its connection. The destroy data is
+//    not sent: its text is the reason the error log gives. The address object keeps named components (SetSP,
 //    AddComponent, GetComponentByName/ByIndex, Duplicate, ...); its URL members answer E_NOTIMPL.
 //  - Hosting binds TCP and UDP to the same port: the device address's port, or the first free one
 //    of 2302 to 2317 (kSessionPortFirst, kSessionPortCount in Endpoint.h), on every interface. It
@@ -35,7 +40,12 @@
 //    waits for room, any other send is dropped. A receiver reads only while fewer than 512 KiB of
 //    received messages wait for its handler, so a handler that falls behind holds the sender back.
 //  - Everything a peer sends is checked: a frame that does not fit ends that connection (the
-//    other side sees its players destroyed), a search datagram that does not fit is dropped.
+//    other side sees its players destroyed), and so does a peer that goes quiet for 5 s in the
+//    middle of a frame; a search datagram that does not fit is dropped.
+//  - A connection's end is told though the handler holds one of its messages (a game's queue
+//    full behind a message of that peer's that waits): a second after the end at most, the
+//    player's destroy (or the session's end) is notified while that receive runs on, and what
+//    the peer sent that was not handed on yet is dropped.
 //  - What peers that have not joined may cost a host (HostLimits.h): at most 16 connections that
 //    have not joined yet, 4 of them from one address (when all are taken, a newcomer from another
 //    address takes the place of the oldest one of the address holding the most, while fewer than 4
@@ -45,11 +55,14 @@
 //    all; further queries go unanswered.
 //  - The error log (the process's standard error, engine/app/ErrorLog_win.h) gets a line, with the
 //    peer's address, for every connection ended because its peer broke the wire format or the
-//    session's rules, every connection at a host that ended before it joined (other than by the
+//    session's rules (or went quiet inside a frame), every player the host's handler put out and
+//    every joiner it refused at its hello (DestroyPeer), every hello that names another
+//    application, every connection at a host that ended before it joined (other than by the
 //    host's refusal), every connection turned away, and every second in which searches went
 //    unanswered; at most 10 such lines a second, the rest summed up in one line when that second
-//    has ended (PeerLog_win.h). A player that leaves, is lost or is refused leaves no line: the
-//    game tells of it.
+//    has ended (PeerLog_win.h). A player that leaves or is lost leaves no line, nor a copy of the
+//    game refused for a full session, a session that is gone or a host that takes no more
+//    players: the game tells of it.
 //
 // Threads: notifications run on the layer's own threads, several at once: one per connection
 // (its frames in order), one for the host's search answers (the host accepts connections on one

@@ -30,6 +30,18 @@ ConnectionLimits joiningLimits()
     return limits;
 }
 
+// Why a host put a player out (DestroyPeer's data), as a line of the log may show it: its
+// printable characters up to the first zero, at most a line's worth.
+std::string destroyReasonText(const void* data, DWORD size)
+{
+    constexpr size_t kMaxReason = 200;
+    std::string text;
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    for (DWORD i = 0; i < size && bytes[i] != 0 && text.size() < kMaxReason; ++i)
+        text += bytes[i] >= 32 && bytes[i] < 127 ? char(bytes[i]) : '?';
+    return text.empty() ? "no reason given" : text;
+}
+
 } // namespace
 
 std::vector<uint32_t> CPeer::joinerIdsLocked() const
@@ -134,6 +146,9 @@ void CPeer::hostFrame(CConnection& connection, CConnection::Inbound& inbound)
     }
 
     const auto* data = std::get_if<DataFrame>(&inbound.frame);
+    // A player whose end was told while its frame was held: what it still delivers goes nowhere.
+    if (!m_players.contains(connection.playerId))
+        return;
     const HostRoute route = data ? routeAtHost(*data, connection.playerId, m_localId, joinerIdsLocked(), m_issued)
                                  : HostRoute{};
     if (!route.valid) {
@@ -172,6 +187,10 @@ void CPeer::admit(CConnection& connection, const HelloFrame& hello, std::unique_
         refusal = DPNERR_SESSIONFULL;
     if (FAILED(refusal)) {
         lock.unlock();
+        // No copy of the game knocks with another application's identifier.
+        if (refusal == DPNERR_INVALIDAPPLICATION)
+            logPeerLine("Connection from " + endpointText(connection.remote()) +
+                        " refused at its hello: it names another application");
         refuse(connection, refusal);
         return;
     }
@@ -190,15 +209,42 @@ void CPeer::admit(CConnection& connection, const HelloFrame& hello, std::unique_
     const HRESULT answer = notify(DPN_MSGID_INDICATE_CONNECT, &m);
 
     lock.lock();
-    --m_admitting;
-    if (m_state != State::Hosting)
-        return;
-    if (answer != S_OK) {
+    if (m_state != State::Hosting || answer != S_OK) {
+        --m_admitting;
+        const bool hosting = m_state == State::Hosting;
         lock.unlock();
-        refuse(connection, DPNERR_HOSTREJECTEDCONNECTION);
+        if (hosting)
+            refuse(connection, DPNERR_HOSTREJECTEDCONNECTION);
         return;
     }
     const DPNID id = m_issued.next++;
+    m_welcoming.emplace(id, Welcoming{hello.player, std::nullopt});
+    lock.unlock();
+
+    // The handler meets the player before the session hears of it, and may refuse it.
+    DPNMSG_CREATE_PLAYER created{};
+    created.dwSize = sizeof created;
+    created.dpnidPlayer = id;
+    created.pvPlayerContext = m.pvPlayerContext;
+    notify(DPN_MSGID_CREATE_PLAYER, &created);
+
+    lock.lock();
+    --m_admitting;
+    const std::optional<std::string> refused = std::move(m_welcoming[id].refusal);
+    m_welcoming.erase(id);
+    if (m_state != State::Hosting || refused || connection.ended()) {
+        lock.unlock();
+        if (refused) {
+            logPeerLine("Connection from " + endpointText(connection.remote()) + " refused at its hello: " + *refused);
+            refuse(connection, DPNERR_HOSTREJECTEDCONNECTION);
+        }
+        Player gone;
+        gone.id = id;
+        gone.context = created.pvPlayerContext;
+        notifyDestroyPlayer(gone, refused ? DPNDESTROYPLAYERREASON_HOSTDESTROYEDPLAYER
+                                          : DPNDESTROYPLAYERREASON_CONNECTIONLOST);
+        return;
+    }
     WelcomeFrame welcome;
     welcome.playerId = id;
     welcome.instance = m_instance;
@@ -219,13 +265,12 @@ void CPeer::admit(CConnection& connection, const HelloFrame& hello, std::unique_
     connection.playerId = id;
     Player p;
     p.id = id;
-    p.context = m.pvPlayerContext;
+    p.context = created.pvPlayerContext;
     p.info = hello.player;
     p.connection = connection.shared_from_this();
     m_players.emplace(id, std::move(p));
     lock.unlock();
     m_listener->placeFreed();
-    notifyCreatePlayer(id);
 }
 
 void CPeer::refuse(CConnection& connection, HRESULT result)
@@ -262,6 +307,32 @@ void CPeer::hostConnectionEnded(CConnection& connection, CConnection::End end)
             p.connection->sendControl(left);
     lock.unlock();
     notifyDestroyPlayer(gone, reason);
+}
+
+HRESULT STDMETHODCALLTYPE CPeer::DestroyPeer(DPNID player, const void* data, DWORD size, DWORD flags)
+{
+    if (flags != 0)
+        return DPNERR_INVALIDFLAGS;
+    if (size && !data)
+        return DPNERR_INVALIDPOINTER;
+    const std::string why = destroyReasonText(data, size);
+    std::shared_ptr<CConnection> connection;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_state != State::Hosting)
+            return m_state == State::Joined || m_state == State::Connecting ? DPNERR_NOTHOST : stateError();
+        // A player the handler meets before its welcome is refused at its hello (admit).
+        if (const auto welcoming = m_welcoming.find(player); welcoming != m_welcoming.end()) {
+            welcoming->second.refusal = why;
+            return S_OK;
+        }
+        const auto it = m_players.find(player);
+        if (it == m_players.end() || !it->second.connection)
+            return DPNERR_INVALIDPLAYER;
+        connection = it->second.connection;
+    }
+    connection->abort(CConnection::End::Violation, "put out by the host: " + why);
+    return S_OK;
 }
 
 } // namespace Tk3D::Net

@@ -404,6 +404,7 @@ HRESULT STDMETHODCALLTYPE CPeer::Host(const DPN_APPLICATION_DESC* desc, IDirectP
         m_players.clear();
         m_players.emplace(self.id, std::move(self));
         m_admitting = 0;
+        m_welcoming.clear();
         m_state = State::Hosting;
         m_listener = std::move(listener);
     }
@@ -759,10 +760,15 @@ HRESULT STDMETHODCALLTYPE CPeer::GetPeerInfo(DPNID player, DPN_PLAYER_INFO* info
     std::lock_guard lock(m_mutex);
     if (m_state == State::Uninitialized)
         return DPNERR_UNINITIALIZED;
+    // A joiner being welcomed is a player to its host's handler already.
+    const auto welcoming = m_welcoming.find(player);
+    Player joining;
+    if (welcoming != m_welcoming.end())
+        joining.info = welcoming->second.info;
     const auto it = m_players.find(player);
-    if (it == m_players.end())
+    if (it == m_players.end() && welcoming == m_welcoming.end())
         return DPNERR_INVALIDPLAYER;
-    const Player& p = it->second;
+    const Player& p = it != m_players.end() ? it->second : joining;
     const size_t nameBytes = p.info.name.empty() ? 0 : (p.info.name.size() + 1) * sizeof(WCHAR);
     const DWORD need = static_cast<DWORD>(sizeof(DPN_PLAYER_INFO) + nameBytes + p.info.data.size());
     if (!info || *size < need) {
@@ -981,10 +987,6 @@ HRESULT STDMETHODCALLTYPE CPeer::GetPeerAddress(DPNID, IDirectPlay8Address**, DW
     return E_NOTIMPL;
 }
 HRESULT STDMETHODCALLTYPE CPeer::GetLocalHostAddresses(IDirectPlay8Address**, DWORD*, DWORD)
-{
-    return E_NOTIMPL;
-}
-HRESULT STDMETHODCALLTYPE CPeer::DestroyPeer(DPNID, const void*, DWORD, DWORD)
 {
     return E_NOTIMPL;
 }

@@ -15,6 +15,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "engine/core/ComObject_win.h"
@@ -191,6 +193,13 @@ private:
     std::vector<std::shared_ptr<CConnection>> m_joiners; // every accepted connection
     IssuedIds m_issued;
     size_t m_admitting = 0; // joiners between their hello and their player
+    // A joiner whose player the handler meets (DPN_MSGID_CREATE_PLAYER) before its welcome: it can
+    // read the player's information and refuse it at its hello (DestroyPeer).
+    struct Welcoming {
+        PlayerInfo info;
+        std::optional<std::string> refusal; // DestroyPeer's reason
+    };
+    std::map<DPNID, Welcoming> m_welcoming;
 
     // Joiner.
     std::shared_ptr<CConnection> m_hostConnection;

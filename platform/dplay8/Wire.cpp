@@ -370,6 +370,15 @@ std::string CStreamAssembler::refusedLengthText(uint32_t limit) const
                                  : "at most " + std::to_string(std::min(limit, kMaxStreamFrameBytes)) + " allowed");
 }
 
+std::string CStreamAssembler::partialFrameText() const
+{
+    const std::span<const uint8_t> bytes(m_bytes.data() + m_start, m_bytes.size() - m_start);
+    if (bytes.size() < kStreamLengthBytes)
+        return std::to_string(bytes.size()) + " of a frame's " + std::to_string(kStreamLengthBytes) + " length bytes";
+    return std::to_string(bytes.size() - kStreamLengthBytes) + " of a frame's " +
+           std::to_string(CByteReader(bytes).u32()) + " bytes";
+}
+
 std::vector<uint8_t> encodeDatagram(const EnumQuery& q)
 {
     CByteWriter w;

@@ -167,6 +167,8 @@ public:
     uint32_t refusedLength() const { return m_refusedLength; }
     // After BadLength with `limit`: what was refused, in words (for the log).
     std::string refusedLengthText(uint32_t limit) const;
+    // With bytes pending after NeedMore: how much of the next frame arrived, in words (for the log).
+    std::string partialFrameText() const;
 
 private:
     std::vector<uint8_t> m_bytes;

@@ -1,12 +1,14 @@
 // The incoming queue between the network's threads and the main thread: its bound, the order of
-// applies, a head that is not ready, a computer's leave that such a head does not hold back, an
-// apply that leaves the session, and a leave while producers are blocked on a full queue.
+// applies, a head that is not ready, a computer's leave that such a head does not hold back (nor a
+// full queue, nor a producer of that computer's that waits for a place), an apply that leaves the
+// session, and a leave while producers are blocked on a full queue.
 #include "game/net/IncomingQueue.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -31,11 +33,13 @@ struct CQueuedTestMsg {
     std::function<bool()> onApply;
     int32_t from = -1;
     bool leave = false;
+    bool notice = false; // a notice of the session other than a leave (its end)
     std::function<void()> onDrop;
 
     bool apply() { return onApply ? onApply() : true; }
     int32_t sender() const { return from; }
     bool isLeave() const { return leave; }
+    bool takesPlace() const { return !leave && !notice; }
     void drop()
     {
         if (onDrop)
@@ -169,18 +173,19 @@ TYPED_TEST(IncomingQueue, ALeaveIsAppliedAtOnceAndWhatItsComputerSentDrops)
     EXPECT_EQ(this->sync.freePlaces(), kPlaces);
 
     // Another computer's head holds: the leave goes ahead of it, the head stays.
-    for (TestMsgPtr m : {sentBy(9, "held", journal, true), sentBy(7, "late", journal), leaveOf(7, journal)})
+    for (TestMsgPtr m : {sentBy(9, "held", journal, true), sentBy(8, "late", journal), leaveOf(8, journal)})
         ASSERT_TRUE(this->queue.push(m));
     EXPECT_EQ(this->queue.process(), 2u);
-    EXPECT_EQ(journal.take(), (std::vector<std::string>{"dropped late", "applied leave of 7"}));
+    EXPECT_EQ(journal.take(), (std::vector<std::string>{"dropped late", "applied leave of 8"}));
     EXPECT_EQ(this->queue.size(), 1u);
     this->expectPlacesBalance();
     this->queue.clear();
     EXPECT_EQ(this->sync.freePlaces(), kPlaces);
 }
 
-// A computer that fills every place behind a message that holds, and then leaves: its leave is let
-// in without a place and taken at once, and every place comes back.
+// A computer that fills every place behind a message that holds, and then leaves (the session ends
+// first when it hosted it): the notices are let in without a place and the leave is taken at once,
+// and every place comes back.
 TYPED_TEST(IncomingQueue, ALeaveNeedsNoPlaceInAFullQueue)
 {
     CJournal journal;
@@ -189,18 +194,24 @@ TYPED_TEST(IncomingQueue, ALeaveNeedsNoPlaceInAFullQueue)
         ASSERT_TRUE(this->queue.push(sentBy(7, "flood", journal)));
     EXPECT_EQ(this->queue.process(), 0u);
     ASSERT_EQ(this->sync.freePlaces(), 0u);
-    std::atomic<bool> pushed = false;
-    std::thread network([&] { pushed = this->queue.push(leaveOf(7, journal)); });
-    const bool inWithoutAPlace = eventually([&] { return pushed.load(); });
+    TestMsgPtr sessionEnd = sentBy(-1, "session end", journal);
+    sessionEnd->notice = true;
+    std::atomic<int> pushed = 0;
+    std::thread network([&] {
+        for (TestMsgPtr m : {sessionEnd, leaveOf(7, journal)})
+            pushed += this->queue.push(m) ? 1 : 0;
+    });
+    const bool inWithoutAPlace = eventually([&] { return pushed == 2; });
     if (!inWithoutAPlace)
         this->queue.beginClosing(); // lets the waiting network thread go
     network.join();
-    ASSERT_TRUE(inWithoutAPlace) << "the leave waited for a place";
-    EXPECT_EQ(this->queue.process(), kPlaces + 1);
+    ASSERT_TRUE(inWithoutAPlace) << "a notice waited for a place";
+    EXPECT_EQ(this->queue.process(), kPlaces + 2);
     const std::vector<std::string> lines = journal.take();
-    ASSERT_EQ(lines.size(), kPlaces + 1);
+    ASSERT_EQ(lines.size(), kPlaces + 2);
     EXPECT_EQ(lines.front(), "dropped sync ahead");
-    EXPECT_EQ(lines.back(), "applied leave of 7");
+    EXPECT_EQ(lines[kPlaces], "applied leave of 7");
+    EXPECT_EQ(lines.back(), "applied session end");
     EXPECT_EQ(this->queue.size(), 0u);
     EXPECT_EQ(this->sync.freePlaces(), kPlaces);
 
@@ -209,6 +220,38 @@ TYPED_TEST(IncomingQueue, ALeaveNeedsNoPlaceInAFullQueue)
     ASSERT_TRUE(this->queue.push(leaveOf(9, journal)));
     EXPECT_EQ(this->queue.clear(), 2u);
     EXPECT_EQ(this->sync.freePlaces(), kPlaces);
+}
+
+// A producer of a computer that left waited for a place on the full queue its messages hold: once
+// the leave is in, it gets a place when the leave's run gives them back, and its message goes
+// unapplied, as everything that computer sent.
+TYPED_TEST(IncomingQueue, WhatAComputerThatLeftPushesLaterIsDropped)
+{
+    CJournal journal;
+    ASSERT_TRUE(this->queue.push(sentBy(7, "sync ahead", journal, true)));
+    for (uint32_t i = 1; i < kPlaces; ++i)
+        ASSERT_TRUE(this->queue.push(sentBy(7, "flood", journal)));
+    std::atomic<int> late = -1;
+    std::thread network([&] { late = this->queue.push(sentBy(7, "late", journal)) ? 1 : 0; });
+    ASSERT_TRUE(eventually([&] { return this->sync.waiting() == 1; })) << "the producer does not wait";
+    ASSERT_TRUE(this->queue.push(leaveOf(7, journal)));
+    EXPECT_EQ(this->queue.process(), kPlaces + 1);
+    network.join();
+    EXPECT_EQ(late, 0) << "the message of a computer that left was let in";
+    this->queue.process();
+    const std::vector<std::string> lines = journal.take();
+    ASSERT_EQ(lines.size(), kPlaces + 2);
+    EXPECT_EQ(lines[kPlaces], "applied leave of 7");
+    EXPECT_EQ(lines.back(), "dropped late");
+    EXPECT_EQ(this->queue.size(), 0u);
+    EXPECT_EQ(this->sync.freePlaces(), kPlaces);
+
+    // Another computer's messages still go in; the next session takes the same ids again.
+    ASSERT_TRUE(this->queue.push(sentBy(9, "other", journal)));
+    EXPECT_EQ(this->queue.clear(), 1u);
+    ASSERT_TRUE(this->queue.push(sentBy(7, "next session", journal)));
+    this->queue.process();
+    EXPECT_EQ(journal.take(), (std::vector<std::string>{"applied next session"}));
 }
 
 TYPED_TEST(IncomingQueue, ARunAppliesAtMostAFullQueueHoweverFastAProducerPushes)
@@ -308,6 +351,71 @@ TYPED_TEST(IncomingQueue, LeavingReleasesBlockedProducersAndKeepsTheirMessagesOu
     EXPECT_EQ(this->sync.freePlaces(), kPlaces);
     this->queue.process();
     EXPECT_EQ(applied, 0);
+}
+
+// The places of standard primitives, with a gate a producer waits at before it waits for a place:
+// the test holds it there while the session is left and the next one begins.
+class CGatedQueueSync final : public IQueueSync {
+public:
+    explicit CGatedQueueSync(uint32_t capacity) : m_sync(capacity) {}
+    void lock() override { m_sync.lock(); }
+    void unlock() override { m_sync.unlock(); }
+    bool acquirePlace() override
+    {
+        std::unique_lock guard(m_gateLock);
+        ++m_atGate;
+        m_gateChanged.notify_all();
+        m_gateChanged.wait(guard, [this] { return m_open; });
+        guard.unlock();
+        return m_sync.acquirePlace();
+    }
+    void releasePlaces(uint32_t count) override { m_sync.releasePlaces(count); }
+    void signalClosing() override { m_sync.signalClosing(); }
+    void reopen() override { m_sync.reopen(); }
+    bool closing() const override { return m_sync.closing(); }
+    uint32_t freePlaces() const override { return m_sync.freePlaces(); }
+    uint32_t waiting() const override { return m_sync.waiting(); }
+
+    void waitForProducer()
+    {
+        std::unique_lock guard(m_gateLock);
+        m_gateChanged.wait(guard, [this] { return m_atGate > 0; });
+    }
+    void open()
+    {
+        {
+            std::lock_guard guard(m_gateLock);
+            m_open = true;
+        }
+        m_gateChanged.notify_all();
+    }
+
+private:
+    CStdQueueSync m_sync;
+    std::mutex m_gateLock;
+    std::condition_variable m_gateChanged;
+    int m_atGate = 0;
+    bool m_open = false;
+};
+
+// A producer of the session that was left, which reaches its wait for a place only once the next
+// session has begun, drops its message: nothing of an old session gets into the next.
+TEST(IncomingQueueSessions, AProducerThatBeganBeforeALeaveDropsItsMessage)
+{
+    CGatedQueueSync sync(kPlaces);
+    CIncomingQueue<TestMsgPtr> queue(sync);
+    std::atomic<int> pushed = -1;
+    std::thread producer([&] { pushed = queue.push(message()) ? 1 : 0; });
+    sync.waitForProducer();
+    queue.beginClosing();
+    queue.clear();
+    queue.reopen();
+    sync.open();
+    producer.join();
+    EXPECT_EQ(pushed, 0);
+    EXPECT_EQ(queue.size(), 0u);
+    EXPECT_EQ(sync.freePlaces(), kPlaces);
+    EXPECT_TRUE(queue.push(message())) << "the next session's producers go in";
 }
 
 // Producers on several threads against a consumer that sometimes is not ready and sometimes empties

@@ -42,22 +42,44 @@ TEST(SessionDataTest, ReservedDataOfAnotherKindIsRefused)
 
 TEST(SessionDataTest, PeerInformationCarriesNamesExactly)
 {
-    const std::vector<std::string> names = {"Ann", "Bo \"the cue\" Smith", "back\\slash", "two words"};
+    const std::vector<std::string> names = {
+        "Ann",          "Bo \"the cue\" Smith", "back\\slash", "two words", std::string(kMaxRemoteNameLength, 'W'),
+        "\xC4rger \xFC"};
     const std::string text = peerInfoText(names);
     EXPECT_EQ(text.substr(0, 6), "\"Ann\"\n");
-    EXPECT_EQ(readPeerInfoNames(bytesOf(text), 8, kMaxRemoteNameLength), names);
-    EXPECT_EQ(readPeerInfoNames(bytesOf(""), 8, kMaxRemoteNameLength), std::vector<std::string>{});
+    const CPeerInfoNames read = readPeerInfoNames(bytesOf(text), names.size());
+    EXPECT_EQ(read.names, names);
+    EXPECT_EQ(read.refusal, "");
 }
 
-TEST(SessionDataTest, PeerInformationIsBoundedAndABrokenBlockIsDroppedWhole)
+// A machine is taken with every player it names or not at all: whatever the lobby could not show
+// as one of its players refuses the whole list, with the reason for the log.
+TEST(SessionDataTest, PeerInformationTheLobbyCannotShowIsRefusedWhole)
 {
-    const std::string longName(kMaxRemoteNameLength + 1, 'x');
-    const std::string text = peerInfoText({"a", longName, "b", "c", "d"});
-    // The over-long name is dropped; only as many names as there are places are kept.
-    EXPECT_EQ(readPeerInfoNames(bytesOf(text), 2, kMaxRemoteNameLength), (std::vector<std::string>{"a", "b"}));
-    EXPECT_EQ(readPeerInfoNames(bytesOf(text), 0, kMaxRemoteNameLength), std::vector<std::string>{});
-    EXPECT_FALSE(readPeerInfoNames(bytesOf("\"a\"\n{ \"b\" }\n"), 8, kMaxRemoteNameLength));
-    EXPECT_FALSE(readPeerInfoNames(bytesOf("\"a\"\n\"b"), 8, kMaxRemoteNameLength));
+    struct CCase {
+        const char* what;
+        std::string text;
+        std::string refusal;
+    };
+    const CCase cases[] = {
+        {"no information", "", "no player name"},
+        {"blank lines only", "\n\n", "no player name"},
+        {"an over-long name", peerInfoText({"a", std::string(kMaxRemoteNameLength + 1, 'x')}),
+         "a player name of 65 bytes, at most 64"},
+        {"more names than the table's players", peerInfoText({"a", "b", "c", "d", "e"}),
+         "more player names than the table's 4 players"},
+        {"a line feed in a name", peerInfoText({"a", "b\nc"}), "a player name with the control character 10"},
+        {"a delete character", peerInfoText({"a\x7F"}), "a player name with the control character 127"},
+        {"an empty name", peerInfoText({""}), "a player name with nothing to show"},
+        {"spaces only", peerInfoText({"Ann", "   "}), "a player name with nothing to show"},
+        {"a section", "\"a\"\n{ \"b\" }\n", "a player list that cannot be read"},
+        {"a broken quote", "\"a\"\n\"b", "a player list that cannot be read"},
+    };
+    for (const CCase& c : cases) {
+        const CPeerInfoNames read = readPeerInfoNames(bytesOf(c.text), 4);
+        EXPECT_EQ(read.refusal.substr(0, c.refusal.size()), c.refusal) << c.what;
+        EXPECT_TRUE(read.names.empty()) << c.what;
+    }
 }
 
 struct CRoundHost {

@@ -1,13 +1,20 @@
 // The session's notification handler and its messages, driven with notifications as DirectPlay
 // gives them: hosts found and checked against this copy's settings page, players joining and
 // leaving the lobby and the match, the refusals while not accepting, and a leave that never waits
-// for a network thread blocked on the full queue.
+// for a network thread blocked on the full queue. Then this copy hosting over the real layer on
+// 127.0.0.1, knocked at by joiners of the layer: those the lobby could not show, and a judge that
+// leaves behind a full queue.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <functional>
 #include <list>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -19,6 +26,7 @@
 #include "engine/ui/UIRoot.h"
 #include "engine/ui/VScroller.h"
 #include "engine/ui/tests/UITestKit.h"
+#include "game/net/DirectPlayPeer_win.h"
 #include "game/net/IncomingQueue.h"
 #include "game/net/NetMsgRules.h"
 #include "game/net/Session_win.h"
@@ -27,6 +35,7 @@
 #include "game/pool/tests/FakePeer.h"
 #include "game/pool/tests/TestMatch.h"
 #include "platform/dplay8/DirectPlay8_win.h"
+#include "platform/dplay8/tests/Probe_win.h"
 #include "tests/support/Eventually.h"
 
 namespace Tk3D {
@@ -205,20 +214,38 @@ TEST_F(SessionTest, JoinersPlayersEnterTheHostsLobbyWithinTheGamesPlacesAndLeave
     match.game->maxPlayers = 4;
     const std::vector<std::string> before = playerNames();
 
-    // The host's own player, then a joiner with names that need escapes and more names than places.
+    // The host's own player, then a joiner with names that need escapes and more names than places:
+    // those that find a place join.
     created(1, peerInfoText({"Host"}), DPNPLAYER_LOCAL)->apply();
     EXPECT_EQ(playerNames(), before);
-    created(7, peerInfoText({"Ann \"Cue\"", "back\\slash", std::string(200, 'x'), "Cy", "Dee"}))->apply();
+    ASSERT_EQ(before.size(), 1u);
+    created(7, peerInfoText({"Ann \"Cue\"", "back\\slash", "Cy", "Dee"}))->apply();
     std::vector<std::string> expected = before;
     for (const char* name : {"Ann \"Cue\"", "back\\slash", "Cy"})
         expected.push_back(name);
     EXPECT_EQ(playerNames(), expected);
     EXPECT_EQ(JPlayer::getPlayers().back()->getNetworkId(), 7);
 
-    // A block that is no list of names adds nobody and leaves the list as it was.
-    created(8, "\"Eve\"\n{ \"Mallory\" }\n")->apply();
-    EXPECT_EQ(playerNames(), expected);
-    EXPECT_EQ(effects.log.back().rfind("log ", 0), 0u);
+    // A machine whose players the lobby could not show, or for whose players it has no place, adds
+    // nobody: it is put out of the session, with a line.
+    struct CRefused {
+        std::string data;
+        const char* why;
+    };
+    const CRefused refused[] = {
+        {"\"Eve\"\n{ \"Mallory\" }\n", "a player list that cannot be read"},
+        {peerInfoText({"Eve", std::string(kMaxRemoteNameLength + 1, 'x')}), "a player name of 65 bytes, at most 64"},
+        {"", "no player name"},
+        {peerInfoText({"Zed"}), "no place for its players: the lobby holds 4 of 4"},
+    };
+    for (const CRefused& r : refused) {
+        effects.clear();
+        created(8, r.data)->apply();
+        EXPECT_EQ(playerNames(), expected) << r.why;
+        ASSERT_EQ(said().size(), 1u) << r.why;
+        EXPECT_NE(said()[0].find("(player 8) was put out of the session: " + std::string(r.why)), std::string::npos)
+            << said()[0];
+    }
 
     // The joining machine leaves: its players go.
     makeJ<JNMsgPlayerUpdate>(world(), 7, std::vector<uint8_t>())->apply();
@@ -248,6 +275,7 @@ TEST_F(SessionTest, AMachineLeavingTheMatchStopsItOncePerPlayerMessage)
 struct JudgeLeaveCase {
     const char* name;
     bool judgeHosts; // this copy joined the judge's session; otherwise it hosts the judge
+    bool queueFull;  // the judge's messages fill every place and a network thread waits with one more
 };
 
 class SessionJudgeLeaves : public SessionTest, public ::testing::WithParamInterface<JudgeLeaveCase> {
@@ -266,7 +294,9 @@ protected:
 // A judge that struck, sent a simulation sync far ahead of this computer's physics and then the
 // shot's end, and dropped its connection: the sync holds the queue for minutes of physics steps,
 // but the leave is shown in the next drain, and what that computer sent goes (no fault of anyone's:
-// no line in the error log).
+// no line in the error log). Also when its messages fill the queue: the notices of its leave (from
+// another network thread than the one that waits) need no place, and the message that waited for
+// one goes too.
 TEST_P(SessionJudgeLeaves, AtOnceThoughItsSyncHoldsTheQueue)
 {
     constexpr DPNID kAnn = 3, kBert = 9;
@@ -299,30 +329,65 @@ TEST_P(SessionJudgeLeaves, AtOnceThoughItsSyncHoldsTheQueue)
     JNMsg::queueProcess();
     ASSERT_EQ(world().state, kStateShotRunning) << "the sync holds the shot's end";
 
-    effects.clear();
-    if (judgeHosts) {
-        // Without its host the joined session is over: its end, then every player's.
-        DPNMSG_TERMINATE_SESSION ended{};
-        ended.dwSize = sizeof ended;
-        ended.hResultCode = DPNERR_CONNECTIONLOST;
-        notify(DPN_MSGID_TERMINATE_SESSION, &ended);
-        destroyed(kAnn, DPNDESTROYPLAYERREASON_SESSIONTERMINATED);
-        destroyed(kBert, DPNDESTROYPLAYERREASON_SESSIONTERMINATED);
-    } else {
-        destroyed(kBert, DPNDESTROYPLAYERREASON_CONNECTIONLOST);
+    std::vector<uint32_t> buffers = {1, 2, 3};
+    std::thread waiting;
+    if (GetParam().queueFull) {
+        const std::vector<uint8_t> record = encodePayload(CHitParamsBody{});
+        for (uint32_t buffer = 10; JNMsg::queueSync()->freePlaces() > 0; ++buffer) {
+            receive(kBert, record, buffer);
+            buffers.push_back(buffer);
+        }
+        buffers.push_back(999);
+        waiting = std::thread([&] { receive(kBert, record, 999); });
     }
+    const bool waits = !GetParam().queueFull || Testing::eventually([] { return JNMsg::queueSync()->waiting() == 1; });
+
+    effects.clear();
+    std::atomic<bool> told = false;
+    std::thread network([&] {
+        if (judgeHosts) {
+            // Without its host the joined session is over: its end, then every player's.
+            DPNMSG_TERMINATE_SESSION ended{};
+            ended.dwSize = sizeof ended;
+            ended.hResultCode = DPNERR_CONNECTIONLOST;
+            notify(DPN_MSGID_TERMINATE_SESSION, &ended);
+            destroyed(kAnn, DPNDESTROYPLAYERREASON_SESSIONTERMINATED);
+            destroyed(kBert, DPNDESTROYPLAYERREASON_SESSIONTERMINATED);
+        } else {
+            destroyed(kBert, DPNDESTROYPLAYERREASON_CONNECTIONLOST);
+        }
+        told = true;
+    });
+    const bool toldWithoutAPlace = Testing::eventually([&] { return told.load(); });
+    if (!toldWithoutAPlace)
+        JNMsg::queueBeginClosing(); // lets the network threads go
+    network.join();
+    if (!toldWithoutAPlace && waiting.joinable())
+        waiting.join();
+    ASSERT_TRUE(toldWithoutAPlace) << "a notice of the leave waited for a place";
+    JNMsg::queueProcess();
+    if (waiting.joinable())
+        waiting.join();
+    EXPECT_TRUE(waits) << "the judge's last message did not wait for a place";
+    ++frameClock().frameCount; // the next frame's drain
     JNMsg::queueProcess();
     EXPECT_EQ(world().state, kStateWaiting);
     EXPECT_EQ(pages.calls, std::vector<std::string>{"ingame menu"});
     EXPECT_EQ(JPlayer::getPlayers()[1]->getNetworkId(), 0);
     EXPECT_EQ(said(), std::vector<std::string>{"message net_left Bert"});
-    EXPECT_EQ(peer->returned(), (std::vector<uint32_t>{1, 2, 3}));
+    std::vector<uint32_t> returned = peer->returned();
+    std::ranges::sort(returned);
+    std::ranges::sort(buffers);
+    EXPECT_EQ(returned, buffers);
     EXPECT_EQ(JNMsg::queueEmpty(), 0u);
     EXPECT_EQ(JNMsg::queueSync()->freePlaces(), kIncomingQueuePlaces);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sides, SessionJudgeLeaves,
-                         ::testing::Values(JudgeLeaveCase{"JoinerJudges", false}, JudgeLeaveCase{"HostJudges", true}),
+                         ::testing::Values(JudgeLeaveCase{"JoinerJudges", false, false},
+                                           JudgeLeaveCase{"HostJudges", true, false},
+                                           JudgeLeaveCase{"JoinerJudgesBehindAFullQueue", false, true},
+                                           JudgeLeaveCase{"HostJudgesBehindAFullQueue", true, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Payloads that are no message: each leaves a line naming its sender when the main thread drains
@@ -376,9 +441,9 @@ TEST_F(SessionTest, LeavingReleasesANetworkThreadBlockedOnTheFullQueue)
     // Messages the main thread does not take: the queue fills up, then a producer waits.
     world().state = kStateShotRunning;
     for (uint32_t i = 0; i < kIncomingQueuePlaces; ++i)
-        ASSERT_TRUE(JNMsg::queuePush(makeJ<JNMsgTerminateSession>(world(), S_OK)));
+        ASSERT_TRUE(JNMsg::queuePush(makeJ<JNMsgAvailableHost>(CAvailableHost{})));
     std::atomic<int> pushed{-1};
-    std::thread producer([&] { pushed = JNMsg::queuePush(makeJ<JNMsgTerminateSession>(world(), S_OK)) ? 1 : 0; });
+    std::thread producer([&] { pushed = JNMsg::queuePush(makeJ<JNMsgAvailableHost>(CAvailableHost{})) ? 1 : 0; });
     // The leave comes once the producer waits for a place.
     const IQueueSync& sync = *JNMsg::queueSync();
     EXPECT_TRUE(Testing::eventually([&] { return sync.waiting() == 1 || pushed != -1; }));
@@ -391,7 +456,7 @@ TEST_F(SessionTest, LeavingReleasesANetworkThreadBlockedOnTheFullQueue)
     EXPECT_FALSE(world().peer);
     EXPECT_EQ(JNMsg::queueEmpty(), 0u);
     // The next session admits producers again.
-    EXPECT_TRUE(JNMsg::queuePush(makeJ<JNMsgTerminateSession>(world(), S_OK)));
+    EXPECT_TRUE(JNMsg::queuePush(makeJ<JNMsgAvailableHost>(CAvailableHost{})));
 }
 
 TEST_F(SessionTest, TheHostEndingTheSessionLeavesTheWaitingPopupAsItsButtonWould)
@@ -482,6 +547,153 @@ TEST_F(SessionTest, HostingAndPreparingAJoinMakeTheirPeersAndFlags)
     JNMsg::leaveSession(world());
     EXPECT_FALSE(world().peer);
     EXPECT_TRUE(world().sessionHost);
+}
+
+} // namespace
+} // namespace Tk3D
+
+namespace Tk3D {
+namespace {
+
+using Net::Testing::CProbe;
+
+// This copy hosts a nine-ball table of two players, Ann at this computer, over the real layer.
+class SessionHosted : public SessionTest {
+protected:
+    void SetUp() override
+    {
+        SessionTest::SetUp();
+        JPlayer::getPlayers() = {makeJ<JLocalPlayer>("Ann")};
+        world().pendingGame = match.game;
+        match.game->maxPlayers = 2;
+        JNMsg::hostSession(world());
+        auto* peer = dynamic_cast<CDirectPlayPeer*>(world().peer.get());
+        ASSERT_TRUE(peer);
+        DWORD size = 0;
+        peer->get()->GetApplicationDesc(nullptr, &size, 0);
+        std::vector<uint8_t> block(size);
+        auto* desc = reinterpret_cast<DPN_APPLICATION_DESC*>(block.data());
+        desc->dwSize = sizeof(DPN_APPLICATION_DESC);
+        ASSERT_EQ(peer->get()->GetApplicationDesc(desc, &size, 0), S_OK);
+        m_instance = desc->guidInstance;
+        Net::createDirectPlay8Address(IID_IDirectPlay8Address, reinterpret_cast<void**>(m_here.put()));
+        m_here->SetSP(&CLSID_DP8SP_TCPIP);
+        const wchar_t here[] = L"127.0.0.1";
+        m_here->AddComponent(DPNA_KEY_HOSTNAME, here, sizeof here, DPNA_DATATYPE_STRING);
+    }
+    // `joiner` knocks with `info` as its player information; the result of its connection.
+    HRESULT join(CProbe& joiner, const std::string& info)
+    {
+        joiner.setInfo(std::vector<uint8_t>(info.begin(), info.end()));
+        Net::Testing::Found session;
+        if (!Net::Testing::findSession(joiner, kPoolApplicationGuid, m_here.get(), session, &m_instance))
+            return E_FAIL;
+        return joiner.connect(kPoolApplicationGuid, session, 0);
+    }
+    // Frames (the poll) until `done` holds.
+    bool pollUntil(const std::function<bool()>& done)
+    {
+        return Testing::eventually([&] {
+            ++frameClock().frameCount;
+            JNMsg::pollNetwork(world());
+            return done();
+        });
+    }
+
+private:
+    GUID m_instance{};
+    ComPtr<IDirectPlay8Address> m_here;
+};
+
+// A joiner whose players the lobby could not show is refused at its hello, with a line naming its
+// address and why; none of them holds a place, so a real copy still joins the table of two.
+TEST_F(SessionHosted, AJoinerTheLobbyCannotShowIsRefusedAtItsHelloWithALine)
+{
+    Net::Testing::CErrorLogFile log;
+    struct CCase {
+        const char* what;
+        std::string info;
+        std::string why;
+    };
+    const CCase cases[] = {
+        {"one name of 65 characters", peerInfoText({std::string(65, 'x')}), "a player name of 65 bytes, at most 64"},
+        {"no information", "", "no player name"},
+        {"a list of no names", "\n", "no player name"},
+        {"more names than the table's players", peerInfoText({"Bo", "Cy", "Di"}),
+         "more player names than the table's 2 players"},
+        {"a name with a tab", peerInfoText({"Tab\tbed"}), "a player name with the control character 9"},
+    };
+    std::vector<std::unique_ptr<CProbe>> ghosts; // they stay till the end
+    for (const CCase& c : cases) {
+        CProbe& ghost = *ghosts.emplace_back(std::make_unique<CProbe>());
+        EXPECT_EQ(join(ghost, c.info), DPNERR_HOSTREJECTEDCONNECTION) << c.what;
+        EXPECT_FALSE(log.waitForLine("Connection from 127.0.0.1:", " refused at its hello: " + c.why).empty())
+            << c.what << "; the log:\n"
+            << testing::PrintToString(log.lines());
+    }
+    CProbe bert;
+    EXPECT_EQ(join(bert, peerInfoText({"Bert"})), S_OK) << "a real copy was kept out";
+    EXPECT_TRUE(pollUntil([&] { return playerNames().size() == 2; }));
+    EXPECT_EQ(playerNames(), (std::vector<std::string>{"Ann", "Bert"}));
+}
+
+// The judge struck, sent a simulation sync far ahead of this computer's physics and 400 hit
+// records behind it (the queue full, the judge's network thread waiting for a place), then broke
+// off its connection: its leave shows all the same, within a second or so.
+TEST_F(SessionHosted, AJudgeWhoLeavesBehindAFullQueueIsSeenGone)
+{
+    Net::Testing::CErrorLogFile log;
+    CProbe bert;
+    ASSERT_EQ(join(bert, peerInfoText({"Bert"})), S_OK);
+    ASSERT_TRUE(pollUntil([&] { return playerNames().size() == 2; }));
+    const int32_t bertId = JPlayer::getPlayers()[1]->getNetworkId();
+    ASSERT_GT(bertId, 0);
+    // Bert's turn in a running match: he strikes and judges the shot.
+    JPlayer::setCurrentIndex(1);
+    match.rack();
+    world().shot.cueBall = JBall::find(0);
+    world().shot.strength = 0.3f;
+    world().striker = false;
+    world().state = kStateRemoteTurn;
+    sessionState().acceptingPlayers = false;
+    netSessionView().matchStarted = true;
+    netSessionView().judgeId = bertId;
+    auto send = [&](const std::vector<uint8_t>& payload) {
+        DPN_BUFFER_DESC buffer{DWORD(payload.size()), const_cast<BYTE*>(payload.data())};
+        DPNHANDLE handle = 0;
+        bert.peer()->SendTo(DPNID_ALL_PLAYERS_GROUP, &buffer, 1, 0, nullptr, &handle,
+                            DPNSEND_GUARANTEED | DPNSEND_NOLOOPBACK);
+    };
+    send(encodePayload(CStrikeBody{5}));
+    send(encodePayload(CSimSyncBody{100000, {}}));
+    ASSERT_TRUE(Testing::eventually([&] {
+        frameClock().advance(kStrikeDelayMs);
+        JNMsg::queueProcess();
+        return world().state == kStateShotRunning;
+    })) << "the strike was not taken";
+    for (int i = 0; i < 400; ++i)
+        send(encodePayload(CHitParamsBody{}));
+    ASSERT_TRUE(Testing::eventually([] { return JNMsg::queueSync()->waiting() == 1; }))
+        << "the judge's network thread does not wait for a place";
+
+    effects.clear();
+    const auto start = std::chrono::steady_clock::now();
+    bert.peer()->Close(DPNCLOSE_IMMEDIATE);
+    const bool seen = Testing::eventually([&] {
+        frameClock().advance(16);
+        JNMsg::queueProcess();
+        return world().state == kStateWaiting;
+    });
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_TRUE(seen) << "the judge's leave was not seen";
+    std::printf("the judge's leave was seen %.2f s after it broke off its connection\n", seconds);
+    EXPECT_EQ(said(), std::vector<std::string>{"message net_left Bert"});
+    EXPECT_EQ(log.lineWith("Connection from"), "") << "a player who leaves is the game's to tell";
+    EXPECT_TRUE(Testing::eventually([] {
+        ++frameClock().frameCount;
+        JNMsg::queueProcess();
+        return JNMsg::queueSync()->freePlaces() == kIncomingQueuePlaces;
+    }));
 }
 
 } // namespace

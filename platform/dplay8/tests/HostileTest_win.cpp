@@ -60,77 +60,6 @@ ComPtr<IDirectPlay8Address> tcpAddress(Endpoint at)
     return CAddress::makeTcp(at);
 }
 
-// A search of one address that must find exactly one session.
-bool findSession(CProbe& probe, const GUID& application, Endpoint host, Found& found)
-{
-    const ComPtr<IDirectPlay8Address> address = tcpAddress(host);
-    const DPNHANDLE search = probe.search(application, address.get(), 3, 100, 500);
-    if (search == 0)
-        return false;
-    probe.waitFor(
-        [&](const std::vector<Event>& events) {
-            return std::any_of(events.begin(), events.end(), [&](const Event& e) {
-                return e.id == DPN_MSGID_ASYNC_OP_COMPLETE && e.handle == search;
-            });
-        },
-        milliseconds(5000));
-    for (const Found& f : probe.found())
-        if (f.search == search) {
-            found = f;
-            return true;
-        }
-    return false;
-}
-
-// The standard error stream (the program's error log) sent to a file of the test's own.
-class CErrorLogFile {
-public:
-    CErrorLogFile()
-    {
-        char folder[MAX_PATH];
-        GetTempPathA(MAX_PATH, folder);
-        m_path = std::string(folder) + "dplay8-hostile-" +
-                 testing::UnitTest::GetInstance()->current_test_info()->name() + ".txt";
-        std::remove(m_path.c_str());
-        std::freopen(m_path.c_str(), "a", stderr);
-    }
-    ~CErrorLogFile() { std::freopen("NUL", "a", stderr); }
-    std::vector<std::string> lines() const
-    {
-        std::fflush(stderr);
-        std::ifstream in(m_path, std::ios::binary);
-        std::vector<std::string> out;
-        std::string line;
-        while (std::getline(in, line)) {
-            if (!line.empty() && line.back() == '\r')
-                line.pop_back();
-            out.push_back(line);
-        }
-        return out;
-    }
-    // The first line holding both texts, or "".
-    std::string lineWith(const std::string& a, const std::string& b = "") const
-    {
-        for (const std::string& line : lines())
-            if (line.find(a) != std::string::npos && line.find(b) != std::string::npos)
-                return line;
-        return "";
-    }
-    // Waits until the host has written such a line (it writes it once the connection has ended).
-    std::string waitForLine(const std::string& a, const std::string& b = "",
-                            milliseconds timeout = milliseconds(5000)) const
-    {
-        const auto until = Clock::now() + timeout;
-        std::string line;
-        while ((line = lineWith(a, b)).empty() && Clock::now() < until)
-            std::this_thread::sleep_for(milliseconds(20));
-        return line;
-    }
-
-private:
-    std::string m_path;
-};
-
 // Whether the socket has something to read (or a connection to accept) within the time.
 bool readableWithin(const CSocket& s, milliseconds timeout)
 {
@@ -172,6 +101,13 @@ public:
         ::send(m_socket.get(), reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size()), 0);
     }
     void endSending() { shutdown(m_socket.get(), SD_SEND); }
+    // Resets the connection, as a program that is killed or breaks it off does.
+    void reset()
+    {
+        const linger abortive{1, 0};
+        setsockopt(m_socket.get(), SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&abortive), sizeof abortive);
+        m_socket.close();
+    }
     // Joins properly; the player id of the welcome, 0 without one.
     uint32_t join(const GUID& application)
     {
@@ -439,6 +375,9 @@ TEST_F(HostUnderAttack, EachConnectionEndedForWhatItSentLeavesALineWithItsSender
     const std::vector<uint8_t> helloBytes = encodeFrame(hello);
     HelloFrame longName = hello;
     longName.player.name.assign(kMaxNameUnits + 44, u'x');
+    HelloFrame otherApplication = hello;
+    const GUID other = newGuid();
+    std::memcpy(otherApplication.application.data(), &other, 16);
     const std::vector<uint8_t> payload{1, 2, 3};
     const std::span<const uint8_t> parts[] = {payload};
     struct Case {
@@ -446,6 +385,7 @@ TEST_F(HostUnderAttack, EachConnectionEndedForWhatItSentLeavesALineWithItsSender
         std::vector<uint8_t> bytes; // empty: a message in the name of another player, after joining
         bool endSending;
         std::string logged;
+        bool joinFirst = false; // the bytes follow a proper hello and its welcome
     };
     const std::vector<Case> cases = {
         {"a megabyte announced before joining", concat(le32(kMaxStreamFrameBytes), {1, 0, 0}), false,
@@ -461,7 +401,11 @@ TEST_F(HostUnderAttack, EachConnectionEndedForWhatItSentLeavesALineWithItsSender
          "ended: a frame of type 6 before its hello"},
         {"half a hello, then the end", std::vector<uint8_t>(helloBytes.begin(), helloBytes.begin() + 20), true,
          "ended: closed by the peer without a goodbye"},
-        {"a message in another player's name", {}, false, "that the session's rules do not allow"},
+        {"a message in another player's name", {}, false, "that the session's rules do not allow", true},
+        {"a hello naming another application", encodeFrame(otherApplication), false,
+         "refused at its hello: it names another application"},
+        {"a frame broken off by a player", concat(le32(1000), {6, 1, 2, 3, 4}), false,
+         "ended: 5 of a frame's 1000 bytes received, then nothing for 5 s", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -469,17 +413,18 @@ TEST_F(HostUnderAttack, EachConnectionEndedForWhatItSentLeavesALineWithItsSender
         ASSERT_TRUE(raw.connected());
         std::vector<uint8_t> bytes = c.bytes;
         std::string who = from(raw);
-        if (bytes.empty()) {
+        if (c.joinFirst) {
             const uint32_t id = raw.join(application);
             ASSERT_NE(id, 0u);
-            bytes = encodeDataFrame(id + 1000, 0, kDataGuaranteed, parts);
+            if (bytes.empty())
+                bytes = encodeDataFrame(id + 1000, 0, kDataGuaranteed, parts);
             who += " (player " + std::to_string(id) + ")";
         }
         raw.send(bytes);
         if (c.endSending)
             raw.endSending();
         EXPECT_TRUE(raw.readToEnd()) << "the host ends the connection";
-        const std::string line = log.waitForLine(who + " ended: ", c.logged);
+        const std::string line = log.waitForLine(who + " ", c.logged);
         ASSERT_FALSE(line.empty()) << "no line with \"" << c.logged << "\"; the log:\n"
                                    << testing::PrintToString(log.lines());
         EXPECT_EQ(line.rfind("## ", 0), 0u) << line;
@@ -502,6 +447,46 @@ TEST_F(HostUnderAttack, EachConnectionEndedForWhatItSentLeavesALineWithItsSender
         },
         milliseconds(10000)));
     EXPECT_EQ(log.lineWith(lostFrom), "");
+}
+
+// A player whose messages the host's handler holds (a game's queue full behind one of its messages
+// that waits) and who then breaks off its connection: the host tells of its leave all the same, while
+// the handler still holds its message, and no message of its comes after the leave.
+TEST_F(HostUnderAttack, APlayerWhoLeavesWhileItsMessagesAreHeldIsSeenGone)
+{
+    CRawConnection raw(ipOf(127, 0, 0, 2), hostAt);
+    const uint32_t id = raw.join(application);
+    ASSERT_NE(id, 0u);
+    host.hold(true);
+    host.blocker.armed = true;
+    const std::vector<uint8_t> payload = makePayload(kPlainStream, 1);
+    const std::span<const uint8_t> parts[] = {payload};
+    for (int i = 0; i < 400; ++i)
+        raw.send(encodeDataFrame(id, 0, kDataGuaranteed, parts));
+    ASSERT_TRUE(Tk3D::Testing::eventually([&] { return host.blocker.entered.load(); }));
+    const auto start = Clock::now();
+    raw.reset();
+    const bool told = host.waitFor(
+        [&](const std::vector<Event>& events) {
+            return std::any_of(events.begin(), events.end(),
+                               [&](const Event& e) { return e.id == DPN_MSGID_DESTROY_PLAYER && e.player == id; });
+        },
+        milliseconds(10000));
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const bool stillHeld = !host.blocker.left;
+    host.hold(false);
+    ASSERT_TRUE(told) << "the leave waited for the held message";
+    std::printf("the leave was told %.2f s after the reset\n", seconds);
+    EXPECT_TRUE(stillHeld);
+    // The held one was the first; what the player sent after it was dropped with its leave.
+    ASSERT_TRUE(Tk3D::Testing::eventually([&] { return host.blocker.left.load(); }));
+    size_t receivedAfterLeave = 0;
+    bool left = false;
+    for (const Event& e : host.events()) {
+        left = left || (e.id == DPN_MSGID_DESTROY_PLAYER && e.player == id);
+        receivedAfterLeave += left && e.id == DPN_MSGID_RECEIVE ? 1 : 0;
+    }
+    EXPECT_LE(receivedAfterLeave, 1u) << "only the message held when the player left may end after its leave";
 }
 
 // More lines than the log takes in a second: the ones left out are summed up in a line once that
@@ -570,7 +555,7 @@ TEST_F(HostUnderAttack, AJoinerWhoseHostAnswersGarbageHearsAtOnceAndThenJoinsAno
         << testing::PrintToString(log.lines());
 
     Found session;
-    ASSERT_TRUE(findSession(joiner, application, hostAt, session));
+    ASSERT_TRUE(findSession(joiner, application, tcpAddress(hostAt).get(), session));
     EXPECT_EQ(joiner.connect(application, session, 0), S_OK);
 }
 
@@ -606,7 +591,7 @@ TEST_F(HostUnderAttack, FloodsOfHalfSentFramesNeitherLockOutAJoinerNorGrowTheHos
 
         CProbe joiner;
         Found session;
-        EXPECT_TRUE(findSession(joiner, application, hostAt, session)) << "the search is answered";
+        EXPECT_TRUE(findSession(joiner, application, tcpAddress(hostAt).get(), session)) << "the search is answered";
         session.sender = tcpAddress(hostAt);
         EXPECT_EQ(joiner.connect(application, session, 0, milliseconds(30000)), S_OK);
 
@@ -767,7 +752,7 @@ TEST_F(HostUnderAttack, ForgedSearchQueriesAreAnsweredOnlyWithinTheLimits)
     // A searching copy finds the session.
     CProbe joiner;
     Found session;
-    EXPECT_TRUE(findSession(joiner, application, hostAt, session));
+    EXPECT_TRUE(findSession(joiner, application, tcpAddress(hostAt).get(), session));
 }
 
 // Sixty-four forged addresses ask twenty times a second each, more than the host answers in all:

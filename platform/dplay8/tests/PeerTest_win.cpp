@@ -164,8 +164,7 @@ std::string event(char kind, DWORD a, unsigned long long b)
     return text;
 }
 
-StreamStats waitForCount(const CProbe& probe, uint32_t stream, uint32_t count,
-                         milliseconds timeout = kHungWaitLimit)
+StreamStats waitForCount(const CProbe& probe, uint32_t stream, uint32_t count, milliseconds timeout = kHungWaitLimit)
 {
     const auto until = Clock::now() + timeout;
     while (probe.stats(stream).count < count && Clock::now() < until)
@@ -742,6 +741,7 @@ TEST(PeerAlone, CallsOutOfPlaceAreRefused)
     EXPECT_EQ(peer->SendTo(0, &buffer, 1, 0, nullptr, &h, 0x40000), DPNERR_INVALIDFLAGS);
     DWORD size = 0;
     EXPECT_EQ(peer->GetPeerInfo(12345, nullptr, &size, 0), DPNERR_INVALIDPLAYER);
+    EXPECT_EQ(peer->DestroyPeer(1, nullptr, 0, 0), DPNERR_NOCONNECTION);
     EXPECT_EQ(peer->ReturnBuffer(99, 0), DPNERR_INVALIDHANDLE);
     EXPECT_EQ(peer->CancelAsyncOperation(77, 0), DPNERR_INVALIDHANDLE);
     struct NotImplemented {
@@ -750,7 +750,6 @@ TEST(PeerAlone, CallsOutOfPlaceAreRefused)
     };
     for (const NotImplemented& n : {NotImplemented{"CreateGroup", peer->CreateGroup(nullptr, nullptr, nullptr, &h, 0)},
                                     NotImplemented{"GetCaps", peer->GetCaps(nullptr, 0)},
-                                    NotImplemented{"DestroyPeer", peer->DestroyPeer(1, nullptr, 0, 0)},
                                     NotImplemented{"TerminateSession", peer->TerminateSession(nullptr, 0, 0)},
                                     NotImplemented{"GetPeerAddress", peer->GetPeerAddress(1, nullptr, 0)}})
         EXPECT_EQ(n.hr, E_NOTIMPL) << n.name;

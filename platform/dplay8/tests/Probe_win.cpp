@@ -1,6 +1,11 @@
 #include "platform/dplay8/tests/Probe_win.h"
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <thread>
 
 #include "platform/dplay8/Address_win.h"
@@ -25,6 +30,72 @@ bool readPayload(const BYTE* data, DWORD size, uint32_t& stream, uint32_t& seque
     std::memcpy(&stream, data, 4);
     std::memcpy(&sequence, data + 4, 4);
     return true;
+}
+
+bool findSession(CProbe& probe, const GUID& application, IDirectPlay8Address* host, Found& found, const GUID* instance)
+{
+    const DPNHANDLE search = probe.search(application, host, 3, 100, 500);
+    if (search == 0)
+        return false;
+    probe.waitFor(
+        [&](const std::vector<Event>& events) {
+            return std::any_of(events.begin(), events.end(), [&](const Event& e) {
+                return e.id == DPN_MSGID_ASYNC_OP_COMPLETE && e.handle == search;
+            });
+        },
+        milliseconds(5000));
+    for (const Found& f : probe.found())
+        if (f.search == search && (!instance || IsEqualGUID(f.instance, *instance))) {
+            found = f;
+            return true;
+        }
+    return false;
+}
+
+CErrorLogFile::CErrorLogFile()
+{
+    char folder[MAX_PATH];
+    GetTempPathA(MAX_PATH, folder);
+    m_path = std::string(folder) + "dplay8-hostile-" + testing::UnitTest::GetInstance()->current_test_info()->name() +
+             ".txt";
+    std::remove(m_path.c_str());
+    std::freopen(m_path.c_str(), "a", stderr);
+}
+
+CErrorLogFile::~CErrorLogFile()
+{
+    std::freopen("NUL", "a", stderr);
+}
+
+std::vector<std::string> CErrorLogFile::lines() const
+{
+    std::fflush(stderr);
+    std::ifstream in(m_path, std::ios::binary);
+    std::vector<std::string> out;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        out.push_back(line);
+    }
+    return out;
+}
+
+std::string CErrorLogFile::lineWith(const std::string& a, const std::string& b) const
+{
+    for (const std::string& line : lines())
+        if (line.find(a) != std::string::npos && line.find(b) != std::string::npos)
+            return line;
+    return "";
+}
+
+std::string CErrorLogFile::waitForLine(const std::string& a, const std::string& b, milliseconds timeout) const
+{
+    const auto until = std::chrono::steady_clock::now() + timeout;
+    std::string line;
+    while ((line = lineWith(a, b)).empty() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(milliseconds(20));
+    return line;
 }
 
 CProbe::CProbe()

@@ -148,6 +148,29 @@ private:
     std::atomic<uintptr_t> m_nextJoinerContext{0x5000};
 };
 
+// A search of one host (`host`: its address, with or without a port) that must find a session:
+// the first one found, or the one of `instance` when it is given.
+bool findSession(CProbe& probe, const GUID& application, IDirectPlay8Address* host, Found& found,
+                 const GUID* instance = nullptr);
+
+// The standard error stream (the program's error log) sent to a file of the test's own, named
+// after the running test, for as long as it lives.
+class CErrorLogFile {
+public:
+    CErrorLogFile();
+    ~CErrorLogFile();
+    // Every line written so far.
+    std::vector<std::string> lines() const;
+    // The first line holding both texts, or "".
+    std::string lineWith(const std::string& a, const std::string& b = "") const;
+    // Waits until such a line is written (the peer layer writes it once a connection has ended).
+    std::string waitForLine(const std::string& a, const std::string& b = "",
+                            milliseconds timeout = milliseconds(5000)) const;
+
+private:
+    std::string m_path;
+};
+
 // The partner's control line protocol: one command line, one answer line ("ok ..." or "error ...").
 bool sendLine(SOCKET s, const std::string& line);
 bool readLine(SOCKET s, std::string& line);

@@ -149,6 +149,28 @@ TEST(StreamAssembler, RefusesALengthOutOfRangeBeforeItsBytesArrive)
     EXPECT_EQ(a.refusedLength(), kMaxStreamFrameBytes);
 }
 
+// What arrived of a frame that never ends, for the line of a connection that went quiet inside it.
+TEST(StreamAssembler, SaysHowMuchOfAnUnfinishedFrameArrived)
+{
+    struct Case {
+        std::vector<uint8_t> bytes;
+        const char* text;
+    };
+    const Case cases[] = {
+        {{0xE8, 0x03}, "2 of a frame's 4 length bytes"},
+        {{0xE8, 0x03, 0, 0, 6, 1, 2, 3, 4}, "5 of a frame's 1000 bytes"},
+    };
+    for (const Case& c : cases) {
+        CStreamAssembler a;
+        a.append(encodeFrame(KeepAliveFrame{})); // a whole frame before it
+        a.append(c.bytes);
+        std::vector<uint8_t> f;
+        ASSERT_EQ(a.next(f), CStreamAssembler::Status::Frame);
+        EXPECT_EQ(a.next(f), CStreamAssembler::Status::NeedMore);
+        EXPECT_EQ(a.partialFrameText(), c.text);
+    }
+}
+
 // A connection that has not joined may announce no more than the largest hello: the largest hello
 // passes that limit, one byte more in any field does not fit the hello's layout anyway.
 TEST(StreamAssembler, TheLargestHelloFitsTheLimitBeforeJoining)
