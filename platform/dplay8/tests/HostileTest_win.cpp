@@ -647,7 +647,7 @@ TEST_F(HostUnderAttack, AJoinerJoinsWhileSlowOrBrokenHellosFloodFromManyAddresse
 
         CProbe joiner;
         Found session;
-        EXPECT_TRUE(findSession(joiner, application, hostAt, session)) << "the search is answered";
+        EXPECT_TRUE(findSession(joiner, application, tcpAddress(hostAt).get(), session)) << "the search is answered";
         session.sender = tcpAddress(hostAt);
         const auto start = Clock::now();
         const HRESULT joined = joiner.connect(application, session, 0, milliseconds(20000));
