@@ -1,8 +1,8 @@
 #include "game/net/SyncChecks.h"
 
 #include <cmath>
-#include <cstdio>
 
+#include "engine/text/Format.h"
 #include "game/pool/CueMaths.h"
 #include "game/pool/World.h"
 
@@ -12,14 +12,12 @@ namespace {
 
 std::string number(double value)
 {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.6g", value);
-    return text;
+    return formatString("%.6g", value);
 }
 
 std::string point(double x, double y, double z)
 {
-    return "(" + number(x) + ", " + number(y) + ", " + number(z) + ")";
+    return formatString("(%.6g, %.6g, %.6g)", x, y, z);
 }
 
 double lengthSquared(const std::array<float, 3>& v)
