@@ -80,7 +80,7 @@ std::optional<std::string> simSyncRefusal(const CSimSyncBody& sync, const CShotL
     }
     // Every pair of balls in play (a sync lists at most 127 balls), by their centres' squared
     // distance.
-    const double closest = 2.0 * limits.radius - kSyncOverlapTolerance;
+    const double closest = 2.0 * limits.radius - limits.deepestOverlap;
     for (size_t i = 0; i < sync.balls.size(); ++i) {
         const CSimSyncBody::Ball& a = sync.balls[i];
         if (!a.inPlay)

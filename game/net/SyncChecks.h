@@ -17,16 +17,12 @@
 
 #include "game/net/MessageBodies.h"
 #include "game/pool/ShotLimits.h"
-#include "platform/newton/ContactTolerance.h"
 
 namespace Tk3D {
 
 // How far a transform's rotation may stray from a rotation (its rows' lengths and dot products):
 // far above the rounding of the matrices the physics and the scene hand out.
 constexpr float kRigidTolerance = 1e-3f;
-// How deep two balls of a simulation sync may lie inside each other, physics units: the physics'
-// contact tolerance, down to which every step pushes apart the overlaps it leaves.
-constexpr float kSyncOverlapTolerance = Physics::kContactSlop;
 
 // Whether a transform (row order, rows the x, y and z axes and the translation) only turns and
 // moves: its rows of rotation of unit length, at right angles and turning rather than mirroring, its
@@ -36,7 +32,7 @@ bool isRigidTransform(const std::array<float, 16>& m);
 // A simulation sync can be a table's state during a shot when every ball in play has a rigid matrix
 // whose centre lies in the room, between the lowest and the highest point a ball reaches, moves no
 // faster and spins no faster than a strike can make it, and no two balls in play lie inside each
-// other deeper than kSyncOverlapTolerance.
+// other deeper than a sub-step can leave them (CShotLimits::deepestOverlap).
 std::optional<std::string> simSyncRefusal(const CSimSyncBody& sync, const CShotLimits& limits);
 
 // A ball record can be a ball's placement when it is out of play, or in play with a rigid transform

@@ -29,6 +29,7 @@ CShotLimits shotLimits(float ballMass, float ballRadius, float cueMass)
     limits.lowest = float(-2 * radius - fastest * kMaxSubStep);
     limits.highest = float(radius + energy / g);
     limits.roomHalfSize = kPhysicsWorldHalfSize;
+    limits.deepestOverlap = float(fastest * kMaxSubStep + Physics::kContactSlop);
     return limits;
 }
 

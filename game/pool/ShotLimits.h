@@ -16,7 +16,14 @@
 // that took it there, which is at most kMaxSubStep long). Hence the fastest speed, the fastest
 // spin (its whole energy turned into spin, with the inertia 0.4 M R² of a ball's body) and the
 // highest point (its whole energy turned into height).
+//
+// Two balls may lie inside each other between sub-steps: a contact that sets a ball moving within a
+// sub-step lets it run on into a ball it did not touch when the sub-step began, and the next
+// sub-step pushes them apart. So the deepest overlap is what the fastest ball travels in the
+// longest sub-step, and the physics' contact tolerance (the overlap a sub-step leaves).
 #pragma once
+
+#include "platform/newton/ContactTolerance.h"
 
 namespace Tk3D {
 
@@ -24,12 +31,13 @@ class JWorld;
 
 // In physics units (centimetres, seconds, radians).
 struct CShotLimits {
-    float radius = 0;       // a ball's
-    float fastest = 0;      // speed of a ball
-    float fastestSpin = 0;  // angular speed of a ball
-    float lowest = 0;       // height of a ball's centre in play, at least
-    float highest = 0;      // and at most
-    float roomHalfSize = 0; // |x|, |y| and |z| of a ball's centre at most: the physics world's
+    float radius = 0;         // a ball's
+    float fastest = 0;        // speed of a ball
+    float fastestSpin = 0;    // angular speed of a ball
+    float lowest = 0;         // height of a ball's centre in play, at least
+    float highest = 0;        // and at most
+    float roomHalfSize = 0;   // |x|, |y| and |z| of a ball's centre at most: the physics world's
+    float deepestOverlap = 0; // of two balls
 };
 
 // The limits for balls of mass `ballMass` (kilograms) and radius `ballRadius` (metres) struck by a

@@ -19,6 +19,7 @@
 #include "game/pool/NineBall.h"
 #include "game/pool/tests/FakePeer.h"
 #include "game/pool/tests/PoolFixture.h"
+#include "game/pool/tests/TestMatch.h"
 #include "tests/support/CaseName.h"
 
 using namespace Tk3D;
@@ -65,6 +66,8 @@ TEST_F(SyncChecks, TheLimitsHoldEveryStrike)
     EXPECT_LE(fastest, limits.fastest);
     EXPECT_GT(fastest, 0.95f * limits.fastest);
     EXPECT_LE(fastestSpin, limits.fastestSpin);
+    EXPECT_GT(limits.deepestOverlap, limits.radius) << "as far as the fastest ball runs in a sub-step";
+    EXPECT_LT(limits.deepestOverlap, 2 * limits.radius) << "two balls on one spot are none a shot leaves";
     EXPECT_EQ(limits.radius, kToPhysics * world().ballRadius);
     EXPECT_LT(limits.lowest, -2 * limits.radius) << "a ball falling into a pocket";
     EXPECT_GT(limits.highest, 100.0f) << "a ball jumps";
@@ -123,8 +126,8 @@ const std::vector<SyncCase>& syncCases()
          TK_CHANGE(b.omega = {l.fastestSpin * 0.6f, 0, l.fastestSpin * 0.8f}), false},
         {"a turned ball", TK_CHANGE(turn(b, 2.5f)), false},
         {"two balls touching", TK_CHANGE(setPosition(b, s.balls[1].matrix[12] - 2 * l.radius, l.radius, 30)), false},
-        {"two balls pressed together within the contact tolerance",
-         TK_CHANGE(setPosition(b, s.balls[1].matrix[12] - 2 * l.radius + 0.9f * kSyncOverlapTolerance, l.radius, 30)),
+        {"two balls inside each other as deep as a sub-step leaves them",
+         TK_CHANGE(setPosition(b, s.balls[1].matrix[12] - 2 * l.radius + 0.9f * l.deepestOverlap, l.radius, 30)),
          false},
         {"a ball falling into a pocket", TK_CHANGE(setPosition(b, 0, 0.99f * l.lowest, 120)), false},
         {"a ball in the air", TK_CHANGE(setPosition(b, 40, 150, 200)), false},
@@ -150,8 +153,8 @@ const std::vector<SyncCase>& syncCases()
         {"a ball mirrored", TK_CHANGE(b.matrix[0] = -1), true},
         {"a projective last column", TK_CHANGE(b.matrix[3] = 0.5f), true},
         {"two balls on one spot", TK_CHANGE(b.matrix = s.balls[1].matrix), true},
-        {"two balls inside each other beyond the contact tolerance",
-         TK_CHANGE(setPosition(b, s.balls[1].matrix[12] - 2 * l.radius + 1.1f * kSyncOverlapTolerance, l.radius, 30)),
+        {"two balls inside each other deeper than a sub-step leaves them",
+         TK_CHANGE(setPosition(b, s.balls[1].matrix[12] - 2 * l.radius + 1.1f * l.deepestOverlap, l.radius, 30)),
          true},
     };
     // clang-format on
@@ -219,17 +222,30 @@ protected:
         CPoolFixture::TearDown();
     }
 
-    // A new match of `game` (nine-ball racked with `seed`, or billiard), its physics world set up.
-    void newMatch(JPtr<JGame> type, uint32_t seed)
+    // The table a match opens with: the rack of nine-ball (balls 2.001 radii apart), the three
+    // balls of billiard, or nine balls racked in rows 2.01 radii apart.
+    enum class Opening { NineBall, Billiard, Rows };
+
+    // A new match opening with `opening` (the rules racking with `seed`), its physics world set up.
+    void newMatch(Opening opening, uint32_t seed)
     {
         world().destroyPhysics();
         setCurrentGame(nullptr);
         JGame::destroyAll();
-        game = std::move(type);
+        if (opening == Opening::NineBall)
+            game = makeJ<JGame_9Ball>("9ball");
+        else if (opening == Opening::Billiard)
+            game = makeJ<JGame_Billiard>();
+        else
+            game = makeJ<Testing::CRecordingGame>("9ball", recorder);
         setCurrentGame(game.get());
         game->newRack();
         seedRandom(seed);
         game->startMatch();
+        if (opening == Opening::Rows) {
+            Testing::rackInRows(world());
+            game->cueBalls = {JPtr<JBall>(findBall(0))};
+        }
         world().initPhysics(false, false);
         world().striker = true;
         world().state = kStateAiming;
@@ -267,8 +283,7 @@ protected:
         return syncs;
     }
 
-    // The largest values the syncs held, as fractions of their limits (an overlap as a fraction of
-    // the tolerance).
+    // The largest values the syncs held, as fractions of their limits.
     void noteExtremes(const CSimSyncBody& sync, const CShotLimits& limits)
     {
         for (size_t i = 0; i < sync.balls.size(); ++i) {
@@ -289,7 +304,7 @@ protected:
                 const float dx = a.matrix[12] - b.matrix[12], dy = a.matrix[13] - b.matrix[13],
                             dz = a.matrix[14] - b.matrix[14];
                 const float overlap = 2 * limits.radius - std::sqrt(dx * dx + dy * dy + dz * dz);
-                extremes.overlap = std::max(extremes.overlap, overlap / kSyncOverlapTolerance);
+                extremes.overlap = std::max(extremes.overlap, overlap / limits.deepestOverlap);
             }
         }
     }
@@ -301,9 +316,9 @@ protected:
     JPtr<JGame> game;
 };
 
-// Hard shots (the cue at full strength) from the break of nine-ball and the opening of billiard:
-// into the rack and beside it, along and across the table, jumping, with spin of every kind (the
-// tip up to its rim, where it miscues).
+// Hard shots (the cue at full strength) from the break of nine-ball, the opening of billiard and a
+// rack in rows: into the rack and beside it, along and across the table, jumping, with spin of every
+// kind (the tip up to its rim, where it miscues).
 TEST_F(RealShotSyncs, EverySyncOfHardShotsPasses)
 {
     struct Tip {
@@ -311,16 +326,13 @@ TEST_F(RealShotSyncs, EverySyncOfHardShotsPasses)
     };
     const Tip tips[] = {{0, 0}, {-0.73f, 0}, {0.5f, -0.5f}, {0, -0.999f}};
     int shots = 0, syncs = 0;
-    for (const bool nineBall : {true, false}) {
+    for (const Opening opening : {Opening::NineBall, Opening::Billiard, Opening::Rows}) {
         for (const float turn : {0.03f, 1.5707964f, 3.1415927f}) {
             for (const Tip& tip : tips) {
                 for (const float elevation : {0.0f, 0.35f, kMaxCueElevation}) {
-                    SCOPED_TRACE(testing::Message() << (nineBall ? "nine-ball" : "billiard") << " turned " << turn
-                                                    << " tip " << tip.x << "," << tip.y << " elevation " << elevation);
-                    if (nineBall)
-                        newMatch(makeJ<JGame_9Ball>("9ball"), uint32_t(shots + 1));
-                    else
-                        newMatch(makeJ<JGame_Billiard>(), uint32_t(shots + 1));
+                    SCOPED_TRACE(testing::Message() << "opening " << int(opening) << " turned " << turn << " tip "
+                                                    << tip.x << "," << tip.y << " elevation " << elevation);
+                    newMatch(opening, uint32_t(shots + 1));
                     // Aimed at the ball on the "back" mark (the rack's apex, or billiard's red).
                     JBall* cueBall = game->cueBalls.begin()->get();
                     const CVector3f cue = cueBall->getPosition();
@@ -339,6 +351,17 @@ TEST_F(RealShotSyncs, EverySyncOfHardShotsPasses)
     EXPECT_GT(extremes.speed, 0.95f);
     EXPECT_GT(extremes.depth, 0.5f) << "balls fell into pockets";
     EXPECT_GT(extremes.height, 0.2f) << "balls jumped";
+    EXPECT_GT(extremes.overlap, 0.5f) << "balls ran into others within a sub-step";
+}
+
+// The break of a rack in rows of a demonstration match between two computers: as the cue ball
+// meets the rack, balls set moving run into their neighbours for a sub-step (some almost a radius
+// deep), which the judge's syncs carry.
+TEST_F(RealShotSyncs, TheSyncsOfABreakIntoARackInRowsPass)
+{
+    newMatch(Opening::Rows, 1);
+    EXPECT_GT(playAndCheck(Testing::hitRecord(findBall(0), 0.45f, 0.1f, -0.2f, 0.05f, 0.02f)), 100);
+    EXPECT_GT(extremes.overlap * shotLimits(world()).deepestOverlap, 0.8f * shotLimits(world()).radius);
 }
 
 } // namespace
