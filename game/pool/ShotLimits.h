@@ -20,7 +20,8 @@
 // Two balls may lie inside each other between sub-steps: a contact that sets a ball moving within a
 // sub-step lets it run on into a ball it did not touch when the sub-step began, and the next
 // sub-step pushes them apart. So the deepest overlap is what the fastest ball travels in the
-// longest sub-step, and the physics' contact tolerance (the overlap a sub-step leaves).
+// longest sub-step, and the physics' contact tolerance (the overlap it leaves between balls that
+// touched).
 #pragma once
 
 #include "platform/newton/ContactTolerance.h"
