@@ -2,7 +2,6 @@
 // receiving computer does with each. Every check runs before anything changes.
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstdio>
 #include <set>
 #include <string>
@@ -16,6 +15,7 @@
 #include "game/net/HitParamsMessage.h"
 #include "game/net/NetMsg.h"
 #include "game/net/NetMsgRules.h"
+#include "game/net/SyncChecks.h"
 #include "game/pool/Game.h"
 #include "game/pool/Player.h"
 #include "game/pool/World.h"
@@ -257,28 +257,16 @@ std::string pointText(const CVector3f& p)
     return text;
 }
 
-// Whether a ball record's transform (rows) only turns and moves the ball, as a hand does: its rows
-// of rotation are of unit length and at right angles, its last column (0, 0, 0, 1).
-bool isRigidPlacement(const std::array<float, 16>& m)
-{
-    constexpr float kTolerance = 1e-3f;
-    for (int i = 0; i < 3; ++i)
-        for (int j = i; j < 3; ++j) {
-            const float dot = m[4 * i] * m[4 * j] + m[4 * i + 1] * m[4 * j + 1] + m[4 * i + 2] * m[4 * j + 2];
-            if (!(std::fabs(dot - (i == j ? 1.0f : 0.0f)) <= kTolerance))
-                return false;
-        }
-    return std::fabs(m[3]) <= kTolerance && std::fabs(m[7]) <= kTolerance && std::fabs(m[11]) <= kTolerance &&
-           std::fabs(m[15] - 1) <= kTolerance;
-}
-
 } // namespace
 
 bool JNMsgUpdateHitParams::applyBody(const CNetBody& body)
 {
     JWorld& world = JWorld::instance();
+    const CHitParamsBody& hit = std::get<CHitParamsBody>(body);
+    if (const auto why = hitParamsRefusal(hit))
+        return refuse(*why + ", which no cue gives");
     CHitParams resolved = world.shot;
-    if (!resolveHitParams(std::get<CHitParamsBody>(body), resolved))
+    if (!resolveHitParams(hit, resolved))
         return refuse("no cue ball, or an unknown ball, class or pocket");
     // The player in turn aims only with a cue ball the rules give; the judge's record is the one it
     // played.
@@ -295,7 +283,16 @@ bool JNMsgUpdateBall::applyBody(const CNetBody& body)
     const JPtr<JBall> ball = findBall(update.ball);
     if (!ball)
         return refuse("unknown ball " + std::to_string(update.ball));
-    if (netPhase(world) == kPhaseRemoteTurn) {
+    if (const auto why = ballRecordRefusal(update.record, shotLimits(world)))
+        return refuse("ball " + std::to_string(update.ball) + " " + *why);
+    const NetPhase phase = netPhase(world);
+    // At the end of a shot the judge's table loses only the balls it reported pocketed or off the
+    // table during the shot (its events come before its placements).
+    if (phase == kPhaseShotRunning && !update.record.inPlay && isBallInPlay(*ball) &&
+        !netSessionView().pocketedThisShot.contains(update.ball))
+        return refuse("ball " + std::to_string(update.ball) +
+                      " taken off the table at the shot's end, though no pocket or fall of it was reported");
+    if (phase == kPhaseRemoteTurn) {
         // The player in turn moves only the cue ball, by hand, on the table, when the rules give it.
         if (world.ballInHandMode == 0)
             return refuse("the rules gave no ball in hand");
@@ -304,10 +301,9 @@ bool JNMsgUpdateBall::applyBody(const CNetBody& body)
             return refuse("ball " + std::to_string(update.ball) + " is not the cue ball in hand");
         if (!update.record.inPlay)
             return refuse("a ball in hand taken off the table");
-        // Only where a player here could put it, with the checks of this computer's own hand.
+        // Only where a player here could put it, with the checks of this computer's own hand (its
+        // transform turns and moves it only, as every placement's).
         const std::array<float, 16>& m = update.record.transform;
-        if (!isRigidPlacement(m))
-            return refuse("a ball in hand scaled or skewed");
         const CVector3f point(m[12], m[13], m[14]);
         if (const char* why = world.ballInHandRefusal(*ball, point))
             return refuse("ball in hand at " + pointText(point) + ": " + why);
@@ -434,6 +430,8 @@ bool JNMsgSimSync::applyBody(const CNetBody& body)
         if (!balls.back())
             return refuse("unknown ball " + std::to_string(entry.id));
     }
+    if (const auto why = simSyncRefusal(sync, shotLimits(world)))
+        return refuse(*why);
     for (size_t i = 0; i < balls.size(); ++i) {
         const CSimSyncBody::Ball& entry = sync.balls[i];
         JBall& ball = *balls[i];

@@ -1,11 +1,14 @@
 // Running a shot: adaptive sub-steps of the physics world until every ball rests, with the
 // events of every ball (centre line, rest off the cloth, pockets) routed to the rules; and the
-// computer player's trial shots run to completion on the same world.
+// computer player's trial shots run to completion on the same world. A sub-step is never shorter
+// than the fastest ball a shot can give needs (subStepFor), so a frame runs a bounded number of
+// them whatever speeds the bodies hold.
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "game/pool/Game.h"
+#include "game/pool/ShotLimits.h"
 #include "game/pool/World.h"
 
 namespace Tk3D {
@@ -15,17 +18,9 @@ int32_t trialCounter = 0;
 
 namespace {
 
-constexpr float kMaxStep = 0.005f;    // seconds
 constexpr float kToScene = 0.01f;     // physics units to scene units
 constexpr float kCentreBand = 0.004f; // scene units either side of the centre line
 constexpr int32_t kTrialSlice = 50;   // milliseconds
-
-// The step that moves the fastest ball by at most one radius (physics units), at most kMaxStep.
-float stepFor(float largestSpeed, float ballRadius)
-{
-    const float reach = 100.0f * ballRadius;
-    return largestSpeed * kMaxStep > reach ? reach / largestSpeed : kMaxStep;
-}
 
 float bodySpeed(const NewtonBody* body)
 {
@@ -91,6 +86,7 @@ bool JGame::stepSimulation(int32_t milliseconds)
     } guard;
 
     const float r = world.ballRadius;
+    const CShotLimits limits = shotLimits(world);
     float dt = 0;
     std::vector<const NewtonBody*> awake;
     for (;;) {
@@ -99,7 +95,7 @@ bool JGame::stepSimulation(int32_t milliseconds)
             for (const JPtr<JBall>& ball : world.balls)
                 if (ball->body && isBallInPlay(*ball))
                     largest = std::max(largest, bodySpeed(ball->body));
-            dt = stepFor(largest, r);
+            dt = subStepFor(largest, limits);
         }
         // The bodies that may move in this sub-step; a body asleep before and after it did not,
         // and its node keeps its transform (a body the drain made afresh from its node included).
@@ -177,7 +173,7 @@ bool JGame::stepSimulation(int32_t milliseconds)
             stepAccumulator = 0;
             return true;
         }
-        dt = stepFor(largest, r);
+        dt = subStepFor(largest, limits);
         if (stepAccumulator < 0)
             return false;
     }

@@ -10,13 +10,13 @@
 #include "engine/core/Random.h"
 #include "game/pool/Game.h"
 #include "game/pool/Player.h"
+#include "game/pool/ShotLimits.h"
 #include "game/pool/World.h"
 
 namespace Tk3D {
 
 namespace {
 
-constexpr float kMaxCueSpeed = 5.0f;
 // Tip offsets up to kSafeOffset never slip; the chance of a miscue grows linearly over kSlipRange.
 constexpr float kSafeOffset = 0.55f;
 constexpr float kSlipRange = 0.09999996f;

@@ -5,14 +5,14 @@
 
 #include "engine/core/Clock.h"
 #include "game/pool/Game.h"
+#include "game/pool/ShotLimits.h"
 #include "game/pool/World.h"
 
 namespace Tk3D {
 
 namespace {
 
-constexpr float kStillSpeed = 1e-6f;   // physics units per second
-constexpr float kLongestStep = 0.005f; // seconds
+constexpr float kStillSpeed = 1e-6f; // physics units per second
 constexpr float kPhysicsToScene = 0.01f;
 
 float speedOfBody(const NewtonBody* body)
@@ -53,7 +53,7 @@ void JGame::traceTrajectory(const CHitParams& hit, std::vector<CTrajectoryVertex
                 fastest = std::max(fastest, speedOfBody(ball->body));
         if (fastest < kStillSpeed)
             break;
-        const float dt = std::min(kToPhysics * r / fastest, kLongestStep);
+        const float dt = std::min(kToPhysics * r / fastest, kMaxSubStep);
         world.contactCount = 0;
         NewtonUpdate(world.newtonWorld, dt);
 

@@ -13,14 +13,13 @@
 #include "engine/core/Math.h"
 #include "game/pool/Ball.h"
 #include "game/pool/Game.h"
+#include "game/pool/ShotLimits.h"
 #include "game/pool/World.h"
 #include "platform/newton/DryRollingFriction.h"
 
 namespace Tk3D {
 
 namespace {
-
-constexpr float kGravity = 9.81f;
 
 // The contact parameters of the ball group with each table part, and of balls with balls.
 struct CPairParameters {
@@ -94,7 +93,8 @@ void JWorld::initPhysics(bool mute, bool forceRebuild)
         destroyPhysics();
         newtonWorld = NewtonCreate(physicsAlloc, physicsFree);
         ++physicsBuildCount;
-        const float minimum[3] = {-1000, -1000, -1000}, maximum[3] = {1000, 1000, 1000};
+        const float minimum[3] = {-kPhysicsWorldHalfSize, -kPhysicsWorldHalfSize, -kPhysicsWorldHalfSize};
+        const float maximum[3] = {kPhysicsWorldHalfSize, kPhysicsWorldHalfSize, kPhysicsWorldHalfSize};
         NewtonSetWorldSize(newtonWorld, minimum, maximum);
         NewtonSetPlatformArchitecture(newtonWorld, 2);
         NewtonSetSolverModel(newtonWorld, 0);
@@ -196,7 +196,7 @@ void JWorld::createBallBody(JBall& ball)
         if (!ballSphere)
             ballSphere = NewtonCreateSphere(newtonWorld, R, R, R, nullptr);
         const float M = kToPhysics * ballMass;
-        const float I = 0.4f * M * R * R;
+        const float I = kBallInertia * M * R * R;
         ball.body = NewtonCreateBody(newtonWorld, ballSphere);
         NewtonBodySetUserData(ball.body, &ball);
         NewtonBodySetForceAndTorqueCallback(ball.body, ballForceCallback);

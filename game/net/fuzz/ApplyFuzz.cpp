@@ -1,11 +1,14 @@
 // Random sequences of received messages, from random computers, applied through the incoming queue
 // to a nine-ball match in random phases, with frames, engine time and the running shot's steps in
 // between. Whatever arrives, nothing may crash or throw, and the match keeps its invariants: during
-// a match the player list is not empty and the current player index lies in it, and the number of
-// balls stays what the rack made.
+// a match the player list is not empty and the current player index lies in it, the number of balls
+// stays what the rack made, and a frame of the running shot runs no more sub-steps than the
+// milliseconds it owes allow (simulation syncs carry now and then values no shot gives).
 //
 // Input: a sequence of operations, each one byte followed by its arguments (missing bytes read as
 // zero): 0 a phase, 1 a frame of engine time, 2 a step of the running shot, 3 and up a message.
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -18,6 +21,7 @@
 #include "game/net/NetMsgRules.h"
 #include "game/net/StdQueueSync.h"
 #include "game/pool/NineBall.h"
+#include "game/pool/ShotLimits.h"
 #include "game/pool/tests/FakePeer.h"
 #include "game/pool/tests/TestMatch.h"
 
@@ -179,12 +183,39 @@ struct CFuzzMatch {
                 ball.matrix = {
                     1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, in.between(-100, 100), 2.8575f, in.between(-150, 150), 1};
                 ball.velocity = {in.between(-50, 50), 0, in.between(-50, 50)};
+                impossible(in, ball);
                 sync.balls.push_back(ball);
             }
             return sync;
         }
         }
         return CStrikeBody{};
+    }
+
+    // Now and then a value no shot gives: a speed, spin or place of 1e30, a ball deep below the
+    // table, a rotation that is none.
+    static void impossible(CInput& in, CSimSyncBody::Ball& ball)
+    {
+        switch (in.byte() % 16) {
+        case 0:
+            ball.velocity[0] = 1e30f;
+            break;
+        case 1:
+            ball.omega[1] = 1e30f;
+            break;
+        case 2:
+            ball.matrix[12] = ball.matrix[14] = 1e30f;
+            break;
+        case 3:
+            ball.matrix[13] = -500;
+            break;
+        case 4:
+            for (int i = 0; i < 12; ++i)
+                ball.matrix[size_t(i)] = 0;
+            break;
+        default:
+            break;
+        }
     }
 
     void deliver(CInput& in)
@@ -201,6 +232,18 @@ struct CFuzzMatch {
         receive.dataSize = uint32_t(payload.size());
         receive.bufferHandle = uint32_t(payloads.size());
         check(JNMsg::queuePush(JNMsg::create(receive, peer)));
+    }
+
+    // A frame's stepping runs no more sub-steps than the milliseconds the shot owes allow, whatever
+    // the syncs left in the bodies.
+    void checkSubSteps(int32_t owed, int32_t before) const
+    {
+        const JWorld& w = *match.world;
+        if (w.physicsStepCount < before)
+            return; // the physics world was set up anew
+        const int32_t shortest = int32_t(std::lround(1000 * subStepFor(shotLimits(w).fastest, shotLimits(w))));
+        check(shortest >= 1);
+        check(w.physicsStepCount - before <= owed / shortest + 1);
     }
 
     void checkInvariants() const
@@ -251,8 +294,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             JNMsg::pollMessages(w);
             break;
         case 2:
-            if (w.state == kStateShotRunning && getCurrentGame())
-                getCurrentGame()->stepShot(int32_t(in.byte() % 64));
+            if (w.state == kStateShotRunning && getCurrentGame()) {
+                const int32_t milliseconds = int32_t(in.byte() % 64);
+                const int32_t owed = std::max(stepAccumulator, 0) + milliseconds;
+                const int32_t before = w.physicsStepCount;
+                getCurrentGame()->stepShot(milliseconds);
+                m.checkSubSteps(owed, before);
+            }
             break;
         default:
             m.deliver(in);

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <functional>
 
 #include "game/net/tests/NetMsgFixture.h"
@@ -119,6 +121,32 @@ CUpdateBallBody ballAt(int32_t id, bool inPlay)
 {
     CUpdateBallBody body{id, {inPlay, {}}};
     body.record.transform = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0.1f, 0.028575f, 0.2f, 1};
+    return body;
+}
+
+// A simulation sync of the running shot (runningShot: balls 0 and 1 at rest, physics units), ball
+// 0 a centimetre on and rolling, then changed by `change`.
+CSimSyncBody runningSync(const std::function<void(CSimSyncBody::Ball&)>& change = {})
+{
+    const float R = 2.8575f;
+    CSimSyncBody sync{10, {{0, true, {}, {0, 0, 300}, {100, 0, 0}}, {1, true, {}, {}, {}}}};
+    sync.balls[0].matrix = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, R, 31, 1};
+    sync.balls[1].matrix = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 10, R, -20, 1};
+    if (change)
+        change(sync.balls[0]);
+    return sync;
+}
+void moveTo(CSimSyncBody::Ball& ball, float x, float y, float z)
+{
+    ball.matrix[12] = x;
+    ball.matrix[13] = y;
+    ball.matrix[14] = z;
+}
+// A ball update (scene units) of ball `id`, changed by `change`.
+CUpdateBallBody placed(int32_t id, const std::function<void(std::array<float, 16>&)>& change)
+{
+    CUpdateBallBody body = ballAt(id, true);
+    change(body.record.transform);
     return body;
 }
 
@@ -242,6 +270,46 @@ const std::vector<RuleCase>& ruleCases()
         {"simulation sync from a computer that does not judge", TK_PHASE(runningShot()), kThird, CSimSyncBody{10, {}},
          Refused},
         {"simulation sync to the judging computer", TK_PHASE(ownShot()), kBert, CSimSyncBody{10, {}}, Refused},
+        // Every ball of a sync as a shot can leave it, or the whole sync is dropped.
+        {"simulation sync of balls a strike set moving", TK_PHASE(runningShot()), kBert, runningSync(), Taken},
+        {"simulation sync of a ball at 1e30 a second", TK_PHASE(runningShot()), kBert,
+         runningSync([](CSimSyncBody::Ball& b) { b.velocity = {1e30f, 0, 0}; }), Refused},
+        {"simulation sync of a ball spinning at 1e30", TK_PHASE(runningShot()), kBert,
+         runningSync([](CSimSyncBody::Ball& b) { b.omega = {0, 1e30f, 0}; }), Refused},
+        {"simulation sync of a ball at x = z = 1e30", TK_PHASE(runningShot()), kBert,
+         runningSync([](CSimSyncBody::Ball& b) { moveTo(b, 1e30f, 2.8575f, 1e30f); }), Refused},
+        {"simulation sync of a ball 5 m below the table", TK_PHASE(runningShot()), kBert,
+         runningSync([](CSimSyncBody::Ball& b) { moveTo(b, 0, -500, 31); }), Refused},
+        {"simulation sync of a ball with an all-zero rotation", TK_PHASE(runningShot()), kBert,
+         runningSync([](CSimSyncBody::Ball& b) { std::fill(b.matrix.begin(), b.matrix.begin() + 12, 0.0f); }),
+         Refused},
+        {"simulation sync of two balls on one spot", TK_PHASE(runningShot()), kBert,
+         runningSync([](CSimSyncBody::Ball& b) { moveTo(b, 10, 2.8575f, -20); }), Refused},
+
+        // The placements of the judge's syncs and the hit parameters: what a table holds and a cue
+        // gives.
+        {"ball update of the judge's sync at x = z = 1e30", TK_PHASE(waiting()), kBert,
+         placed(3, [](std::array<float, 16>& m) { m[12] = m[14] = 1e30f; }), Refused},
+        {"ball update of the judge's sync 5 m below the table", TK_PHASE(waiting()), kBert,
+         placed(3, [](std::array<float, 16>& m) { m[13] = -5; }), Refused},
+        {"ball update of the judge's sync with an all-zero rotation", TK_PHASE(waiting()), kBert,
+         placed(3, [](std::array<float, 16>& m) { std::fill(m.begin(), m.begin() + 12, 0.0f); }), Refused},
+        {"ball update of the judge's shot end taking off a ball it reported pocketed",
+         [](NetMsgRules& f) {
+             f.runningShot();
+             netSessionView().pocketedThisShot = {1};
+         },
+         kBert, ballAt(1, false), Taken},
+        {"ball update of the judge's shot end taking off a ball no event reported", TK_PHASE(runningShot()), kBert,
+         ballAt(1, false), Refused},
+        {"ball update of the judge's shot end for a ball already off the table", TK_PHASE(runningShot()), kBert,
+         ballAt(4, false), Taken},
+        {"hit parameters with a strength no cue gives", TK_PHASE(bertAimsWithBallInHand()), kBert,
+         CHitParamsBody{0.5f, 0.1f, 0, 0, -1e30f, 0, -1, -1}, Refused},
+        {"hit parameters with the cue raised past its reach", TK_PHASE(bertAimsWithBallInHand()), kBert,
+         CHitParamsBody{0.5f, 2.0f, 0, 0, 0.3f, 0, -1, -1}, Refused},
+        {"hit parameters of the judge's sync with a strength no cue gives", TK_PHASE(waiting()), kBert,
+         CHitParamsBody{0.5f, 0.1f, 0, 0, 1e30f, 2, -1, -1}, Refused},
     };
     return cases;
 }
@@ -350,8 +418,8 @@ TEST_F(NetMsgRules, ABallInHandLandsOnlyWhereAPlayerHereCouldPutIt)
         {"free cloth", 1, {0.1f, r, 0.2f}, Outcome::Taken},
         {"beside another ball", 1, {0.3f + 2.02f * r, r, -0.2f}, Outcome::Taken},
         {"behind the front mark", 2, {-0.3f, r, -0.8f}, Outcome::Taken},
-        {"pulled back to the reach of mode 3 as a hand here pulls it",
-         3, *ballInHandLimit(3, {0.4f, r, -1.0f}, front), Outcome::Taken},
+        {"pulled back to the reach of mode 3 as a hand here pulls it", 3, *ballInHandLimit(3, {0.4f, r, -1.0f}, front),
+         Outcome::Taken},
         {"metres off the table", 1, {3.0f, r, 0.2f}, Outcome::Refused},
         {"three metres up", 1, {0.1f, 3.0f, 0.2f}, Outcome::Refused},
         {"floating a radius above the cloth", 1, {0.1f, 2 * r, 0.2f}, Outcome::Refused},
@@ -368,7 +436,8 @@ TEST_F(NetMsgRules, ABallInHandLandsOnlyWhereAPlayerHereCouldPutIt)
         world().ballInHandMode = c.mode;
         placeBall(0, 0.0f, -0.7f);
         CUpdateBallBody update{0, {true, {}}};
-        update.record.transform = {c.scale, 0, 0, 0, 0, c.scale, 0, 0, 0, 0, c.scale, 0, c.point.x, c.point.y, c.point.z, 1};
+        update.record.transform = {c.scale, 0, 0,       0, 0,         c.scale,   0,         0,
+                                   0,       0, c.scale, 0, c.point.x, c.point.y, c.point.z, 1};
         expectOutcome(encodePayload(update), kBert, c.outcome);
         if (c.outcome == Outcome::Taken) {
             const CMatrix placed = JBall::find(0)->getNode()->getTransform();

@@ -51,6 +51,18 @@ void CRecordingGame::onBallRail(JBallClass& ballClass)
     JGame::onBallRail(ballClass);
 }
 
+CHitParams hitRecord(JBall* cueBall, float strength, float tipX, float tipY, float pitch, float yaw)
+{
+    return {.yaw = yaw,
+            .pitch = pitch,
+            .spinX = tipX,
+            .spinY = tipY,
+            .strength = strength,
+            .cueBall = cueBall,
+            .targetClass = {},
+            .targetPocket = {}};
+}
+
 std::vector<uint8_t> saveState(const JGame& game)
 {
     CByteWriter out;

@@ -35,6 +35,9 @@ private:
     CEffectsRecorder& m_recorder;
 };
 
+// A hit record of `cueBall`: the cue's strength, tip offset, elevation and yaw.
+CHitParams hitRecord(JBall* cueBall, float strength, float tipX = 0, float tipY = 0, float pitch = 0, float yaw = 0);
+
 // The game's state block as save writes it.
 std::vector<uint8_t> saveState(const JGame& game);
 // Reads the base's part of a state block (the current player index, then the three id sets), and

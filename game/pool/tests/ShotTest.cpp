@@ -8,6 +8,7 @@
 
 #include "engine/core/Random.h"
 #include "game/pool/Player.h"
+#include "game/pool/ShotLimits.h"
 #include "game/pool/tests/FakePeer.h"
 #include "game/pool/tests/PoolFixture.h"
 
@@ -30,14 +31,7 @@ protected:
     // A hit of the cue ball (ball 0, placed at the origin's side) with the given cue and tip.
     CHitParams hit(float strength, float spinX = 0, float spinY = 0, float pitch = 0, float yaw = 0)
     {
-        CHitParams h;
-        h.yaw = yaw;
-        h.pitch = pitch;
-        h.spinX = spinX;
-        h.spinY = spinY;
-        h.strength = strength;
-        h.cueBall = findBall(0);
-        return h;
+        return hitRecord(findBall(0), strength, spinX, spinY, pitch, yaw);
     }
 
     // The ball speed of a centre hit with cue speed s.
@@ -329,6 +323,45 @@ TEST_F(Shot, TheNetworkDrainBetweenSubSteps)
     CHitParams result;
     game->simulateShot(hit(0.2f), result, 2200);
     EXPECT_EQ(drains, 0);
+}
+
+// Whatever speed a body holds (a state no strike gives, as a corrupted correction from the other
+// computer could leave), a frame runs no more sub-steps than its milliseconds allow: none is shorter
+// than the fastest ball a strike can give needs.
+TEST_F(Shot, AFrameRunsBoundedSubStepsWhateverTheSpeeds)
+{
+    const CShotLimits limits = shotLimits(world());
+    const float shortest = subStepFor(limits.fastest, limits);
+    EXPECT_GE(std::lround(1000 * shortest), 1);
+    EXPECT_EQ(subStepFor(0, limits), kMaxSubStep);
+    EXPECT_EQ(subStepFor(1e30f, limits), shortest);
+    EXPECT_EQ(subStepFor(std::numeric_limits<float>::quiet_NaN(), limits), shortest);
+    EXPECT_EQ(subStepFor(std::numeric_limits<float>::infinity(), limits), shortest);
+
+    placeBall(0, 0, 0.5f);
+    JBall& mover = placeBall(1, 0.2f, -0.5f);
+    // The computer that does not judge steps until the judge ends the shot: here the drain ends it
+    // only after many more sub-steps than a frame may run.
+    world().striker = false;
+    int subSteps = 0;
+    world().networkDrain = [&] {
+        if (++subSteps == 10000)
+            world().state = kStateAiming;
+    };
+    constexpr int32_t kFrame = 16;
+    const int32_t bound = kFrame / int32_t(std::lround(1000 * shortest)) + 1;
+    for (const float speed : {0.5f * limits.fastest, limits.fastest, 1e6f, 1e30f, std::numeric_limits<float>::max()}) {
+        SCOPED_TRACE(speed);
+        startRealShot();
+        stepAccumulator = 0;
+        subSteps = 0;
+        const float v[3] = {0, 0, speed};
+        NewtonBodySetVelocity(mover.body, v);
+        NewtonWorldUnfreezeBody(world().newtonWorld, mover.body);
+        EXPECT_FALSE(game->stepSimulation(kFrame));
+        EXPECT_LE(subSteps, bound);
+        EXPECT_EQ(world().state, kStateShotRunning);
+    }
 }
 
 TEST_F(Shot, StepShotJudgesAtRest)

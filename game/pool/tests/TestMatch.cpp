@@ -48,11 +48,11 @@ CTestMatch::~CTestMatch()
     SceneFile::resetKindRegistry();
 }
 
-void CTestMatch::rack()
+void rackInRows(JWorld& world)
 {
-    const float r = world->ballRadius;
-    const CVector3f front = world->getMarkPosition("front");
-    const CVector3f back = world->getMarkPosition("back");
+    const float r = world.ballRadius;
+    const CVector3f front = world.getMarkPosition("front");
+    const CVector3f back = world.getMarkPosition("back");
     int row = 0, column = 0;
     for (const auto& [id, ball] : JIDClass<JBall>::registry()) {
         if (id == 0) {

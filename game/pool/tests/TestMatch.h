@@ -12,6 +12,10 @@
 
 namespace Tk3D::Testing {
 
+// Puts every registered ball in play: ball 0 at the "front" mark, the others a rack of rows along
+// z from the "back" mark, 2.01 radii apart.
+void rackInRows(JWorld& world);
+
 class CTestMatch {
 public:
     CTestMatch(int classCount, int playerCount);
@@ -19,9 +23,8 @@ public:
     CTestMatch(const CTestMatch&) = delete;
     CTestMatch& operator=(const CTestMatch&) = delete;
 
-    // Puts every ball in play: a rack of rows along z from the "back" mark, the first ball at the
-    // "front" mark.
-    void rack();
+    // Puts every ball in play (rackInRows).
+    void rack() { rackInRows(*world); }
     // Replaces the game by a nine-ball match (the shipped "9ball" script) racked with `seed`: its
     // own classes and balls, the cue ball in hand for the break.
     void startNineBall(uint32_t seed);

@@ -2,6 +2,7 @@
 // step works in (kept between steps, so a step allocates nothing once the scene has been stepped).
 #pragma once
 
+#include "platform/newton/ContactTolerance.h"
 #include "platform/newton/src/Array.h"
 #include "platform/newton/src/Body.h"
 #include "platform/newton/src/Collision.h"
@@ -11,8 +12,8 @@
 
 namespace Tk3D::Physics {
 
-// Tuning of the contact model, in the world's units (the game's are centimetres and seconds).
-constexpr float kContactSlop = 0.01f;     // gap still counted as touching
+// Tuning of the contact model, in the world's units (the game's are centimetres and seconds); its
+// tolerance kContactSlop is in ContactTolerance.h.
 constexpr float kImpactSpeed = 0.5f;      // slower approaches are resting contacts without restitution
 constexpr float kSlipSpeed = 0.5f;        // faster sliding uses kinetic friction
 constexpr float kSolverTolerance = 1e-3f; // velocity change at which the solver has converged

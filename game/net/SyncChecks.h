@@ -1,0 +1,47 @@
+// What a received ball state may hold: the checks of a judge's simulation sync, of a ball's
+// placement and of a hit record against what a table, a shot and a cue can give. Each answers why
+// the whole message cannot be (for the log line that drops it), or nothing when it can.
+//
+//   if (const auto why = simSyncRefusal(sync, shotLimits(world))) return refuse(*why);
+//
+// Contracts:
+// - The checks read their arguments only; the values were decoded finite.
+// - A simulation sync is in physics units (shotLimits); a ball record in scene units.
+// - Real play never gives a refused value: every sync and placement of a shot played on the test
+//   table passes (the tests record them).
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+
+#include "game/net/MessageBodies.h"
+#include "game/pool/ShotLimits.h"
+
+namespace Tk3D {
+
+// How far a transform's rotation may stray from a rotation (its rows' lengths and dot products):
+// far above the rounding of the matrices the physics and the scene hand out.
+constexpr float kRigidTolerance = 1e-3f;
+
+// Whether a transform (row order, rows the x, y and z axes and the translation) only turns and
+// moves: its rows of rotation of unit length, at right angles and turning rather than mirroring, its
+// last column (0, 0, 0, 1), within kRigidTolerance.
+bool isRigidTransform(const std::array<float, 16>& m);
+
+// A simulation sync can be a table's state during a shot when every ball in play has a rigid matrix
+// whose centre lies in the room, between the lowest and the highest point a ball reaches, moves no
+// faster and spins no faster than a strike can make it, and no two balls in play lie inside each
+// other deeper than a sub-step can leave them (CShotLimits::deepestOverlap).
+std::optional<std::string> simSyncRefusal(const CSimSyncBody& sync, const CShotLimits& limits);
+
+// A ball record can be a ball's placement when it is out of play, or in play with a rigid transform
+// whose centre (scene units) lies where a ball in play can be (as in a simulation sync).
+std::optional<std::string> ballRecordRefusal(const CBallRecord& record, const CShotLimits& limits);
+
+// A hit record can come from a cue when its elevation lies between 0 and kMaxCueElevation and its
+// cue offset (the strength) between kMinCueOffset and kMaxCueOffset. Its yaw may be any angle and
+// its tip offset was brought onto the tip disc by the decoder.
+std::optional<std::string> hitParamsRefusal(const CHitParamsBody& hit);
+
+} // namespace Tk3D
