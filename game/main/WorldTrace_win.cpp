@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
-#include <vector>
 
 #include "engine/app/Application_win.h"
 #include "engine/core/Clock.h"
@@ -17,9 +16,9 @@
 #include "game/input/FrameInput.h"
 #include "game/net/SessionData.h"
 #include "game/net/Session_win.h"
-#include "game/pool/Ball.h"
 #include "game/pool/Game.h"
 #include "game/pool/Player.h"
+#include "game/pool/ShotTrace.h"
 #include "game/pool/World.h"
 #include "game/world/WorldDevice_win.h"
 
@@ -32,6 +31,8 @@ constexpr const char* kFramesFile = "Storage\\trace-frames.txt";
 // The open trace and its frame counter; null before they start and after they end.
 FILE* g_trace = nullptr;
 FILE* g_frames = nullptr;
+// The shots of the match, told by the world as each ends (JWorld::onShotEnd).
+CShotTrace g_shots;
 
 // Appends the frame count to the frame counter once a second while frames are presented: a
 // script sees from it that frames run and how fast, while the trace's own lines wait for a change.
@@ -55,15 +56,6 @@ bool shownWithAncestors(const JNode* node)
         if (!node->isVisible())
             return false;
     return true;
-}
-
-// A name as one field of the line: blanks and line breaks (of a text shown in lines) become '_'.
-std::string traceName(std::string name)
-{
-    for (char& c : name)
-        if (c == ' ' || c == '\r' || c == '\n')
-            c = '_';
-    return name.empty() ? std::string("-") : name;
 }
 
 // The in-game score table of the statistics page (also while the in-game menu covers it): one
@@ -145,35 +137,6 @@ std::string networkSummary(const JWorld& world, HWND window)
     return line;
 }
 
-// Names joined by commas, "-" for none.
-std::string traceList(const std::vector<std::string>& names)
-{
-    std::string out;
-    for (const std::string& name : names)
-        out += (out.empty() ? "" : ",") + traceName(name);
-    return out.empty() ? std::string("-") : out;
-}
-
-// The shots of the match: a "strike" line when a shot starts (struck here or on the other
-// machine), a "shot" line with every ball when it has ended.
-struct ShotTrace {
-    bool running = false;
-    int shots = 0;
-
-    void update(FILE* out, const JWorld& world, int frame)
-    {
-        const bool now = world.state == kStateShotRunning;
-        if (now && !running)
-            std::fprintf(out, "strike frame=%d n=%d by=%s%s\n", frame, shots + 1, world.striker ? "here" : "there",
-                         ballStatesText().c_str());
-        else if (!now && running)
-            std::fprintf(out, "shot frame=%d n=%d state=%d%s inhand=%d offers=%s comment=%s\n", frame, ++shots,
-                         static_cast<int>(world.state), ballStatesText().c_str(), int(world.ballInHandMode),
-                         traceList(world.specialActions).c_str(), traceList(world.shotMessageKeys).c_str());
-        running = now;
-    }
-};
-
 } // namespace
 
 bool isWorldTraceOn()
@@ -190,7 +153,14 @@ void startWorldTrace(CApplication& app)
     g_frames = std::fopen(kFramesFile, "w");
     if (!g_frames)
         throw std::runtime_error(std::string("Cannot open the trace \"") + kFramesFile + "\"");
-    app.beforePresent = [&app, before = app.beforePresent, last = std::string(), shots = ShotTrace(),
+    g_shots = CShotTrace();
+    JWorld& traced = JWorld::instance();
+    traced.onShotEnd = [before = traced.onShotEnd] {
+        if (before)
+            before();
+        g_shots.shotEnded();
+    };
+    app.beforePresent = [&app, before = app.beforePresent, last = std::string(),
                          frames = FrameCount()](IDirect3DDevice9* device, const char* what) mutable {
         if (before)
             before(device, what);
@@ -199,8 +169,10 @@ void startWorldTrace(CApplication& app)
             return;
         const JWorld& world = JWorld::instance();
         const int frame = static_cast<int>(frameClock().frameCount);
-        shots.update(out, world, frame);
-        const std::string summary = worldSummary(world) + " shots=" + std::to_string(shots.shots) + " " +
+        const std::string shot = g_shots.update(world, frame);
+        if (!shot.empty())
+            std::fprintf(out, "%s\n", shot.c_str());
+        const std::string summary = worldSummary(world) + " shots=" + std::to_string(g_shots.shots()) + " " +
                                     networkSummary(world, app.mainWindow());
         if (summary != last) {
             last = summary;

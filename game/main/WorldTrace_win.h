@@ -36,9 +36,11 @@
 //
 // by: the shot was struck at this machine (here) or on the other one (there), then every ball as
 // it stood in the frame of the strike, "id:in play:x,y,z", in id order; state: the world's state
-// after the shot, then every ball as it came to rest, then the judgement: inhand the ball-in-hand
-// mode it left, offers the rule actions offered to the player in turn, comment the commentary
-// keys shown since the strike ("foul,foul_hit_out"; "-" for none).
+// after the shot, then every ball as the shot left it (taken as the world left state 4, before the
+// next turn's own actions: a cue ball in hand lifted off a ball it touches shows where it came to
+// rest, as on the other machine), then the judgement: inhand the ball-in-hand mode it left, offers
+// the rule actions offered to the player in turn, comment the commentary keys shown since the
+// strike ("foul,foul_hit_out"; "-" for none).
 //
 // Beside the trace, "Storage\trace-frames.txt" (emptied at start-up too) gets a line "frame=812"
 // with the frame count once a second while frames are presented: scripts see from it that the

@@ -607,6 +607,9 @@ public:
     // Called when the host's match start has built the player list, before the world's state is
     // set: the session closes its waiting page and starts the game with the host's settings.
     std::function<void()> onNetworkGameStart;
+    // Called as the world leaves the state of a running shot (4), before the new state's actions
+    // run: the balls stand as the shot left them, as on the other machine.
+    std::function<void()> onShotEnd;
 
     // ---- Physics state ----------------------------------------------------------------------
     struct CCollisionStream {

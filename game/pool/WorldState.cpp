@@ -95,6 +95,8 @@ void JWorld::setState(int32_t newState)
     if (newState == state)
         return;
     const int32_t previous = state;
+    if (previous == kStateShotRunning && onShotEnd)
+        onShotEnd();
     state = newState;
     restartMarkerPulse();
     if (newState == kStateAiming) {

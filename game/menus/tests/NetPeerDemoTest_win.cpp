@@ -139,12 +139,14 @@ protected:
 
     // The shots of the match until each side has struck once and the last shot has ended: a
     // computer player strikes by itself at the host, the joiner strikes its players' turns from
-    // here. After every shot both sides trace the balls. Both sides see the same shots, so both
-    // stop after the same one.
+    // here. After every shot both sides trace the balls as the shot left them (before the next
+    // turn's own actions, which may lift a cue ball in hand at one side only). Both sides see the
+    // same shots, so both stop after the same one.
     void playShots()
     {
         int struckHere = 0, struckThere = 0, shots = 0;
         bool running = false;
+        world().onShotEnd = [this] { endBalls = ballStatesText(); };
         const ULONGLONG giveUpAt = GetTickCount64() + 3 * kPeerWaitMs;
         for (;;) {
             const int32_t s = world().state;
@@ -163,11 +165,15 @@ protected:
             } else if (world().state != kStateShotRunning && running) {
                 running = false;
                 ++shots;
-                trace.line("shot " + std::to_string(shots) + ballStatesText());
+                trace.line("shot " + std::to_string(shots) + (endBalls.empty() ? ballStatesText() : endBalls));
+                endBalls.clear();
             }
         }
         trace.line("shots done");
     }
+
+    // The balls as the last shot left them ("" once traced).
+    std::string endBalls;
 
     // The joiner's player strikes toward the lowest ball in play, at half strength.
     bool strikeHere()

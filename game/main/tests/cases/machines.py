@@ -1,9 +1,10 @@
-"""Copies that run as on computers of their own: each side with a network namespace, a screen (the
-first side the test's display, every other a virtual display of its own, so that each copy has a
-keyboard and a mouse of its own and no input reaches another copy), and a Wine prefix (an overlay
-over the build's) whose Wine server, which makes the copy's sockets, runs inside the namespace
-with the prefix's services. All of it is removed when the case ends, however it ends; without
-root, the ip command or overlays the case is skipped."""
+"""Copies that run as on computers of their own: each side with a network namespace, a screen (a
+virtual display of its own, as large as the test's, so that each copy has a keyboard and a mouse of
+its own: no input reaches another copy, and no other program on the test's display, such as a test
+program that gives the mouse back and so puts the pointer where it took it, moves its pointer), and
+a Wine prefix (an overlay over the build's) whose Wine server, which makes the copy's sockets, runs
+inside the namespace with the prefix's services. All of it is removed when the case ends, however
+it ends; without root, the ip command or overlays the case is skipped."""
 from __future__ import annotations
 
 import os
@@ -41,12 +42,9 @@ def own_machines(case: Case, sides: tuple[str, ...]) -> dict[str, Machine]:
     machines: dict[str, Machine] = {}
     for side in sides:
         ns = case.stack.enter_context(namespace(namespace_name(case.name, side, os.getpid())))
-        if machines:
-            display = case.stack.enter_context(
-                virtual_display(case.display.size(), 200 + os.getpid() % 500, case.limits.stall))
-            case.stamp(f"the {side}'s screen: the X display {display.name}")
-        else:
-            display = case.display
+        display = case.stack.enter_context(
+            virtual_display(case.display.size(), 200 + os.getpid() % 500, case.limits.stall))
+        case.stamp(f"the {side}'s screen: the X display {display.name}")
         prefix = case.stack.enter_context(overlay(build_prefix, case.work / f"{side}-prefix"))
         case.step = f"starting the {side}'s Wine prefix"
         env = dict(case.env, WINEPREFIX=str(prefix), DISPLAY=display.name)

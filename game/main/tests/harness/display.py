@@ -53,13 +53,16 @@ class Display:
 
     def click_at(self, x: int, y: int, check: Callable[[], None] = lambda: None) -> None:
         """The pointer to a point and a click there, pressed and released over a few frames; `check`,
-        once the pointer is there, may refuse the click (by raising)."""
+        once the pointer is there, may refuse the click (by raising). X gives a button to wherever the
+        pointer is when it comes, and another program on the display may have moved the pointer
+        since (a Windows program that gives the mouse back puts the cursor where it was when it took
+        it): the press and the release each come in one command with the pointer put there again."""
         self.move(x, y)
         time.sleep(0.3)
         check()
-        self.xdotool("mousedown", "1")
+        self.xdotool("mousemove", str(x), str(y), "mousedown", "1")
         time.sleep(0.2)
-        self.xdotool("mouseup", "1")
+        self.xdotool("mousemove", str(x), str(y), "mouseup", "1")
         time.sleep(0.2)
 
     def click(self) -> None:

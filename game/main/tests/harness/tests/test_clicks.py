@@ -1,6 +1,7 @@
 """A click meant for one copy's window is given only while that window is the one under the
 pointer: two copies on one display, the joiner's window left over the host's (moved the wrong
-window, or moved back), would otherwise take the host's clicks."""
+window, or moved back), would otherwise take the host's clicks. Its press and release come where
+they are meant although another program moves the display's pointer meanwhile."""
 import unittest
 from typing import Optional
 
@@ -11,22 +12,43 @@ from harness.progress import CaseFailure
 from harness.tests.selftest import SelfTestCase
 
 HOST_PID, JOIN_PID, OTHER_PID = 4101, 4102, 4103
+# A click at 120,230 as xdotool is told it: the pointer there, then the press and the release, each
+# with the pointer put there again.
+CLICK_120_230 = ["mousemove 120 230", "mousemove 120 230 mousedown 1", "mousemove 120 230 mouseup 1"]
 
 
 class FakeDisplay(Display):
-    """A display whose pointer lies over the window of a given process; the X commands given are kept."""
+    """A display whose pointer lies over the window of a given process; the X commands given are kept,
+    and the buttons pressed and let go where the pointer was. Another program may put the pointer
+    elsewhere (`moved_by_other`) while the click's window is looked for and while the button is down,
+    as a Windows program does that gives the mouse back."""
 
     def __init__(self) -> None:
         super().__init__(":99")
         self.under_pointer: Optional[int] = None
         self.missed_looks = 0  # looks that find no window before the one under the pointer
         self.given: list[str] = []
+        self.pointer_at = (0, 0)
+        self.buttons: list[tuple[str, tuple[int, int]]] = []
+        self.moved_by_other: Optional[tuple[int, int]] = None
 
     def xdotool(self, *args: str) -> str:
         self.given.append(" ".join(args))
+        words = list(args)
+        while words:
+            command = words.pop(0)
+            if command == "mousemove":
+                self.pointer_at = (int(words.pop(0)), int(words.pop(0)))
+            elif command in ("mousedown", "mouseup"):
+                words.pop(0)
+                self.buttons.append((command, self.pointer_at))
+                if command == "mousedown" and self.moved_by_other:
+                    self.pointer_at = self.moved_by_other
         return ""
 
     def pid_at(self, x: int, y: int) -> Optional[int]:
+        if self.moved_by_other:
+            self.pointer_at = self.moved_by_other
         if self.missed_looks:
             self.missed_looks -= 1
             return None
@@ -65,7 +87,7 @@ class ClickTarget(SelfTestCase):
                 self.display.given.clear()
                 if refused is None:
                     self.host.click_at(120, 230)
-                    self.assertEqual(self.display.given, ["mousemove 120 230", "mousedown 1", "mouseup 1"])
+                    self.assertEqual(self.display.given, CLICK_120_230)
                 else:
                     with self.assertRaisesRegex(CaseFailure, f"click at 120,230 meant for the host's window {refused}"):
                         self.host.click_at(120, 230)
@@ -76,7 +98,16 @@ class ClickTarget(SelfTestCase):
         self.display.under_pointer = HOST_PID
         self.display.missed_looks = 2
         self.host.click_at(120, 230)
-        self.assertEqual(self.display.given, ["mousemove 120 230", "mousedown 1", "mouseup 1"])
+        self.assertEqual(self.display.given, CLICK_120_230)
+
+    def test_the_press_and_the_release_come_where_meant_though_another_program_moves_the_pointer(self) -> None:
+        # The host has just hosted; its "Settings" is clicked at 506,421 while a Windows program on
+        # the display gives its mouse back and puts the cursor where it took it, at 120,230, over
+        # the host's "Network game" (which would leave the session).
+        self.display.under_pointer = HOST_PID
+        self.display.moved_by_other = (120, 230)
+        self.host.click_at(506, 421)
+        self.assertEqual(self.display.buttons, [("mousedown", (506, 421)), ("mouseup", (506, 421))])
 
 
 # Two copies' windows as "xwininfo -root -children" lists them (the top one first): the joiner's
