@@ -1,0 +1,516 @@
+"""The docs (README.md and docs/*.md) checked against the tree they describe.
+
+    check_docs.py SOURCE_DIR [BUILD_DIR ...]
+
+Fails, naming the doc and what it says, when a doc names a path, an image, a CTest entry, a benchmark
+or a benchmark program the tree does not hold, when a count it gives (CTest entries, the game cases'
+table, the harness's files) differs from the tree's, or when a figure it quotes differs from the
+constant of the code that the table CONSTANTS ties it to. CTest entries are read from the
+CMakeLists; each BUILD_DIR given (and $TK_BUILD_DIR, the Windows build of the test command) that is
+configured must list the same entries under `ctest -N`, so that a new way of registering a test is
+noticed here rather than missed. Exit status 0: the docs hold; 1: what differs is printed.
+"""
+from __future__ import annotations
+
+import ast
+import fnmatch
+import math
+import os
+import re
+import subprocess
+import sys
+from dataclasses import dataclass
+from pathlib import Path
+
+# Paths the docs name that the tree does not hold because something makes them, with why.
+GENERATED = {
+    "build/": "the build folders that the build and test commands make",
+    "Storage/": "the game's Storage folder as a running copy writes it (trace, error log)",
+    "work/": "a game case's work folder, made while the case runs",
+    "data0000.tpk": "the data package that the build packs",
+    "frame.bmp": "the frame that a copy run by a game case saves",
+    "report.txt": "the report that the package tool writes where its command line says",
+}
+
+
+@dataclass(frozen=True)
+class Figure:
+    """A figure a doc quotes, tied to the code it comes from: `phrase` is the doc's text with {} for
+    each figure, `values` an expression for each over the constants of `files`."""
+    doc: str
+    phrase: str
+    files: tuple[str, ...]
+    values: tuple[str, ...]
+
+
+HOST_LIMITS = ("platform/dplay8/HostLimits.h",)
+ENDPOINT = ("platform/dplay8/Endpoint.h",)
+CONNECTION = ("platform/dplay8/Connection_win.h",)
+SEARCH_ROUND = "((kDefaultEnumCount - 1) * kDefaultEnumInterval + kDefaultEnumTimeout) / 1000"
+NETWORK = "docs/network.md"
+HARNESS_LIMITS = ("game/main/tests/harness/progress.py",)
+
+# Each figure of a doc that the code holds as a constant. When a doc's wording around a figure
+# changes, its row changes with it; measured figures and those the code works out at run time are
+# not listed.
+CONSTANTS = [
+    Figure(NETWORK, "takes the first free port of {} to {}", ENDPOINT,
+           ("kSessionPortFirst", "kSessionPortFirst + kSessionPortCount - 1")),
+    Figure(NETWORK, "receive UDP and TCP on ports {} to {}", ENDPOINT,
+           ("kSessionPortFirst", "kSessionPortFirst + kSessionPortCount - 1")),
+    Figure(NETWORK, "after {} seconds in which nothing arrived", CONNECTION, ("silenceTimeout / 1000",)),
+    Figure(NETWORK, "fill the incoming queue ({} of them)", ("game/net/NetMsg.h",), ("kIncomingQueuePlaces",)),
+    Figure(NETWORK, "reads the hellos of at most {} connections at once, at most {} from one address", HOST_LIMITS,
+           ("kMaxGreetingConnections", "kMaxGreetingPerAddress")),
+    Figure(NETWORK, "When all {} places are taken", HOST_LIMITS, ("kMaxGreetingConnections",)),
+    Figure(NETWORK, "send its hello within {} s of connecting", HOST_LIMITS, ("kHelloTimeout / 1000",)),
+    Figure(NETWORK, "longer than the largest hello ({} bytes)", ("platform/dplay8/Wire.h",), ("kMaxHelloFrameBytes",)),
+    Figure(NETWORK, "takes one of {} places of joiners being answered", HOST_LIMITS, ("kMaxJoiningConnections",)),
+    Figure(NETWORK, "at most {} from one address; while none is free", HOST_LIMITS, ("kMaxJoiningPerAddress",)),
+    Figure(NETWORK, "until its {} s are up", HOST_LIMITS, ("kHelloTimeout / 1000",)),
+    Figure(NETWORK, "arrives only after {} further connections were accepted", HOST_LIMITS,
+           ("kMaxGreetingConnections - 1",)),
+    Figure(NETWORK, "can keep the {} places busy", HOST_LIMITS, ("kMaxJoiningConnections",)),
+    Figure(NETWORK, "at most {} times a second for one sender address and {} times a second in all", HOST_LIMITS,
+           ("kMaxRepliesPerAddress", "kMaxRepliesPerSecond")),
+    Figure(NETWORK, "the replies it sends stay within {} a second ({} toward one address)", HOST_LIMITS,
+           ("kMaxRepliesPerSecond", "kMaxRepliesPerAddress")),
+    Figure(NETWORK, "The addresses asking share {} replies a second", HOST_LIMITS, ("kSharedRepliesPerSecond",)),
+    Figure(NETWORK, "their replies take at most {} of the {}", HOST_LIMITS,
+           ("kFairRepliesPerSecond", "kMaxRepliesPerSecond")),
+    Figure(NETWORK, "the host has not heard from for {} s", HOST_LIMITS, ("kAskerMemorySeconds",)),
+    Figure(NETWORK, "which asks {} times in each round of {} s", ("platform/dplay8/Enumeration_win.h",),
+           ("kDefaultEnumCount", SEARCH_ROUND)),
+    Figure(NETWORK, "while fewer than {} addresses ask", HOST_LIMITS + ("platform/dplay8/Enumeration_win.h",),
+           ("kSharedRepliesPerSecond * " + SEARCH_ROUND,)),
+    Figure(NETWORK, "each is answered once in (askers / {}) seconds", HOST_LIMITS, ("kSharedRepliesPerSecond",)),
+    Figure(NETWORK, "more than {} addresses a second that are new to the host", HOST_LIMITS,
+           ("kMaxRepliesPerSecond - kFairRepliesPerSecond",)),
+    Figure(NETWORK, "of more than {} addresses in one second", HOST_LIMITS, ("kMaxCountedAskers",)),
+    Figure(NETWORK, "a name longer than {} bytes", ("game/net/SessionData.h",), ("kMaxRemoteNameLength",)),
+    Figure(NETWORK, "a frame broken off and then {} s of silence", CONNECTION, ("silenceTimeout / 1000",)),
+    Figure(NETWORK, "address to the error log: at most {} such lines a second", ("platform/dplay8/PeerLog_win.h",),
+           ("kMaxPeerLogLinesPerSecond",)),
+    Figure(NETWORK, "the sender's player id (at most {} such lines a second", ("game/net/NetMsgRules.h",),
+           ("kMaxRefusalLinesPerSecond",)),
+    Figure(NETWORK, "the cue's elevation ({} to {} degrees) and strength ({} to {})", ("game/pool/CueMaths.h",),
+           ("0", "kMaxCueElevation * 180 / pi", "kMinCueOffset", "kMaxCueOffset")),
+    Figure("docs/performance.md", "(more than the {} it counts at once)", HOST_LIMITS, ("kMaxCountedAskers",)),
+    Figure("docs/performance.md", "a place for a hello when all {} are taken", HOST_LIMITS,
+           ("kMaxGreetingConnections",)),
+    Figure("docs/testing.md", "whose limit `Testing::kHungWaitLimit` ({} s)", ("tests/support/Eventually.h",),
+           ("kHungWaitLimit",)),
+    Figure("docs/testing.md", "compiled in unity batches of {}", ("cmake/Tk.cmake",), ("TK_UNITY_BATCH",)),
+    Figure("docs/game-cases.md", "`POOL_SMOKE_STALL` (default {}) and `POOL_SMOKE_LIMIT` (default {})",
+           HARNESS_LIMITS, ("stall", "case")),
+    Figure("docs/game-cases.md", "gives up after {} s without progress or {} s of the case", HARNESS_LIMITS,
+           ("stall", "case")),
+    Figure("docs/game-cases.md", "no new line came for {} frames (and {} s at least), they are all given again, "
+           "at most {} times", HARNESS_LIMITS, ("input_frames", "input_seconds", "input_repeats")),
+]
+
+# The count of CTest entries the docs give.
+CTEST_COUNT = ("docs/testing.md", "{} CTest tests in all")
+
+# Where the game cases and their harness live, and the doc that lists them.
+GAME_TESTS = "game/main/tests"
+GAME_CASES_DOC = "docs/game-cases.md"
+
+NUMBER_WORDS = {"one": 1, "two": 2, "three": 3, "four": 4, "five": 5, "six": 6, "seven": 7, "eight": 8,
+                "nine": 9, "ten": 10}
+NUMBER = r"(-?\d{1,3}(?:,\d{3})+|-?\d+(?:\.\d+)?|" + "|".join(NUMBER_WORDS) + ")"
+CTEST_NAME = re.compile(r"(?<![\w/.-])((?:host|win|fuzz)\.(?:<name>|[A-Za-z0-9_][A-Za-z0-9_*-]*))")
+
+
+class Tree:
+    """The source tree: its files and folders, relative to its root (build folders and .git left
+    out)."""
+
+    def __init__(self, root: Path) -> None:
+        self.root = root
+        self.files: set[str] = set()
+        self.dirs: set[str] = set()
+        for folder, subdirs, names in os.walk(root):
+            rel = Path(folder).relative_to(root).as_posix()
+            subdirs[:] = [d for d in subdirs
+                          if d not in (".git", "__pycache__") and not (rel == "." and d.startswith("build"))]
+            prefix = "" if rel == "." else rel + "/"
+            self.dirs.update(prefix + d for d in subdirs)
+            self.files.update(prefix + n for n in names)
+        self.extensions = {Path(f).suffix for f in self.files if Path(f).suffix}
+
+    def read(self, rel: str) -> str:
+        return (self.root / rel).read_text(encoding="utf-8")
+
+    def holds(self, rel: str) -> bool:
+        return rel in self.files or rel in self.dirs
+
+    def holds_somewhere(self, tail: str) -> bool:
+        """Whether a file or folder's path is `tail` or ends in it (a doc names `harness/ui.py`
+        within its section on game/main/tests)."""
+        ends = "/" + tail
+        if any(ch in tail for ch in "*?["):
+            return any(fnmatch.fnmatchcase(p, tail) or fnmatch.fnmatchcase(p, "*" + ends)
+                       for p in self.files | self.dirs)
+        return self.holds(tail) or any(p.endswith(ends) for p in self.files | self.dirs)
+
+
+@dataclass(frozen=True)
+class Doc:
+    path: str  # relative to the tree
+    text: str
+
+    def flat(self) -> str:
+        """The text with every run of white space one space: a phrase may break across lines."""
+        return " ".join(self.text.split())
+
+
+def read_docs(tree: Tree) -> list[Doc]:
+    names = ["README.md"] + sorted(f for f in tree.files if re.fullmatch(r"docs/[^/]+\.md", f))
+    return [Doc(n, tree.read(n)) for n in names]
+
+
+# --- Paths and images -------------------------------------------------------------------------------------------
+
+def code_words(doc: Doc) -> list[str]:
+    """The words of the doc's code: inline code spans, fenced blocks other than Python, and indented
+    command lines."""
+    words: list[str] = []
+    prose: list[str] = []
+    fence: str | None = None
+    for line in doc.text.splitlines():
+        if line.startswith("```"):
+            fence = None if fence is not None else line[3:].strip()
+            continue
+        if fence is not None:
+            if fence != "python":
+                words += line.split()
+        elif line.startswith("    ") and "`" not in line:
+            words += line.split()
+        else:
+            prose.append(line)
+    for span in re.findall(r"`([^`\n]+)`", "\n".join(prose)):
+        words += span.split()
+    return words
+
+
+def path_like(word: str, tree: Tree) -> str | None:
+    """The tree path a word of code names, or None when it names none (a command, an option, a
+    system path, a Windows path, a placeholder)."""
+    word = re.sub(r"'s$", "", word.strip("\"'(),;:"))
+    if word.startswith("./"):
+        word = word[2:]
+    if not word or word[0] in "/-" or any(ch in word for ch in "$\\<>=") or "://" in word:
+        return None
+    if "/" in word or Path(word).suffix in tree.extensions:
+        return word.rstrip("/")
+    return None
+
+
+def generated(path: str) -> bool:
+    return any(path == g or (g.endswith("/") and path.startswith(g)) for g in GENERATED)
+
+
+def check_paths(tree: Tree, docs: list[Doc]) -> list[str]:
+    faults = []
+    for doc in docs:
+        here = Path(doc.path).parent.as_posix()
+        for word in code_words(doc):
+            path = path_like(word, tree)
+            if path is None or generated(path):
+                continue
+            nearby = path if here == "." else f"{here}/{path}"
+            if not (tree.holds(nearby) or tree.holds_somewhere(path)):
+                faults.append(f"{doc.path}: names `{path}`, which the tree does not hold")
+        for target in re.findall(r"\]\(([^)\s]+)\)", doc.text):
+            target = target.split("#")[0]
+            if not target or "://" in target:
+                continue
+            linked = os.path.normpath(Path(doc.path).parent / target)
+            if not tree.holds(Path(linked).as_posix()):
+                faults.append(f"{doc.path}: links to {target}, which is not there ({linked})")
+    return faults
+
+
+# --- CTest entries ----------------------------------------------------------------------------------------------
+
+def call_args(text: str, start: int) -> str:
+    """The arguments of the CMake call whose opening parenthesis is at `start`."""
+    depth = 0
+    for i in range(start, len(text)):
+        depth += {"(": 1, ")": -1}.get(text[i], 0)
+        if depth == 0:
+            return text[start + 1:i]
+    raise ValueError("unbalanced parentheses")
+
+
+def ctest_entries(tree: Tree) -> tuple[set[str], list[str]]:
+    """The CTest entries the CMakeLists register (tk_test, tk_fuzzer, add_test, names in a foreach
+    expanded), and what could not be read."""
+    entries: set[str] = set()
+    faults = []
+    for rel in sorted(f for f in tree.files if f.endswith("CMakeLists.txt")):
+        text = re.sub(r"#[^\n]*", "", tree.read(rel))
+        loops = []  # (start, end, variable, items)
+        stack: list[tuple[int, str, list[str]]] = []
+        for m in re.finditer(r"\b(foreach|endforeach)\s*\(", text):
+            if m.group(1) == "foreach":
+                words = call_args(text, m.end() - 1).split()
+                stack.append((m.start(), words[0], words[1:]))
+            else:
+                begin, var, items = stack.pop()
+                loops.append((begin, m.start(), var, items))
+        for m in re.finditer(r"\b(tk_test|tk_fuzzer|add_test)\s*\(", text):
+            words = call_args(text, m.end() - 1).split()
+            if m.group(1) == "tk_test":
+                names = [("host." if "PORTABLE" in words else "win.") + words[0]]
+            elif m.group(1) == "tk_fuzzer":
+                names = ["fuzz." + words[0]]
+            else:
+                names = [words[words.index("NAME") + 1]]
+            for begin, end, var, items in loops:
+                if begin < m.start() < end and "${" + var + "}" in names[0]:
+                    if items[:1] == ["IN"]:
+                        break
+                    names = [n.replace("${" + var + "}", item) for n in names for item in items]
+            for name in names:
+                if "${" in name:
+                    faults.append(f"{rel}: cannot read the CTest entry {name}: teach ctest_entries its loop")
+                entries.add(name)
+    return entries, faults
+
+
+def configured_from(build: Path, root: Path) -> bool:
+    """Whether `build` is a configured build of this tree (TK_BUILD_DIR may name another tree's)."""
+    cache = build / "CMakeCache.txt"
+    if not cache.is_file() or not (build / "CTestTestfile.cmake").is_file():
+        return False
+    home = re.search(r"^CMAKE_HOME_DIRECTORY:INTERNAL=(.*)$", cache.read_text(encoding="utf-8"), re.M)
+    return home is not None and Path(home.group(1)).resolve() == root
+
+
+def ctest_listed(build: Path) -> set[str]:
+    out = subprocess.run(["ctest", "-N", "--test-dir", str(build)], capture_output=True, text=True, check=True).stdout
+    return set(re.findall(r"Test\s+#\d+: (\S+)", out))
+
+
+def check_registered(entries: set[str], builds: list[Path]) -> list[str]:
+    faults = []
+    for build in builds:
+        listed = ctest_listed(build)
+        families = {n.split(".")[0] for n in listed}
+        read = {n for n in entries if n.split(".")[0] in families}
+        for name in sorted(listed - read):
+            faults.append(f"{build}: CTest lists {name}, which ctest_entries did not read from the CMakeLists")
+        for name in sorted(read - listed):
+            faults.append(f"{build}: CTest does not list {name}, which ctest_entries read from the CMakeLists")
+    return faults
+
+
+def check_ctest_names(entries: set[str], docs: list[Doc]) -> list[str]:
+    faults = []
+    for doc in docs:
+        for name in sorted(set(CTEST_NAME.findall(doc.text))):
+            if name.endswith("<name>"):
+                continue
+            if not any(fnmatch.fnmatchcase(e, name) for e in entries):
+                faults.append(f"{doc.path}: names the CTest entry {name}, which no CMakeLists registers")
+    return faults
+
+
+# --- Benchmarks -------------------------------------------------------------------------------------------------
+
+def check_benchmarks(tree: Tree, docs: list[Doc]) -> list[str]:
+    sources = "\n".join(tree.read(f) for f in sorted(tree.files)
+                        if f.endswith(".cpp") and ("/bench/" in f or f.startswith("bench/")))
+    programs = set()
+    for f in tree.files:
+        if f.endswith("CMakeLists.txt"):
+            programs.update(re.findall(r"\btk_benchmark\s*\(\s*(\w+)", tree.read(f)))
+    faults = []
+    for doc in docs:
+        for name in sorted(set(re.findall(r"\bBM_\w+", doc.text))):
+            if not re.search(r"\b" + name + r"\b", sources):
+                faults.append(f"{doc.path}: names the benchmark {name}, which no bench source holds")
+        for name in sorted(set(re.findall(r"\b\w+_bench\b", doc.text))):
+            if name not in programs:
+                faults.append(f"{doc.path}: names the benchmark program {name}, which no tk_benchmark builds")
+    return faults
+
+
+# --- Counts ------------------------------------------------------------------------------------------------------
+
+def doc_named(docs: list[Doc], path: str) -> Doc:
+    return next(d for d in docs if d.path == path)
+
+
+def figures(doc: Doc, phrase: str) -> list[str] | None:
+    """The figures at the {} of the doc's first `phrase`, or None when the doc does not say it."""
+    pattern = r"\s+".join(re.escape(part) for part in phrase.split()).replace(re.escape("{}"), NUMBER)
+    m = re.search(pattern, doc.flat())
+    return list(m.groups()) if m else None
+
+
+def number(figure: str) -> float:
+    return float(NUMBER_WORDS.get(figure, figure.replace(",", "")))
+
+
+def same(figure: str, value: float) -> bool:
+    """Whether the doc's figure is the value, rounded as the doc writes it."""
+    places = len(figure.split(".")[1]) if "." in figure else 0
+    return round(value, places) == number(figure)
+
+
+def check_ctest_count(entries: set[str], docs: list[Doc]) -> list[str]:
+    doc, phrase = CTEST_COUNT
+    found = figures(doc_named(docs, doc), phrase)
+    if found is None:
+        return [f"{doc}: no longer says \"{phrase}\": update CTEST_COUNT"]
+    if number(found[0]) != len(entries):
+        return [f"{doc}: says {found[0]} CTest tests in all; the CMakeLists register {len(entries)}"]
+    return []
+
+
+def check_game_cases(tree: Tree, docs: list[Doc]) -> list[str]:
+    """The game cases' table against CASES in cases/run.py, and the harness's file tree against its
+    folders."""
+    faults = []
+    doc = doc_named(docs, GAME_CASES_DOC)
+    run = ast.parse(tree.read(f"{GAME_TESTS}/cases/run.py"))
+    modules = {alias.name: node.module for node in ast.walk(run) if isinstance(node, ast.ImportFrom)
+               for alias in node.names}
+    cases = set()
+    for node in ast.walk(run):
+        if isinstance(node, ast.Assign) and any(isinstance(t, ast.Name) and t.id == "CASES" for t in node.targets):
+            assert isinstance(node.value, ast.Dict)
+            for key, value in zip(node.value.keys, node.value.values):
+                assert isinstance(key, ast.Constant) and isinstance(value, ast.Name)
+                cases.add((f"win.pool_smoke_{key.value}", f"{modules[value.id]}.{value.id}"))
+    table = set(re.findall(r"^\| `(win\.[\w-]+)` \| `([\w.]+)` \|", doc.text, re.M))
+    for entry, function in sorted(table - cases):
+        faults.append(f"{doc.path}: its table has {entry} as {function}, which CASES in cases/run.py does not")
+    for entry, function in sorted(cases - table):
+        faults.append(f"{doc.path}: its table lacks {entry} ({function}), which CASES in cases/run.py has")
+
+    block = re.search(r"^```\n(" + re.escape(GAME_TESTS) + r"/.*?)^```", doc.text, re.M | re.S)
+    if block is None:
+        return faults + [f"{doc.path}: no longer shows the file tree of {GAME_TESTS}"]
+    sections = re.split(r"^(" + re.escape(GAME_TESTS) + r"/[\w/]+/)", block.group(1), flags=re.M)[1:]
+    for folder, body in zip(sections[::2], sections[1::2]):
+        shown = set(re.findall(r"\b[\w-]+\.py\b", body)) | set(re.findall(r"^\s+([\w-]+/)", body, re.M))
+        there = set()
+        for f in tree.files | tree.dirs:
+            if f.startswith(folder) and "/" not in f[len(folder):]:
+                name = f[len(folder):]
+                if f in tree.dirs:
+                    there.add(name + "/")
+                elif name.endswith(".py") and name != "__init__.py":
+                    there.add(name)
+        for name in sorted(shown - there):
+            faults.append(f"{doc.path}: its file tree shows {folder}{name}, which is not there")
+        for name in sorted(there - shown):
+            faults.append(f"{doc.path}: its file tree lacks {folder}{name}")
+    return faults
+
+
+# --- Figures tied to constants -------------------------------------------------------------------------------------
+
+def definition(name: str, texts: list[str]) -> str | None:
+    """The expression a constant is given in C++ (`= EXPR;`, `{EXPR}`), Python (`NAME: T = EXPR`) or
+    CMake (`set(NAME EXPR`): the first definition in the texts."""
+    for text in texts:
+        m = re.search(r"\bset\(\s*" + name + r"\s+([^\s)]+)", text)
+        if m:
+            return m.group(1)
+        m = re.search(r"(?<![\w.])" + name + r"\s*(?::\s*[\w\[\], ]+?)?\s*(?:=(?!=)|(?=\{))", text)
+        if not m:
+            continue
+        rest = text[m.end():]
+        if rest.startswith("{"):
+            return rest[1:rest.index("}")]
+        lines = rest.split("\n")
+        expr = lines[0]
+        for line in lines[1:]:
+            if not re.search(r"[-+*/(]\s*$", expr):
+                break
+            expr += " " + line
+        expr = re.split(r"//|#|;", expr)[0]
+        return expr.split(",")[0].strip()
+    return None
+
+
+def evaluate(expr: str, texts: list[str], depth: int = 0) -> float:
+    """The value of an expression of numbers, + - * / and constants defined in the texts."""
+    expr = re.sub(r"(\d(?:[\d.]*\d)?(?:\.)?(?:[eE][-+]?\d+)?)[fFuUlL]+\b", r"\1", expr)
+
+    def value(node: ast.AST) -> float:
+        if isinstance(node, ast.Expression):
+            return value(node.body)
+        if isinstance(node, ast.Constant) and isinstance(node.value, (int, float)):
+            return float(node.value)
+        if isinstance(node, ast.UnaryOp) and isinstance(node.op, ast.USub):
+            return -value(node.operand)
+        if isinstance(node, ast.BinOp) and isinstance(node.op, (ast.Add, ast.Sub, ast.Mult, ast.Div)):
+            a, b = value(node.left), value(node.right)
+            if isinstance(node.op, ast.Add):
+                return a + b
+            if isinstance(node.op, ast.Sub):
+                return a - b
+            return a * b if isinstance(node.op, ast.Mult) else a / b
+        if isinstance(node, ast.Name):
+            if node.id == "pi":
+                return math.pi
+            found = definition(node.id, texts)
+            if found is None or depth > 8:
+                raise ValueError(f"no definition of {node.id}")
+            return evaluate(found, texts, depth + 1)
+        raise ValueError(f"cannot evaluate {ast.dump(node)}")
+
+    return value(ast.parse(expr.strip(), mode="eval"))
+
+
+def check_constants(tree: Tree, docs: list[Doc]) -> list[str]:
+    faults = []
+    for row in CONSTANTS:
+        found = figures(doc_named(docs, row.doc), row.phrase)
+        if found is None:
+            faults.append(f"{row.doc}: no longer says \"{row.phrase}\": update its row of CONSTANTS")
+            continue
+        texts = [tree.read(f) for f in row.files]
+        for figure, expr in zip(found, row.values):
+            try:
+                value = evaluate(expr, texts)
+            except (ValueError, SyntaxError) as e:
+                faults.append(f"{', '.join(row.files)}: {expr}: {e}: update its row of CONSTANTS")
+                continue
+            if not same(figure, value):
+                faults.append(f"{row.doc}: says {figure} in \"{row.phrase}\"; {expr} in "
+                              f"{', '.join(row.files)} is {value:g}")
+    return faults
+
+
+def main(argv: list[str]) -> int:
+    tree = Tree(Path(argv[1]).resolve())
+    builds = [Path(b) for b in argv[2:]]
+    if os.environ.get("TK_BUILD_DIR"):
+        builds.append(Path(os.environ["TK_BUILD_DIR"]))
+    builds = [b for b in dict.fromkeys(builds) if configured_from(b, tree.root)]
+    docs = read_docs(tree)
+    entries, faults = ctest_entries(tree)
+    faults += check_registered(entries, builds)
+    faults += check_paths(tree, docs)
+    faults += check_ctest_names(entries, docs)
+    faults += check_ctest_count(entries, docs)
+    faults += check_benchmarks(tree, docs)
+    faults += check_game_cases(tree, docs)
+    faults += check_constants(tree, docs)
+    faults = list(dict.fromkeys(faults))  # a doc that names a thing twice is told once
+    for fault in faults:
+        print(fault)
+    print(f"{len(docs)} docs, {len(entries)} CTest entries (compared with {len(builds)} configured builds), "
+          f"{len(CONSTANTS)} figures tied to constants: " + (f"{len(faults)} faults" if faults else "the docs hold"))
+    return 1 if faults else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
