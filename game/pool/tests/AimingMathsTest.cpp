@@ -132,7 +132,8 @@ TEST(CameraMaths, OrbitTransformLooksAtTheTargetTwoRadiiUp)
 // A turn's first view behind the cue ball at the match camera's pitch. Looking along a cushion
 // close beside the cue ball it would show mostly the room beyond that cushion, so it looks down
 // more steeply, no steeper than kTurnViewMaxPitch, keeping the ball to aim at in view; any other
-// view keeps its pitch, even one that shows the room beyond a far corner.
+// view keeps its pitch, even one that shows the room beyond a far corner, or beyond the corner
+// beside the cue ball (where no steeper view shows more of the table).
 TEST(CameraMaths, TurnViewLooksDownSteeperOnlyAlongACushionBesideTheCueBall)
 {
     const CBoundingBoxf cloth({-0.635f, -0.1f, -1.27f}, {0.635f, 0, 1.27f});
@@ -149,6 +150,7 @@ TEST(CameraMaths, TurnViewLooksDownSteeperOnlyAlongACushionBesideTheCueBall)
         {"mid-table, the ball in a far corner", {0, kR, 0}, {0.55f, kR, 1.2f}, false},
         {"on the foot cushion, the ball mid-table", {0, kR, 1.22f}, {0, kR, 0}, false},
         {"in a corner, the ball beside it along the side cushion", {0.585f, kR, 1.22f}, {0.575f, kR, 1.12f}, false},
+        {"near a corner, the ball between it and the corner pocket", {0.5f, kR, 1.135f}, {0.545f, kR, 1.18f}, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

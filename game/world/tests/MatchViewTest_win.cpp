@@ -19,6 +19,7 @@
 #include "data/generator/CueModel.h"
 #include "data/generator/MenuImages.h"
 #include "data/generator/RoomTerrace.h"
+#include "data/generator/TableModel.h"
 #include "engine/app/DisplayModes_win.h"
 #include "engine/core/ComPtr.h"
 #include "engine/frame/EngineFrame.h"
@@ -188,13 +189,14 @@ std::string coveredIn(const CWindowView& window, const std::vector<CSeenSphere>&
 // within the view), the cloth seen from as steeply as the cue allows; or, aiming across the table,
 // the room beyond the ball to aim at, at the pitch the player left.
 enum class CBeyond { MostlyCloth, SteeperAlongTheEnd, KeptPitch };
-// Where a shot left the cue ball and the one at the start of a turn, and the camera's pitch as the
-// player left it.
+// Where a shot left the cue ball and the one at the start of a turn, and the camera's pitch and
+// zoom as the player left them.
 struct CLie {
     std::string name;
     float x, z, oneX, oneZ;
     CBeyond beyond = CBeyond::MostlyCloth;
     float pitch = kMatchCameraPitch;
+    float zoom = kMatchCameraZoom;
 };
 
 class MatchView : public TableLook {
@@ -281,6 +283,21 @@ protected:
             lies.push_back({std::string(corner.name) + ", the one beside it along the side cushion", corner.x, corner.z,
                             corner.x + 0.01f * corner.alongX, corner.z + 0.1f * corner.alongZ});
         }
+        // The cue ball a little way out of a corner (0.07 along either cushion from touching both)
+        // and the one 0.045 along both towards the corner, between it and the pocket, as the
+        // computer's break left them in a match: the view looks into the corner.
+        const float depth = PoolData::CTableSize{}.cushionDepth;
+        for (const auto& corner : corners) {
+            const float touchX = corner.alongX < 0 ? cloth.max.x - depth - r : cloth.min.x + depth + r;
+            const float touchZ = corner.alongZ < 0 ? cloth.max.z - depth - r : cloth.min.z + depth + r;
+            const float x = touchX + 0.07f * corner.alongX, z = touchZ + 0.07f * corner.alongZ;
+            const float oneX = x - 0.045f * corner.alongX, oneZ = z - 0.045f * corner.alongZ;
+            const std::string name = std::string(corner.name) + ", the one between it and the corner pocket";
+            lies.push_back({name, x, z, oneX, oneZ, CBeyond::KeptPitch});
+            if (corner.alongZ < 0)
+                lies.push_back({name + ", the camera further back", x, z, oneX, oneZ, CBeyond::KeptPitch,
+                                kMatchCameraPitch, 3.0f});
+        }
         lies.push_back({"right cushion, the one further along it", right, midZ, right, midZ - quarter});
         lies.push_back({"foot cushion, the one further along it", midX, foot, midX - quarter / 2, foot,
                         CBeyond::SteeperAlongTheEnd});
@@ -303,6 +320,7 @@ protected:
         one.updateBody({lie.oneX, r, lie.oneZ});
         world->ballInHandMode = 1;
         world->cameraPitch = lie.pitch;
+        world->zoom = lie.zoom;
         world->setState(kStateAiming);
     }
     // The camera's place, and the line of sight through the middle of a pixel of the window.
@@ -430,7 +448,13 @@ INSTANTIATE_TEST_SUITE_P(GameTypes, MatchPanels,
 // above the cue ball is cloth, more than shows the room around the table (where the line of sight
 // passes the table's top). Neither ball, nor the cue at rest or drawn, lies under a panel in any
 // window size. Aiming from the table's middle at the one in a far corner, the view keeps its
-// pitch: the room beyond that corner shows, and so does the cue.
+// pitch: the room beyond that corner shows, and so does the cue. So it does with the cue ball
+// near a corner and the one between it and the corner pocket, also with the camera further back
+// as the computer's break leaves it: beyond them lies the room, and no steeper view shows more of
+// the table (an eighth of the window is cloth, a ninth further back; at the pitch of 1.2 a little
+// less). In every view the cue ball shows where the match case looks for it, in the window's
+// middle at 71 % of its height, with the cloth around it: at least a quarter of the box of a sixth
+// of the window's width and an eighth of its height around that place.
 TEST_F(MatchView, TheTurnsFirstViewShowsTheCueBallTheBallToAimAtAndMostlyClothNearEveryCushion)
 {
     startMatch("9ball");
@@ -512,6 +536,17 @@ TEST_F(MatchView, TheTurnsFirstViewShowsTheCueBallTheBallToAimAtAndMostlyClothNe
                 room += sight.y >= 0 || onTop.x < table.min.x || onTop.x > table.max.x || onTop.z < table.min.z ||
                         onTop.z > table.max.z;
             }
+        // Around the cue ball, where the match case looks for it: the cue ball, and the cloth.
+        const int boxW = kLookWidth / 6, boxH = kLookHeight / 8;
+        const int boxX = kLookWidth / 2 - boxW / 2, boxY = kLookHeight * 71 / 100 - boxH / 2;
+        EXPECT_TRUE(cueX >= boxX && cueX < boxX + boxW && cueY >= boxY && cueY < boxY + boxH)
+            << "the cue ball shows at " << cueX << ", " << cueY;
+        int around = 0;
+        for (int py = boxY; py < boxY + boxH; ++py)
+            for (int px = boxX; px < boxX + boxW; ++px)
+                around += isClothGreen(lookRgbOf(frame[size_t(py) * kLookWidth + size_t(px)]));
+        EXPECT_GE(around * 4, boxW * boxH)
+            << "the cloth fills " << 100 * around / (boxW * boxH) << "% around the cue ball";
         if (lie.beyond == CBeyond::MostlyCloth) {
             EXPECT_GE(green * 5, above * 2) << "the cloth fills " << 100 * green / above << "% beyond the cue ball";
             EXPECT_GT(green, room) << "the cloth fills " << 100 * green / above << "%, the room around the table "

@@ -4,7 +4,7 @@ from __future__ import annotations
 
 from harness.case import Case
 from harness.progress import CaseFailure
-from harness.screen import Colour, Picture, Region, count_colours, count_split, whole
+from harness.screen import Colour, Picture, Rect, Region, count_colours, count_split, whole
 
 
 def right_of_menu(x: int, y: int, w: int, h: int) -> bool:
@@ -47,23 +47,51 @@ def table_counts(frame: Picture, cue_region: Region = whole) -> dict[Colour, int
     return count_colours(frame, {Colour.CUE_WOOD: cue_region})
 
 
-def expect_aiming_frame(case: Case, frame: Picture, what: str) -> None:
-    """A shot of the table while a player aims: the cloth fills much of the window, the cue drawn
-    back from the cue ball towards the camera, the cue ball's lit half and the coloured balls.
-    After the computer's break the camera may stand further back (ball in hand) and fewer balls may
-    be left, and with the cue ball by a cushion and the ball to aim at along it the turn's view
-    looks down on the table more steeply: a sixth of the window for the cloth, and the cue
-    ball's lit half smaller (9 pixels seen; 17 from the break's place). Of the coloured balls, the one the game aims at shows at
-    least, in front of the cue; after a few shots it may be alone in the view (47 pixels seen for
-    the 2 ball with the black 8 beside it)."""
+# Where the camera behind the cue ball shows it while a player aims: the camera orbits a point two
+# ball radii above the cue ball and looks 0.13 radians above that point, so the cue ball shows in
+# the window's middle column at 71 % of its height, at every zoom and pitch.
+CUE_BALL_PLACE = (0.5, 0.71)
+
+
+def around_cue_ball(frame: Picture) -> Rect:
+    """The box around the cue ball's place: a sixth of the window's width, an eighth of its height.
+    The cue ball lies on the cloth, and the cloth shows around it in every lie the table allows: in
+    a corner, with the cushions, the pocket's mouth and the rails beside it, 30 % of the box and
+    more is cloth, also with the camera at its farthest (the world tests' MatchView turn views ask
+    a quarter); the cue ball, the cue and the ball-in-hand ring take part of the rest."""
+    x, y = CUE_BALL_PLACE
+    w, h = frame.width // 6, frame.height // 8
+    return Rect(int(frame.width * x) - w // 2, int(frame.height * y) - h // 2, w, h)
+
+
+def aiming_frame_faults(frame: Picture) -> tuple[str, list[str]]:
+    """What a shot of the table while a player aims shows, as a log line, and what it lacks of what
+    the player needs to aim: the cue ball where the camera behind it shows it, with the cloth
+    around it (at least a quarter of the box around the cue ball); the cue drawn back towards the
+    camera (its wood in the strip below the window's middle); the ball to aim at (the coloured
+    balls: the one the game aims at shows at least, in front of the cue; after a few shots it may
+    be alone in the view, 47 pixels seen for the 2 ball with the black 8 beside it). How much of the
+    whole window is cloth depends on the lie and the zoom the computer's shot left (the turn's view
+    into a corner shows the room beyond the pocket, and a table seen from far off is small): it is
+    logged, not asked."""
     c = table_counts(frame, cue_butt_strip)
-    case.log(f"{what} frame: cloth {c[Colour.CLOTH]}, cue {c[Colour.CUE_WOOD]} below the middle, "
-             f"cue ball {c[Colour.CUE_BALL]}, coloured balls {c[Colour.BALL_COLOUR]} pixels")
-    area = frame.width * frame.height
-    checks = ((c[Colour.CLOTH] >= area // 6, "the table does not show"),
+    box = around_cue_ball(frame)
+    near = count_colours(frame.crop(box))
+    area = box.width * box.height
+    line = (f"cloth {c[Colour.CLOTH]} ({100 * c[Colour.CLOTH] // (frame.width * frame.height)} % of the window), "
+            f"around the cue ball {near[Colour.CLOTH]} of {area}, cue {c[Colour.CUE_WOOD]} below the middle, "
+            f"cue ball {near[Colour.CUE_BALL]}, coloured balls {c[Colour.BALL_COLOUR]} pixels")
+    checks = ((near[Colour.CUE_BALL] >= 5, "the cue ball does not show where the camera behind it shows it"),
+              (near[Colour.CLOTH] * 4 >= area, "the cloth does not show around the cue ball"),
               (c[Colour.CUE_WOOD] >= 100, "the cue does not show"),
-              (c[Colour.CUE_BALL] >= 5, "the cue ball does not show"),
               (c[Colour.BALL_COLOUR] >= 15, "the coloured balls do not show"))
-    for ok, failure in checks:
-        if not ok:
-            raise CaseFailure(f"{what}: {failure}")
+    return line, [failure for ok, failure in checks if not ok]
+
+
+def expect_aiming_frame(case: Case, frame: Picture, what: str) -> None:
+    """A shot of the table while a player aims shows what the player needs to aim
+    (aiming_frame_faults); the first thing it lacks fails the case."""
+    line, faults = aiming_frame_faults(frame)
+    case.log(f"{what} frame: {line}")
+    if faults:
+        raise CaseFailure(f"{what}: {faults[0]}")
