@@ -1,11 +1,14 @@
 // Fuzz target of the peer layer's wire format: any input is either refused or decodes to fields
 // that encode back to exactly the same bytes; the stream assembler never hands out a frame above
-// its limit, whatever the chunks.
+// its limit, whatever the chunks; a host reading a joiner's first bytes never takes a byte past
+// its first frame, and decides on a hello no larger than a hello may be.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
 
+#include "platform/dplay8/HelloReader.h"
 #include "platform/dplay8/Wire.h"
 
 namespace {
@@ -38,12 +41,44 @@ void checkFrame(std::span<const uint8_t> bytes)
         std::abort();
 }
 
+// The bytes as a joiner's first bytes, read as the host reads them: at most what the reader
+// wants each time, in uneven chunks.
+void readHello(std::span<const uint8_t> input)
+{
+    CHelloReader reader;
+    size_t at = 0, chunk = 2;
+    while (reader.status() == CHelloReader::Status::NeedMore && at < input.size()) {
+        const size_t wanted = reader.wanted();
+        if (wanted == 0)
+            std::abort();
+        const size_t n = std::min({chunk, wanted, input.size() - at});
+        reader.add(input.subspan(at, n));
+        at += n;
+        chunk = chunk * 2 + 1;
+        if (reader.received() != at)
+            std::abort();
+    }
+    if (reader.status() != CHelloReader::Status::NeedMore && reader.wanted() != 0)
+        std::abort();
+    if (reader.status() == CHelloReader::Status::Hello) {
+        const std::vector<uint8_t>& frame = *reader.frame();
+        // The hello is the last frame read: it ends where the reading stopped.
+        if (frame.empty() || frame.size() > kMaxHelloFrameBytes || frame.size() + kStreamLengthBytes > at ||
+            !std::equal(frame.begin(), frame.end(), input.begin() + std::ptrdiff_t(at - frame.size())) ||
+            !std::holds_alternative<HelloFrame>(reader.decoded()))
+            std::abort();
+    }
+    if (reader.status() == CHelloReader::Status::Refused && reader.refusal().empty())
+        std::abort();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::span<const uint8_t> input(data, size);
     checkFrame(input);
+    readHello(input);
 
     if (const std::optional<Datagram> d = decodeDatagram(input)) {
         const std::vector<uint8_t> again = std::visit([](const auto& x) { return encodeDatagram(x); }, *d);
