@@ -70,11 +70,7 @@ HRESULT CApplication::createWindowAndDevice(HINSTANCE instance, HICON icon, HCUR
         // The box may not show (a display that Wine cannot give a GL context has no desktop
         // either): the log names the call.
         appendErrorLogLine(kCreateKind, "Direct3DCreate9 failed");
-        if (errorBoxes)
-            MessageBoxA(nullptr, fatalErrorText(kAppErrNoDirect3D).c_str(), m_title, MB_ICONERROR);
-        if (m_window)
-            SendMessageA(m_window, WM_CLOSE, 0, 0);
-        return static_cast<HRESULT>(kAppErrNoDirect3D);
+        return reportError(static_cast<HRESULT>(kAppErrNoDirect3D));
     }
 
     HRESULT hr = buildDeviceList();

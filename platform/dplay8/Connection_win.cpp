@@ -15,14 +15,6 @@ const Bytes& keepAliveFrame()
     return frame;
 }
 
-DWORD millisecondsUntil(Clock::time_point when, Clock::time_point now)
-{
-    if (when <= now)
-        return 0;
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(when - now).count() + 1;
-    return static_cast<DWORD>(std::min<long long>(ms, 1000));
-}
-
 } // namespace
 
 std::shared_ptr<CConnection> CConnection::accept(CSocket socket, Owner& owner, CThreadGroup& threads,
@@ -477,7 +469,8 @@ void CConnection::socketMain()
         if (m_writeBlocked)
             earlier(m_blockedSince + m_limits.stallTimeout);
         const HANDLE handles[2] = {socketEvent, m_wake.get()};
-        WaitForMultipleObjects(2, handles, FALSE, millisecondsUntil(next, now));
+        // At least once a second.
+        WaitForMultipleObjects(2, handles, FALSE, std::min<DWORD>(waitMillisecondsUntil(next, now), 1000));
         WSANETWORKEVENTS events{};
         if (WSAEnumNetworkEvents(m_socket.get(), socketEvent, &events) == 0) {
             if (events.lNetworkEvents & FD_CONNECT) {

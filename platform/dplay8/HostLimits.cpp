@@ -109,19 +109,19 @@ CSearchReplyLimits::Decision CSearchReplyLimits::admitAt(uint32_t ip, uint64_t m
     auto it = m_askers.find(ip);
     if (it == m_askers.end() && !makeRoom(second))
         return refuse(nullptr, Verdict::OverTotalLimit, second);
-    if (it == m_askers.end())
+    const bool counted = it != m_askers.end();
+    if (!counted)
         it = m_askers.emplace(ip, Asker{}).first;
     Asker& asker = it->second;
-    const bool newcomer = !asker.seen || asker.lastSecond + kAskerMemorySeconds < second;
+    const bool newcomer = !counted || asker.lastSecond + kAskerMemorySeconds < second;
+    const uint32_t fair = share();
     if (newcomer) {
-        asker.credit = std::max(kUnit, share());
-        asker.seen = true;
+        asker.credit = std::max(kUnit, fair);
     } else {
         // Its share for the time since it last asked, earned as the time goes (so that the askers
         // of a flood do not all have a reply's worth at the same moment), but no more than one
         // second's worth, or one reply: what it left unspent is not saved up for a burst.
-        const uint32_t cap = std::max(kUnit, share());
-        asker.credit = uint32_t(std::min<uint64_t>(cap, asker.credit + share() * (ms - asker.lastMs) / 1000));
+        asker.credit = uint32_t(std::min<uint64_t>(std::max(kUnit, fair), asker.credit + fair * (ms - asker.lastMs) / 1000));
     }
     if (newcomer || asker.lastSecond != second)
         ++m_askersNow;

@@ -111,7 +111,6 @@ private:
 
     struct Asker {
         CPerSecondLimit own{kMaxRepliesPerAddress};
-        bool seen = false;
         uint64_t lastSecond = 0;    // the window of its last query
         uint64_t lastMs = 0;        // and its time
         uint64_t refusedSecond = 0; // the window of its last refusal, plus one (0: none)

@@ -10,14 +10,9 @@ namespace {
 // at its stop event again.
 constexpr int kMaxAcceptsInARow = 16;
 
-std::chrono::milliseconds sinceStart()
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch());
-}
-
 uint64_t currentSecond()
 {
-    return uint64_t(sinceStart().count() / 1000);
+    return uint64_t(steadyMilliseconds().count() / 1000);
 }
 
 // One second's queries left unanswered, in words; `first`: the asker of the first of them.
@@ -168,7 +163,7 @@ DWORD CHostListener::answerWaiting(Owner& owner)
         // replies of one address and of all together are limited, and shared among the askers.
         sumUp();
         const Endpoint asker = fromSockaddr(from);
-        const auto now = uint64_t(sinceStart().count());
+        const auto now = uint64_t(steadyMilliseconds().count());
         const CSearchReplyLimits::Decision limit = m_replyLimits.admitAt(asker.ip, now);
         if (limit.verdict != CSearchReplyLimits::Verdict::Answer) {
             if (limit.firstRefusal)
@@ -188,10 +183,10 @@ DWORD CHostListener::answerWaiting(Owner& owner)
     }
     sumUp();
     // Back when a second with unanswered queries has ended, to sum them up.
-    const std::chrono::milliseconds now = sinceStart();
+    const std::chrono::milliseconds now = steadyMilliseconds();
     if (m_lastRefusalSecond != uint64_t(now.count() / 1000))
         return INFINITE;
-    return DWORD(1000 - now.count() % 1000 + 20);
+    return DWORD(untilSecondEnded(now).count());
 }
 
 } // namespace Tk3D::Net

@@ -32,11 +32,6 @@ PeerLog& peerLog()
     return *log;
 }
 
-milliseconds sinceStart()
-{
-    return std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
-}
-
 void writeRefused(uint64_t refused)
 {
     if (refused > 0)
@@ -46,8 +41,7 @@ void writeRefused(uint64_t refused)
 // Sets the timer to fire just after the current second has ended.
 void armSecondEnded(PeerLog& log)
 {
-    const milliseconds now = sinceStart();
-    const milliseconds due = milliseconds(1000 - now.count() % 1000 + 20);
+    const milliseconds due = untilSecondEnded(steadyMilliseconds());
     // A relative due time, in negative 100-nanosecond units.
     const LONGLONG relative = -due.count() * 10000;
     FILETIME at;
@@ -60,7 +54,7 @@ VOID CALLBACK onSecondEnded(PTP_CALLBACK_INSTANCE, PVOID, PTP_TIMER)
 {
     PeerLog& log = peerLog();
     std::lock_guard lock(log.mutex);
-    const uint64_t second = uint64_t(sinceStart().count() / 1000);
+    const uint64_t second = uint64_t(steadyMilliseconds().count() / 1000);
     if (log.limit.counts(second))
         armSecondEnded(log); // early: the second has not ended yet
     else
@@ -72,7 +66,7 @@ VOID CALLBACK onSecondEnded(PTP_CALLBACK_INSTANCE, PVOID, PTP_TIMER)
 void logPeerLine(const std::string& text)
 {
     PeerLog& log = peerLog();
-    const uint64_t second = uint64_t(sinceStart().count() / 1000);
+    const uint64_t second = uint64_t(steadyMilliseconds().count() / 1000);
     std::lock_guard lock(log.mutex);
     const CPerSecondLimit::Verdict v = log.limit.admit(second);
     writeRefused(v.refusedBefore);

@@ -37,6 +37,16 @@ DWORD waitMillisecondsUntil(std::chrono::steady_clock::time_point when, std::chr
     return static_cast<DWORD>(std::chrono::duration_cast<std::chrono::milliseconds>(when - now).count() + 1);
 }
 
+std::chrono::milliseconds steadyMilliseconds()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
+}
+
+std::chrono::milliseconds untilSecondEnded(std::chrono::milliseconds now)
+{
+    return std::chrono::milliseconds(1000 - now.count() % 1000 + 20);
+}
+
 std::string secondsText(std::chrono::milliseconds ms)
 {
     const long long tenths = (ms.count() + 50) / 100;

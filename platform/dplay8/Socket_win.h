@@ -86,6 +86,10 @@ CSocket openBound(int type, Endpoint local);
 std::string receiveEndedText(int error);
 // How long to wait from `now` until `when`, in whole milliseconds for a wait call (0: it has come).
 DWORD waitMillisecondsUntil(std::chrono::steady_clock::time_point when, std::chrono::steady_clock::time_point now);
+// The steady clock's time in milliseconds; the peer layer's limits count its whole seconds.
+std::chrono::milliseconds steadyMilliseconds();
+// From `now` (steadyMilliseconds) to just after the second it lies in has ended.
+std::chrono::milliseconds untilSecondEnded(std::chrono::milliseconds now);
 // A time in seconds with at most one decimal, for the log: "5 s", "1.5 s".
 std::string secondsText(std::chrono::milliseconds ms);
 
