@@ -189,6 +189,10 @@ std::string coveredIn(const CWindowView& window, const std::vector<CSeenSphere>&
 // within the view), the cloth seen from as steeply as the cue allows; or, aiming across the table,
 // the room beyond the ball to aim at, at the pitch the player left.
 enum class CBeyond { MostlyCloth, SteeperAlongTheEnd, KeptPitch };
+// The farthest the match case draws the cue back before its screenshot while aiming (it draws to
+// 0.2 and takes the cue within 0.02 of that).
+constexpr float kCaseDrawnCueOffset = 0.22f;
+
 // Where a shot left the cue ball and the one at the start of a turn, and the camera's pitch and
 // zoom as the player left them.
 struct CLie {
@@ -303,6 +307,10 @@ protected:
                         CBeyond::SteeperAlongTheEnd});
         lies.push_back(
             {"head spot, the one in the far foot-right corner", midX, midZ - quarter, right, foot, CBeyond::KeptPitch});
+        // As the computer's break left them in a match: the cue ball by the head cushion, the one
+        // beside it and nearer that cushion.
+        lies.push_back({"head cushion, the one beside it and nearer the cushion", -0.040f, -1.124f, 0.046f, -1.165f,
+                        CBeyond::SteeperAlongTheEnd});
         return lies;
     }
     // The first turn's view after a shot that ended with the other player's foul and left the balls
@@ -444,13 +452,13 @@ INSTANTIATE_TEST_SUITE_P(GameTypes, MatchPanels,
 // which lies in the table's middle, on the spot of the half the cue ball is not in, or along a
 // cushion from the cue ball (in a corner, just beside it along either cushion), where the line of
 // sight runs along that cushion. The view shows both balls, the cue's butt in the lowest fifth of
-// the window's middle, and beyond the cue ball mostly cloth: at least two fifths of the window
-// above the cue ball is cloth, more than shows the room around the table (where the line of sight
-// passes the table's top). Neither ball, nor the cue at rest or drawn, lies under a panel in any
-// window size. Aiming from the table's middle at the one in a far corner, the view keeps its
-// pitch: the room beyond that corner shows, and so does the cue. So it does with the cue ball
-// near a corner and the one between it and the corner pocket, also with the camera further back
-// as the computer's break leaves it: beyond them lies the room, and no steeper view shows more of
+// the window's middle (at rest; drawn back as far as the match case draws it before its
+// screenshot, its wood in a thirtieth of that fifth's rows), and beyond the cue ball mostly cloth: at least two fifths
+// of the window above the cue ball is cloth, more than shows the room around the table (where the line of sight passes
+// the table's top). Neither ball, nor the cue at rest or drawn, lies under a panel in any window size. Aiming from the
+// table's middle at the one in a far corner, the view keeps its pitch: the room beyond that corner shows, and so does
+// the cue. So it does with the cue ball near a corner and the one between it and the corner pocket, also with the
+// camera further back as the computer's break leaves it: beyond them lies the room, and no steeper view shows more of
 // the table (an eighth of the window is cloth, a ninth further back; at the pitch of 1.2 a little
 // less). In every view the cue ball shows where the match case looks for it, in the window's
 // middle at 71 % of its height, with the cloth around it: at least a quarter of the box of a sixth
@@ -561,6 +569,25 @@ TEST_F(MatchView, TheTurnsFirstViewShowsTheCueBallTheBallToAimAtAndMostlyClothNe
                 butt += isCueWood(c) && c.r < 160;
             }
         EXPECT_GE(butt, 100) << "pixels of the cue's wood at the bottom of the window";
+        // Drawn back as far as the match case draws it before its screenshot while aiming: running
+        // out of the window's bottom, and thin in the steeper views, its wood still shows in a
+        // thirtieth of the window's rows of that strip (as the match case counts them).
+        world->shot.strength = kCaseDrawnCueOffset;
+        drawFrame();
+        const std::vector<uint32_t> drawn = dev.readBackBuffer();
+        int woodRows = 0;
+        for (int py = kLookHeight * 4 / 5; py < kLookHeight; ++py) {
+            bool wood = false;
+            for (int px = kLookWidth * 45 / 100; px < kLookWidth * 55 / 100 && !wood; ++px) {
+                const CLookRgb c = lookRgbOf(drawn[size_t(py) * kLookWidth + size_t(px)]);
+                wood = isCueWood(c) && c.r < 160;
+            }
+            woodRows += wood;
+        }
+        EXPECT_GE(woodRows * 30, kLookHeight)
+            << woodRows << " rows of the drawn cue's wood at the bottom of the window";
+        world->shot.strength = kRestingCueOffset;
+        drawFrame();
 
         std::vector<CSeenSphere> seen = {{"the cue ball", cueBall->getPosition(), r},
                                          {"the ball to aim at", one->getPosition(), r}};

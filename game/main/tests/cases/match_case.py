@@ -104,7 +104,7 @@ def ann_turn(copy: GameCopy, n: int, first: bool) -> None:
     """Ann's turn: the first time the cue is drawn back (a screenshot while aiming), then further for
     a strong shot (screenshots while the balls roll); later a touch of the cue."""
     if first:
-        draw_cue(copy, 0.28)  # drawn back within the view
+        draw_cue(copy, 0.2)  # drawn back within the view, also in the steeper views
         copy.wait_frames(2)
         expect_aiming_frame(copy.case, copy.screenshot("aiming"), "aiming")
         draw_cue(copy, 0.45, 0.35)

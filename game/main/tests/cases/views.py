@@ -4,7 +4,7 @@ from __future__ import annotations
 
 from harness.case import Case
 from harness.progress import CaseFailure
-from harness.screen import Colour, Picture, Rect, Region, count_colours, count_split, whole
+from harness.screen import Colour, Picture, Rect, Region, classify, count_colours, count_split, whole
 
 
 def right_of_menu(x: int, y: int, w: int, h: int) -> bool:
@@ -21,6 +21,26 @@ def cue_butt_strip(x: int, y: int, w: int, h: int) -> bool:
     """The strip below the window's middle where the camera behind the cue ball shows the cue's
     butt: a tenth of the width, the lowest fifth."""
     return w * 0.45 < x < w * 0.55 and y > h * 0.8
+
+
+# The cue shows while a player aims when its wood shows in at least a thirtieth of the window's
+# rows within the strip below the cue ball: drawn back, the cue runs out of the window's bottom,
+# and seen from above (the steeper view along an end cushion) it is a thin line. Drawn back to 0.2
+# (the match case's screenshot) its wood shows in a seventeenth of the rows and more in every turn
+# view (the world tests' MatchView turn views ask the same thirtieth).
+CUE_ROWS_PER_HEIGHT = 30
+
+
+def cue_rows(frame: Picture) -> int:
+    """The rows of the strip below the cue ball in which the cue's wood shows."""
+    w, h = frame.width, frame.height
+    left, top = int(w * 0.45) + 1, int(h * 0.8) + 1
+    strip = frame.crop(Rect(left, top, int(w * 0.55) - left, h - top))
+    rows: set[int] = set()
+    for _, y, r, g, b in strip.pixels():
+        if y not in rows and Colour.CUE_WOOD in classify(r, g, b):
+            rows.add(y)
+    return len(rows)
 
 
 def expect_world_frame(case: Case, frame: Picture) -> None:
@@ -68,7 +88,8 @@ def aiming_frame_faults(frame: Picture) -> tuple[str, list[str]]:
     """What a shot of the table while a player aims shows, as a log line, and what it lacks of what
     the player needs to aim: the cue ball where the camera behind it shows it, with the cloth
     around it (at least a quarter of the box around the cue ball); the cue drawn back towards the
-    camera (its wood in the strip below the window's middle); the ball to aim at (the coloured
+    camera (its wood in the strip below the window's middle, in CUE_ROWS_PER_HEIGHT's share of the
+    rows: however thin the view shows it); the ball to aim at (the coloured
     balls: the one the game aims at shows at least, in front of the cue; after a few shots it may
     be alone in the view, 47 pixels seen for the 2 ball with the black 8 beside it). How much of the
     whole window is cloth depends on the lie and the zoom the computer's shot left (the turn's view
@@ -78,12 +99,14 @@ def aiming_frame_faults(frame: Picture) -> tuple[str, list[str]]:
     box = around_cue_ball(frame)
     near = count_colours(frame.crop(box))
     area = box.width * box.height
+    rows = cue_rows(frame)
     line = (f"cloth {c[Colour.CLOTH]} ({100 * c[Colour.CLOTH] // (frame.width * frame.height)} % of the window), "
-            f"around the cue ball {near[Colour.CLOTH]} of {area}, cue {c[Colour.CUE_WOOD]} below the middle, "
+            f"around the cue ball {near[Colour.CLOTH]} of {area}, cue {c[Colour.CUE_WOOD]} below the middle "
+            f"in {rows} rows, "
             f"cue ball {near[Colour.CUE_BALL]}, coloured balls {c[Colour.BALL_COLOUR]} pixels")
     checks = ((near[Colour.CUE_BALL] >= 5, "the cue ball does not show where the camera behind it shows it"),
               (near[Colour.CLOTH] * 4 >= area, "the cloth does not show around the cue ball"),
-              (c[Colour.CUE_WOOD] >= 100, "the cue does not show"),
+              (rows * CUE_ROWS_PER_HEIGHT >= frame.height, "the cue does not show"),
               (c[Colour.BALL_COLOUR] >= 15, "the coloured balls do not show"))
     return line, [failure for ok, failure in checks if not ok]
 

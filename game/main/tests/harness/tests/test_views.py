@@ -1,7 +1,7 @@
 import sys
 import unittest
 from pathlib import Path
-from typing import Callable
+from typing import Callable, Optional
 
 from harness.screen import Picture
 
@@ -16,18 +16,20 @@ def drawn(width: int, height: int, paint: Callable[[int, int], tuple[int, int, i
     return Picture(width, height, b"".join(bytes(paint(x, y)) for y in range(height) for x in range(width)))
 
 
-def aiming_view(cloth: Callable[[int, int], bool], width: int = 640, height: int = 480) -> Picture:
+def aiming_view(cloth: Callable[[int, int], bool], width: int = 640, height: int = 480,
+                cue_rows: Optional[int] = None, cue_half_width: int = 3) -> Picture:
     """A turn's view as the camera behind the cue ball shows it: the cue ball at its place, the ball
-    to aim at just beyond it, the cue from the cue ball down to the window's bottom, and the cloth
-    where `cloth` says (the room elsewhere)."""
+    to aim at just beyond it, the cue's wood from the cue ball down to the window's bottom (or in its
+    lowest `cue_rows` rows), and the cloth where `cloth` says (the room elsewhere)."""
     cx, cy = int(width * CUE_BALL_PLACE[0]), int(height * CUE_BALL_PLACE[1])
+    cue_top = cy + 8 if cue_rows is None else height - cue_rows - 1
 
     def paint(x: int, y: int) -> tuple[int, int, int]:
         if (x - cx) ** 2 + (y - cy) ** 2 <= 8 ** 2:
             return WHITE
         if (x - cx) ** 2 + (y - cy + 16) ** 2 <= 7 ** 2:
             return YELLOW
-        if abs(x - cx) <= 3 and y > cy + 8:
+        if abs(x - cx) <= cue_half_width and y > cue_top:
             return WOOD
         return CLOTH if cloth(x, y) else ROOM
 
@@ -52,10 +54,19 @@ class AimingFrame(unittest.TestCase):
         picture = aiming_view(lambda x, y: y > 0.2 * 480)
         self.assertEqual(aiming_frame_faults(picture)[1], [])
 
+    def test_the_cue_drawn_back_seen_from_above(self) -> None:
+        # The steeper view along an end cushion: the cue drawn back runs out of the window's bottom,
+        # a line three pixels wide in the lowest 20 of 480 rows.
+        picture = aiming_view(lambda x, y: y > 0.2 * 480, cue_rows=20, cue_half_width=1)
+        line, faults = aiming_frame_faults(picture)
+        self.assertEqual(faults, [], line)
+
     def test_what_a_player_would_miss(self) -> None:
         cases = {
             # The table a strip at the window's bottom, the room all around the cue ball.
             "the cloth does not show around the cue ball": aiming_view(lambda x, y: y > 0.9 * 480),
+            # The cue drawn back out of the window but for its last 8 rows, however wide they show.
+            "the cue does not show": aiming_view(lambda x, y: y > 0.2 * 480, cue_rows=8, cue_half_width=20),
             # The camera somewhere else: the cue ball not at its place.
             "the cue ball does not show where the camera behind it shows it":
                 drawn(640, 480, lambda x, y: CLOTH if y > 100 else ROOM),
