@@ -217,6 +217,7 @@ function(tk_benchmark name)
     _tk_test_build(${name})
   endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+  add_dependencies(benchmarks ${name})
 endfunction()
 
 function(tk_program name)

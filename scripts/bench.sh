@@ -8,7 +8,8 @@ build="${TK_BUILD_DIR_ROOT:-$root/build}/bench"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTK_SANITIZE=OFF >/dev/null
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  cmake --build "$build"
+  # The benchmark programs and what they link, none of the tests (the target `benchmarks`).
+  cmake --build "$build" --target benchmarks
   mapfile -t targets < <(find "$build/bench" -maxdepth 1 -type f -perm -u+x -printf '%f\n' | sort)
 else
   cmake --build "$build" --target "${targets[@]}"

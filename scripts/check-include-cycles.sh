@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
+# shellcheck disable=SC2016 # the backquotes in single quotes are the page's, not the shell's
 # Fails when folders of the tree include each other in a cycle: a file of engine/a includes
 # "engine/b/..." while engine/b, directly or through other folders, includes "engine/a/...".
-# A folder's tests and fuzz targets count as the folder. The test command runs it (CTest test
-# host.include_cycles); it takes well under a second.
+# A folder's tests and fuzz targets count as the folder. Fails too when the includes leave the
+# order of the layers that docs/architecture.md gives (its section "The layers", three paragraphs
+# read here): the engine folders below platform/ include only each other; a file of platform/
+# includes of engine/ only those folders and the headers the page names as going up from it; the
+# engine folders that include platform/ are the ones the page names. The test command runs it
+# (CTest test host.include_cycles); it takes well under a second.
 set -euo pipefail
 cd "${1:-$(dirname "${BASH_SOURCE[0]}")/..}"
 
@@ -22,4 +27,52 @@ if ! loops=$(printf '%s\n' "$edges" | tsort 2>&1 >/dev/null) || [ -n "$loops" ];
     printf '%s\n' "$loops" | sed -n 's/^tsort: \([^-].*\)$/  \1/p' >&2
     exit 1
 fi
-echo "no include cycle between $(printf '%s\n' "$edges" | awk '{ print $1 }' | sort -u | wc -l) folders"
+
+# The layers. Each list is the paragraph of the page that starts with its lead, as its words in
+# backquotes after the lead's own.
+doc=docs/architecture.md
+listed() {
+  awk -v RS= -v lead="$1" '{ sub(/^[ \t]+/, "") } index($0, lead) == 1 { print; exit }' "$doc" |
+    grep -o '`[^`]*`' | tr -d '`' | tail -n +2 | tr '\n' ' '
+}
+below=$(listed 'Below `platform/`:')
+up=$(listed 'Up from `platform/`:')
+including=$(listed 'Including `platform/`:')
+if [ -z "$below" ] || [ -z "$including" ]; then
+  echo "$doc no longer gives the layers' lists (\"Below \`platform/\`:\", \"Including \`platform/\`:\")" >&2
+  exit 1
+fi
+# "FILE INCLUDED" for each include of engine/ or platform/.
+includes=$(grep -rHEo --include='*.h' --include='*.cpp' '^#include "(engine|platform)/[^"]+"' "${dirs[@]}" |
+           sed -E 's/:#include "(.*)"$/ \1/')
+faults=$(printf '%s\n' "$includes" | awk -v below="$below" -v up="$up" -v including="$including" -v doc="$doc" '
+  function folder(path, parts) { split(path, parts, "/"); return parts[1] "/" parts[2] }
+  BEGIN {
+    n = split(below, words, " "); for (i = 1; i <= n; i++) isBelow[words[i]] = 1
+    n = split(up, words, " "); for (i = 1; i < n; i += 2) isUp[words[i] " " words[i + 1]] = 1
+    n = split(including, words, " "); for (i = 1; i <= n; i++) named[words[i]] = 1
+  }
+  {
+    from = folder($1); to = folder($2)
+    if (from == to) next
+    if (($1 " " $2) in isUp) { seenUp[$1 " " $2] = 1; next }
+    if (from in isBelow && !(to in isBelow))
+      print $1 " includes " $2 ": " from " is below platform/ in " doc ", " to " is not"
+    else if (from ~ /^platform\// && to ~ /^engine\// && !(to in isBelow))
+      print $1 " includes " $2 ": " to " is not below platform/ in " doc ", nor is this include named up from it"
+    else if (from ~ /^engine\// && to ~ /^platform\//)
+      includes[from] = 1
+  }
+  END {
+    for (f in isBelow) if (system("test -d " f) != 0) print doc " names " f " below platform/: there is no such folder"
+    for (p in isUp) if (!(p in seenUp)) print doc " names the include up from platform/ \"" p "\": there is no such include"
+    for (f in includes) if (!(f in named)) print f " includes platform/: " doc " does not name it among those that do"
+    for (f in named) if (!(f in includes)) print doc " names " f " as including platform/: no file of it does"
+  }' | sort)
+if [ -n "$faults" ]; then
+  echo "the includes leave the order of the layers:" >&2
+  printf '  %s\n' "$faults" >&2
+  exit 1
+fi
+echo "no include cycle between $(printf '%s\n' "$edges" | awk '{ print $1 }' | sort -u | wc -l) folders;" \
+  "the layers hold as $doc gives them"

@@ -23,9 +23,6 @@
 #include "engine/app/DisplayModes_win.h"
 #include "engine/core/ComPtr.h"
 #include "engine/frame/EngineFrame.h"
-#include "engine/resource/ResourceSearch_win.h"
-#include "engine/text/StructuredDataText.h"
-#include "engine/text/TextTable.h"
 #include "engine/ui/RadioGroup.h"
 #include "engine/ui/UIObject.h"
 #include "game/pool/Ball.h"
@@ -205,18 +202,6 @@ struct CLie {
 
 class MatchView : public TableLook {
 protected:
-    // The game's texts, loaded first as start-up loads them: the lines read as a player reads them.
-    void prepareWindow() override
-    {
-        CStructuredDataText strings(openResource("locale/strings.txt"), true);
-        loadTextTable(globalTextTable(), strings);
-    }
-    void TearDown() override
-    {
-        TableLook::TearDown();
-        globalTextTable() = JTextTable();
-    }
-
     // A match of the game type between two players at this computer, the first aiming.
     void startMatch(const char* gameType)
     {

@@ -6,7 +6,10 @@
 
 #include <cstdint>
 
+#include "engine/resource/ResourceSearch_win.h"
 #include "engine/scene/Camera.h"
+#include "engine/text/StructuredDataText.h"
+#include "engine/text/TextTable.h"
 #include "game/world/tests/GameWorldFixture_win.h"
 
 namespace Tk3D::Testing {
@@ -35,6 +38,19 @@ inline bool isCueWood(const CLookRgb& c)
 class TableLook : public CGameWorldTest {
 protected:
     TableLook() : CGameWorldTest(kLookWidth, kLookHeight) {}
+
+    // The game's texts, loaded first as start-up loads them: the lines read as a player reads them
+    // (the shots saved show what the game shows).
+    void prepareWindow() override
+    {
+        CStructuredDataText strings(openResource("locale/strings.txt"), true);
+        loadTextTable(globalTextTable(), strings);
+    }
+    void TearDown() override
+    {
+        CGameWorldTest::TearDown();
+        globalTextTable() = JTextTable();
+    }
 
     // Where a point of the table's frame shows in the window (x, y in pixels; false when behind
     // the camera or outside the window).
