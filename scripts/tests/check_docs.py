@@ -32,6 +32,18 @@ GENERATED = {
     "report.txt": "the report that the package tool writes where its command line says",
 }
 
+# The files the game reads its texts from: the language's texts with the menus' and the commentary's
+# sections, the computer players' names and the loading screen's text.
+GAME_TEXT_FILES = ("data/Media/locale/strings.txt", "data/Media/locale/ai.txt", "data/Media/ui/splash.txt")
+
+# Quotes of the docs that read as the game's texts (see check_game_texts) but are not among them, with why.
+NOT_GAME_TEXTS = {
+    "Table 1234 - Nine-ball": "a line of the sessions list: a session's name and its game, joined by the code",
+    "Can not open ": "the package tool's message, written in its code, quoted around a path",
+    "Storage\\Game_<n>.sav": "a saved game's file name",
+    "Tk3D::JGroup": "a class name as the messages print it",
+}
+
 
 @dataclass(frozen=True)
 class Figure:
@@ -172,10 +184,10 @@ def read_docs(tree: Tree) -> list[Doc]:
 
 # --- Paths and images -------------------------------------------------------------------------------------------
 
-def code_words(doc: Doc) -> list[str]:
-    """The words of the doc's code: inline code spans, fenced blocks other than Python, and indented
-    command lines."""
-    words: list[str] = []
+def code_and_prose(doc: Doc) -> tuple[list[str], list[str]]:
+    """The doc's lines of code (fenced blocks other than Python, indented command lines) and its
+    lines of prose (with their inline code spans)."""
+    code: list[str] = []
     prose: list[str] = []
     fence: str | None = None
     for line in doc.text.splitlines():
@@ -184,11 +196,19 @@ def code_words(doc: Doc) -> list[str]:
             continue
         if fence is not None:
             if fence != "python":
-                words += line.split()
+                code.append(line)
         elif line.startswith("    ") and "`" not in line:
-            words += line.split()
+            code.append(line)
         else:
             prose.append(line)
+    return code, prose
+
+
+def code_words(doc: Doc) -> list[str]:
+    """The words of the doc's code: inline code spans, fenced blocks other than Python, and indented
+    command lines."""
+    code, prose = code_and_prose(doc)
+    words = [word for line in code for word in line.split()]
     for span in re.findall(r"`([^`\n]+)`", "\n".join(prose)):
         words += span.split()
     return words
@@ -229,6 +249,21 @@ def check_paths(tree: Tree, docs: list[Doc]) -> list[str]:
             linked = os.path.normpath(Path(doc.path).parent / target)
             if not tree.holds(Path(linked).as_posix()):
                 faults.append(f"{doc.path}: links to {target}, which is not there ({linked})")
+    return faults
+
+
+# --- Scripts ----------------------------------------------------------------------------------------------------
+
+SCRIPT = re.compile(r"(?<![\w/.-])((?:[\w-]+/)*[\w-]+\.(?:sh|py))\b")
+
+
+def check_scripts(tree: Tree, docs: list[Doc]) -> list[str]:
+    """Every script a doc names, in its prose as well as in its code, is in the tree."""
+    faults = []
+    for doc in docs:
+        for name in sorted(set(SCRIPT.findall(doc.text))):
+            if not (generated(name) or tree.holds_somewhere(name)):
+                faults.append(f"{doc.path}: names the script {name}, which the tree does not hold")
     return faults
 
 
@@ -489,6 +524,125 @@ def check_constants(tree: Tree, docs: list[Doc]) -> list[str]:
     return faults
 
 
+# --- Quoted game texts ---------------------------------------------------------------------------------------------
+
+ESCAPES = {"r": "\r", "n": "\n", "\\": "\\", '"': '"', "0": "\0"}
+
+
+def structured_tokens(text: str) -> list[tuple[str, bool]]:
+    """The tokens of the game's structured text (engine/text/StructuredDataText.cpp), each with
+    whether it was quoted: blanks and comments (// to the line's end, /* to */) between tokens; a
+    quoted text with the escapes \\r \\n \\\\ \\" \\0; a brace; a bare word up to a blank, a
+    brace or a comment. ValueError where the game's reader fails."""
+    tokens: list[tuple[str, bool]] = []
+    i = 0
+    while i < len(text):
+        if text[i] in " \t\r\n":
+            i += 1
+        elif text.startswith("//", i):
+            while i < len(text) and text[i] not in "\r\n":
+                i += 1
+        elif text.startswith("/*", i):
+            end = text.find("*/", i + 2)
+            if end < 0:
+                raise ValueError("a comment that does not end")
+            i = end + 2
+        elif text[i] == '"':
+            chars = []
+            i += 1
+            while i < len(text) and text[i] != '"':
+                if text[i] == "\\":
+                    if text[i + 1:i + 2] not in ESCAPES:
+                        raise ValueError(f"the escape {text[i:i + 2]!r}")
+                    chars.append(ESCAPES[text[i + 1]])
+                    i += 2
+                else:
+                    chars.append(text[i])
+                    i += 1
+            if i >= len(text):
+                raise ValueError("a quoted text that does not end")
+            tokens.append(("".join(chars), True))
+            i += 1
+        else:
+            start = i
+            i += 1
+            while (text[i - 1] not in "{}" and i < len(text) and text[i] not in " \t\r\n{}"
+                   and not text.startswith(("//", "/*"), i)):
+                i += 1
+            tokens.append((text[start:i], False))
+    return tokens
+
+
+def game_texts(tree: Tree) -> tuple[list[str], list[str]]:
+    """The game's texts: every quoted token of GAME_TEXT_FILES but the names of sections (a quoted
+    token before a brace), read as the game reads them (the character set "ansi"); and what could
+    not be read."""
+    texts: list[str] = []
+    faults = []
+    for rel in GAME_TEXT_FILES:
+        try:
+            tokens = structured_tokens((tree.root / rel).read_bytes().decode("cp1252"))
+        except (OSError, ValueError) as e:
+            faults.append(f"{rel}: cannot read the game's texts: {e}")
+            continue
+        for (token, quoted), (after, _) in zip(tokens, tokens[1:] + [("", False)]):
+            if quoted and after != "{":
+                texts.append(token)
+    return texts, faults
+
+
+def text_pattern(text: str) -> re.Pattern[str]:
+    """A game text as a pattern of what the player reads: a printf conversion stands for any
+    value (%d a whole number), a line break or a run of blanks for a blank."""
+    pattern = ""
+    for part in re.split(r"(%[-+ #0]*\d*(?:\.\d+)?[a-zA-Z]|\s+)", text):
+        if part.startswith("%") and len(part) > 1:
+            pattern += r"-?\d+" if part[-1] in "diu" else ".+"
+        elif part.isspace():
+            pattern += r"\s+"
+        else:
+            pattern += re.escape(part)
+    return re.compile(pattern)
+
+
+def quoted_game_texts(doc: Doc) -> tuple[list[str], list[str]]:
+    """The quotes of the doc that it presents as the game's texts: the texts in double quotes in its
+    prose (code left out), paragraph by paragraph, that begin with a capital letter or with "...",
+    as the menus' words, keys and messages are written; a quote beginning in lower case names a
+    thing of the code or the data (a node, a file, a field). And the paragraphs whose last quote
+    is not closed."""
+    _, prose = code_and_prose(doc)
+    quotes, faults = [], []
+    for paragraph in re.split(r"\n\s*\n", "\n".join(prose)):
+        flat = " ".join(re.sub(r"`[^`]*`", "`code`", paragraph).split())
+        if flat.count('"') % 2:
+            faults.append(f"{doc.path}: a double quote is not closed: {flat[flat.rindex(chr(34)):][:60]}")
+        quotes += [q for q in re.findall(r'"([^"]*)"', flat) if re.match(r"[A-Z]|\.\.\.", q)]
+    return quotes, faults
+
+
+def check_game_texts(tree: Tree, docs: list[Doc]) -> list[str]:
+    """Every quote a doc presents as the game's text is one of the game's texts, a section's name
+    of the docs, or listed in NOT_GAME_TEXTS."""
+    texts, faults = game_texts(tree)
+    patterns = [text_pattern(t) for t in texts]
+    headings = {h.strip() for doc in docs for h in re.findall(r"^#+ (.*)$", doc.text, re.M)}
+    quoted: set[str] = set()
+    for doc in docs:
+        quotes, unclosed = quoted_game_texts(doc)
+        faults += unclosed
+        for quote in dict.fromkeys(quotes):
+            quoted.add(quote)
+            if quote in NOT_GAME_TEXTS or quote in headings:
+                continue
+            if not any(p.fullmatch(quote) for p in patterns):
+                faults.append(f"{doc.path}: quotes \"{quote}\" as the game's text, which is none of the texts of "
+                              f"{', '.join(GAME_TEXT_FILES)}")
+    for quote in sorted(NOT_GAME_TEXTS.keys() - quoted):
+        faults.append(f"NOT_GAME_TEXTS lists \"{quote}\", which no doc quotes any more: take it out")
+    return faults
+
+
 def main(argv: list[str]) -> int:
     tree = Tree(Path(argv[1]).resolve())
     builds = [Path(b) for b in argv[2:]]
@@ -499,11 +653,13 @@ def main(argv: list[str]) -> int:
     entries, faults = ctest_entries(tree)
     faults += check_registered(entries, builds)
     faults += check_paths(tree, docs)
+    faults += check_scripts(tree, docs)
     faults += check_ctest_names(entries, docs)
     faults += check_ctest_count(entries, docs)
     faults += check_benchmarks(tree, docs)
     faults += check_game_cases(tree, docs)
     faults += check_constants(tree, docs)
+    faults += check_game_texts(tree, docs)
     faults = list(dict.fromkeys(faults))  # a doc that names a thing twice is told once
     for fault in faults:
         print(fault)
