@@ -267,6 +267,30 @@ def check_scripts(tree: Tree, docs: list[Doc]) -> list[str]:
     return faults
 
 
+# --- Pictures -----------------------------------------------------------------------------------------------------
+
+# The script that retakes the docs' pictures from the tests' frames, with its table PICTURES.
+RETAKE = "scripts/retake-doc-pictures.py"
+
+
+def check_pictures(tree: Tree, docs: list[Doc]) -> list[str]:
+    """Every picture of docs/ that a doc shows is retaken by RETAKE (a row of its PICTURES), and
+    every row is a picture a doc shows."""
+    retaken: set[str] = set()
+    for node in ast.walk(ast.parse(tree.read(RETAKE))):
+        if isinstance(node, ast.Assign) and any(isinstance(t, ast.Name) and t.id == "PICTURES" for t in node.targets):
+            assert isinstance(node.value, ast.Dict)
+            retaken |= {key.value for key in node.value.keys if isinstance(key, ast.Constant)}
+    shown = set()
+    for doc in docs:
+        for target in re.findall(r"!\[[^]]*\]\(([^)\s]+)\)", doc.text):
+            shown.add(os.path.normpath(Path(doc.path).parent / target))
+    faults = [f"{picture}: a doc shows it, but {RETAKE} does not retake it (its PICTURES)"
+              for picture in sorted(p for p in shown - retaken if p.startswith("docs/"))]
+    faults += [f"{RETAKE}: retakes {picture}, which no doc shows" for picture in sorted(retaken - shown)]
+    return faults
+
+
 # --- CTest entries ----------------------------------------------------------------------------------------------
 
 def call_args(text: str, start: int) -> str:
@@ -654,6 +678,7 @@ def main(argv: list[str]) -> int:
     faults += check_registered(entries, builds)
     faults += check_paths(tree, docs)
     faults += check_scripts(tree, docs)
+    faults += check_pictures(tree, docs)
     faults += check_ctest_names(entries, docs)
     faults += check_ctest_count(entries, docs)
     faults += check_benchmarks(tree, docs)
