@@ -15,35 +15,42 @@ import os
 import subprocess
 import sys
 from pathlib import Path
+from typing import Optional
 
 ROOT = Path(__file__).resolve().parent.parent
 sys.path.insert(0, str(ROOT / "game" / "main" / "tests"))
 
-from harness.screen import differing_pixels, load_picture  # noqa: E402
+from harness.screen import Rect, differing_pixels, load_picture  # noqa: E402
 from harness.wine import windows_path  # noqa: E402
 
 TEST_PROGRAM = "game/world/world_win_tests.exe"
 
-# Each picture of the docs: the frame it is (the name the test saves it under, saveShot) and the
-# test that saves it (a GoogleTest filter of world_win_tests).
-PICTURES = {
-    "docs/start-menu.png": ("start-menu", "TableLook.TheBreakTheAimAndTheRollShowClothWoodAndBalls"),
-    "docs/table-break.png": ("table-break", "TableLook.TheBreakTheAimAndTheRollShowClothWoodAndBalls"),
-    "docs/table-rolling.png": ("table-rolling", "TableLook.TheBreakTheAimAndTheRollShowClothWoodAndBalls"),
-    "docs/aim-spot.png": ("aim-spot-preview", "TableLook.TheAimSpotShowsWhereTheTipWillStrikeAndFollowsTheTipOffset"),
-    "docs/carom.png": ("break-cue-drawn-billiard",
-                       "*MatchPanels.LeaveTheBallsAndTheDrawnCueClearAtTheBreakInEveryWindowSize/billiard"),
-    "docs/room.png": ("room_1_menus", "RoomLooks.HallAndClubShowWallsAndGlowingLamps"),
-    "docs/terrace.png": ("terrace", "TerraceLook.IsOfferedAndShowsItsSkySunAndSea"),
-}
+# A frame of 800 x 600 above the line under the table (the target action's line), where the table
+# look tests, whose world loads no texts, show the text's key ("target_inhand").
+ABOVE_THE_LINE = Rect(0, 0, 800, 568)
 
+# Each picture of the docs: the frame it is (the name the test saves it under, saveShot), the test
+# that saves it (a GoogleTest filter of world_win_tests) and the part of the frame it shows (None:
+# all of it).
+PICTURES: dict[str, tuple[str, str, Optional[Rect]]] = {
+    "docs/start-menu.png": ("start-menu", "TableLook.TheBreakTheAimAndTheRollShowClothWoodAndBalls", None),
+    "docs/table-break.png": ("table-break", "TableLook.TheBreakTheAimAndTheRollShowClothWoodAndBalls", ABOVE_THE_LINE),
+    "docs/table-rolling.png": ("table-rolling", "TableLook.TheBreakTheAimAndTheRollShowClothWoodAndBalls", None),
+    "docs/aim-spot.png": ("aim-spot-preview", "TableLook.TheAimSpotShowsWhereTheTipWillStrikeAndFollowsTheTipOffset",
+                          ABOVE_THE_LINE),
+    "docs/carom.png": ("break-cue-drawn-billiard",
+                       "GameTypes/MatchPanels.LeaveTheBallsAndTheDrawnCueClearAtTheBreakInEveryWindowSize/Billiard",
+                       None),
+    "docs/room.png": ("room_1_menus", "RoomLooks.HallAndClubShowWallsAndGlowingLamps", None),
+    "docs/terrace.png": ("terrace", "TerraceLook.IsOfferedAndShowsItsSkySunAndSea", None),
+}
 
 def take_frames(build: Path, shots: Path) -> bool:
     """Runs the tests that save the pictures' frames into `shots`; whether they passed."""
     shots.mkdir(parents=True, exist_ok=True)
     for old in shots.glob("*.bmp"):
         old.unlink()
-    tests = ":".join(dict.fromkeys(test for _, test in PICTURES.values()))
+    tests = ":".join(dict.fromkeys(test for _, test, _ in PICTURES.values()))
     env = dict(os.environ, TK_BUILD_DIR=str(build), TK_TEST_SHOTS=windows_path(shots))
     command = ["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", "bash", str(ROOT / "scripts" / "wine-run.sh"),
                str(build / TEST_PROGRAM), "--gtest_brief=1", f"--gtest_filter={tests}"]
@@ -60,12 +67,14 @@ def main(argv: list[str]) -> int:
         if not take_frames(build, shots):
             print("a test that takes the pictures failed: no picture was written", file=sys.stderr)
             return 1
-    missing = [f"{shots}/{frame}.bmp" for frame, _ in PICTURES.values() if not (shots / f"{frame}.bmp").is_file()]
+    missing = [f"{shots}/{frame}.bmp" for frame, _, _ in PICTURES.values() if not (shots / f"{frame}.bmp").is_file()]
     if missing:
         print("missing frames: " + ", ".join(missing), file=sys.stderr)
         return 1
-    for picture, (frame, _) in PICTURES.items():
+    for picture, (frame, _, part) in PICTURES.items():
         new = load_picture(shots / f"{frame}.bmp")
+        if part is not None:
+            new = new.crop(part)
         path = ROOT / picture
         old = load_picture(path) if path.is_file() else None
         if old is not None and (old.width, old.height) == (new.width, new.height):

@@ -278,9 +278,11 @@ def check_pictures(tree: Tree, docs: list[Doc]) -> list[str]:
     every row is a picture a doc shows."""
     retaken: set[str] = set()
     for node in ast.walk(ast.parse(tree.read(RETAKE))):
-        if isinstance(node, ast.Assign) and any(isinstance(t, ast.Name) and t.id == "PICTURES" for t in node.targets):
-            assert isinstance(node.value, ast.Dict)
+        if (isinstance(node, ast.AnnAssign) and isinstance(node.target, ast.Name) and node.target.id == "PICTURES"
+                and isinstance(node.value, ast.Dict)):
             retaken |= {key.value for key in node.value.keys if isinstance(key, ast.Constant)}
+    if not retaken:
+        return [f"{RETAKE}: no table PICTURES: teach check_pictures how it is written"]
     shown = set()
     for doc in docs:
         for target in re.findall(r"!\[[^]]*\]\(([^)\s]+)\)", doc.text):
