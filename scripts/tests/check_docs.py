@@ -2,13 +2,15 @@
 
     check_docs.py SOURCE_DIR [BUILD_DIR ...]
 
-Fails, naming the doc and what it says, when a doc names a path, an image, a CTest entry, a benchmark
-or a benchmark program the tree does not hold, when a count it gives (CTest entries, the game cases'
-table, the harness's files) differs from the tree's, or when a figure it quotes differs from the
-constant of the code that the table CONSTANTS ties it to. CTest entries are read from the
-CMakeLists; each BUILD_DIR given (and $TK_BUILD_DIR, the Windows build of the test command) that is
-configured must list the same entries under `ctest -N`, so that a new way of registering a test is
-noticed here rather than missed. Exit status 0: the docs hold; 1: what differs is printed.
+Fails, naming the doc and what it says, when a doc names a path, a script, an image, a CTest entry, a
+benchmark or a benchmark program the tree does not hold, when it shows a picture that RETAKE does not
+retake, when it quotes as the game's text one that none of GAME_TEXT_FILES holds, when a count it
+gives (CTest entries, the game cases' table, the harness's files) differs from the tree's, or when a
+figure it quotes differs from the constant of the code that the table CONSTANTS ties it to. CTest
+entries are read from the CMakeLists; each BUILD_DIR given (and $TK_BUILD_DIR, the Windows build of
+the test command) that is configured must list the same entries under `ctest -N`, so that a new way
+of registering a test is noticed here rather than missed. Exit status 0: the docs hold; 1: what
+differs is printed.
 """
 from __future__ import annotations
 
