@@ -35,8 +35,15 @@ GENERATED = {
 }
 
 # The files the game reads its texts from: the language's texts with the menus' and the commentary's
-# sections, the computer players' names and the loading screen's text.
+# sections, the computer players' names and the loading screen's text; and the file that names their
+# character set.
 GAME_TEXT_FILES = ("data/Media/locale/strings.txt", "data/Media/locale/ai.txt", "data/Media/ui/splash.txt")
+LOCALE_SETTINGS = "data/Media/locale/settings.txt"
+
+# The character sets a locale may name (game/main/StartupTexts.cpp), as Python's codecs.
+CHARSETS = {"ansi": "cp1252", "easteurope": "cp1250", "russian": "cp1251", "greek": "cp1253", "turkish": "cp1254",
+            "hebrew": "cp1255", "arabic": "cp1256", "baltic": "cp1257", "vietnamese": "cp1258", "thai": "cp874",
+            "shiftjis": "cp932", "gb2312": "gbk", "hangul": "cp949", "chinesebig5": "big5", "johab": "johab"}
 
 # Quotes of the docs that read as the game's texts (see check_game_texts) but are not among them, with why.
 NOT_GAME_TEXTS = {
@@ -603,13 +610,17 @@ def structured_tokens(text: str) -> list[tuple[str, bool]]:
 
 def game_texts(tree: Tree) -> tuple[list[str], list[str]]:
     """The game's texts: every quoted token of GAME_TEXT_FILES but the names of sections (a quoted
-    token before a brace), read as the game reads them (the character set "ansi"); and what could
-    not be read."""
+    token before a brace), read as the game reads them, in the character set that LOCALE_SETTINGS
+    names with its first key ("charset"); and what could not be read."""
+    settings = structured_tokens(tree.read(LOCALE_SETTINGS))
+    charset = settings[1][0].lower() if len(settings) > 1 and settings[0][0] == "charset" else "ansi"
+    if charset not in CHARSETS:
+        return [], [f"{LOCALE_SETTINGS}: the character set {charset}: add it to CHARSETS"]
     texts: list[str] = []
     faults = []
     for rel in GAME_TEXT_FILES:
         try:
-            tokens = structured_tokens((tree.root / rel).read_bytes().decode("cp1252"))
+            tokens = structured_tokens((tree.root / rel).read_bytes().decode(CHARSETS[charset]))
         except (OSError, ValueError) as e:
             faults.append(f"{rel}: cannot read the game's texts: {e}")
             continue
@@ -644,7 +655,8 @@ def quoted_game_texts(doc: Doc) -> tuple[list[str], list[str]]:
     for paragraph in re.split(r"\n\s*\n", "\n".join(prose)):
         flat = " ".join(re.sub(r"`[^`]*`", "`code`", paragraph).split())
         if flat.count('"') % 2:
-            faults.append(f"{doc.path}: a double quote is not closed: {flat[flat.rindex(chr(34)):][:60]}")
+            unclosed = flat[flat.rindex('"'):][:60]
+            faults.append(f"{doc.path}: a double quote is not closed: {unclosed}")
         quotes += [q for q in re.findall(r'"([^"]*)"', flat) if re.match(r"[A-Z]|\.\.\.", q)]
     return quotes, faults
 
@@ -653,6 +665,8 @@ def check_game_texts(tree: Tree, docs: list[Doc]) -> list[str]:
     """Every quote a doc presents as the game's text is one of the game's texts, a section's name
     of the docs, or listed in NOT_GAME_TEXTS."""
     texts, faults = game_texts(tree)
+    if faults:
+        return faults  # every quote would be told as missing
     patterns = [text_pattern(t) for t in texts]
     headings = {h.strip() for doc in docs for h in re.findall(r"^#+ (.*)$", doc.text, re.M)}
     quoted: set[str] = set()
