@@ -133,6 +133,9 @@ CONSTANTS = [
 # The count of CTest entries the docs give.
 CTEST_COUNT = ("docs/testing.md", "{} CTest tests in all")
 
+# The page of the benchmarks' figures, with the command they come from.
+PERFORMANCE_DOC = "docs/performance.md"
+
 # Where the game cases and their harness live, and the doc that lists them.
 GAME_TESTS = "game/main/tests"
 GAME_CASES_DOC = "docs/game-cases.md"
@@ -405,6 +408,12 @@ def check_benchmarks(tree: Tree, docs: list[Doc]) -> list[str]:
         for name in sorted(set(re.findall(r"\b\w+_bench\b", doc.text))):
             if name not in programs:
                 faults.append(f"{doc.path}: names the benchmark program {name}, which no tk_benchmark builds")
+    # Every benchmark program has its figures in the page of figures, measured by its command.
+    command = r"taskset -c \S+ bash scripts/bench\.sh((?: \\| \w+_bench)+)"
+    run = re.search(command, doc_named(docs, PERFORMANCE_DOC).flat())
+    measured = set(run.group(1).split()) if run else set()
+    for name in sorted(programs - measured):
+        faults.append(f"{PERFORMANCE_DOC}: the command its figures come from does not run {name}")
     return faults
 
 
