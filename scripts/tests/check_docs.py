@@ -3,7 +3,8 @@
     check_docs.py SOURCE_DIR [BUILD_DIR ...]
 
 Fails, naming the doc and what it says, when a doc names a path, a script, an image, a CTest entry, a
-benchmark or a benchmark program the tree does not hold, when it shows a picture that RETAKE does not
+benchmark or a benchmark program the tree does not hold, when the command of the figures of
+PERFORMANCE_DOC leaves out a benchmark program, when a doc shows a picture that RETAKE does not
 retake, when it quotes as the game's text one that none of GAME_TEXT_FILES holds, when a count it
 gives (CTest entries, the game cases' table, the harness's files) differs from the tree's, or when a
 figure it quotes differs from the constant of the code that the table CONSTANTS ties it to. CTest
