@@ -2,13 +2,16 @@
 
     check_docs.py SOURCE_DIR [BUILD_DIR ...]
 
-Fails, naming the doc and what it says, when a doc names a path, an image, a CTest entry, a benchmark
-or a benchmark program the tree does not hold, when a count it gives (CTest entries, the game cases'
-table, the harness's files) differs from the tree's, or when a figure it quotes differs from the
-constant of the code that the table CONSTANTS ties it to. CTest entries are read from the
-CMakeLists; each BUILD_DIR given (and $TK_BUILD_DIR, the Windows build of the test command) that is
-configured must list the same entries under `ctest -N`, so that a new way of registering a test is
-noticed here rather than missed. Exit status 0: the docs hold; 1: what differs is printed.
+Fails, naming the doc and what it says, when a doc names a path, a script, an image, a CTest entry, a
+benchmark or a benchmark program the tree does not hold, when the command of the figures of
+PERFORMANCE_DOC leaves out a benchmark program, when a doc shows a picture that RETAKE does not
+retake, when it quotes as the game's text one that none of GAME_TEXT_FILES holds, when a count it
+gives (CTest entries, the game cases' table, the harness's files) differs from the tree's, or when a
+figure it quotes differs from the constant of the code that the table CONSTANTS ties it to. CTest
+entries are read from the CMakeLists; each BUILD_DIR given (and $TK_BUILD_DIR, the Windows build of
+the test command) that is configured must list the same entries under `ctest -N`, so that a new way
+of registering a test is noticed here rather than missed. Exit status 0: the docs hold; 1: what
+differs is printed.
 """
 from __future__ import annotations
 
@@ -30,6 +33,25 @@ GENERATED = {
     "data0000.tpk": "the data package that the build packs",
     "frame.bmp": "the frame that a copy run by a game case saves",
     "report.txt": "the report that the package tool writes where its command line says",
+}
+
+# The files the game reads its texts from: the language's texts with the menus' and the commentary's
+# sections, the computer players' names and the loading screen's text; and the file that names their
+# character set.
+GAME_TEXT_FILES = ("data/Media/locale/strings.txt", "data/Media/locale/ai.txt", "data/Media/ui/splash.txt")
+LOCALE_SETTINGS = "data/Media/locale/settings.txt"
+
+# The character sets a locale may name (game/main/StartupTexts.cpp), as Python's codecs.
+CHARSETS = {"ansi": "cp1252", "easteurope": "cp1250", "russian": "cp1251", "greek": "cp1253", "turkish": "cp1254",
+            "hebrew": "cp1255", "arabic": "cp1256", "baltic": "cp1257", "vietnamese": "cp1258", "thai": "cp874",
+            "shiftjis": "cp932", "gb2312": "gbk", "hangul": "cp949", "chinesebig5": "big5", "johab": "johab"}
+
+# Quotes of the docs that read as the game's texts (see check_game_texts) but are not among them, with why.
+NOT_GAME_TEXTS = {
+    "Table 1234 - Nine-ball": "a line of the sessions list: a session's name and its game, joined by the code",
+    "Can not open ": "the package tool's message, written in its code, quoted around a path",
+    "Storage\\Game_<n>.sav": "a saved game's file name",
+    "Tk3D::JGroup": "a class name as the messages print it",
 }
 
 
@@ -112,6 +134,9 @@ CONSTANTS = [
 # The count of CTest entries the docs give.
 CTEST_COUNT = ("docs/testing.md", "{} CTest tests in all")
 
+# The page of the benchmarks' figures, with the command they come from.
+PERFORMANCE_DOC = "docs/performance.md"
+
 # Where the game cases and their harness live, and the doc that lists them.
 GAME_TESTS = "game/main/tests"
 GAME_CASES_DOC = "docs/game-cases.md"
@@ -172,10 +197,10 @@ def read_docs(tree: Tree) -> list[Doc]:
 
 # --- Paths and images -------------------------------------------------------------------------------------------
 
-def code_words(doc: Doc) -> list[str]:
-    """The words of the doc's code: inline code spans, fenced blocks other than Python, and indented
-    command lines."""
-    words: list[str] = []
+def code_and_prose(doc: Doc) -> tuple[list[str], list[str]]:
+    """The doc's lines of code (fenced blocks other than Python, indented command lines) and its
+    lines of prose (with their inline code spans)."""
+    code: list[str] = []
     prose: list[str] = []
     fence: str | None = None
     for line in doc.text.splitlines():
@@ -184,11 +209,19 @@ def code_words(doc: Doc) -> list[str]:
             continue
         if fence is not None:
             if fence != "python":
-                words += line.split()
+                code.append(line)
         elif line.startswith("    ") and "`" not in line:
-            words += line.split()
+            code.append(line)
         else:
             prose.append(line)
+    return code, prose
+
+
+def code_words(doc: Doc) -> list[str]:
+    """The words of the doc's code: inline code spans, fenced blocks other than Python, and indented
+    command lines."""
+    code, prose = code_and_prose(doc)
+    words = [word for line in code for word in line.split()]
     for span in re.findall(r"`([^`\n]+)`", "\n".join(prose)):
         words += span.split()
     return words
@@ -229,6 +262,47 @@ def check_paths(tree: Tree, docs: list[Doc]) -> list[str]:
             linked = os.path.normpath(Path(doc.path).parent / target)
             if not tree.holds(Path(linked).as_posix()):
                 faults.append(f"{doc.path}: links to {target}, which is not there ({linked})")
+    return faults
+
+
+# --- Scripts ----------------------------------------------------------------------------------------------------
+
+SCRIPT = re.compile(r"(?<![\w/.-])((?:[\w-]+/)*[\w-]+\.(?:sh|py))\b")
+
+
+def check_scripts(tree: Tree, docs: list[Doc]) -> list[str]:
+    """Every script a doc names, in its prose as well as in its code, is in the tree."""
+    faults = []
+    for doc in docs:
+        for name in sorted(set(SCRIPT.findall(doc.text))):
+            if not (generated(name) or tree.holds_somewhere(name)):
+                faults.append(f"{doc.path}: names the script {name}, which the tree does not hold")
+    return faults
+
+
+# --- Pictures -----------------------------------------------------------------------------------------------------
+
+# The script that retakes the docs' pictures from the tests' frames, with its table PICTURES.
+RETAKE = "scripts/retake-doc-pictures.py"
+
+
+def check_pictures(tree: Tree, docs: list[Doc]) -> list[str]:
+    """Every picture of docs/ that a doc shows is retaken by RETAKE (a row of its PICTURES), and
+    every row is a picture a doc shows."""
+    retaken: set[str] = set()
+    for node in ast.walk(ast.parse(tree.read(RETAKE))):
+        if (isinstance(node, ast.AnnAssign) and isinstance(node.target, ast.Name) and node.target.id == "PICTURES"
+                and isinstance(node.value, ast.Dict)):
+            retaken |= {key.value for key in node.value.keys if isinstance(key, ast.Constant)}
+    if not retaken:
+        return [f"{RETAKE}: no table PICTURES: teach check_pictures how it is written"]
+    shown = set()
+    for doc in docs:
+        for target in re.findall(r"!\[[^]]*\]\(([^)\s]+)\)", doc.text):
+            shown.add(os.path.normpath(Path(doc.path).parent / target))
+    faults = [f"{picture}: a doc shows it, but {RETAKE} does not retake it (its PICTURES)"
+              for picture in sorted(p for p in shown - retaken if p.startswith("docs/"))]
+    faults += [f"{RETAKE}: retakes {picture}, which no doc shows" for picture in sorted(retaken - shown)]
     return faults
 
 
@@ -335,6 +409,12 @@ def check_benchmarks(tree: Tree, docs: list[Doc]) -> list[str]:
         for name in sorted(set(re.findall(r"\b\w+_bench\b", doc.text))):
             if name not in programs:
                 faults.append(f"{doc.path}: names the benchmark program {name}, which no tk_benchmark builds")
+    # Every benchmark program has its figures in the page of figures, measured by its command.
+    command = r"taskset -c \S+ bash scripts/bench\.sh((?: \\| \w+_bench)+)"
+    run = re.search(command, doc_named(docs, PERFORMANCE_DOC).flat())
+    measured = set(run.group(1).split()) if run else set()
+    for name in sorted(programs - measured):
+        faults.append(f"{PERFORMANCE_DOC}: the command its figures come from does not run {name}")
     return faults
 
 
@@ -489,6 +569,132 @@ def check_constants(tree: Tree, docs: list[Doc]) -> list[str]:
     return faults
 
 
+# --- Quoted game texts ---------------------------------------------------------------------------------------------
+
+ESCAPES = {"r": "\r", "n": "\n", "\\": "\\", '"': '"', "0": "\0"}
+
+
+def structured_tokens(text: str) -> list[tuple[str, bool]]:
+    """The tokens of the game's structured text (engine/text/StructuredDataText.cpp), each with
+    whether it was quoted: blanks and comments (// to the line's end, /* to */) between tokens; a
+    quoted text with the escapes \\r \\n \\\\ \\" \\0; a brace; a bare word up to a blank, a
+    brace or a comment. ValueError where the game's reader fails."""
+    tokens: list[tuple[str, bool]] = []
+    i = 0
+    while i < len(text):
+        if text[i] in " \t\r\n":
+            i += 1
+        elif text.startswith("//", i):
+            while i < len(text) and text[i] not in "\r\n":
+                i += 1
+        elif text.startswith("/*", i):
+            end = text.find("*/", i + 2)
+            if end < 0:
+                raise ValueError("a comment that does not end")
+            i = end + 2
+        elif text[i] == '"':
+            chars = []
+            i += 1
+            while i < len(text) and text[i] != '"':
+                if text[i] == "\\":
+                    if text[i + 1:i + 2] not in ESCAPES:
+                        raise ValueError(f"the escape {text[i:i + 2]!r}")
+                    chars.append(ESCAPES[text[i + 1]])
+                    i += 2
+                else:
+                    chars.append(text[i])
+                    i += 1
+            if i >= len(text):
+                raise ValueError("a quoted text that does not end")
+            tokens.append(("".join(chars), True))
+            i += 1
+        else:
+            start = i
+            i += 1
+            while (text[i - 1] not in "{}" and i < len(text) and text[i] not in " \t\r\n{}"
+                   and not text.startswith(("//", "/*"), i)):
+                i += 1
+            tokens.append((text[start:i], False))
+    return tokens
+
+
+def game_texts(tree: Tree) -> tuple[list[str], list[str]]:
+    """The game's texts: every quoted token of GAME_TEXT_FILES but the names of sections (a quoted
+    token before a brace), read as the game reads them, in the character set that LOCALE_SETTINGS
+    names with its first key ("charset"); and what could not be read."""
+    settings = structured_tokens(tree.read(LOCALE_SETTINGS))
+    charset = settings[1][0].lower() if len(settings) > 1 and settings[0][0] == "charset" else "ansi"
+    if charset not in CHARSETS:
+        return [], [f"{LOCALE_SETTINGS}: the character set {charset}: add it to CHARSETS"]
+    texts: list[str] = []
+    faults = []
+    for rel in GAME_TEXT_FILES:
+        try:
+            tokens = structured_tokens((tree.root / rel).read_bytes().decode(CHARSETS[charset]))
+        except (OSError, ValueError) as e:
+            faults.append(f"{rel}: cannot read the game's texts: {e}")
+            continue
+        for (token, quoted), (after, _) in zip(tokens, tokens[1:] + [("", False)]):
+            if quoted and after != "{":
+                texts.append(token)
+    return texts, faults
+
+
+def text_pattern(text: str) -> re.Pattern[str]:
+    """A game text as a pattern of what the player reads: a printf conversion stands for any
+    value (%d a whole number), a line break or a run of blanks for a blank."""
+    pattern = ""
+    for part in re.split(r"(%[-+ #0]*\d*(?:\.\d+)?[a-zA-Z]|\s+)", text):
+        if part.startswith("%") and len(part) > 1:
+            pattern += r"-?\d+" if part[-1] in "diu" else ".+"
+        elif part.isspace():
+            pattern += r"\s+"
+        else:
+            pattern += re.escape(part)
+    return re.compile(pattern)
+
+
+def quoted_game_texts(doc: Doc) -> tuple[list[str], list[str]]:
+    """The quotes of the doc that it presents as the game's texts: the texts in double quotes in its
+    prose (code left out), paragraph by paragraph, that begin with a capital letter or with "...",
+    as the menus' words, keys and messages are written; a quote beginning in lower case names a
+    thing of the code or the data (a node, a file, a field). And the paragraphs whose last quote
+    is not closed."""
+    _, prose = code_and_prose(doc)
+    quotes, faults = [], []
+    for paragraph in re.split(r"\n\s*\n", "\n".join(prose)):
+        flat = " ".join(re.sub(r"`[^`]*`", "`code`", paragraph).split())
+        if flat.count('"') % 2:
+            unclosed = flat[flat.rindex('"'):][:60]
+            faults.append(f"{doc.path}: a double quote is not closed: {unclosed}")
+        quotes += [q for q in re.findall(r'"([^"]*)"', flat) if re.match(r"[A-Z]|\.\.\.", q)]
+    return quotes, faults
+
+
+def check_game_texts(tree: Tree, docs: list[Doc]) -> list[str]:
+    """Every quote a doc presents as the game's text is one of the game's texts, a section's name
+    of the docs, or listed in NOT_GAME_TEXTS."""
+    texts, faults = game_texts(tree)
+    if faults:
+        return faults  # every quote would be told as missing
+    patterns = [text_pattern(t) for t in texts]
+    headings = {h.strip() for doc in docs for h in re.findall(r"^#+ (.*)$", doc.text, re.M)}
+    quoted: set[str] = set()
+    for doc in docs:
+        quotes, unclosed = quoted_game_texts(doc)
+        faults += unclosed
+        for quote in dict.fromkeys(quotes):
+            quoted.add(quote)
+            if quote in NOT_GAME_TEXTS or quote in headings:
+                continue
+            if not any(p.fullmatch(quote) for p in patterns):
+                faults.append(f"{doc.path}: quotes \"{quote}\" as the game's text, which is none of the texts of "
+                              f"{', '.join(GAME_TEXT_FILES)}")
+    for quote in sorted(NOT_GAME_TEXTS.keys() - quoted):
+        faults.append(f"NOT_GAME_TEXTS lists \"{quote}\", which no doc quotes any more: take it out")
+    return faults
+
+
 def main(argv: list[str]) -> int:
     tree = Tree(Path(argv[1]).resolve())
     builds = [Path(b) for b in argv[2:]]
@@ -499,11 +705,14 @@ def main(argv: list[str]) -> int:
     entries, faults = ctest_entries(tree)
     faults += check_registered(entries, builds)
     faults += check_paths(tree, docs)
+    faults += check_scripts(tree, docs)
+    faults += check_pictures(tree, docs)
     faults += check_ctest_names(entries, docs)
     faults += check_ctest_count(entries, docs)
     faults += check_benchmarks(tree, docs)
     faults += check_game_cases(tree, docs)
     faults += check_constants(tree, docs)
+    faults += check_game_texts(tree, docs)
     faults = list(dict.fromkeys(faults))  # a doc that names a thing twice is told once
     for fault in faults:
         print(fault)
