@@ -52,7 +52,7 @@ def own_display(case: Case, size: tuple[int, int], *options: str) -> Display:
     """A virtual display of the case's own, there until the case ends."""
     display = case.stack.enter_context(
         virtual_display(size, 200 + os.getpid() % 500, case.limits.stall, options))
-    case.stamp(f"the X display {display.name}: {size[0]} x {size[1]} {' '.join(options)}")
+    case.stamp(" ".join([f"the X display {display.name}: {size[0]} x {size[1]}", *options]))
     return display
 
 
