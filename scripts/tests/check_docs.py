@@ -452,25 +452,28 @@ def check_ctest_count(entries: set[str], docs: list[Doc]) -> list[str]:
 
 
 def check_game_cases(tree: Tree, docs: list[Doc]) -> list[str]:
-    """The game cases' table against CASES in cases/run.py, and the harness's file tree against its
-    folders."""
+    """The game cases' table against CASES and START_CASES in cases/run.py, and the harness's file
+    tree against its folders."""
     faults = []
     doc = doc_named(docs, GAME_CASES_DOC)
     run = ast.parse(tree.read(f"{GAME_TESTS}/cases/run.py"))
     modules = {alias.name: node.module for node in ast.walk(run) if isinstance(node, ast.ImportFrom)
                for alias in node.names}
     cases = set()
+    entry_prefix = {"CASES": "win.pool_smoke_", "START_CASES": "win."}  # each table's CTest entry of a key
     for node in ast.walk(run):
-        if isinstance(node, ast.Assign) and any(isinstance(t, ast.Name) and t.id == "CASES" for t in node.targets):
+        if not isinstance(node, ast.Assign):
+            continue
+        for name in (t.id for t in node.targets if isinstance(t, ast.Name) and t.id in entry_prefix):
             assert isinstance(node.value, ast.Dict)
             for key, value in zip(node.value.keys, node.value.values):
                 assert isinstance(key, ast.Constant) and isinstance(value, ast.Name)
-                cases.add((f"win.pool_smoke_{key.value}", f"{modules[value.id]}.{value.id}"))
+                cases.add((f"{entry_prefix[name]}{key.value}", f"{modules[value.id]}.{value.id}"))
     table = set(re.findall(r"^\| `(win\.[\w-]+)` \| `([\w.]+)` \|", doc.text, re.M))
     for entry, function in sorted(table - cases):
-        faults.append(f"{doc.path}: its table has {entry} as {function}, which CASES in cases/run.py does not")
+        faults.append(f"{doc.path}: its table has {entry} as {function}, which no table of cases/run.py does")
     for entry, function in sorted(cases - table):
-        faults.append(f"{doc.path}: its table lacks {entry} ({function}), which CASES in cases/run.py has")
+        faults.append(f"{doc.path}: its table lacks {entry} ({function}), which cases/run.py has")
 
     block = re.search(r"^```\n(" + re.escape(GAME_TESTS) + r"/.*?)^```", doc.text, re.M | re.S)
     if block is None:

@@ -1,4 +1,5 @@
-"""Runs one game case by name, as CTest starts it: run.py CASE POOL_EXE DATA_DIR (see harness.case)."""
+"""Runs one game case by name, as CTest starts it: run.py CASE POOL_EXE DATA_DIR (see harness.case). A
+case of CASES is CTest's win.pool_smoke_CASE, one of START_CASES its win.CASE."""
 from __future__ import annotations
 
 import sys
@@ -12,6 +13,8 @@ from hosts_case import case_hosts  # noqa: E402
 from match_case import case_match  # noqa: E402
 from netfail_case import case_netfail  # noqa: E402
 from network_game import case_network  # noqa: E402
+from start_cases import (case_start_log, case_start_own, case_start_prefix, case_start_quiet,  # noqa: E402
+                         case_start_windows)
 from startup_cases import (case_ctrl_c, case_errors, case_package, case_startup, case_update,  # noqa: E402
                            case_window)
 
@@ -28,5 +31,14 @@ CASES = {
     "netfail": case_netfail,
 }
 
+# The start command's cases, each CTest's win.KEY.
+START_CASES = {
+    "start_game_windows": case_start_windows,
+    "start_game_quiet": case_start_quiet,
+    "start_game_log": case_start_log,
+    "start_game_own": case_start_own,
+    "start_game_prefix": case_start_prefix,
+}
+
 if __name__ == "__main__":
-    sys.exit(main(CASES, sys.argv))
+    sys.exit(main({**CASES, **START_CASES}, sys.argv))

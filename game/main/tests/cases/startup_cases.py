@@ -18,7 +18,6 @@ from __future__ import annotations
 
 import os
 import re
-import signal
 import subprocess
 from pathlib import Path
 
@@ -27,6 +26,7 @@ from harness.gamecopy import GameCopy, has_line
 from harness.package import read_package
 from harness.progress import CaseFailure
 from harness.screen import Picture, differing_pixels, load_picture, parse_ppm
+from harness.startcommand import StartCommand
 from harness.wine import windows_path
 
 from views import expect_start_menu, expect_world_frame
@@ -388,23 +388,16 @@ def ctrl_c(case: Case, name: str, second: bool, display: bool) -> None:
         # presenting, VSyncType 0). The game, closed as its Quit closes it, writes what it holds.
         settings = copy.storage / "global.txt"
         settings.write_bytes(settings.read_bytes().replace(b"VSyncType 1", b"VSyncType 0"))
-    first.shots.mkdir()
-    env = dict(case.env, POOL_SMOKE_DIR=windows_path(first.shots), POOL_SMOKE_FRAMES="20", POOL_SMOKE_HOLD="1")
-    if not display:
-        env.pop("DISPLAY", None)
-    with open(first.folder / "start.log", "wb") as log:
-        script = subprocess.Popen(["env", "--default-signal=INT", "bash", str(case.root / "scripts" / "start-game.sh"),
-                                   *(str(c.folder) for c in copies)], env=env, stdin=subprocess.DEVNULL,
-                                  stdout=log, stderr=subprocess.STDOUT, start_new_session=True)
+    start = StartCommand(copies, frames=20, display=display)
     first.wait_for_frames()
     for copy in copies:
         case.check(copy.running(), f"the game in {copy.folder} does not run")
-    os.killpg(script.pid, signal.SIGINT)
+    start.interrupt()
     case.step = "waiting for the start command to end on Ctrl-C"
     try:
-        case.wait("the start command's end", lambda: script.poll() is not None)
+        case.wait("the start command's end", start.ended)
     finally:
-        case.log((first.folder / "start.log").read_text(errors="replace"))
+        case.log(start.output())
     for copy in copies:
         case.check(not copy.running(), f"Ctrl-C left the game in {copy.folder} running")
         has_line(copy.storage / "global.txt", "    VSyncType 0")

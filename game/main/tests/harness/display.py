@@ -129,13 +129,16 @@ class Display:
         window = self.window_at(x, y)
         return self.window_pid(window) if window is not None else None
 
+    def window_rect(self, window: str) -> Rect:
+        """Where a window lies on the screen: its upper-left corner, width and height."""
+        rect = parse_window_info(self.run("xwininfo", "-id", window))
+        if rect is None:
+            raise CaseFailure(f"xwininfo gave no place for the window {window}")
+        return rect
+
     def window_origin(self, window: str) -> tuple[int, int]:
-        out = self.run("xwininfo", "-id", window)
-        x = re.search(r"Absolute upper-left X:\s*(-?\d+)", out)
-        y = re.search(r"Absolute upper-left Y:\s*(-?\d+)", out)
-        if not x or not y:
-            raise CaseFailure(f"xwininfo gave no position for the window {window}")
-        return int(x[1]), int(y[1])
+        rect = self.window_rect(window)
+        return rect.left, rect.top
 
     def move_window(self, window: str, x: int, y: int) -> None:
         self.xdotool("windowmove", window, str(x), str(y))
@@ -161,6 +164,17 @@ class Display:
         self.grab(path)
         picture = load_picture(path)
         return picture.crop(area) if area else picture
+
+
+def parse_window_info(text: str) -> Optional[Rect]:
+    """A window's place on the screen from what "xwininfo -id" says of it (None when it does not)."""
+    values = []
+    for key in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"):
+        m = re.search(rf"^\s*{key}:\s*(-?\d+)\s*$", text, re.M)
+        if m is None:
+            return None
+        values.append(int(m[1]))
+    return Rect(*values)
 
 
 _CHILD = re.compile(r"^\s+0x([0-9a-fA-F]+)\b.*\s(\d+)x(\d+)[+-]-?\d+[+-]-?\d+\s+\+?(-?\d+)\+?(-?\d+)\s*$")

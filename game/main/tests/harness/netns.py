@@ -16,7 +16,7 @@ import subprocess
 import time
 from contextlib import contextmanager
 from pathlib import Path
-from typing import Callable, Iterator
+from typing import Callable, Iterator, Sequence
 
 from .display import Display
 from .progress import CaseFailure, Skipped
@@ -116,8 +116,10 @@ def overlay(lower: Path, folder: Path) -> Iterator[Path]:
 
 
 @contextmanager
-def virtual_display(size: tuple[int, int], first: int, stall: float) -> Iterator[Display]:
-    """An X display of its own, as large as given, on a free display number. X servers of other
+def virtual_display(size: tuple[int, int], first: int, stall: float,
+                    options: Sequence[str] = ()) -> Iterator[Display]:
+    """An X display of its own, as large as given (`options`: more of the X server's, such as
+    "-extension GLX"), on a free display number. X servers of other
     network namespaces (other tests') may listen on any number, so the number is the first one
     from `first` whose lock file and socket file are free, and the server's lock file, made at its
     start where no other is, proves the number its own; else the next one."""
@@ -125,7 +127,7 @@ def virtual_display(size: tuple[int, int], first: int, stall: float) -> Iterator
         lock, socket = Path(f"/tmp/.X{n}-lock"), Path(f"/tmp/.X11-unix/X{n}")
         if lock.exists() or socket.exists():
             continue
-        server = subprocess.Popen(["Xvfb", f":{n}", "-screen", "0", f"{size[0]}x{size[1]}x24", "-nolisten", "tcp"],
+        server = subprocess.Popen(["Xvfb", f":{n}", "-screen", "0", f"{size[0]}x{size[1]}x24", "-nolisten", "tcp", *options],
                                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         since = time.monotonic()
         while server.poll() is None:

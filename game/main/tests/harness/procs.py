@@ -24,6 +24,27 @@ def pids_with(text: str) -> list[int]:
     return found
 
 
+def parse_environment(data: bytes) -> dict[str, str]:
+    """An environment as /proc/PID/environ holds it: NAME=VALUE entries, each ended by a zero byte
+    (a value may hold "=")."""
+    entries = (entry.decode(errors="replace") for entry in data.split(b"\0") if b"=" in entry)
+    return dict(entry.split("=", 1) for entry in entries)
+
+
+def environment(pid: int) -> dict[str, str]:
+    """The environment a process started with (empty when it is gone or not ours to read)."""
+    try:
+        with open(f"/proc/{pid}/environ", "rb") as f:
+            return parse_environment(f.read())
+    except OSError:
+        return {}
+
+
+def pids_of_prefix(text: str, prefix: Path) -> list[int]:
+    """The processes whose command line holds `text` and that run in the Wine prefix `prefix`."""
+    return [pid for pid in pids_with(text) if environment(pid).get("WINEPREFIX") == str(prefix)]
+
+
 def _stat_fields(path: str) -> list[str]:
     """The fields of a stat file after the command's name: [0] the state, [11] and [12] the user
     and system ticks."""

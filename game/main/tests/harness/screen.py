@@ -38,6 +38,15 @@ class Rect:
         return (self.left < other.right and other.left < self.right and self.top < other.bottom
                 and other.top < self.bottom)
 
+    def within(self, other: Rect) -> bool:
+        """Whether this rectangle lies wholly inside the other (a window on the screen)."""
+        return (other.left <= self.left and other.top <= self.top and self.right <= other.right
+                and self.bottom <= other.bottom)
+
+    def beside(self, other: Rect) -> bool:
+        """Whether the two lie side by side: level, and one wholly right of the other."""
+        return self.top == other.top and (other.left >= self.right or self.left >= other.right)
+
 
 @dataclass(frozen=True)
 class Picture:

@@ -1,14 +1,21 @@
-"""Wine as the cases use it: the environment of scripts/wine-env.sh (the one place of Wine's
-settings), a Wine server of a prefix of its own with its services, and the game's thread stacks."""
+"""Wine as the cases and the test command use it: the environment of scripts/wine-env.sh (the one
+place of Wine's settings), the one way a prefix's Wine server is started (its namespace, its
+priority, the keeper of its services), and the game's thread stacks. `main` runs a command with
+the build's shared server (scripts/ctest-with-wine.sh)."""
 from __future__ import annotations
 
 import os
 import re
+import select
+import shutil
 import subprocess
+import sys
+import time
 from contextlib import contextmanager
 from pathlib import Path
-from typing import Iterator, Optional, Sequence
+from typing import IO, Callable, Iterator, Optional, Sequence
 
+from . import procs
 from .progress import CaseFailure
 
 
@@ -26,61 +33,136 @@ def windows_path(path: Path) -> str:
 
 
 def raise_priority(prefix: Path) -> None:
-    """The Wine server of a prefix runs in a session of its own; with the kernel's per-session
-    scheduling (autogroup) a CPU hog on the same cores would leave it too little time, and the
-    copies would stop for minutes: its session gets a higher priority (as the test command gives
-    the shared server's)."""
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
+    """Every Windows call that waits goes through the prefix's Wine server, which runs in a session
+    of its own: with the kernel's per-session scheduling (autogroup) a CPU hog on the same cores
+    would leave it a percent of a core, and the programs would stop for minutes. Its session gets a
+    higher priority (as root; otherwise it stays as it is)."""
+    for pid in procs.pids_of_prefix("wineserver", prefix):
         try:
-            with open(f"/proc/{entry}/cmdline", "rb") as f:
-                if b"wineserver" not in f.read():
-                    continue
-            with open(f"/proc/{entry}/environ", "rb") as f:
-                if f"WINEPREFIX={prefix}".encode() not in f.read().split(b"\0"):
-                    continue
-            with open(f"/proc/{entry}/autogroup", "w") as f:
+            with open(f"/proc/{pid}/autogroup", "w") as f:
                 f.write("-10")
         except OSError:
             continue
 
 
+def desktop_display(prefix: Path) -> Optional[str]:
+    """The X display of a prefix's desktop process (explorer.exe), which holds X windows every
+    program of the prefix uses (the pointer's clip window among them); None while it has none."""
+    for pid in procs.pids_of_prefix("explorer.exe", prefix):
+        display = procs.environment(pid).get("DISPLAY")
+        if display is not None:
+            return display
+    return None
+
+
+def loopback_runner() -> list[str]:
+    """As root, where network namespaces can be made: the command prefix that runs a program in a
+    network namespace of its own with only the loopback interface up. Elsewhere none."""
+    if os.geteuid() != 0 or not shutil.which("unshare") or not shutil.which("ip"):
+        return []
+    if subprocess.run(["unshare", "-n", "true"], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                      stderr=subprocess.DEVNULL).returncode != 0:
+        return []
+    return ["unshare", "-n", "sh", "-c", 'ip link set lo up && exec "$@"', "sh"]
+
+
+def says(stream: IO[bytes], text: bytes, seconds: float) -> bool:
+    """Whether a program writes `text` to its output pipe within `seconds` (false once the pipe
+    closes first)."""
+    deadline = time.monotonic() + seconds
+    said = b""
+    while text not in said and select.select([stream], [], [], max(0.0, deadline - time.monotonic()))[0]:
+        chunk = os.read(stream.fileno(), 4096)
+        if not chunk:
+            break
+        said += chunk
+    return text in said
+
+
 @contextmanager
-def wine_server(env: dict[str, str], runner: Sequence[str], stall: float) -> Iterator[None]:
-    """A prefix's Wine server started under `runner` (inside a copy's namespace) with the prefix's
-    services: a program of the prefix waits on a pipe until the end, so the services start once,
-    before the copy, and stay; wineboot returns once they run. On exit the server and whatever it
-    still serves end."""
-    prefix = Path(env["WINEPREFIX"])
-    subprocess.run([*runner, "wineserver", "-p"], env=env, stdin=subprocess.DEVNULL,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    keeper: Optional[subprocess.Popen[bytes]] = None
+def kept_prefix(env: dict[str, str], runner: Sequence[str], stall: float,
+                warn: Optional[Callable[[str], None]] = None) -> Iterator[None]:
+    """A prefix's services kept running until the end. Wine starts them (services, rpcss, plugplay,
+    ...) with the prefix's first program and ends them with its last one; started by a test program
+    or a copy, they would hold its output open and outlive it. A program of the prefix without
+    output waits on a pipe until the end, so the services start once, from it, and stay: it says
+    so first, and wineboot returns once they run. A prefix that does not start so fails the case,
+    or with `warn` is reported there and the run goes on."""
+    prefix = env["WINEPREFIX"]
+    keeper = subprocess.Popen([*runner, "wine", "cmd", "/c", "echo keeper up& set /p line="], env=env,
+                              stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
     try:
-        raise_priority(prefix)
-        keeper = subprocess.Popen([*runner, "wine", "cmd", "/c", "set /p line="], env=env, stdin=subprocess.PIPE,
-                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        try:
-            subprocess.run([*runner, "wine", "wineboot"], env=env, stdin=subprocess.DEVNULL,
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=stall, check=True)
-        except (subprocess.TimeoutExpired, subprocess.CalledProcessError):
-            raise CaseFailure(f"the Wine prefix {prefix} did not start") from None
+        assert keeper.stdout is not None
+        fault = None
+        if not says(keeper.stdout, b"keeper up", stall):
+            fault = f"the keeper of the Wine prefix {prefix} did not start in {stall:g} s"
+        else:
+            try:
+                subprocess.run([*runner, "wine", "wineboot"], env=env, stdin=subprocess.DEVNULL,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=stall, check=True)
+            except (subprocess.TimeoutExpired, subprocess.CalledProcessError):
+                fault = f"the Wine prefix {prefix} did not start"
+        if fault is not None:
+            if warn is None:
+                raise CaseFailure(fault)
+            warn(fault)
         yield
     finally:
-        if keeper is not None and keeper.stdin is not None:
-            keeper.stdin.close()
+        if keeper.stdin is not None:
+            keeper.stdin.close()  # the keeper reads the end of its input and ends
+        try:
+            keeper.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            keeper.kill()
+            keeper.wait()
+
+
+@contextmanager
+def wine_server(env: dict[str, str], runner: Sequence[str], stall: float,
+                server_runner: Optional[Sequence[str]] = None,
+                warn: Optional[Callable[[str], None]] = None) -> Iterator[None]:
+    """A prefix's one Wine server, started persistent under `server_runner` (by default `runner`:
+    inside a copy's namespace), its session at a higher priority (raise_priority) and its services
+    kept (kept_prefix, under `runner`). On exit the server and whatever it still serves end."""
+    subprocess.run([*(runner if server_runner is None else server_runner), "wineserver", "-p"], env=env,
+                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        raise_priority(Path(env["WINEPREFIX"]))
+        with kept_prefix(env, runner, stall, warn):
+            yield
+    finally:
         for args in (["wineserver", "-k"], ["wineserver", "-w"]):
             try:
                 subprocess.run(args, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                stderr=subprocess.DEVNULL, timeout=30)
             except subprocess.TimeoutExpired:
                 pass
-        if keeper is not None:
-            try:
-                keeper.wait(timeout=30)
-            except subprocess.TimeoutExpired:
-                keeper.kill()
-                keeper.wait()
+
+
+def main(argv: list[str]) -> int:
+    """BUILD COMMAND...: runs the command (the test command's CTest) with one Wine server of the
+    Windows build's prefix for the whole run, so that every Windows test program does not pay for a
+    Wine start-up of its own. The server makes the sockets of every Windows test program: as root
+    it runs in a network namespace of its own with only the loopback interface, so that the network
+    tests (whose session searches ask every local network's broadcast address) reach nothing beyond
+    this computer's tests. The command starts once the prefix's services run; the server ends with
+    it. Its exit status."""
+    build, command = Path(argv[0]), argv[1:]
+    env = wine_environment(Path(__file__).resolve().parents[4], build)
+    try:  # a server left from the build ends first
+        subprocess.run(["wineserver", "-w"], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=20)
+    except subprocess.TimeoutExpired:
+        pass
+
+    def warn(text: str) -> None:
+        print(f"ctest-with-wine.sh: {text}", file=sys.stderr, flush=True)
+
+    try:
+        with wine_server(env, (), 600, server_runner=loopback_runner(), warn=warn):
+            return subprocess.run(command).returncode
+    except KeyboardInterrupt:
+        return 130
 
 
 def game_stacks(env: dict[str, str]) -> list[str]:
