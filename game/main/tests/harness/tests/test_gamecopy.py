@@ -56,6 +56,7 @@ class StandIn(SelfTestCase):
     def setUp(self) -> None:
         super().setUp()
         self.case.limits = Limits(stall=20, case=60)
+        self.stand_ins: list[GameCopy] = []
         self.copy = self.start("game")
         self.clicks = 0
         self.quits = 0
@@ -65,10 +66,11 @@ class StandIn(SelfTestCase):
         copy = GameCopy(self.case, name)
         copy.storage.mkdir(parents=True)
         copy.process = subprocess.Popen([sys.executable, "-c", STAND_IN, str(copy.folder), str(copy.folder / "Pool.exe")])
+        self.stand_ins.append(copy)
         return copy
 
     def tearDown(self) -> None:
-        for copy in self.case.copies:
+        for copy in self.stand_ins:
             (copy.folder / "quit").touch()
             assert copy.process is not None
             copy.process.wait(timeout=30)
@@ -147,16 +149,30 @@ class StandIn(SelfTestCase):
                 with self.assertRaisesRegex(CaseFailure, f"^the game's program {failure}$"):
                     wait()
 
+    def before_its_trace(self, name: str, program: str) -> GameCopy:
+        """A copy whose program writes no trace: it runs `program`."""
+        copy = GameCopy(self.case, name)
+        copy.folder.mkdir()
+        copy.process = subprocess.Popen([sys.executable, "-c", program, str(copy.folder), str(copy.folder / "Pool.exe")])
+        self.addCleanup(copy.process.wait)
+        self.addCleanup(copy.process.kill)
+        return copy
+
     def test_before_its_trace_a_program_that_uses_no_processor_time_stalls(self) -> None:
-        idle = GameCopy(self.case, "idle")
-        idle.folder.mkdir()
-        idle.process = subprocess.Popen([sys.executable, "-c", "import time; time.sleep(60)", str(idle.folder / "Pool.exe")])
-        self.case.limits = Limits(stall=1, case=60)
+        idle = self.before_its_trace("idle", "import time; time.sleep(60)")
+        self.case.limits = Limits(stall=1, case=10)
         with self.assertRaisesRegex(CaseFailure, r"^the program did not reach: its frames \(no processor time for 1 s\)$"):
             idle.wait_working("its frames", lambda: False)
         with contextlib.redirect_stdout(self.out):
             idle.kill()
         self.assertFalse(idle.running())
+
+    def test_before_its_trace_a_program_that_uses_processor_time_is_waited_for(self) -> None:
+        # It computes for 3 s of processor time, twice the stall limit, and then says it is done.
+        busy = self.before_its_trace("busy", "import os, sys, time\nwhile time.process_time() < 3: pass\n"
+                                             "open(os.path.join(sys.argv[1], 'done'), 'w').close()\ntime.sleep(60)")
+        self.case.limits = Limits(stall=1.5, case=60)
+        busy.wait_working("its frames", (busy.folder / "done").exists)
 
     def test_a_wait_for_what_never_comes_gives_up_after_the_stall_limit(self) -> None:
         self.case.limits = Limits(stall=1, case=60)
