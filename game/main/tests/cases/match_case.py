@@ -15,6 +15,7 @@ import threading
 import time
 from typing import Optional
 
+from harness import waiting
 from harness.case import Case
 from harness.cue import draw_cue, strike_here
 from harness.gamecopy import GameCopy, has_line
@@ -79,18 +80,20 @@ def rolling_frames(copy: GameCopy, n: int) -> None:
         case.log("the shot ended before the screen was read: the rolling frames are not compared")
         return
     first = copy.screenshot("rolling")
-    reads, changed, ended = 1, 0, False
-    progress = case.progress(copy)
-    while True:
-        time.sleep(0.3)
-        changed = differing_pixels(first, copy.screenshot("rolling-later"))
-        reads += 1
-        if changed >= 500 or ended:
-            break
+    reads = [0]  # the pixels each read differs in from the first
+    ended = False
+
+    def read() -> Optional[int]:
+        reads.append(differing_pixels(first, copy.screenshot("rolling-later")))
+        return reads[-1] if reads[-1] >= 500 or ended else None
+
+    def shot_ended() -> None:
+        nonlocal ended
         copy.poll()
         ended = copy.trace.shot(n) is not None
-        progress.check(f"the end of shot {n}")
-    case.log(f"the frame changed in {changed} pixels while the balls rolled ({reads} reads of the screen)")
+
+    changed = waiting.wait(f"the end of shot {n}", read, case.progress(copy), 0.3, shot_ended)
+    case.log(f"the frame changed in {changed} pixels while the balls rolled ({len(reads)} reads of the screen)")
     if changed < 500:
         strike = copy.trace.strike(n)
         if strike is not None:
@@ -176,7 +179,9 @@ def play_shots(copy: GameCopy, computer: str, watcher: CueWatcher) -> None:
         check_shot(copy, k, computer)
 
 
-def case_match(case: Case) -> None:
+def lay_out_and_start(case: Case) -> tuple[GameCopy, bytes]:
+    """The copy laid out with the match's settings and started, held, with its trace; its frames run.
+    The copy, and its settings as written before."""
     copy = GameCopy(case, "match")
     copy.layout()
     match_settings(copy.storage / "global.txt")
@@ -184,36 +189,50 @@ def case_match(case: Case) -> None:
     copy.start(frames=5, hold=True, trace=True)
     copy.wait_for_frames()
     case.stamp("frames run")
+    return copy, settings_before
 
-    # The start menu, on a world with no match.
+
+def see_start_menu(copy: GameCopy) -> None:
+    """The start menu, on a world with no match, as the trace and the screen show it."""
     copy.wait_trace(**START_MENU)
     copy.wait_frames(3)
-    expect_start_menu(case, copy.screenshot("start"))
+    expect_start_menu(copy.case, copy.screenshot("start"))
 
-    # Game settings: nine-ball (the first game type, chosen at start-up), then the carom game,
-    # whose table differs: "wait" shows and the room reloads four frames later.
+
+def choose_nine_ball(copy: GameCopy) -> None:
+    """Game settings: nine-ball (the first game type, chosen at start-up), then the carom game,
+    whose table differs (the room reloads: reload_on_another_table), and nine-ball again."""
     copy.click("startmenu_background", "newgame")
     copy.wait_trace(pages=".*common_game_settings.*")
     copy.click("common_game_settings", "9ball")
     copy.wait_trace(game="9ball", reload="-1")
-    mark = len(copy.trace.summaries())
-    copy.click("common_game_settings", "billiard")
-    copy.wait_trace(game="billiard", reload="-1", wait="0")
-    after = copy.trace.summaries()[mark:]
-    waiting = next((line for line in after if line["wait"] == "1"), None)
-    if waiting is None:
-        raise CaseFailure("no frame showed the wait indicator")
-    scheduled = int(waiting["reload"])
-    reloaded = next(line for line in after[after.index(waiting):] if line["reload"] == "-1")
-    case.log(f"wait shown at frame {waiting.frame} for the reload at frame {scheduled}; reloaded at frame {reloaded.frame}")
-    case.check(scheduled == waiting.frame + 4, "the reload was not scheduled four frames on")
-    case.check(reloaded.frame == scheduled, "the room did not reload at the scheduled frame")
-    case.check(reloaded["wait"] == "0", "the wait indicator stayed after the reload")
+    reload_on_another_table(copy)
     copy.click("common_game_settings", "9ball")
     copy.wait_trace(game="9ball", reload="-1", wait="0")
     copy.screenshot("settings")
 
-    # The player page: a new profile typed with two trailing blanks, added with a computer player.
+
+def reload_on_another_table(copy: GameCopy) -> None:
+    """The carom game chosen: "wait" shows, and the room reloads four frames later."""
+    case = copy.case
+    mark = len(copy.trace.summaries())
+    copy.click("common_game_settings", "billiard")
+    copy.wait_trace(game="billiard", reload="-1", wait="0")
+    after = copy.trace.summaries()[mark:]
+    shown = next((line for line in after if line["wait"] == "1"), None)
+    if shown is None:
+        raise CaseFailure("no frame showed the wait indicator")
+    scheduled = int(shown["reload"])
+    reloaded = next(line for line in after[after.index(shown):] if line["reload"] == "-1")
+    case.log(f"wait shown at frame {shown.frame} for the reload at frame {scheduled}; reloaded at frame {reloaded.frame}")
+    case.check(scheduled == shown.frame + 4, "the reload was not scheduled four frames on")
+    case.check(reloaded.frame == scheduled, "the room did not reload at the scheduled frame")
+    case.check(reloaded["wait"] == "0", "the wait indicator stayed after the reload")
+
+
+def put_players_together(copy: GameCopy) -> str:
+    """The player page: a new profile typed with two trailing blanks, added with a computer player;
+    the computer player's name."""
     copy.click("common_game_settings", "next")
     copy.wait_trace(pages=".*common_game_players.*", players="-")
     new_profile(copy, "common_game_players", "Ann", typed="Ann  ")  # saved without its blanks
@@ -223,42 +242,46 @@ def case_match(case: Case) -> None:
     copy.click("common_game_players", "table0_line_0")
     copy.click("common_game_players", "add")
     computer = copy.wait_trace(players="Ann,.+").players[1]
-    case.log(f"match players: Ann and {computer}")
+    copy.case.log(f"match players: Ann and {computer}")
     copy.screenshot("players")
+    return computer
 
-    # The computer may break: its cue is watched from the start of the match.
-    with CueWatcher(copy) as watcher:
-        copy.click("common_game_players", "play")
-        line = copy.wait_trace(state="2|6", match="9ball", pages=".*page_stats_9ball.*",
-                               players=f"Ann,{computer}|{computer},Ann")
-        case.log(f"the match runs: {line.text}")
-        copy.wait_frames(3)
-        # A computer that breaks first may strike before the screen is read: the rack is then
-        # checked only when no shot had started by the time the picture was taken.
-        frame = copy.screenshot("match")
-        copy.poll()
-        racked = copy.trace.strike(1) is None
-        c = table_counts(frame)
-        case.log(f"match frame: cloth {c[Colour.CLOTH]}, cue {c[Colour.CUE_WOOD]}, cue ball {c[Colour.CUE_BALL]}, "
-                 f"coloured balls {c[Colour.BALL_COLOUR]} pixels")
-        # The match camera looks along the table: the cloth fills much of the window, and the cue and
-        # the coloured balls of the rack show (the cue ball too, its lit half small in the first view,
-        # when a player at this computer aims first). Seen from the computer's break the rack lies
-        # far down the table: its coloured balls measure 75 to 85 pixels there.
-        case.check(c[Colour.CLOTH] >= frame.width * frame.height // 4, "the match does not show the table")
-        if racked:
-            case.check(c[Colour.CUE_WOOD] >= 200, "the match does not show the cue")
-            case.check(copy.last()["state"] != "2" or c[Colour.CUE_BALL] >= 15, "the match does not show the cue ball")
-            case.check(c[Colour.BALL_COLOUR] >= 40, "the match does not show the rack's coloured balls")
-        else:
-            case.log("the computer struck before the screen was read: the rack is not checked in this frame")
 
-        # The shots, until each player has made one.
-        play_shots(copy, computer, watcher)
+def start_match(copy: GameCopy, computer: str) -> None:
+    """"play" starts the match, the two players in either order, and its first frame shows the table,
+    the cue and the rack."""
+    case = copy.case
+    copy.click("common_game_players", "play")
+    line = copy.wait_trace(state="2|6", match="9ball", pages=".*page_stats_9ball.*",
+                           players=f"Ann,{computer}|{computer},Ann")
+    case.log(f"the match runs: {line.text}")
+    copy.wait_frames(3)
+    # A computer that breaks first may strike before the screen is read: the rack is then
+    # checked only when no shot had started by the time the picture was taken.
+    frame = copy.screenshot("match")
+    copy.poll()
+    racked = copy.trace.strike(1) is None
+    c = table_counts(frame)
+    case.log(f"match frame: cloth {c[Colour.CLOTH]}, cue {c[Colour.CUE_WOOD]}, cue ball {c[Colour.CUE_BALL]}, "
+             f"coloured balls {c[Colour.BALL_COLOUR]} pixels")
+    # The match camera looks along the table: the cloth fills much of the window, and the cue and
+    # the coloured balls of the rack show (the cue ball too, its lit half small in the first view,
+    # when a player at this computer aims first). Seen from the computer's break the rack lies
+    # far down the table: its coloured balls measure 75 to 85 pixels there.
+    case.check(c[Colour.CLOTH] >= frame.width * frame.height // 4, "the match does not show the table")
+    if racked:
+        case.check(c[Colour.CUE_WOOD] >= 200, "the match does not show the cue")
+        case.check(copy.last()["state"] != "2" or c[Colour.CUE_BALL] >= 15, "the match does not show the cue ball")
+        case.check(c[Colour.BALL_COLOUR] >= 40, "the match does not show the rack's coloured balls")
+    else:
+        case.log("the computer struck before the screen was read: the rack is not checked in this frame")
 
-    # The in-game menu's "quit" asks first; "yes" goes back to the start menu. Escape is pressed
-    # while Ann aims, on a table at rest: the computer's turn moves the game on by itself, and an
-    # Escape the game did not take would not show as such in the trace.
+
+def leave_match(copy: GameCopy) -> None:
+    """The in-game menu's "quit" asks first; "yes" goes back to the start menu. Escape is pressed
+    while Ann aims, on a table at rest: the computer's turn moves the game on by itself, and an
+    Escape the game did not take would not show as such in the trace."""
+    case = copy.case
     case.step = "Ann aims again"
     copy.wait_trace(state="2")
     x, y = case.controls.box("startmenu_background", "newgame").on_screen(copy.window)
@@ -272,9 +295,24 @@ def case_match(case: Case) -> None:
     copy.wait_frames(3)
     expect_start_menu(case, copy.screenshot("back"))
 
-    # "quit" on the start menu writes the settings and ends the program with 0.
+
+def quit_game(copy: GameCopy, settings_before: bytes) -> None:
+    """"quit" on the start menu writes the settings and ends the program with 0."""
     copy.click("startmenu_background", "quit")
     copy.expect_clean_exit()
-    case.check((copy.storage / "global.txt").read_bytes() != settings_before, "global.txt was not written")
+    copy.case.check((copy.storage / "global.txt").read_bytes() != settings_before, "global.txt was not written")
     has_line(copy.storage / "global.txt", "    FullScreenMode 640 480 32")
-    case.log("quit wrote the settings; exit 0, empty log")
+    copy.case.log("quit wrote the settings; exit 0, empty log")
+
+
+def case_match(case: Case) -> None:
+    copy, settings_before = lay_out_and_start(case)
+    see_start_menu(copy)
+    choose_nine_ball(copy)
+    computer = put_players_together(copy)
+    # The computer may break: its cue is watched from the start of the match.
+    with CueWatcher(copy) as watcher:
+        start_match(copy, computer)
+        play_shots(copy, computer, watcher)
+    leave_match(copy)
+    quit_game(copy, settings_before)

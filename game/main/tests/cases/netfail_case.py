@@ -27,7 +27,7 @@ import subprocess
 import sys
 from contextlib import contextmanager
 from pathlib import Path
-from typing import Iterator
+from typing import Iterator, Optional
 
 from harness.case import Case
 from harness.gamecopy import GameCopy
@@ -77,12 +77,16 @@ def relay(case: Case, host_ns: str, join_ns: str) -> Iterator[Relay]:
 
 
 class Netfail:
+    """The steps of the case: the host stays; the joiner goes at another moment in each."""
+
     def __init__(self, case: Case, game: NetworkGame, relay: Relay) -> None:
         self.case = case
         self.game = game
         self.relay = relay
         self.host = game.host
         self.join = game.join
+
+    # ---- what the steps share ----
 
     def host_lobby(self, new: bool = False) -> None:
         """The host hosts a session and goes on to its player page with Ann in its match."""
@@ -126,6 +130,116 @@ class Netfail:
     def lost_partner(self, copy: GameCopy, who: str, **where: str) -> None:
         copy.wait_trace(modal="popup_net_lost", notice=f"{who}_has_left_the_game.", **where)
 
+    def host_lobby_after_loss(self, screenshot: Optional[str] = None) -> None:
+        """The host's pop-up on its player page says that Bert has left; "ok" closes it, the player
+        page stays."""
+        self.lost_partner(self.host, "Bert", **LOBBY)
+        if screenshot:
+            self.host.screenshot(screenshot)
+        self.host.click("popup_net_lost", "ok")
+        self.host.wait_trace(modal="-", notice="-", **LOBBY)
+
+    # ---- the steps ----
+
+    def start_host(self) -> None:
+        """The host starts, hosts and makes Ann."""
+        self.game.start_copy(self.host)
+        self.host.wait_trace(**START_MENU)
+        self.host_lobby(new=True)
+
+    def killed_in_the_menus(self) -> None:
+        """1. The joiner is killed while it waits for the host's start."""
+        self.join_fresh()
+        self.join.kill()
+        self.host_lobby_after_loss("netfail-host-lobby-left")
+
+    def killed_while_aiming(self) -> None:
+        """2. The joiner is killed while a player aims, the host's in-game menu open."""
+        self.join_fresh()
+        self.game.start_match()
+        self.game.side_in_turn()
+        self.game.open_ingame_menu(self.host)
+        self.join.kill()
+        self.host_left_alone("aiming")
+        self.host_lobby()
+
+    def killed_during_a_shot(self) -> None:
+        """3. The joiner is killed while the balls roll on both, as soon as its trace shows the strike
+        (a short shot may end before a wait sees the rolling state in the last line)."""
+        self.join_fresh()
+        self.game.start_match()
+        _, _, n_join = self.strike()
+        self.join.wait_strike(n_join)
+        self.join.kill()
+        if self.join.trace.shot(n_join) is not None:
+            self.case.log("(the shot had ended on the joiner before it was killed)")
+        self.host_left_alone("shot")
+        self.host_lobby()
+
+    def killed_at_the_shot_end(self) -> None:
+        """4. The joiner is killed as the striking copy ends the shot."""
+        self.join_fresh()
+        self.game.start_match()
+        striker, n_host, n_join = self.strike()
+        striker.wait_shot(n_host if striker is self.host else n_join)
+        self.join.kill()
+        self.host_left_alone("shot-end")
+        self.host_lobby()
+
+    def cut_in_the_menus(self) -> None:
+        """5. The network is cut while the joiner waits: each side says the other left (the joiner's
+        pop-up closes and the start menu shows without a session)."""
+        join = self.join
+        self.join_fresh()
+        self.relay.set("cut")
+        self.lost_partner(join, "The_host", state="1", net="-", pages=".*page_startmenu_empty.*")
+        join.screenshot("netfail-join-wait-cut")
+        join.click("popup_net_lost", "ok")
+        join.wait_trace(modal="-", notice="-", pages=".*page_startmenu_empty.*")
+        self.host_lobby_after_loss()
+        self.relay.set("delay")
+        join.kill()
+
+    def cut_after_shots(self) -> None:
+        """6. Shots through the delaying relay until each side has struck, both agreeing; then the
+        network is cut while a player aims: both show the note and go back to the start menu."""
+        join = self.join
+        self.join_fresh()
+        self.game.start_match()
+        struck: set[str] = set()
+        n = 0
+        while len(struck) < 2:
+            self.case.check(n < MOST_SHOTS, f"{n} shots, and a side has not struck yet")
+            n += 1
+            striker, n_host, n_join = self.strike()
+            self.game.compare_shot(n_host, n_join)
+            struck.add(striker.name)
+        self.game.side_in_turn()
+        self.relay.set("cut")
+        since = self.case.seconds()
+        join.wait_trace(state="5", resume="0", paused="1", pages=".*page_ingame_menu.*", notice="Ann_has_left_the_game.")
+        self.case.stamp(f"the joiner shows the note {self.case.seconds() - since} s after the cut")
+        join.screenshot("netfail-join-cut")
+        self.host_left_alone("cut")
+        join.click("ingamemenu_background", "quit")
+        join.wait_trace(state="1", paused="0", modal="-", net="-", notice="-", pages=".*page_startmenu_empty.*")
+
+    def both_end(self) -> None:
+        """Both copies end with 0, their settings written, their profiles kept, their error logs
+        empty; the relay doubled datagrams and held pieces back."""
+        case = self.case
+        for copy in (self.join, self.host):
+            self.game.quit_from_start_menu(copy)
+            case.check("Windowed true" in (copy.storage / "global.txt").read_text(), f"the {copy.name}'s settings were not kept")
+        for copy, name in ((self.host, "Ann"), (self.join, "Bert")):
+            case.check(f'"{name}"' in (copy.storage / "players.txt").read_text(encoding="latin-1"),
+                       f"the {copy.name} lost the profile {name}")
+        figures = self.relay.figures()
+        case.log(f"the relay: {' '.join(f'{k}={v}' for k, v in figures.items())}")
+        case.check(int(figures.get("doubled", "0")) > 0 and int(figures.get("longest_ms", "0")) > 100,
+                   "the relay doubled no datagram or held nothing back")
+        case.log("both copies went on alone after every loss and ended with 0, both error logs empty")
+
 
 def case_netfail(case: Case) -> None:
     machines = own_machines(case, ("host", "join"))
@@ -133,92 +247,11 @@ def case_netfail(case: Case) -> None:
     r = case.stack.enter_context(relay(case, host_ns, join_ns))
     game = NetworkGame(case, machines["host"].copy(case), machines["join"].copy(case), own_screens=True)
     f = Netfail(case, game, r)
-    host, join = game.host, game.join
-    game.start_copy(host)
-    host.wait_trace(**START_MENU)
-    f.host_lobby(new=True)
-
-    # 1. The menus: the joiner is killed while it waits for the host's start.
-    f.join_fresh()
-    join.kill()
-    f.lost_partner(host, "Bert", **LOBBY)
-    host.screenshot("netfail-host-lobby-left")
-    host.click("popup_net_lost", "ok")
-    host.wait_trace(modal="-", notice="-", **LOBBY)
-
-    # 2. Aiming, with the host's in-game menu open: the joiner is killed.
-    f.join_fresh()
-    game.start_match()
-    game.side_in_turn()
-    game.open_ingame_menu(host)
-    join.kill()
-    f.host_left_alone("aiming")
-    f.host_lobby()
-
-    # 3. During a shot: the joiner is killed while the balls roll on both, as soon as its trace shows
-    # the strike (a short shot may end before a wait sees the rolling state in the last line).
-    f.join_fresh()
-    game.start_match()
-    _, _, n_join = f.strike()
-    join.wait_strike(n_join)
-    join.kill()
-    if join.trace.shot(n_join) is not None:
-        case.log("(the shot had ended on the joiner before it was killed)")
-    f.host_left_alone("shot")
-    f.host_lobby()
-
-    # 4. The shot-end exchange: the joiner is killed as the striking copy ends the shot.
-    f.join_fresh()
-    game.start_match()
-    striker, n_host, n_join = f.strike()
-    striker.wait_shot(n_host if striker is host else n_join)
-    join.kill()
-    f.host_left_alone("shot-end")
-    f.host_lobby()
-
-    # 5. The menus again, the network cut while the joiner waits: each side says the other left (the
-    # joiner's pop-up closes and the start menu shows without a session).
-    f.join_fresh()
-    r.set("cut")
-    f.lost_partner(join, "The_host", state="1", net="-", pages=".*page_startmenu_empty.*")
-    join.screenshot("netfail-join-wait-cut")
-    join.click("popup_net_lost", "ok")
-    join.wait_trace(modal="-", notice="-", pages=".*page_startmenu_empty.*")
-    f.lost_partner(host, "Bert", **LOBBY)
-    host.click("popup_net_lost", "ok")
-    host.wait_trace(modal="-", notice="-", **LOBBY)
-    r.set("delay")
-    join.kill()
-
-    # 6. Shots through the delaying relay until each side has struck, both agreeing; then the
-    # network is cut while a player aims.
-    f.join_fresh()
-    game.start_match()
-    struck: set[str] = set()
-    n = 0
-    while len(struck) < 2:
-        case.check(n < MOST_SHOTS, f"{n} shots, and a side has not struck yet")
-        n += 1
-        striker, n_host, n_join = f.strike()
-        game.compare_shot(n_host, n_join)
-        struck.add(striker.name)
-    game.side_in_turn()
-    r.set("cut")
-    since = case.seconds()
-    join.wait_trace(state="5", resume="0", paused="1", pages=".*page_ingame_menu.*", notice="Ann_has_left_the_game.")
-    case.stamp(f"the joiner shows the note {case.seconds() - since} s after the cut")
-    join.screenshot("netfail-join-cut")
-    f.host_left_alone("cut")
-    join.click("ingamemenu_background", "quit")
-    join.wait_trace(state="1", paused="0", modal="-", net="-", notice="-", pages=".*page_startmenu_empty.*")
-    for copy in (join, host):
-        game.quit_from_start_menu(copy)
-        case.check("Windowed true" in (copy.storage / "global.txt").read_text(), f"the {copy.name}'s settings were not kept")
-    for copy, name in ((host, "Ann"), (join, "Bert")):
-        case.check(f'"{name}"' in (copy.storage / "players.txt").read_text(encoding="latin-1"),
-                   f"the {copy.name} lost the profile {name}")
-    figures = r.figures()
-    case.log(f"the relay: {' '.join(f'{k}={v}' for k, v in figures.items())}")
-    case.check(int(figures.get("doubled", "0")) > 0 and int(figures.get("longest_ms", "0")) > 100,
-               "the relay doubled no datagram or held nothing back")
-    case.log("both copies went on alone after every loss and ended with 0, both error logs empty")
+    f.start_host()
+    f.killed_in_the_menus()
+    f.killed_while_aiming()
+    f.killed_during_a_shot()
+    f.killed_at_the_shot_end()
+    f.cut_in_the_menus()
+    f.cut_after_shots()
+    f.both_end()

@@ -20,7 +20,7 @@ from pathlib import Path
 from types import FrameType, TracebackType
 from typing import TYPE_CHECKING, Callable, Hashable, Mapping, Optional
 
-from . import procs
+from . import procs, waiting
 from .display import Display, Recorder
 from .inputs import InputConfirmation
 from .progress import CaseFailure, Limits, Progress, Skipped
@@ -92,10 +92,7 @@ class Case:
     def wait(self, what: str, done: Callable[[], bool], frames_of: Optional[GameCopy] = None,
              every: float = 0.2) -> None:
         """Waits until `done`, while the game makes progress."""
-        progress = self.progress(frames_of)
-        while not done():
-            progress.check(what)
-            time.sleep(every)
+        waiting.wait(what, waiting.until(done), self.progress(frames_of), every)
 
     def record(self, display: Display) -> None:
         """Records a display's screen from now on (see Recorder)."""

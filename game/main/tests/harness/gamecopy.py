@@ -9,12 +9,12 @@ import time
 from pathlib import Path
 from typing import Callable, Optional, Sequence, TypeVar
 
-from . import procs
+from . import procs, waiting
 from .case import Case
 from .display import Display
 from .gametrace import ShotEnd, Strike, Summary, TraceFile, read_frames
 from .inputs import Input, TraceState
-from .progress import CaseFailure
+from .progress import CaseFailure, Deadline, Progress, Stall
 from .screen import Picture, Rect, load_picture
 from .wine import windows_path
 
@@ -126,17 +126,9 @@ class GameCopy:
     def wait_working(self, what: str, done: Callable[[], bool], every: float = 0.25) -> None:
         """Waits until `done` while the program uses processor time (before its frames it writes no
         trace); fails once it used none for the stall limit or the case's time is over."""
-        last, since = -1, time.monotonic()
-        while not done():
-            ticks = procs.ticks(self.pids())
-            if ticks != last:
-                last, since = ticks, time.monotonic()
-            if time.monotonic() - since >= self.case.limits.stall:
-                raise CaseFailure(f"the program did not reach: {what} (no processor time for "
-                                  f"{self.case.limits.stall:g} s)")
-            if self.case.seconds() >= self.case.limits.case:
-                raise CaseFailure(f"the program did not reach: {what} (the case ran {self.case.limits.case:g} s)")
-            time.sleep(every)
+        working = Progress(self.case.limits, self.case.started, lambda: procs.ticks(self.pids()),
+                           stalled="no processor time")
+        waiting.wait(what, waiting.until(done), working, every)
 
     def wait_for_frames(self) -> None:
         """Waits until the program has presented its frames (written its client area); progress is its
@@ -170,12 +162,12 @@ class GameCopy:
         """Waits until the program has ended (after its "quit", given again while the trace shows
         the game did not take it) and reaps it; its exit status."""
         self.case.step = f"waiting for {self.name} to end"
-        progress = self.case.progress()
-        while self.running():
+
+        def confirm() -> None:
             self.poll()
             self._confirm("the program to end")
-            progress.check("its end")
-            time.sleep(0.2)
+
+        waiting.wait("its end", waiting.until(lambda: not self.running()), self.case.progress(), 0.2, confirm)
         self.case.inputs.taken()
         return self._reap()
 
@@ -229,42 +221,42 @@ class GameCopy:
     def _confirm(self, waiting_for: str) -> None:
         self.case.inputs.check(self.name, self.trace_state(), self.case.step, waiting_for, self.trace_state)
 
+    def _wait(self, what: str, look: waiting.Look[T], ended: str, every: float = 0.2, frames: bool = False,
+              between: Callable[[], None] = waiting.nothing) -> T:
+        """Waits for what `look` finds while the game makes progress (its frames too with `frames`);
+        fails with `ended` once the program has ended and a last look found nothing."""
+        def looked() -> Optional[T]:
+            found = look()
+            if found is None and not self.running():
+                found = look()
+                if found is None:
+                    raise CaseFailure(ended)
+            return found
+
+        return waiting.wait(what, looked, self.case.progress(self if frames else None), every, between)
+
     def wait_trace(self, **conditions: str) -> Summary:
         """Waits until the last summary matches every field's regular expression, giving the inputs
         since the last wait again while the game shows it did not take them."""
         what = " ".join(f"{k}={v}" for k, v in conditions.items())
-        progress = self.case.progress()
-        while True:
+
+        def matching() -> Optional[Summary]:
             line = self.last()
-            if line.matches(conditions):
-                self.case.inputs.taken()
-                return line
-            if not self.running():
-                line = self.last()
-                if line.matches(conditions):
-                    return line
-                raise CaseFailure(f"the {self.name}'s program ended before it reached: {what}")
-            self._confirm(what)
-            progress.check(what)
-            time.sleep(0.2)
+            return line if line.matches(conditions) else None
+
+        line = self._wait(what, matching, f"the {self.name}'s program ended before it reached: {what}",
+                          between=lambda: self._confirm(what))
+        self.case.inputs.taken()
+        return line
 
     def wait_for(self, what: str, find: Callable[[], Optional[T]]) -> T:
         """Waits for a line of the trace (`find` gives it once written). Frames count as progress:
         the balls roll on, and the computer thinks, without a new trace line."""
-        progress = self.case.progress(self)
-        while True:
+        def polled() -> Optional[T]:
             self.poll()
-            found = find()
-            if found is not None:
-                return found
-            if not self.running():
-                self.poll()
-                found = find()
-                if found is not None:
-                    return found
-                raise CaseFailure(f"the {self.name}'s program ended without {what}")
-            progress.check(what)
-            time.sleep(0.2)
+            return find()
+
+        return self._wait(what, polled, f"the {self.name}'s program ended without {what}", frames=True)
 
     def wait_strike(self, n: int) -> Strike:
         self.case.step = f"waiting for the strike line of shot {n}"
@@ -277,26 +269,23 @@ class GameCopy:
     def wait_frames(self, n: int) -> None:
         """Waits until the program has presented n more frames."""
         until = self.frame() + n
-        progress = self.case.progress(self)
-        while self.frame() < until:
-            if not self.running():
-                raise CaseFailure(f"the {self.name}'s program ended")
-            progress.check(f"{n} more frames")
-            time.sleep(0.1)
+        self._wait(f"{n} more frames", waiting.until(lambda: self.frame() >= until), f"the {self.name}'s program ended",
+                   every=0.1, frames=True)
 
     def wait_change(self, name: str, value: str, frames: int) -> bool:
         """Waits until the last summary's field differs from a value; false once `frames` frames and a
         second have passed without."""
         start_frame, start = self.frame(), time.monotonic()
-        progress = self.case.progress(self)
-        while self.last()[name] == value:
+
+        def changed() -> Optional[bool]:
+            if self.last()[name] != value:
+                return True
             if self.frame() - start_frame >= frames and time.monotonic() - start >= 1:
                 return False
-            if not self.running():
-                raise CaseFailure(f"the {self.name}'s program ended")
-            progress.check(f"{name} to change from {value}")
-            time.sleep(0.1)
-        return True
+            return None
+
+        return self._wait(f"{name} to change from {value}", changed, f"the {self.name}'s program ended", every=0.1,
+                          frames=True)
 
     # ---- input ----
 
@@ -331,23 +320,23 @@ class GameCopy:
         """Fails unless the game's window that a click at a point goes to is this copy's. The look is
         taken again for a while: X's list of windows may miss one while a program makes or ends
         another (Wine does as a page opens), and that is no window of another copy."""
-        deadline = time.monotonic() + self.click_patience
-        looks = 0
-        while True:
-            pid = self.display.pid_at(x, y)
-            looks += 1
-            if pid is not None and pid in self.pids():
-                if looks > 1:
-                    self.case.log(f"(the {self.name}'s window was found under the pointer at the {looks}th look)")
-                return
-            if time.monotonic() >= deadline:
-                break
-            time.sleep(0.2)
-        owner = next((c for c in self.case.copies if c is not self and pid is not None and pid in c.pids()), None)
-        where = (f"the {owner.name}'s window" if owner else
-                 "no window of the game" if pid is None else f"a window of another program (process {pid})")
-        raise CaseFailure(f"the click at {x},{y} meant for the {self.name}'s window would go to {where}: "
-                          f"the {self.name}'s window is not the top one there")
+        looks: list[Optional[int]] = []  # the process of the window there, at each look
+
+        def mine() -> Optional[bool]:
+            looks.append(self.display.pid_at(x, y))
+            return True if looks[-1] is not None and looks[-1] in self.pids() else None
+
+        try:
+            waiting.wait(f"the {self.name}'s window at {x},{y}", mine, Deadline(self.click_patience), 0.2)
+        except Stall:
+            pid = looks[-1]
+            owner = next((c for c in self.case.copies if c is not self and pid is not None and pid in c.pids()), None)
+            where = (f"the {owner.name}'s window" if owner else
+                     "no window of the game" if pid is None else f"a window of another program (process {pid})")
+            raise CaseFailure(f"the click at {x},{y} meant for the {self.name}'s window would go to {where}: "
+                              f"the {self.name}'s window is not the top one there") from None
+        if len(looks) > 1:
+            self.case.log(f"(the {self.name}'s window was found under the pointer at the {len(looks)}th look)")
 
     def press_escape(self) -> None:
         """Escape in the window in front (under the pointer) until its in-game menu shows. An Escape

@@ -13,13 +13,13 @@ import os
 import re
 import shutil
 import subprocess
-import time
 from contextlib import contextmanager
 from pathlib import Path
-from typing import Callable, Iterator, Sequence
+from typing import Callable, Iterator, Optional, Sequence
 
+from . import waiting
 from .display import Display
-from .progress import CaseFailure, Skipped
+from .progress import CaseFailure, Deadline, Skipped, Stall
 
 PREFIX = "tkpool"
 
@@ -129,20 +129,24 @@ def virtual_display(size: tuple[int, int], first: int, stall: float,
             continue
         server = subprocess.Popen(["Xvfb", f":{n}", "-screen", "0", f"{size[0]}x{size[1]}x24", "-nolisten", "tcp", *options],
                                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        since = time.monotonic()
-        while server.poll() is None:
+
+        def started() -> Optional[bool]:
+            """True once the server owns the number, False once it has ended (another took it)."""
+            if server.poll() is not None:
+                return False
             try:
                 owner = lock.read_text().strip()
             except OSError:
                 owner = ""
-            if owner == str(server.pid) and socket.is_socket():
-                break
-            if time.monotonic() - since >= stall:
-                server.kill()
-                server.wait()
-                raise CaseFailure(f"the X display :{n} did not start in {stall:g} s")
-            time.sleep(0.1)
-        if server.poll() is not None:
+            return True if owner == str(server.pid) and socket.is_socket() else None
+
+        try:
+            owned = waiting.wait(f"the X display :{n}", started, Deadline(stall), 0.1)
+        except Stall:
+            server.kill()
+            server.wait()
+            raise CaseFailure(f"the X display :{n} did not start in {stall:g} s") from None
+        if not owned:
             continue
         try:
             yield Display(f":{n}")

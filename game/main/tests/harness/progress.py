@@ -1,8 +1,9 @@
-"""How long a wait lasts: while the game makes progress.
+"""How long a wait lasts (waiting.wait): while the game makes progress.
 
 A wait gives up when what shows progress has not changed for `stall` seconds, or when the case has
 run `case` seconds in all, far above what a slow, loaded machine needs (CTest's TIMEOUT is higher
-still, so that the failure report is printed).
+still, so that the failure report is printed). What the game's progress does not show (a window
+under the pointer, an X server's start) is waited for within a bound of its own (Deadline).
 """
 from __future__ import annotations
 
@@ -44,12 +45,14 @@ class Limits:
 @dataclass
 class Progress:
     """One wait: `check` fails once the token (what shows progress) stays the same `limits.stall`
-    seconds, or once the case has run `limits.case` seconds since `case_start`."""
+    seconds, or once the case has run `limits.case` seconds since `case_start`. `stalled` says in
+    the failure what did not change ("no processor time": a program before its trace)."""
 
     limits: Limits
     case_start: float
     token: Callable[[], Hashable]
     clock: Clock = time.monotonic
+    stalled: str = "no progress"
     _mark: Hashable = None
     _since: float = field(default=0.0)
 
@@ -64,6 +67,22 @@ class Progress:
             self._mark = token
             self._since = now
         if now - self._since >= self.limits.stall:
-            raise Stall(f"the program did not reach: {what} (no progress for {self.limits.stall:g} s)")
+            raise Stall(f"the program did not reach: {what} ({self.stalled} for {self.limits.stall:g} s)")
         if now - self.case_start >= self.limits.case:
             raise Stall(f"the program did not reach: {what} (the case ran {self.limits.case:g} s)")
+
+
+@dataclass
+class Deadline:
+    """One wait within a bound: `check` fails once `seconds` have passed since it was made."""
+
+    seconds: float
+    clock: Clock = time.monotonic
+    _end: float = field(default=0.0)
+
+    def __post_init__(self) -> None:
+        self._end = self.clock() + self.seconds
+
+    def check(self, what: str) -> None:
+        if self.clock() >= self._end:
+            raise Stall(f"{what} did not come within {self.seconds:g} s")

@@ -7,14 +7,13 @@ import signal
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 from pathlib import Path
-from typing import Callable, Iterator
+from typing import Callable, Iterator, Optional
 
-from harness import netns, procs
+from harness import netns, procs, waiting
 from harness.case import Case, main
-from harness.progress import CaseFailure, Skipped
+from harness.progress import CaseFailure, Deadline, Progress, Skipped
 
 
 class CaseEnds(unittest.TestCase):
@@ -23,10 +22,12 @@ class CaseEnds(unittest.TestCase):
         self.saved_env = dict(os.environ)
         os.environ["TK_BUILD_DIR"] = self.build.name
         os.environ.pop("POOL_SMOKE_KEEP", None)
+        os.environ["POOL_SMOKE_STALL"] = "30"  # the wait for the leftover program's start
         self.saved_signals = {s: signal.getsignal(s) for s in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP)}
         self.events: list[str] = []
         self.work: list[Path] = []
         self.leftover: list[subprocess.Popen[bytes]] = []
+        self.report = ""
 
     def tearDown(self) -> None:
         for s, handler in self.saved_signals.items():
@@ -55,24 +56,30 @@ class CaseEnds(unittest.TestCase):
             leftover = subprocess.Popen([sys.executable, "-c", "import time; time.sleep(60)", str(c.work / "leftover")])
             self.leftover.append(leftover)
             # Popen returns once the program is being loaded, before /proc shows its command line (a
-            # moment that a loaded machine stretches): the case ends once the program runs.
-            while leftover.pid not in procs.pids_with(str(c.work / "leftover")):
+            # moment that a loaded machine stretches): the case ends once the program runs, waited
+            # for while the program uses processor time.
+            def running() -> Optional[bool]:
                 self.assertIsNone(leftover.poll(), "the leftover program ended by itself")
+                return True if leftover.pid in procs.pids_with(str(c.work / "leftover")) else None
+
+            loading = Progress(c.limits, c.started, lambda: procs.ticks([leftover.pid]), stalled="no processor time")
+            waiting.wait("the leftover program's command line", running, loading, 0.01)
             ending()
 
         err = io.StringIO()
         with contextlib.redirect_stderr(err), contextlib.redirect_stdout(io.StringIO()):
             status = main({"one": case}, ["run.py", "one", str(Path(self.build.name) / "bin" / "Pool.exe"), "data"])
-        return status, err.getvalue()
+        self.report = err.getvalue()
+        return status, self.report
 
     def assert_cleaned_up(self) -> None:
-        self.assertEqual(self.events, ["made", "removed"])
+        self.assertEqual(self.events, ["made", "removed"], self.report)
         self.assertFalse(self.work[0].exists())
         self.assertIsNotNone(self.leftover[0].wait(timeout=10), "the leftover program was ended")
 
     def test_passed(self) -> None:
-        status, _ = self.run_case(lambda: None)
-        self.assertEqual(status, 0)
+        status, report = self.run_case(lambda: None)
+        self.assertEqual(status, 0, report)
         self.assert_cleaned_up()
 
     def test_failed_with_the_report(self) -> None:
@@ -95,10 +102,11 @@ class CaseEnds(unittest.TestCase):
     def test_stopped_by_a_signal(self) -> None:
         def stop() -> None:
             os.kill(os.getpid(), signal.SIGTERM)
-            time.sleep(5)
+            # The stop comes as the signal's handler runs: a wait for nothing, which it ends.
+            waiting.wait("the stop", lambda: None, Deadline(30), 0.01)
 
-        status, _ = self.run_case(stop)
-        self.assertEqual(status, 128 + signal.SIGTERM)
+        status, report = self.run_case(stop)
+        self.assertEqual(status, 128 + signal.SIGTERM, report)
         self.assert_cleaned_up()
 
     def test_a_fault_of_the_case_itself(self) -> None:
@@ -169,10 +177,8 @@ class MachinesEnd(unittest.TestCase):
                 number = display.name.lstrip(":")
                 self.assertEqual(display.size(), (320, 200))
                 raise CaseFailure("a failure")
-        deadline = time.monotonic() + 30
-        while Path(f"/tmp/.X{number}-lock").exists() and time.monotonic() < deadline:
-            time.sleep(0.1)
-        self.assertFalse(Path(f"/tmp/.X{number}-lock").exists())
+        lock = Path(f"/tmp/.X{number}-lock")
+        waiting.wait(f"the removal of {lock}", waiting.until(lambda: not lock.exists()), Deadline(30), 0.1)
 
 
 if __name__ == "__main__":

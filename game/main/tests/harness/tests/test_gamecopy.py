@@ -5,6 +5,7 @@ import io
 import subprocess
 import sys
 import unittest
+from typing import Callable
 
 from harness.gamecopy import GameCopy
 from harness.progress import CaseFailure, Limits
@@ -13,9 +14,12 @@ from harness.tests.selftest import SelfTestCase
 # Presents a frame every 10 ms (its count once every 100 ms, as the game's counter once a second)
 # and traces the menu, with one line at frame 50 where only the cue moved; a click is a file
 # "click-N" in its folder. It drops the first click, as X or a page not yet ready may, and takes
-# the second: the pop-up opens.
+# the second: the pop-up opens. It ends at the file "quit", or at the second of the inputs
+# "quit-N" (the first dropped), as the file "ending" says: its exit line and exit status 0, or
+# that line and then killed (as Wine may kill a program that has returned), or killed before it,
+# or no exit line, or the exit line of another code.
 STAND_IN = r"""
-import os, sys, time
+import os, signal, sys, time
 folder = sys.argv[1]
 storage = os.path.join(folder, "Storage")
 trace = open(os.path.join(storage, "trace.txt"), "w")
@@ -24,7 +28,7 @@ def line(frame, modal, cue):
     trace.write(f"trace frame={frame} state=1 modal={modal} cue={cue:.2f} yaw=0.00\r\n"); trace.flush()
 line(0, "-", 0.15)
 frame, modal = 0, "-"
-while not os.path.exists(os.path.join(folder, "quit")):
+while not os.path.exists(os.path.join(folder, "quit")) and not os.path.exists(os.path.join(folder, "quit-2")):
     frame += 1
     if frame % 10 == 0:
         frames.write(f"frame={frame}\r\n"); frames.flush()
@@ -34,7 +38,17 @@ while not os.path.exists(os.path.join(folder, "quit")):
         modal = "popup_player_edit"
         line(frame, modal, 0.15)
     time.sleep(0.01)
-trace.write("exit code=0\r\n")
+try:
+    ending = open(os.path.join(folder, "ending")).read()
+except OSError:
+    ending = "exit line"
+if ending in ("exit line", "exit line, killed"):
+    trace.write("exit code=0\r\n")
+elif ending == "exit line of 3":
+    trace.write("exit code=3\r\n")
+trace.flush()
+if ending.endswith("killed"):
+    os.kill(os.getpid(), signal.SIGKILL)
 """
 
 
@@ -42,21 +56,32 @@ class StandIn(SelfTestCase):
     def setUp(self) -> None:
         super().setUp()
         self.case.limits = Limits(stall=20, case=60)
-        self.copy = GameCopy(self.case, "game")
-        self.copy.storage.mkdir(parents=True)
+        self.stand_ins: list[GameCopy] = []
+        self.copy = self.start("game")
         self.clicks = 0
-        self.copy.process = subprocess.Popen([sys.executable, "-c", STAND_IN, str(self.copy.folder),
-                                              str(self.copy.folder / "Pool.exe")])
+        self.quits = 0
         self.out = io.StringIO()
 
+    def start(self, name: str) -> GameCopy:
+        copy = GameCopy(self.case, name)
+        copy.storage.mkdir(parents=True)
+        copy.process = subprocess.Popen([sys.executable, "-c", STAND_IN, str(copy.folder), str(copy.folder / "Pool.exe")])
+        self.stand_ins.append(copy)
+        return copy
+
     def tearDown(self) -> None:
-        (self.copy.folder / "quit").touch()
-        assert self.copy.process is not None
-        self.copy.process.wait(timeout=30)
+        for copy in self.stand_ins:
+            (copy.folder / "quit").touch()
+            assert copy.process is not None
+            copy.process.wait(timeout=30)
 
     def click(self) -> None:
         self.clicks += 1
         (self.copy.folder / f"click-{self.clicks}").touch()
+
+    def quit(self) -> None:
+        self.quits += 1
+        (self.copy.folder / f"quit-{self.quits}").touch()
 
     def test_a_dropped_click_is_given_again_until_the_trace_shows_it(self) -> None:
         self.copy.wait_trace(modal="-")
@@ -77,6 +102,77 @@ class StandIn(SelfTestCase):
         exit_line = self.copy.trace.exit_line()
         assert exit_line is not None
         self.assertEqual(exit_line.code, 0)
+
+    def test_a_quit_the_game_did_not_take_is_given_again_until_it_ends(self) -> None:
+        self.copy.wait_trace(modal="-")
+        self.copy.give("quit", self.quit)
+        with contextlib.redirect_stdout(self.out):
+            self.assertEqual(self.copy.wait_end(), 0)
+        self.assertEqual(self.quits, 2)
+        self.assertIn("repeat: waiting for game to end: quit; (the trace unchanged", self.out.getvalue())
+
+    def test_a_clean_exit_is_status_0_and_the_exit_line_of_0(self) -> None:
+        endings = [
+            ("exit line", None),
+            ("exit line, killed", None),  # the status 137 read as the exit line's code
+            ("killed", "the game-killed's Pool.exe exited with 137"),
+            ("no exit line", "the game-no-exit-line's trace does not end with the exit line"),
+            ("exit line of 3", "the game-exit-line-of-3's trace does not end with the exit line"),
+        ]
+        for ending, failure in endings:
+            with self.subTest(ending=ending):
+                copy = self.start("game-" + ending.replace(",", "").replace(" ", "-"))
+                copy.wait_trace(modal="-")
+                (copy.folder / "ending").write_text(ending)
+                (copy.folder / "quit").touch()
+                with contextlib.redirect_stdout(self.out):
+                    if failure is None:
+                        copy.expect_clean_exit()
+                    else:
+                        with self.assertRaisesRegex(CaseFailure, f"^{failure}$"):
+                            copy.expect_clean_exit()
+        self.assertIn("(Wine killed the process after it had returned 0)", self.out.getvalue())
+
+    def test_the_waits_end_when_the_program_has_ended(self) -> None:
+        self.copy.wait_trace(modal="-")
+        (self.copy.folder / "quit").touch()
+        self.assertEqual(self.copy.wait_end(), 0)
+        # Ended, not stalled (which would say "did not reach ... no progress" 20 s later).
+        waits: list[tuple[Callable[[], object], str]] = [
+            (lambda: self.copy.wait_trace(modal="popup_net_lost"), "ended before it reached: modal=popup_net_lost"),
+            (lambda: self.copy.wait_shot(1), "ended without the shot line of shot 1"),
+            (lambda: self.copy.wait_frames(5), "ended"),
+            (lambda: self.copy.wait_change("modal", "-", 1000), "ended"),
+        ]
+        for wait, failure in waits:
+            with self.subTest(failure=failure):
+                with self.assertRaisesRegex(CaseFailure, f"^the game's program {failure}$"):
+                    wait()
+
+    def before_its_trace(self, name: str, program: str) -> GameCopy:
+        """A copy whose program writes no trace: it runs `program`."""
+        copy = GameCopy(self.case, name)
+        copy.folder.mkdir()
+        copy.process = subprocess.Popen([sys.executable, "-c", program, str(copy.folder), str(copy.folder / "Pool.exe")])
+        self.addCleanup(copy.process.wait)
+        self.addCleanup(copy.process.kill)
+        return copy
+
+    def test_before_its_trace_a_program_that_uses_no_processor_time_stalls(self) -> None:
+        idle = self.before_its_trace("idle", "import time; time.sleep(60)")
+        self.case.limits = Limits(stall=1, case=10)
+        with self.assertRaisesRegex(CaseFailure, r"^the program did not reach: its frames \(no processor time for 1 s\)$"):
+            idle.wait_working("its frames", lambda: False)
+        with contextlib.redirect_stdout(self.out):
+            idle.kill()
+        self.assertFalse(idle.running())
+
+    def test_before_its_trace_a_program_that_uses_processor_time_is_waited_for(self) -> None:
+        # It computes for 3 s of processor time, twice the stall limit, and then says it is done.
+        busy = self.before_its_trace("busy", "import os, sys, time\nwhile time.process_time() < 3: pass\n"
+                                             "open(os.path.join(sys.argv[1], 'done'), 'w').close()\ntime.sleep(60)")
+        self.case.limits = Limits(stall=1.5, case=60)
+        busy.wait_working("its frames", (busy.folder / "done").exists)
 
     def test_a_wait_for_what_never_comes_gives_up_after_the_stall_limit(self) -> None:
         self.case.limits = Limits(stall=1, case=60)

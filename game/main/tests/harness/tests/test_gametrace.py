@@ -68,7 +68,10 @@ class ParseLine(unittest.TestCase):
     def test_lines_off_the_format_are_refused(self) -> None:
         for bad in ("hello world", "trace state=1", "trace frame=x", "trace frame=1 state", "strike frame=1 n=1",
                     "strike frame=1 n=1 by=nobody 0:1:0,0,0", "strike frame=1 n=1 by=here 0:2:0,0,0",
-                    "shot frame=1 n=1 state=2 0:1:0,0,0 inhand=0 comment=-", "exit code=zero"):
+                    "shot frame=1 n=1 state=2 0:1:0,0,0 inhand=0 comment=-", "exit code=zero",
+                    # the judgement's three fields in another order, or one twice and one missing
+                    "shot frame=1 n=1 state=2 0:1:0,0,0 offers=- inhand=0 comment=-",
+                    "shot frame=1 n=1 state=2 0:1:0,0,0 inhand=0 comment=- comment=-"):
             with self.subTest(bad=bad), self.assertRaises(TraceError):
                 parse_line(bad)
 

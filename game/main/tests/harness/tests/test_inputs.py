@@ -1,28 +1,38 @@
 import unittest
 
+from harness.gametrace import Summary, parse_line
 from harness.inputs import Input, InputConfirmation, TraceState
-from harness.progress import Limits, Progress, Stall
+from harness.progress import Limits
 
-AIMING = "state=2 held=0 modal=-"
+AIMING = parse_line("trace frame=100 state=2 held=0 modal=- cue=0.15 yaw=0.00 camera=0")
 
 
 class FakeGame:
-    """A copy's trace as the rule reads it, moved on by hand."""
+    """A copy's trace as the rule reads it (the last summary's key, as GameCopy.trace_state gives it),
+    moved on by hand."""
 
     def __init__(self) -> None:
-        self.key = AIMING
+        assert isinstance(AIMING, Summary)
+        self.line = AIMING
         self.lines = 10
         self.frame = 100
         self.time = 0.0
         self.given: list[str] = []
 
     def state(self) -> TraceState:
-        return TraceState(self.key, self.lines, self.frame, self.time)
+        return TraceState(self.line.key(), self.lines, self.frame, self.time)
 
     def later(self, frames: int, seconds: float, lines: int = 0) -> None:
         self.frame += frames
         self.time += seconds
         self.lines += lines
+
+    def show(self, **fields: str) -> None:
+        """A new summary line: the last one with the fields given changed."""
+        changed = dict(self.line.fields, **fields)
+        self.line = Summary(self.frame, changed, " ".join(["trace", f"frame={self.frame}",
+                                                           *(f"{k}={v}" for k, v in changed.items())]))
+        self.lines += 1
 
 
 class Confirmation(unittest.TestCase):
@@ -63,18 +73,25 @@ class Confirmation(unittest.TestCase):
         self.assertEqual(self.game.given, ["row", "add", "row", "add"])
 
     def test_the_cue_and_the_aim_moving_do_not_confirm_an_input(self) -> None:
-        # The key leaves out the fields that move with no input (see Summary.key); a summary whose
-        # cue or yaw changed has the same key, so the input is given again.
+        # A line in which only the cue's draw and the aim's direction changed (the computer's cue,
+        # the pointer's drift) is a new line, which restarts the count, but shows no input taken.
         self.give()
+        self.game.later(5, 1)
+        self.game.show(cue="0.33", yaw="2.10")
+        self.assertFalse(self.check())
         self.game.later(30, 2)
         self.assertTrue(self.check())
+        self.assertEqual(self.game.given, ["click", "click"])
 
     def test_a_changed_summary_is_not_given_again(self) -> None:
-        self.give()
-        self.game.key = "state=2 held=0 modal=popup"
-        self.game.later(300, 20, lines=0)
-        self.assertFalse(self.check())
-        self.assertEqual(self.game.given, ["click"])
+        for field, value in (("modal", "popup_player_edit"), ("held", "4"), ("camera", "1")):
+            with self.subTest(field=field):
+                self.setUp()
+                self.give()
+                self.game.show(**{field: value})
+                self.game.later(300, 20)
+                self.assertFalse(self.check())
+                self.assertEqual(self.game.given, ["click"])
 
     def test_new_lines_restart_the_count(self) -> None:
         self.give()
@@ -112,34 +129,6 @@ class Confirmation(unittest.TestCase):
         self.assertFalse(self.check("host"))
         self.assertTrue(self.check("join"))
         self.assertEqual(self.game.given, ["click", "other", "other"])
-
-
-class Waiting(unittest.TestCase):
-    def setUp(self) -> None:
-        self.now = 0.0
-        self.token = 0
-
-    def progress(self, limits: Limits, start: float = 0.0) -> Progress:
-        return Progress(limits, start, lambda: self.token, lambda: self.now)
-
-    def test_a_wait_lasts_while_the_game_makes_progress(self) -> None:
-        wait = self.progress(Limits(stall=120, case=1000))
-        for _ in range(8):
-            self.now += 100
-            self.token += 1
-            wait.check("the end")
-        self.now += 119
-        wait.check("the end")
-        self.now += 1
-        with self.assertRaisesRegex(Stall, r"the program did not reach: the end \(no progress for 120 s\)"):
-            wait.check("the end")
-
-    def test_the_case_has_a_limit_of_its_own(self) -> None:
-        wait = self.progress(Limits(stall=120, case=1000), start=-990)
-        self.now += 10
-        self.token += 1
-        with self.assertRaisesRegex(Stall, r"\(the case ran 1000 s\)"):
-            wait.check("the end")
 
 
 if __name__ == "__main__":

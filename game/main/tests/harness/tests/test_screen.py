@@ -70,12 +70,19 @@ class ColourClasses(unittest.TestCase):
             with self.subTest(rgb=rgb):
                 self.assertEqual(classify(*rgb), expected)
 
-    def test_sky_cloth_and_room_exclude_each_other(self) -> None:
-        exclusive = {Colour.SKY, Colour.CLOTH, Colour.ROOM}
-        for r in range(0, 256, 15):
-            for g in range(0, 256, 15):
-                for b in range(0, 256, 15):
-                    self.assertLessEqual(len(classify(r, g, b) & exclusive), 1, (r, g, b))
+    def test_a_pixel_counts_as_one_of_sky_cloth_and_room(self) -> None:
+        # A frame of the hall drawn in bands: the sky through a window, blue above and, low over the
+        # horizon, a pale green-blue that is green enough for the cloth's bounds too; the cloth;
+        # the room's walls. The pale sky counts as sky, the first of the three it fits, and as
+        # nothing else: the cloth's count is the cloth's pixels alone.
+        bands = [((190, 200, 230), 3), ((170, 215, 195), 2), ((40, 120, 60), 4), ((90, 85, 80), 5)]
+        width = 7
+        picture = Picture(width, sum(rows for _, rows in bands),
+                          b"".join(bytes(rgb) * (width * rows) for rgb, rows in bands))
+        counts = count_colours(picture)
+        self.assertEqual(counts[Colour.SKY], 5 * width)
+        self.assertEqual(counts[Colour.CLOTH], 4 * width)
+        self.assertEqual(counts[Colour.ROOM], 5 * width)
 
     def test_counts_within_regions(self) -> None:
         # Left half menu plates, right half cloth, one lamp pixel on each side.
