@@ -190,6 +190,27 @@ enum class CBeyond { MostlyCloth, SteeperAlongTheEnd, KeptPitch };
 // 0.2 and takes the cue within 0.02 of that).
 constexpr float kCaseDrawnCueOffset = 0.22f;
 
+// The cue's wood in the middle tenth of a frame's lowest fifth, where the camera behind the cue ball
+// shows the cue's butt: its pixels not lit brighter than a red of 160, and the rows they lie in (as
+// the match case counts them).
+struct CCueWood {
+    int pixels = 0, rows = 0;
+};
+CCueWood cueWoodBelowTheMiddle(const std::vector<uint32_t>& frame)
+{
+    CCueWood wood;
+    for (int py = kLookHeight * 4 / 5; py < kLookHeight; ++py) {
+        int inRow = 0;
+        for (int px = kLookWidth * 45 / 100; px < kLookWidth * 55 / 100; ++px) {
+            const CLookRgb c = lookRgbOf(frame[size_t(py) * kLookWidth + size_t(px)]);
+            inRow += isCueWood(c) && c.r < 160;
+        }
+        wood.pixels += inRow;
+        wood.rows += inRow > 0;
+    }
+    return wood;
+}
+
 // Where a shot left the cue ball and the one at the start of a turn, and the camera's pitch and
 // zoom as the player left them.
 struct CLie {
@@ -547,28 +568,14 @@ TEST_F(MatchView, TheTurnsFirstViewShowsTheCueBallTheBallToAimAtAndMostlyClothNe
         }
         // The cue's butt, at rest, in the middle tenth of the window's lowest fifth: its wood, not lit
         // brighter than a red of 160 (as the match case counts it).
-        int butt = 0;
-        for (int py = kLookHeight * 4 / 5; py < kLookHeight; ++py)
-            for (int px = kLookWidth * 45 / 100; px < kLookWidth * 55 / 100; ++px) {
-                const CLookRgb c = lookRgbOf(frame[size_t(py) * kLookWidth + size_t(px)]);
-                butt += isCueWood(c) && c.r < 160;
-            }
-        EXPECT_GE(butt, 100) << "pixels of the cue's wood at the bottom of the window";
+        const CCueWood butt = cueWoodBelowTheMiddle(frame);
+        EXPECT_GE(butt.pixels, 100) << "pixels of the cue's wood at the bottom of the window";
         // Drawn back as far as the match case draws it before its screenshot while aiming: running
         // out of the window's bottom, and thin in the steeper views, its wood still shows in a
         // thirtieth of the window's rows of that strip (as the match case counts them).
         world->shot.strength = kCaseDrawnCueOffset;
         drawFrame();
-        const std::vector<uint32_t> drawn = dev.readBackBuffer();
-        int woodRows = 0;
-        for (int py = kLookHeight * 4 / 5; py < kLookHeight; ++py) {
-            bool wood = false;
-            for (int px = kLookWidth * 45 / 100; px < kLookWidth * 55 / 100 && !wood; ++px) {
-                const CLookRgb c = lookRgbOf(drawn[size_t(py) * kLookWidth + size_t(px)]);
-                wood = isCueWood(c) && c.r < 160;
-            }
-            woodRows += wood;
-        }
+        const int woodRows = cueWoodBelowTheMiddle(dev.readBackBuffer()).rows;
         EXPECT_GE(woodRows * 30, kLookHeight)
             << woodRows << " rows of the drawn cue's wood at the bottom of the window";
         world->shot.strength = kRestingCueOffset;

@@ -17,10 +17,14 @@ def menu_column(x: int, y: int, w: int, h: int) -> bool:
     return x < w * 0.36
 
 
+# The strip below the window's middle where the camera behind the cue ball shows the cue's butt: a
+# tenth of the width, the lowest fifth (as shares of the window's width and height).
+CUE_BUTT_LEFT, CUE_BUTT_RIGHT, CUE_BUTT_TOP = 0.45, 0.55, 0.8
+
+
 def cue_butt_strip(x: int, y: int, w: int, h: int) -> bool:
-    """The strip below the window's middle where the camera behind the cue ball shows the cue's
-    butt: a tenth of the width, the lowest fifth."""
-    return w * 0.45 < x < w * 0.55 and y > h * 0.8
+    """Whether a pixel lies in the strip where the cue's butt shows."""
+    return w * CUE_BUTT_LEFT < x < w * CUE_BUTT_RIGHT and y > h * CUE_BUTT_TOP
 
 
 # The cue shows while a player aims when its wood shows in at least a thirtieth of the window's
@@ -34,8 +38,9 @@ CUE_ROWS_PER_HEIGHT = 30
 def cue_rows(frame: Picture) -> int:
     """The rows of the strip below the cue ball in which the cue's wood shows."""
     w, h = frame.width, frame.height
-    left, top = int(w * 0.45) + 1, int(h * 0.8) + 1
-    strip = frame.crop(Rect(left, top, int(w * 0.55) - left, h - top))
+    # The pixels cue_butt_strip holds: those past the left and top bounds, short of the right one.
+    left, top = int(w * CUE_BUTT_LEFT) + 1, int(h * CUE_BUTT_TOP) + 1
+    strip = frame.crop(Rect(left, top, int(w * CUE_BUTT_RIGHT) - left, h - top))
     rows: set[int] = set()
     for _, y, r, g, b in strip.pixels():
         if y not in rows and Colour.CUE_WOOD in classify(r, g, b):
