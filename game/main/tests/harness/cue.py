@@ -74,8 +74,9 @@ def draw_cue(copy: GameCopy, target: float, least: float | None = None) -> None:
 
 def strike_here(copy: GameCopy, n: int) -> Strike:
     """Strikes with the cue drawn: a click, given again while the trace shows this player still
-    aiming and no strike `input_frames` frames later (with the cue drawn again when S was lost),
-    then S is released. The strike line."""
+    aiming and no strike `input_frames` frames later (with the cue drawn again when S was lost or
+    the cue left where it was drawn: a mouse move still under way may push it on to its rest
+    against the ball, from where a click strikes nothing), then S is released. The strike line."""
     limits = copy.case.limits
     copy.case.step = f"click to strike shot {n}"
     for attempt in range(limits.input_repeats + 1):
@@ -84,7 +85,7 @@ def strike_here(copy: GameCopy, n: int) -> Strike:
                 break
             copy.case.log(f"repeat: {copy.case.step}: the click (no strike after {limits.input_frames} frames; "
                           f"{copy.last().key()})")
-            if copy.last()["held"] != HELD_S:
+            if copy.last()["held"] != HELD_S or abs(float(copy.last()["cue"]) - copy.drawn_to) > 0.02:
                 draw_cue(copy, copy.drawn_to)
             copy.case.step = f"click to strike shot {n}"
         copy.display.click()
