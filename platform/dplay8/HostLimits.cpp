@@ -50,6 +50,26 @@ JoiningAdmission admitJoining(std::span<const uint32_t> joining, size_t ending, 
     return admitPlace(joining, from, kMaxJoiningConnections, kMaxJoiningPerAddress);
 }
 
+bool CJoinLimits::admit(uint32_t ip, uint64_t second)
+{
+    if (second != m_window) {
+        m_window = second;
+        m_taken = 0;
+        m_repeats = 0;
+        std::erase_if(m_joined, [second](const auto& entry) { return entry.second + kJoinerMemorySeconds < second; });
+    }
+    if (m_taken >= kMaxJoinsPerSecond)
+        return false;
+    const auto it = m_joined.find(ip);
+    const bool repeat = it != m_joined.end() && it->second + kJoinerMemorySeconds >= second;
+    if (repeat && m_repeats >= kMaxRepeatJoinsPerSecond)
+        return false;
+    ++m_taken;
+    m_repeats += repeat ? 1 : 0;
+    m_joined[ip] = second;
+    return true;
+}
+
 void CSearchReplyLimits::roll(uint64_t second)
 {
     if (second == m_window)

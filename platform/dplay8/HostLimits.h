@@ -18,6 +18,14 @@
 // address holds more than the newcomer's; a connection so ended keeps its threads for the moment it
 // takes to close, and while kMaxJoiningEnding of them are closing no further place is made.
 //
+// Joins a second. Taking a whole hello costs the host two threads for the moment its answer takes
+// and the work of its handler and of the game, and a player who leaves again as much once more:
+// however fast hellos come, the host takes at most kMaxJoinsPerSecond of them in one second.
+// Addresses whose hello was taken in the last kJoinerMemorySeconds (players who join and leave
+// over and over) take at most kMaxRepeatJoinsPerSecond of those, so that a copy that joins for the
+// first time finds a join at once. A hello beyond the limits waits, without a thread, for a later
+// second, or until its time is up.
+//
 // Search replies. A reply is several times larger than the query, and a query's sender address
 // can be forged: the host answers at most kMaxRepliesPerAddress queries of one address in one
 // second and kMaxRepliesPerSecond of all addresses together; further queries go unanswered, and
@@ -66,6 +74,26 @@ JoiningAdmission admitGreeting(std::span<const uint32_t> greeting, uint32_t from
 // (`joining`: their addresses, oldest first), while `ending` connections ended to make room are
 // still closing.
 JoiningAdmission admitJoining(std::span<const uint32_t> joining, size_t ending, uint32_t from);
+
+inline constexpr uint32_t kMaxJoinsPerSecond = 16;
+inline constexpr uint32_t kMaxRepeatJoinsPerSecond = 8;
+inline constexpr uint64_t kJoinerMemorySeconds = 10;
+
+class CJoinLimits {
+public:
+    // Whether the whole hello of a connection from `ip` may be taken in the one-second window
+    // `second` (never earlier than the last); one that may is counted.
+    bool admit(uint32_t ip, uint64_t second);
+    // The addresses it remembers as having joined (at most kMaxJoinsPerSecond for each second of
+    // kJoinerMemorySeconds and the current one).
+    size_t rememberedJoiners() const { return m_joined.size(); }
+
+private:
+    uint64_t m_window = 0;
+    uint32_t m_taken = 0;   // in the current window
+    uint32_t m_repeats = 0; // of them, from addresses that had joined
+    std::unordered_map<uint32_t, uint64_t> m_joined; // address -> the window its last hello was taken in
+};
 
 inline constexpr uint32_t kMaxRepliesPerAddress = 8;
 inline constexpr uint32_t kMaxRepliesPerSecond = 64;

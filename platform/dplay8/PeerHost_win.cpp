@@ -75,8 +75,9 @@ bool CPeer::onHello(CSocket& socket, Endpoint remote, CConnection::Inbound& hell
             joining.push_back(c);
         }
         const JoiningAdmission admission = admitJoining(joiningIps, ending, remote.ip);
-        if (!admission.accept)
-            return false; // the hello waits for a place
+        // The hello waits for a place, or for a later second's joins.
+        if (!admission.accept || !m_joinLimits.admit(remote.ip, uint64_t(steadyMilliseconds().count() / 1000)))
+            return false;
         if (admission.evict) {
             evicted = joining[*admission.evict];
             evicted->turnedAway = true;

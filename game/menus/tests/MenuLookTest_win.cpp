@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "data/generator/MenuImages.h"
 #include "engine/app/Application_win.h"
 #include "engine/resource/ResourceSearch_win.h"
 #include "engine/sheets/TextSheet_win.h"
@@ -252,6 +253,51 @@ TEST_F(MenuLook, ThePopUpAndTheNoteNameEveryPlayerWhoLeft)
     drawFrame();
     saveShot("menu_look_partners_left");
     EXPECT_EQ(pageText("ingame_net_note", "info"), "Bert and Cy\rhave left the game.");
+}
+
+// The pop-ups that tell of a lost connection or a failed join put their text as the others do:
+// where the heading begins, below it at the height of the waiting pop-up's text, and inside the
+// frame (the window shows the images' pixels one to one).
+TEST_F(MenuLook, ThePopUpsTextsStandUnderTheirHeadingsInsideTheirFrames)
+{
+    using namespace PoolData;
+    UI::JUIObject::goMenu("page_startmenu_empty");
+    drawFrame();
+    // Between the panel's rim, the heading's box and the buttons.
+    const RECT headingArea{kPopupX + 2, kPopupY + 2, kPopupX + kPopupW - 2, 192};
+    const RECT textArea{kPopupX + 2, 192, kPopupX + kPopupW - 2, 272};
+    struct CInks {
+        RECT heading, text;
+    };
+    auto drawn = [&](const char* shot) {
+        drawFrame();
+        drawFrame();
+        saveShot(shot);
+        const std::vector<uint32_t> pixels = dev.readBackBuffer();
+        return CInks{inkBounds(pixels, 640, headingArea, kGold, 0x30), inkBounds(pixels, 640, textArea, kCream, 0x28)};
+    };
+    UI::JUIObject::showModal("popup_net_wait");
+    const CInks wait = drawn("menu_look_popup_wait");
+    UI::JUIObject::modalReturn();
+    ISessionPages& pages = *sessionState().pages;
+    pages.showSessionLost(getText("net_lost_host"));
+    const CInks lost = drawn("menu_look_popup_lost");
+    UI::JUIObject::modalReturn();
+    pages.showPlayersLeft({"Bert", "Cy", "Dee", "Eve", "Fay", "Gus", "Hal"});
+    const CInks left = drawn("menu_look_popup_players_left");
+    UI::JUIObject::modalReturn();
+
+    for (const auto& [what, inks] : {std::pair{"waiting", wait}, {"host left", lost}, {"players left", left}}) {
+        SCOPED_TRACE(what);
+        ASSERT_GT(inks.heading.right, inks.heading.left) << "no heading";
+        ASSERT_GT(inks.text.right, inks.text.left) << "no text";
+        EXPECT_NEAR(inks.text.left, inks.heading.left, 2) << "the text begins where the heading does";
+        EXPECT_GE(inks.text.left, kPopupTextX - 1);
+        EXPECT_LE(inks.text.right, kPopupTextX + kPopupTextW + 1) << "the text runs as far as the heading may";
+        EXPECT_GE(inks.text.top, inks.heading.bottom + 12) << "the text stands clear below the heading";
+    }
+    EXPECT_NEAR(lost.text.top, wait.text.top, 3) << "the lost connection's text stands as high as the waiting one's";
+    EXPECT_NEAR(left.text.top, wait.text.top, 3);
 }
 
 } // namespace

@@ -21,6 +21,32 @@ std::vector<uint32_t> times(std::initializer_list<std::pair<uint32_t, size_t>> r
     return out;
 }
 
+// However fast hellos come, the host takes kMaxJoinsPerSecond a second; addresses that joined
+// lately take at most kMaxRepeatJoinsPerSecond of them, so a newcomer finds a join at once.
+TEST(HostLimits, JoinsAreTakenAFewASecondWithRoomForNewcomers)
+{
+    CJoinLimits limits;
+    auto taken = [&](uint32_t first, uint32_t count, uint64_t second) {
+        uint32_t n = 0;
+        for (uint32_t i = first; i < first + count; ++i)
+            n += limits.admit(ipOf(10, 0, uint8_t(i >> 8), uint8_t(i)), second) ? 1 : 0;
+        return n;
+    };
+    // A flood's first second: newcomers all, as many as the second takes.
+    EXPECT_EQ(taken(0, 40, 100), kMaxJoinsPerSecond);
+    // The next second the same addresses join again: repeats, at most their share; the rest of the
+    // second is the newcomers'.
+    EXPECT_EQ(taken(0, 16, 101), kMaxRepeatJoinsPerSecond);
+    EXPECT_EQ(taken(200, 30, 101), kMaxJoinsPerSecond - kMaxRepeatJoinsPerSecond);
+    // An address that has not joined for kJoinerMemorySeconds is a newcomer again.
+    EXPECT_EQ(taken(0, 8, 101 + kJoinerMemorySeconds + 1), 8u);
+    EXPECT_EQ(taken(100, kMaxJoinsPerSecond, 101 + kJoinerMemorySeconds + 1), kMaxJoinsPerSecond - 8);
+    // It remembers only the joins of its memory: a bounded table.
+    for (uint64_t second = 200; second < 300; ++second)
+        taken(uint32_t(second) * 40, 40, second);
+    EXPECT_LE(limits.rememberedJoiners(), kMaxJoinsPerSecond * (kJoinerMemorySeconds + 1));
+}
+
 TEST(HostLimits, JoiningConnectionsAreCappedPerAddressAndAFullHostMakesRoomForAnotherAddress)
 {
     const std::vector<uint32_t> fourFours = times({{kIpC, 4}, {kIpA, 4}, {kIpB, 4}, {kIpD, 4}});

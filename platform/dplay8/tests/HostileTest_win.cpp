@@ -4,9 +4,6 @@
 // addresses of the loopback network, so the test has as many "computers" as it needs.
 #include <windows.h>
 
-#include <psapi.h>
-#include <tlhelp32.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,34 +23,13 @@
 #include "platform/dplay8/PeerLog_win.h"
 #include "platform/dplay8/SessionRules.h"
 #include "platform/dplay8/Wire.h"
+#include "platform/dplay8/tests/JoinLeaveFlood_win.h"
 #include "platform/dplay8/tests/Probe_win.h"
 
 namespace Tk3D::Net::Testing {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-size_t threadsOfThisProcess()
-{
-    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-    if (snapshot == INVALID_HANDLE_VALUE)
-        return 0;
-    size_t count = 0;
-    THREADENTRY32 entry{};
-    entry.dwSize = sizeof entry;
-    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
-        count += entry.th32OwnerProcessID == GetCurrentProcessId() ? 1 : 0;
-    CloseHandle(snapshot);
-    return count;
-}
-
-// The memory of this process in use (its working set), in bytes.
-size_t memoryOfThisProcess()
-{
-    PROCESS_MEMORY_COUNTERS counters{};
-    counters.cb = sizeof counters;
-    return GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters) ? counters.WorkingSetSize : 0;
-}
 
 ComPtr<IDirectPlay8Address> tcpAddress(Endpoint at)
 {
