@@ -45,14 +45,18 @@ const std::map<std::string, std::vector<Kind>, CNameLess> kLookedUp = {
     {"ptype_ai", {}},
     {"net_sessname_default", {kInteger}},
     // Why a network session ended: the host has gone, a join failed, or the names of the players
-    // who left (one, or a list that "net_names_and" ends).
+    // who left (one, or a list that "net_names_and" ends, or "net_names_more" when not all fit);
+    // the host page's players who joined.
     {"net_lost_host", {}},
     {"net_join_failed", {}},
     {"net_lost_player", {kText}},
     {"net_lost_players", {kText}},
     {"net_note_left", {kText}},
     {"net_note_left_players", {kText}},
+    {"net_joined_player", {kText}},
+    {"net_joined_players", {kText}},
     {"net_names_and", {kText, kText}},
+    {"net_names_more", {kText, kInteger}},
     // Rule choices the nine-ball rules offer.
     {"declarePushOut", {}},
     {"passBack", {}},

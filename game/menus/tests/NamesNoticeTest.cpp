@@ -36,6 +36,8 @@ TEST(NamesNotice, NamesTheMostThatFitItsLinesAndCountsTheRest)
         {"one line, all fit", {"Ann", "Bob", "Cy"}, 0, kJoined, 150, 1, "Ann, Bob and Cy have joined."},
         {"one line, two fit", {"Ann", "Bob", "Cy", "Dee"}, 0, kJoined, 160, 1, "Ann, Bob and 2 more have joined."},
         {"one line, none fits", {"Ann", "Bob", "Cy"}, 0, kJoined, 100, 1, "Ann and 2 more have joined."},
+        {"one line, a name that leaves the words no room", {std::string(30, 'W')}, 0, kJoined, 100, 1,
+         "WWWW... has joined."},
         {"nobody", {}, 4, kLeft, 200, 3, ""},
     };
     const CTextContent font;

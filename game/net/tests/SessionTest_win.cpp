@@ -254,10 +254,11 @@ TEST_F(SessionTest, JoinersPlayersEnterTheHostsLobbyWithinTheGamesPlacesAndLeave
             << said()[0];
     }
 
-    // The joining machine leaves: its players go. The pages show the lobby as each poll left it.
+    // The joining machine leaves: its players go. The pages show the lobby as the polls left it.
     JNMsg::pollNetwork(world());
     makeJ<JNMsgPlayerUpdate>(world(), 7, std::vector<uint8_t>())->apply();
     EXPECT_EQ(playerNames(), before);
+    frameClock().advance(kLobbyShowIntervalMs);
     JNMsg::pollNetwork(world());
     EXPECT_EQ(pages.calls, (std::vector<std::string>{"refresh", "left Ann \"Cue\",back\\slash,Cy", "refresh"}));
 }
@@ -281,8 +282,20 @@ TEST_F(SessionTest, JoinsAndLeavesOfOnePollRefreshThePagesOnce)
     EXPECT_EQ(pages.calls[0].substr(0, 11), "left Guest,");
     EXPECT_EQ(std::count(pages.calls[0].begin(), pages.calls[0].end(), ','), 89);
     EXPECT_EQ(pages.calls[1], "refresh");
+    frameClock().advance(kLobbyShowIntervalMs);
     JNMsg::pollNetwork(world());
     EXPECT_EQ(pages.calls.size(), 2u) << "a poll that applied nothing refreshes nothing";
+
+    // Changes soon after those wait, and show together once kLobbyShowIntervalMs have passed.
+    ASSERT_TRUE(JNMsg::queuePush(created(200, peerInfoText({"Ann"}))));
+    JNMsg::pollNetwork(world());
+    ASSERT_TRUE(JNMsg::queuePush(makeJ<JNMsgPlayerUpdate>(world(), 200, std::vector<uint8_t>())));
+    frameClock().advance(kLobbyShowIntervalMs - 1);
+    JNMsg::pollNetwork(world());
+    EXPECT_EQ(pages.calls.size(), 3u) << testing::PrintToString(pages.calls);
+    frameClock().advance(1);
+    JNMsg::pollNetwork(world());
+    EXPECT_EQ(pages.calls, (std::vector<std::string>{pages.calls[0], "refresh", "refresh", "left Ann", "refresh"}));
 }
 
 TEST_F(SessionTest, AMachineLeavingTheMatchStopsItOncePerPlayerMessage)
