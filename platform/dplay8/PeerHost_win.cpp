@@ -76,7 +76,7 @@ bool CPeer::onHello(CSocket& socket, Endpoint remote, CConnection::Inbound& hell
         }
         const JoiningAdmission admission = admitJoining(joiningIps, ending, remote.ip);
         // The hello waits for a place, or for a later second's joins.
-        if (!admission.accept || !m_joinLimits.admit(remote.ip, uint64_t(steadyMilliseconds().count() / 1000)))
+        if (!admission.accept || !m_joinLimits.admitAt(remote.ip, uint64_t(steadyMilliseconds().count())))
             return false;
         if (admission.evict) {
             evicted = joining[*admission.evict];

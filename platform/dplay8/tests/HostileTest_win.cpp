@@ -635,6 +635,61 @@ TEST_F(HostUnderAttack, AJoinerJoinsWhileSlowOrBrokenHellosFloodFromManyAddresse
     }
 }
 
+// Players who join properly and leave again at once, over and over, from 64 addresses: the host
+// takes a few joins a second however fast they come, a copy that joins for the first time joins
+// beside them, and the threads and the memory stay bounded.
+TEST_F(HostUnderAttack, JoinsAndLeavesFromManyAddressesAreTakenAFewASecondAndANewcomerJoins)
+{
+    CProbe lobby; // a session without a limit of players: nobody is refused for a full session
+    const Endpoint lobbyAt{loopbackIp(), lobby.hostOnFreePort(application, L"Lobby", 0, {}, 0x4C42)};
+    ASSERT_NE(lobbyAt.port, 0);
+    const size_t threadsBefore = threadsOfThisProcess();
+    const size_t memoryBefore = memoryOfThisProcess();
+    HelloFrame hello;
+    hello.application = wireApplication();
+    hello.player.data = {'"', 'G', '"', '\n'};
+    std::vector<uint32_t> addresses;
+    for (uint8_t i = 1; i <= 64; ++i)
+        addresses.push_back(ipOf(127, 0, 7, i));
+    CJoinLeaveFlood flood(addresses, lobbyAt, hello, addresses.size());
+    size_t peakThreads = 0, peakMemory = 0;
+    auto look = [&] {
+        peakThreads = std::max(peakThreads, threadsOfThisProcess());
+        peakMemory = std::max(peakMemory, memoryOfThisProcess());
+    };
+    // Every address has joined once: from now on they join again.
+    ASSERT_TRUE(flood.waitFor([&](const auto& n) { return n.welcomed >= addresses.size(); }, milliseconds(60000)))
+        << flood.counts().welcomed;
+    look();
+
+    // However fast the flood asks, a few joins a second: those of whole one-second windows.
+    const auto start = Clock::now();
+    const size_t before = flood.counts().welcomed;
+    constexpr size_t kCounted = 3 * kMaxJoinsPerSecond;
+    ASSERT_TRUE(flood.waitFor([&](const auto& n) { return n.welcomed >= before + kCounted; }, milliseconds(60000)));
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    look();
+    EXPECT_LE(kCounted, kMaxJoinsPerSecond * (size_t(seconds) + 2)) << kCounted << " joins in " << seconds << " s";
+
+    // A copy that joins for the first time finds a join at once.
+    CProbe newcomer;
+    Found session;
+    session.sender = tcpAddress(lobbyAt);
+    const auto knocked = Clock::now();
+    EXPECT_EQ(newcomer.connect(application, session, 0), S_OK);
+    const auto took = std::chrono::duration_cast<milliseconds>(Clock::now() - knocked);
+    look();
+    std::printf("%zu joins of the flood in %.1f s; a newcomer joined in %lld ms; threads %zu before, %zu at most, "
+                "memory %zu KiB before, %zu KiB at most\n",
+                kCounted, seconds, static_cast<long long>(took.count()), threadsBefore, peakThreads,
+                memoryBefore / 1024, peakMemory / 1024);
+    // Two threads for each connection being joined, closing after it made room, or joined (the
+    // flood's players leave at once: a few at a time), the newcomer's four and the flood's one.
+    const size_t threadLimit = 2 * (kMaxJoiningConnections + kMaxJoiningEnding + kMaxJoiningConnections) + 5;
+    EXPECT_LE(peakThreads, threadsBefore + threadLimit);
+    EXPECT_LE(peakMemory, memoryBefore + (threadLimit + 16) * 1024 * 1024);
+}
+
 // Search queries forged in the name of a victim, and of many addresses: the host answers a few of
 // them a second and no more, while a real asker beside them is answered at once.
 TEST_F(HostUnderAttack, ForgedSearchQueriesAreAnsweredOnlyWithinTheLimits)
