@@ -12,14 +12,14 @@
 
 #include "engine/sheets/TextSheet_win.h"
 #include "engine/ui/UIRoot.h"
+#include "game/menus/tests/NetworkWorldFixture_win.h"
 #include "game/menus/tests/PeerWorldFixture_win.h"
-#include "game/menus/tests/TextedWorldFixture_win.h"
 #include "game/net/SessionData.h"
 #include "game/net/Session_win.h"
 #include "platform/dplay8/Address_win.h"
 #include "platform/dplay8/DirectPlay8_win.h"
 #include "platform/dplay8/HostLimits.h"
-#include "platform/dplay8/tests/JoinLeaveFlood_win.h"
+#include "platform/dplay8/tests/ConnectionFlood_win.h"
 #include "platform/dplay8/tests/Probe_win.h"
 #include "tests/support/Eventually.h"
 
@@ -35,20 +35,8 @@ constexpr size_t kFloodAddresses = 64;
 
 // The game's own pages in a window of 640 x 480 (one pixel of their images each), with this
 // layer's DirectPlay classes.
-class HostLobby : public CTextedWorldTest {
+class HostLobby : public CNetworkWorldTest {
 protected:
-    void prepareWindow() override
-    {
-        CTextedWorldTest::prepareWindow();
-        CoInitialize(nullptr);
-        ASSERT_EQ(Net::registerDirectPlay8Classes(), S_OK);
-    }
-    void TearDown() override
-    {
-        CTextedWorldTest::TearDown();
-        Net::revokeDirectPlay8Classes();
-        CoUninitialize();
-    }
 
     // Hosts from the host page on a free port of every interface (the session ports may be
     // another run's), then goes on through `pages`, as a host sets up its match.
@@ -73,14 +61,6 @@ protected:
         Net::Testing::Found found;
         found.sender = Net::CAddress::makeTcp(Net::Endpoint{Net::loopbackIp(), port});
         return found;
-    }
-    // Frames until `done` holds.
-    bool drawUntil(const std::function<bool()>& done)
-    {
-        return eventually([&] {
-            drawFrame();
-            return done();
-        });
     }
 
     struct Measure {
@@ -120,23 +100,20 @@ TEST_F(HostLobby, TheHostPageSaysWhoHasJoined)
     drawFrame();
     saveShot("host_waiting");
 
-    Net::Testing::CProbe bert;
-    const std::string one = peerInfoText({"Bert"});
-    ASSERT_EQ(bert.setInfo({one.begin(), one.end()}), S_OK);
-    ASSERT_EQ(bert.connect(kPoolApplicationGuid, session(), 0), S_OK);
-    EXPECT_TRUE(drawUntil([] { return shownText("page_multiplayer_host", "info") == "Bert has joined."; }))
-        << shownText("page_multiplayer_host", "info");
-    drawFrame();
-    saveShot("host_joined");
-
-    Net::Testing::CProbe more;
-    const std::string two = peerInfoText({"Cy", "Dee"});
-    ASSERT_EQ(more.setInfo({two.begin(), two.end()}), S_OK);
-    ASSERT_EQ(more.connect(kPoolApplicationGuid, session(), 0), S_OK);
-    EXPECT_TRUE(drawUntil([] { return shownText("page_multiplayer_host", "info") == "Bert, Cy and Dee have joined."; }))
-        << shownText("page_multiplayer_host", "info");
-    drawFrame();
-    saveShot("host_joined_three");
+    // A machine of this layer joins naming `names`; the host page says so, as a person reads it.
+    auto joins = [&](Net::Testing::CProbe& machine, const std::vector<std::string>& names, const std::string& shown,
+                     const char* shot) {
+        const std::string info = peerInfoText(names);
+        ASSERT_EQ(machine.setInfo({info.begin(), info.end()}), S_OK);
+        ASSERT_EQ(machine.connect(kPoolApplicationGuid, session(), 0), S_OK);
+        EXPECT_TRUE(drawUntil([&] { return shownText("page_multiplayer_host", "info") == shown; }))
+            << shownText("page_multiplayer_host", "info");
+        drawFrame();
+        saveShot(shot);
+    };
+    Net::Testing::CProbe bert, more;
+    ASSERT_NO_FATAL_FAILURE(joins(bert, {"Bert"}, "Bert has joined.", "host_joined"));
+    ASSERT_NO_FATAL_FAILURE(joins(more, {"Cy", "Dee"}, "Bert, Cy and Dee have joined.", "host_joined_three"));
 
     bert.close();
     more.close();
@@ -171,13 +148,14 @@ TEST_F(HostLobby, AFloodOfJoinsAndLeavesFromManyAddressesKeepsHalfTheHostsFrames
         if (round == 0)
             before = q;
 
-        Net::Testing::CJoinLeaveFlood flood(addresses, Net::Endpoint{Net::loopbackIp(), port}, hello, kFloodAddresses);
+        Net::Testing::CConnectionFlood flood(addresses, Net::Endpoint{Net::loopbackIp(), port}, kFloodAddresses,
+                                             {Net::encodeFrame(hello), {}}, {.leaveWhenWelcomed = true});
         // In full swing: players have joined and left, and the host has told of those who left.
         ASSERT_TRUE(drawUntil([&] { return flood.counts().welcomed >= kFloodAddresses / 4 && pageVisible("popup_net_lost"); }))
             << "the flood did not get going: " << flood.counts().welcomed << " joins";
-        const Net::Testing::CJoinLeaveFlood::Counts start = flood.counts();
+        const Net::Testing::CConnectionFlood::Counts start = flood.counts();
         const Measure f = measureFrames();
-        const Net::Testing::CJoinLeaveFlood::Counts end = flood.counts();
+        const Net::Testing::CConnectionFlood::Counts end = flood.counts();
         std::printf("round %d: %.1f frames a second without the flood, %.1f with it (%zu joins and %zu refusals "
                     "during its measure); threads %zu and %zu, memory %zu and %zu KiB\n",
                     round, q.framesPerSecond, f.framesPerSecond, end.welcomed - start.welcomed,

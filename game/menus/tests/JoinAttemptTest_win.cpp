@@ -13,8 +13,8 @@
 #include "engine/scene/ViewState.h"
 #include "engine/sheets/TextSheet_win.h"
 #include "game/menus/PlayerPages_win.h"
+#include "game/menus/tests/NetworkWorldFixture_win.h"
 #include "game/menus/tests/PeerWorldFixture_win.h"
-#include "game/menus/tests/TextedWorldFixture_win.h"
 #include "game/net/SessionData.h"
 #include "game/net/Session_win.h"
 #include "game/pool/Player.h"
@@ -97,31 +97,10 @@ TEST_F(JoinAttempt, ARefusedJoinGivesWayToTheJoinPageAndSaysWhy)
 }
 
 // The game's own pages in a window of 800 x 600, with this layer's DirectPlay classes.
-class JoinAttemptLook : public CTextedWorldTest {
+class JoinAttemptLook : public CNetworkWorldTest {
 protected:
-    JoinAttemptLook() : CTextedWorldTest(800, 600) {}
+    JoinAttemptLook() : CNetworkWorldTest(800, 600) {}
 
-    void prepareWindow() override
-    {
-        CTextedWorldTest::prepareWindow();
-        CoInitialize(nullptr);
-        ASSERT_EQ(Net::registerDirectPlay8Classes(), S_OK);
-    }
-    void TearDown() override
-    {
-        CTextedWorldTest::TearDown();
-        Net::revokeDirectPlay8Classes();
-        CoUninitialize();
-    }
-
-    // Frames until `done` holds.
-    bool drawUntil(const std::function<bool()>& done)
-    {
-        return eventually([&] {
-            drawFrame();
-            return done();
-        });
-    }
     // The choices this copy has made, which a host's session must match to be listed.
     CHostChoices chosen() const
     {
