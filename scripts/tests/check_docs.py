@@ -6,8 +6,12 @@ Fails, naming the doc and what it says, when a doc names a path, a script, an im
 benchmark or a benchmark program the tree does not hold, when the command of the figures of
 PERFORMANCE_DOC leaves out a benchmark program, when a doc shows a picture that RETAKE does not
 retake, when it quotes as the game's text one that none of GAME_TEXT_FILES holds, when a count it
-gives (CTest entries, the game cases' table, the harness's files) differs from the tree's, or when a
-figure it quotes differs from the constant of the code that the table CONSTANTS ties it to. CTest
+gives (CTest entries, the game cases' table, the harness's files) differs from the tree's, when a
+figure it quotes differs from the constant of the code (or the version a file requires) that the
+table CONSTANTS ties it to, when a library or test program leaves the naming rule without
+NAMING_DOC naming it, when STATES_DOC's table of the world's states differs from the enum, when it
+names a variable of ours (POOL_..., TK_...) that nothing uses, when the README's "Read next" leaves
+out a page of docs/, or when INSTALL_SCRIPT does not say what a package is for. CTest
 entries are read from the CMakeLists; each BUILD_DIR given (and $TK_BUILD_DIR, the Windows build of
 the test command) that is configured must list the same entries under `ctest -N`, so that a new way
 of registering a test is noticed here rather than missed. Exit status 0: the docs hold; 1: what
@@ -61,13 +65,18 @@ NOT_GAME_TEXTS = {
 @dataclass(frozen=True)
 class Figure:
     """A figure a doc quotes, tied to the code it comes from: `phrase` is the doc's text with {} for
-    each figure, `values` an expression for each over the constants of `files`."""
+    each figure, `values` an expression for each over the constants of `files`; or, for a version
+    that a file requires, `pattern`: a regular expression whose group in the first of `files` is the
+    figure, as it is written there."""
     doc: str
     phrase: str
     files: tuple[str, ...]
-    values: tuple[str, ...]
+    values: tuple[str, ...] = ()
+    pattern: str = ""
 
 
+VERSIONS_DOC = "docs/versions.md"
+INSTALL_SCRIPT = "scripts/install-deps.sh"
 HOST_LIMITS = ("platform/dplay8/HostLimits.h",)
 ENDPOINT = ("platform/dplay8/Endpoint.h",)
 CONNECTION = ("platform/dplay8/Connection_win.h",)
@@ -126,6 +135,11 @@ CONSTANTS = [
     Figure("docs/architecture.md", "up to {} levels deep", ("tools/tpker/CommandLine.h",), ("kMaxBatchDepth",)),
     Figure("docs/architecture.md", "a line longer than {} characters", ("tools/tpker/CommandLine.h",),
            ("kMaxPathLength",)),
+    Figure(VERSIONS_DOC, "CMake {} or newer", ("CMakeLists.txt",),
+           pattern=r"cmake_minimum_required\(VERSION ([\d.]+)\)"),
+    Figure(VERSIONS_DOC, "**C++{}** (`CMAKE_CXX_STANDARD`", ("CMakeLists.txt",),
+           pattern=r"set\(CMAKE_CXX_STANDARD (\d+)\)"),
+    Figure(VERSIONS_DOC, "clang {} with its runtime libraries", (INSTALL_SCRIPT,), pattern=r"libclang-rt-(\d+)-dev"),
     Figure("docs/testing.md", "whose limit `Testing::kHungWaitLimit` ({} s)", ("tests/support/Eventually.h",),
            ("kHungWaitLimit",)),
     Figure("docs/testing.md", "compiled in unity batches of {}", ("cmake/Tk.cmake",), ("TK_UNITY_BATCH",)),
@@ -573,6 +587,14 @@ def check_constants(tree: Tree, docs: list[Doc]) -> list[str]:
             faults.append(f"{row.doc}: no longer says \"{row.phrase}\": update its row of CONSTANTS")
             continue
         texts = [tree.read(f) for f in row.files]
+        if row.pattern:
+            m = re.search(row.pattern, texts[0])
+            if m is None:
+                faults.append(f"{row.files[0]}: no longer matches {row.pattern}: update its row of CONSTANTS")
+            elif found[0] != m.group(1):
+                faults.append(f"{row.doc}: says {found[0]} in \"{row.phrase}\"; {row.files[0]} requires "
+                              f"{m.group(1)}")
+            continue
         for figure, expr in zip(found, row.values):
             try:
                 value = evaluate(expr, texts)
@@ -844,8 +866,6 @@ def check_read_next(tree: Tree, docs: list[Doc]) -> list[str]:
 
 # --- The install script -------------------------------------------------------------------------------------
 
-INSTALL_SCRIPT = "scripts/install-deps.sh"
-
 
 def check_install_words(tree: Tree, docs: list[Doc]) -> list[str]:
     """The README says that INSTALL_SCRIPT gives what each package is for: every package of its lists
@@ -871,41 +891,6 @@ def check_install_words(tree: Tree, docs: list[Doc]) -> list[str]:
     return faults
 
 
-# --- Versions the scripts require ------------------------------------------------------------------------------
-
-@dataclass(frozen=True)
-class Required:
-    """A version a doc gives as required, tied to where the tree requires it: `phrase` is the doc's
-    text with {} for the version, `pattern` a regular expression whose group is it in `file`."""
-    doc: str
-    phrase: str
-    file: str
-    pattern: str
-
-
-VERSIONS_DOC = "docs/versions.md"
-REQUIRED = [
-    Required(VERSIONS_DOC, "CMake {} or newer", "CMakeLists.txt", r"cmake_minimum_required\(VERSION ([\d.]+)\)"),
-    Required(VERSIONS_DOC, "**C++{}** (`CMAKE_CXX_STANDARD`", "CMakeLists.txt", r"set\(CMAKE_CXX_STANDARD (\d+)\)"),
-    Required(VERSIONS_DOC, "clang {} with its runtime libraries", INSTALL_SCRIPT, r"libclang-rt-(\d+)-dev"),
-]
-
-
-def check_required(tree: Tree, docs: list[Doc]) -> list[str]:
-    faults = []
-    for row in REQUIRED:
-        found = figures(doc_named(docs, row.doc), row.phrase)
-        if found is None:
-            faults.append(f"{row.doc}: no longer says \"{row.phrase}\": update its row of REQUIRED")
-            continue
-        m = re.search(row.pattern, tree.read(row.file))
-        if m is None:
-            faults.append(f"{row.file}: no longer matches {row.pattern}: update its row of REQUIRED")
-        elif found[0] != m.group(1):
-            faults.append(f"{row.doc}: says {found[0]} in \"{row.phrase}\"; {row.file} requires {m.group(1)}")
-    return faults
-
-
 def main(argv: list[str]) -> int:
     tree = Tree(Path(argv[1]).resolve())
     builds = [Path(b) for b in argv[2:]]
@@ -922,10 +907,9 @@ def main(argv: list[str]) -> int:
     faults += check_ctest_count(entries, docs)
     faults += check_benchmarks(tree, docs)
     faults += check_game_cases(tree, docs)
-    faults += check_constants(tree, docs)
     faults += check_game_texts(tree, docs)
-    for check in (check_naming, check_world_states, check_variables, check_read_next, check_install_words,
-                  check_required):
+    for check in (check_constants, check_naming, check_world_states, check_variables, check_read_next,
+                  check_install_words):
         try:
             faults += check(tree, docs)
         except MissingPage as e:
