@@ -22,6 +22,10 @@ games=()
 for dir in "$@"; do
   games+=("$(cd "$dir" && pwd)")
 done
+if [ ${#games[@]} -eq 2 ] && [ "${games[0]}" -ef "${games[1]}" ]; then
+  echo "start-game.sh: GAME_DIR and GAME_DIR2 are one folder ${games[0]}: two copies need a Storage each." >&2
+  exit 2
+fi
 # shellcheck source=game-lock.sh
 . "$root/scripts/game-lock.sh"
 for game in "${games[@]}"; do
