@@ -178,6 +178,7 @@ bool JNMsgGameStart::applyBody(const CNetBody& body)
     session.matchStarted = true;
     session.judgeId = session.hostId; // the host judges until the first strike
     session.shotEndTaken = false;
+    session.restingSinceSync.clear();
     if (world.onNetworkGameStart)
         world.onNetworkGameStart();
     world.setState(world.striker ? kStateAiming : kStateWaiting);

@@ -130,7 +130,8 @@ std::optional<std::string> restPlaceRefusal(const CBallRecord& record, JWorld& w
         return std::nullopt;
     const std::array<float, 16>& m = record.transform;
     const CVector3f centre(m[12], m[13], m[14]);
-    const double x = double(centre.x) * kToPhysics, y = double(centre.y) * kToPhysics, z = double(centre.z) * kToPhysics;
+    const double x = double(centre.x) * kToPhysics, y = double(centre.y) * kToPhysics,
+                 z = double(centre.z) * kToPhysics;
     if (const char* why = world.tableStandRefusal(centre, JWorld::BallStand::Resting))
         return "resting at " + point(x, y, z) + ", " + why;
     // In physics units, as the contact tolerance.

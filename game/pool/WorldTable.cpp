@@ -36,8 +36,8 @@ float deepestInside(const JWorld& world, const NewtonCollision* sphere, const CV
     const CMatrix at = CMatrix::translation(centre.x, centre.y, centre.z);
     const CMatrix identity;
     float points[3 * kPairContacts], normals[3 * kPairContacts], depths[kPairContacts];
-    const int count = NewtonCollisionCollide(world.newtonWorld, kPairContacts, sphere, &at._11, surface,
-                                             &identity._11, points, normals, depths);
+    const int count = NewtonCollisionCollide(world.newtonWorld, kPairContacts, sphere, &at._11, surface, &identity._11,
+                                             points, normals, depths);
     float deepest = -1;
     for (int i = 0; i < count; ++i)
         deepest = std::max(deepest, depths[i]);

@@ -157,8 +157,8 @@ struct CFuzzMatch {
             constexpr float kHeights[8] = {0.028575f, 0.028575f, 0.028575f, 0.028575f,
                                            0.028575f, 5.0f,      0.05715f,  0.0142875f};
             CUpdateBallBody update{id, {bool(play & 1), {}}};
-            update.record.transform = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, in.between(-1, 1), kHeights[(play >> 1) % 8],
-                                       in.between(-1.5f, 1.5f), 1};
+            const float x = in.between(-1, 1), z = in.between(-1.5f, 1.5f);
+            update.record.transform = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, kHeights[(play >> 1) % 8], z, 1};
             return update;
         }
         case NetMsgType::SpecialAction: {

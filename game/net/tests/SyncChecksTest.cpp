@@ -235,15 +235,17 @@ const std::vector<RestCase>& restCases()
         // Where shots leave balls.
         {"on open cloth", TK_AT(0.3f, m.r, -0.4f), nullptr},
         {"as low as the stepping leaves a resting ball", TK_AT(0.3f, (1 - kOnClothBand) * m.r, -0.4f), nullptr},
-        {"standing off the cloth within the contact tolerance", TK_AT(0.3f, m.r + 0.9f * m.tolerance, -0.4f), nullptr},
+        {"standing off the cloth within a resting ball's contact tolerance",
+         TK_AT(0.3f, m.r + 0.9f * m.tolerance, -0.4f), nullptr},
         {"frozen against a cushion", TK_AT(m.cushionLine, m.r, 0.6f), nullptr},
-        {"pressed into a cushion as deep as a resting ball lies",
+        {"pressed into a cushion within a resting ball's contact tolerance",
          TK_AT(m.cushionLine + 0.9f * m.tolerance, m.r, 0.6f), nullptr},
         {"touching another ball", TK_AT(m.beside.x + 2 * m.r, m.r, m.beside.z), nullptr},
-        {"pressed into another ball as deep as resting balls lie",
+        {"pressed into another ball within a resting ball's contact tolerance",
          TK_AT(m.beside.x + 2 * m.r - 0.9f * m.tolerance, m.r, m.beside.z), nullptr},
-        {"hanging over the edge of a pocket's hole as a ball that stopped there",
-         TK_AT(m.holeEdge - 0.001f, m.r, 0), nullptr},
+        {"hanging over the edge of a pocket's hole as a ball that rolled to a stop there",
+         TK_AT(m.holeEdge - 0.0003f, (1 - kOnClothBand / 2) * m.r, 0), nullptr},
+        {"hanging a millimetre over the edge of a pocket's hole", TK_AT(m.holeEdge - 0.001f, m.r, 0), nullptr},
 
         // Where no ball rests.
         {"5 m off the table at the cloth's height", TK_AT(5.0f, m.r, 0), "off the cloth"},
@@ -251,11 +253,11 @@ const std::vector<RestCase>& restCases()
         {"a radius above the cloth", TK_AT(0.3f, 2 * m.r, -0.4f), "not lying on the cloth"},
         {"sunk into the cloth below where the stepping leaves a resting ball",
          TK_AT(0.3f, 0.98f * m.r, -0.4f), "not lying on the cloth"},
-        {"standing off the cloth beyond the contact tolerance", TK_AT(0.3f, m.r + 1.1f * m.tolerance, -0.4f),
-         "off the cloth"},
+        {"standing off the cloth beyond a resting ball's contact tolerance",
+         TK_AT(0.3f, m.r + 1.1f * m.tolerance, -0.4f), "off the cloth"},
         {"on a rail", TK_AT(kTableHalfWidth + 0.06f, Testing::kCushionHeight + m.r, 0.6f), "not lying on the cloth"},
         {"half inside a cushion", TK_AT(kTableHalfWidth - 0.5f * m.r, m.r, 0.6f), "inside a cushion"},
-        {"pressed into a cushion deeper than a resting ball lies",
+        {"pressed into a cushion beyond a resting ball's contact tolerance",
          TK_AT(m.cushionLine + 1.1f * m.tolerance, m.r, 0.6f), "inside a cushion"},
         {"in the jaw of a side pocket",
          TK_AT(-kTableHalfWidth + 0.002f, m.r, -(kSideGap - 1.5f) / kToPhysics), "inside a cushion"},
@@ -263,7 +265,7 @@ const std::vector<RestCase>& restCases()
         {"hanging over the edge of a pocket's hole further than a ball can",
          TK_AT(m.holeEdge - 0.006f, (1 - kOnClothBand) * m.r, 0), "off the cloth"},
         {"half inside another ball", TK_AT(m.beside.x + m.r, m.r, m.beside.z), "inside ball 4"},
-        {"pressed into another ball deeper than resting balls lie",
+        {"pressed into another ball beyond a resting ball's contact tolerance",
          TK_AT(m.beside.x + 2 * m.r - 1.1f * m.tolerance, m.r, m.beside.z), "inside ball 4"},
         {"on another ball's place", TK_AT(m.beside.x, m.beside.y, m.beside.z), "inside ball 4"},
     };
@@ -446,8 +448,8 @@ protected:
     {
         ++restPlaces;
         for (size_t i = 0; i + 1 < resting.size(); ++i)
-            deepestTouch = std::max(deepestTouch, 2 * world().ballRadius -
-                                                      (resting[i].centre - resting.back().centre).length());
+            deepestTouch = std::max(deepestTouch,
+                                    2 * world().ballRadius - (resting[i].centre - resting.back().centre).length());
     }
     int restPlaces = 0;
     float deepestTouch = -1; // scene units
@@ -595,9 +597,8 @@ TEST_P(RealShotsOnTable, RestPlacesPassAtTheEdgesOfWhatATableHolds)
                                      0.5f * (box.min.z + box.max.z) - mouth.from.z);
         // (Harder, the ball drops, then from a strength of 0.3 on the game's table it runs out of
         // the pocket again.)
-        const float stays = turningStrength(0.05f, 0.001f, [&](float strength) {
-            return rollAlone(mouth.from, yaw, strength);
-        });
+        const float stays = turningStrength(0.05f, 0.001f,
+                                            [&](float strength) { return rollAlone(mouth.from, yaw, strength); });
         ASSERT_TRUE(rollAlone(mouth.from, yaw, stays));
         const CVector3f p = findBall(0)->getPosition() * kToPhysics;
         const float down[3] = {p.x, p.y, p.z}, below[3] = {p.x, p.y - 10, p.z};
@@ -626,7 +627,8 @@ TEST_P(RealShotsOnTable, RestPlacesPassAtTheEdgesOfWhatATableHolds)
             JBall* cueBall = game->cueBalls.begin()->get();
             const CVector3f cue = cueBall->getPosition();
             const CVector3f target = world().getMarkPosition("back");
-            playAndCheck(Testing::hitRecord(cueBall, strength, 0, 0, 0, std::atan2(target.x - cue.x, target.z - cue.z)));
+            playAndCheck(
+                Testing::hitRecord(cueBall, strength, 0, 0, 0, std::atan2(target.x - cue.x, target.z - cue.z)));
         }
     EXPECT_GT(deepestTouch, 0.5f * Physics::kContactSlop / kToPhysics) << "balls pressed together at rest";
 }

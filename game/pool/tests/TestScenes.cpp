@@ -127,7 +127,8 @@ std::vector<uint8_t> writeTableScene(const CTableParts& parts)
         named.emplace_back(partNames[i], modelGroup(w, partNames[i], blockOfTriangles(*triangles[i]), noMaterials));
     for (size_t i = 0; i < parts.pockets.size(); ++i) {
         const std::string name = "luza_" + std::to_string(i + 1);
-        named.emplace_back(name, modelGroup(w, name, boxBlock(parts.pockets[i].min, parts.pockets[i].max), noMaterials));
+        named.emplace_back(name,
+                           modelGroup(w, name, boxBlock(parts.pockets[i].min, parts.pockets[i].max), noMaterials));
     }
     for (int i = 0; i < 3; ++i) {
         named.emplace_back(markNames[i], w.beginNode(markNames[i], "NODE"));
