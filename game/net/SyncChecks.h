@@ -10,7 +10,7 @@
 // - A simulation sync is in physics units (shotLimits); a ball record and a resting ball's centre
 //   in scene units (table coordinates).
 // - Real play never gives a refused value: every sync and placement of a shot played on the test
-//   table passes (the tests record them).
+//   table and on the game's own passes (the tests record them).
 #pragma once
 
 #include <array>
@@ -54,8 +54,8 @@ struct CRestingBall {
 // A ball record can be where a ball rests (the judge's placements: where its shot left the balls,
 // where its new turn finds them) when it is out of play, or in play where the world's table holds a
 // resting ball (JWorld::tableStandRefusal, BallStand::Resting) and inside none of the balls
-// `beside` deeper than the physics' contact tolerance (balls that touch at rest overlap by up to
-// that). What moves in a shot is the simulation sync's to show, not a placement's.
+// `beside` deeper than kRestingContact (balls that touch at rest overlap by up to the physics'
+// contact tolerance). What moves in a shot is the simulation sync's to show, not a placement's.
 std::optional<std::string> restPlaceRefusal(const CBallRecord& record, JWorld& world,
                                             std::span<const CRestingBall> beside);
 

@@ -1,8 +1,9 @@
 // What a shot can make of the balls: the fastest a ball can move and spin and where a ball in play
 // can be while a shot runs, from the game type's masses and radius and the constants of the strike,
-// the physics world and the shot's stepping (kept here, where those use them). A received state
-// beyond these limits is none a shot can reach, and the stepping never takes a sub-step shorter
-// than the fastest possible ball needs.
+// the physics world and the shot's stepping (kept here, where those use them); and how a ball the
+// shot leaves at rest lies on the cloth and against what it touches. A received state beyond these
+// limits is none a shot can reach, and the stepping never takes a sub-step shorter than the fastest
+// possible ball needs.
 //
 //   const CShotLimits limits = shotLimits(world);
 //   if (speed > limits.fastest) refuse();
