@@ -178,6 +178,7 @@ bool JNMsgGameStart::applyBody(const CNetBody& body)
     session.matchStarted = true;
     session.judgeId = session.hostId; // the host judges until the first strike
     session.shotEndTaken = false;
+    session.restingSinceSync.clear();
     if (world.onNetworkGameStart)
         world.onNetworkGameStart();
     world.setState(world.striker ? kStateAiming : kStateWaiting);
@@ -204,6 +205,7 @@ bool JNMsgSync::applyBody(const CNetBody& body)
         return refuse("the shot's end names player " + std::to_string(sync.currentPlayer) + ", but player " +
                       std::to_string(world.strikerIndex) + " struck");
     JPlayer::setCurrentIndex(int32_t(sync.currentPlayer));
+    netSessionView().restingSinceSync.clear();
     if (sync.shotEnded) {
         netSessionView().shotEndTaken = true;
         game->endShot();
@@ -233,6 +235,7 @@ bool JNMsgStrike::applyBody(const CNetBody& body)
     session.judgeId = int32_t(receive().sender);
     session.shotEndTaken = false;
     session.pocketedThisShot.clear();
+    session.restingSinceSync.clear();
     seedRandom(std::get<CStrikeBody>(body).seed);
     world.strike();
     return true;
@@ -292,6 +295,21 @@ bool JNMsgUpdateBall::applyBody(const CNetBody& body)
         !netSessionView().pocketedThisShot.contains(update.ball))
         return refuse("ball " + std::to_string(update.ball) +
                       " taken off the table at the shot's end, though no pocket or fall of it was reported");
+    // The judge's placements lead its syncs, every ball where it rests: each in play where a table
+    // holds a resting ball and on none of the balls it placed before.
+    const bool judgePlaces = phase != kPhaseRemoteTurn;
+    if (judgePlaces && update.record.inPlay) {
+        std::vector<CRestingBall> beside;
+        for (const int32_t id : netSessionView().restingSinceSync) {
+            const JPtr<JBall> other = id == update.ball ? nullptr : findBall(id);
+            if (other && isBallInPlay(*other)) {
+                const CMatrix at = other->getNode()->getTransform();
+                beside.push_back({id, CVector3f(at._41, at._42, at._43)});
+            }
+        }
+        if (const auto why = restPlaceRefusal(update.record, world, beside))
+            return refuse("ball " + std::to_string(update.ball) + " " + *why);
+    }
     if (phase == kPhaseRemoteTurn) {
         // The player in turn moves only the cue ball, by hand, on the table, when the rules give it.
         if (world.ballInHandMode == 0)
@@ -317,6 +335,10 @@ bool JNMsgUpdateBall::applyBody(const CNetBody& body)
     const std::vector<uint8_t> bytes = record.take();
     CByteReader in(bytes);
     ball->applyUpdate(in);
+    if (judgePlaces && update.record.inPlay)
+        netSessionView().restingSinceSync.insert(update.ball);
+    else
+        netSessionView().restingSinceSync.erase(update.ball);
     return true;
 }
 

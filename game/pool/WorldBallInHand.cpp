@@ -71,8 +71,8 @@ const char* JWorld::ballInHandRefusal(const JBall& ball, const CVector3f& point)
 {
     if (!(std::fabs(point.y - ballRadius) <= kPlacementSlack))
         return "not resting on the cloth";
-    if (!findFreeBallPosition(point))
-        return "off the cloth or against a cushion";
+    if (const char* why = tableStandRefusal(point, BallStand::Placed))
+        return why;
     if (const auto limited = ballInHandLimit(ballInHandMode, point, getMarkPosition("front"));
         limited && !((*limited - point).length() <= kPlacementSlack))
         return "outside the area the rules allow";

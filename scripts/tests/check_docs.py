@@ -129,6 +129,10 @@ CONSTANTS = [
            ("kMaxRefusalLinesPerSecond",)),
     Figure(NETWORK, "the cue's elevation ({} to {} degrees) and strength ({} to {})", ("game/pool/CueMaths.h",),
            ("0", "kMaxCueElevation * 180 / pi", "kMinCueOffset", "kMaxCueOffset")),
+    Figure(NETWORK, "a radius above the cloth within {}% of a radius", ("game/pool/ShotLimits.h",),
+           ("kOnClothBand * 100",)),
+    Figure(NETWORK, "the physics' contact tolerance twice over ({} mm)",
+           ("game/pool/ShotLimits.h", "platform/newton/ContactTolerance.h"), ("kRestingContact * 10",)),
     Figure("docs/performance.md", "(more than the {} it counts at once)", HOST_LIMITS, ("kMaxCountedAskers",)),
     Figure("docs/performance.md", "a place for a hello when all {} are taken", HOST_LIMITS,
            ("kMaxGreetingConnections",)),
@@ -550,8 +554,10 @@ def definition(name: str, texts: list[str]) -> str | None:
 
 
 def evaluate(expr: str, texts: list[str], depth: int = 0) -> float:
-    """The value of an expression of numbers, + - * / and constants defined in the texts."""
+    """The value of an expression of numbers, + - * / and constants defined in the texts (a C++
+    constant named with its namespace, `Physics::kContactSlop`, by its own name)."""
     expr = re.sub(r"(\d(?:[\d.]*\d)?(?:\.)?(?:[eE][-+]?\d+)?)[fFuUlL]+\b", r"\1", expr)
+    expr = re.sub(r"\b\w+::", "", expr)
 
     def value(node: ast.AST) -> float:
         if isinstance(node, ast.Expression):

@@ -60,7 +60,11 @@ public:
         JPlayer::setCurrentIndex(0);
         world().state = kStateAiming;
     }
-    void waiting() { world().state = kStateWaiting; }
+    void waiting()
+    {
+        world().initPhysics(false, false); // a match has its table's physics
+        world().state = kStateWaiting;
+    }
     void shotEnded()
     {
         runningShot();
@@ -304,6 +308,32 @@ const std::vector<RuleCase>& ruleCases()
          ballAt(1, false), Refused},
         {"ball update of the judge's shot end for a ball already off the table", TK_PHASE(runningShot()), kBert,
          ballAt(4, false), Taken},
+        // The judge's placements rest every ball in play on the bed within the cushions, on no ball
+        // it placed before.
+        {"ball update of the judge's shot end resting a ball on the cloth", TK_PHASE(runningShot()), kBert,
+         ballAt(3, true), Taken},
+        {"ball update of the judge's shot end 5 m off the table", TK_PHASE(runningShot()), kBert,
+         placed(3, [](std::array<float, 16>& m) { m[12] = 5; }), Refused},
+        {"ball update of the judge's shot end inside a cushion", TK_PHASE(runningShot()), kBert,
+         placed(3, [](std::array<float, 16>& m) { m[12] = Testing::kTableHalfWidth - 0.01f; }), Refused},
+        {"ball update of the judge's shot end over a pocket's hole", TK_PHASE(runningShot()), kBert,
+         placed(3, [](std::array<float, 16>& m) { m[12] = -Testing::kTableHalfWidth + 0.02f, m[14] = 0; }), Refused},
+        {"ball update of the judge's shot end a radius above the cloth", TK_PHASE(runningShot()), kBert,
+         placed(3, [](std::array<float, 16>& m) { m[13] *= 2; }), Refused},
+        {"ball update of the judge's shot end on a ball it placed before",
+         [](NetMsgRules& f) {
+             f.runningShot();
+             netSessionView().restingSinceSync = {1}; // at (0.1, r, -0.2)
+         },
+         kBert, placed(3, [](std::array<float, 16>& m) { m[14] = -0.2f + 0.028575f; }), Refused},
+        {"ball update of the judge's shot end beside a ball it placed before",
+         [](NetMsgRules& f) {
+             f.runningShot();
+             netSessionView().restingSinceSync = {1};
+         },
+         kBert, placed(3, [](std::array<float, 16>& m) { m[14] = -0.2f + 2 * 0.028575f; }), Taken},
+        {"ball update of the judge's new turn 5 m off the table", TK_PHASE(waiting()), kBert,
+         placed(3, [](std::array<float, 16>& m) { m[12] = 5; }), Refused},
         {"hit parameters with a strength no cue gives", TK_PHASE(bertAimsWithBallInHand()), kBert,
          CHitParamsBody{0.5f, 0.1f, 0, 0, -1e30f, 0, -1, -1}, Refused},
         {"hit parameters with the cue raised past its reach", TK_PHASE(bertAimsWithBallInHand()), kBert,
@@ -444,6 +474,44 @@ TEST_F(NetMsgRules, ABallInHandLandsOnlyWhereAPlayerHereCouldPutIt)
             EXPECT_EQ(CVector3f(placed._41, placed._42, placed._43), c.point);
         }
     }
+}
+
+// The judge's shot end that rests a ball where no ball rests (5 m off the table, inside a cushion,
+// on a ball it placed before) loses that ball's record whole, with a line naming the judge: the ball
+// stays where this computer's own run of the shot left it, its other placements and its end of the
+// shot are taken, and its new turn's placement of the ball is dropped again.
+TEST_F(NetMsgRules, AShotEndRestingABallWhereNoneRestsLosesThatRecordOnly)
+{
+    const float r = world().ballRadius;
+    runningShot();
+    placeBall(2, -0.3f, 0.5f);
+    JPlayer::setCurrentIndex(1);
+    const auto resting = [](int32_t id, float x, float y, float z) {
+        CUpdateBallBody body{id, {true, {}}};
+        body.record.transform = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, z, 1};
+        return encodePayload(body);
+    };
+    const CVector3f ownPlace1 = JBall::find(1)->getPosition(), ownPlace2 = JBall::find(2)->getPosition();
+    const auto judgePlaces = [&] {
+        expectOutcome(resting(0, 0.2f, r, 0.5f), kBert, Outcome::Taken);
+        expectOutcome(resting(1, 5.0f, r, 0), kBert, Outcome::Refused);
+        expectOutcome(resting(2, Testing::kTableHalfWidth, r, 0.6f), kBert, Outcome::Refused);
+        expectOutcome(resting(3, 0.2f + r, r, 0.5f), kBert, Outcome::Refused);
+        for (int32_t id = 4; id < int32_t(JIDClass<JBall>::registry().size()); ++id)
+            expectOutcome(encodePayload(CUpdateBallBody{id, {false, {}}}), kBert, Outcome::Taken);
+    };
+    judgePlaces();
+    const int32_t shot = shotNumber;
+    expectOutcome(encodePayload(CSyncBody{true, 1}), kBert, Outcome::Taken);
+    EXPECT_EQ(shotNumber, shot + 1) << "the judge's end of the shot";
+    judgePlaces();
+    expectOutcome(encodePayload(CSyncBody{false, 1}), kBert, Outcome::Taken);
+    EXPECT_EQ(world().state, kStateRemoteTurn);
+
+    EXPECT_EQ(JBall::find(0)->getPosition(), CVector3f(0.2f, r, 0.5f));
+    EXPECT_EQ(JBall::find(1)->getPosition(), ownPlace1) << "where this computer's shot left it";
+    EXPECT_EQ(JBall::find(2)->getPosition(), ownPlace2);
+    EXPECT_FALSE(isBallInPlay(*JBall::find(3)));
 }
 
 TEST_F(NetMsgRules, AFloodOfRefusedMessagesWritesABoundedLog)

@@ -253,7 +253,8 @@ TEST_F(NetMsg, GameStartMakesOwnEntriesLocalAndEveryOtherRemote)
 
 TEST_F(NetMsg, HitParametersBallsAndEventsReachTheWorldAndTheRules)
 {
-    world().state = kStateWaiting; // the judge's sync of a new turn
+    world().initPhysics(false, false); // a match has its table's physics
+    world().state = kStateWaiting;     // the judge's sync of a new turn
     EXPECT_TRUE(apply(CHitParamsBody{1.5f, 0.1f, 0.2f, 0.3f, 0.4f, 0, 2, 5}));
     EXPECT_EQ(world().shot.yaw, 1.5f);
     EXPECT_EQ(world().shot.cueBall.get(), JBall::find(0));
