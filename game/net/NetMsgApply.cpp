@@ -296,9 +296,12 @@ bool JNMsgUpdateBall::applyBody(const CNetBody& body)
         return refuse("ball " + std::to_string(update.ball) +
                       " taken off the table at the shot's end, though no pocket or fall of it was reported");
     // The judge's placements lead its syncs, every ball where it rests: each in play where a table
-    // holds a resting ball and on none of the balls it placed before.
+    // holds a resting ball and on none of the balls it placed before. The cue ball in hand of a
+    // turn that an action began again is not at rest: it is where the player's hand left it, which
+    // may be floating over another ball.
     const bool judgePlaces = phase != kPhaseRemoteTurn;
-    if (judgePlaces && update.record.inPlay) {
+    const bool inHand = phase == kPhaseWaiting && world.ballInHandMode != 0 && isCueBallOfTheTurn(*ball);
+    if (judgePlaces && update.record.inPlay && !inHand) {
         std::vector<CRestingBall> beside;
         for (const int32_t id : netSessionView().restingSinceSync) {
             const JPtr<JBall> other = id == update.ball ? nullptr : findBall(id);

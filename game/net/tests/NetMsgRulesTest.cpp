@@ -514,6 +514,25 @@ TEST_F(NetMsgRules, AShotEndRestingABallWhereNoneRestsLosesThatRecordOnly)
     EXPECT_FALSE(isBallInPlay(*JBall::find(3)));
 }
 
+// After a performed action the judge places the balls again for the turn it begins anew: a cue ball
+// in hand that the player's hand left floating over another ball is taken where it is, as the
+// player's copy shows it; every other ball still rests where a table holds it.
+TEST_F(NetMsgRules, TheBallInHandOfAnActionsTurnIsTakenWhereTheHandLeftIt)
+{
+    const float r = world().ballRadius;
+    waiting();
+    placeBall(1, 0.1f, -0.2f);
+    world().shot.cueBall = JBall::find(0);
+    world().ballInHandMode = 1;
+    CUpdateBallBody lifted{0, {true, {}}};
+    lifted.record.transform = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0.1f, 3.2f * r, -0.2f, 1};
+    expectOutcome(encodePayload(lifted), kBert, Outcome::Taken);
+    EXPECT_EQ(JBall::find(0)->getPosition(), CVector3f(0.1f, 3.2f * r, -0.2f));
+    CUpdateBallBody offTable{2, {true, {}}};
+    offTable.record.transform = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 5.0f, r, 0, 1};
+    expectOutcome(encodePayload(offTable), kBert, Outcome::Refused);
+}
+
 TEST_F(NetMsgRules, AFloodOfRefusedMessagesWritesABoundedLog)
 {
     menus();
