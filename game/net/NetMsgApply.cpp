@@ -222,6 +222,11 @@ bool JNMsgStrike::applyBody(const CNetBody& body)
         strikeDueTime = -1;
         return refuse("the shot's cue ball is not on the table");
     }
+    // A ball in hand let go over another floats there, and the hand's cue does not strike it.
+    if (world.ballInHandMode != 0 && !world.shot.cueBall->isCurrentPositionFree()) {
+        strikeDueTime = -1;
+        return refuse("the shot's cue ball in hand lies over another ball");
+    }
     const uint32_t now = frameClock().time;
     if (strikeDueTime < 0) {
         strikeDueTime = int64_t(uint32_t(now + kStrikeDelayMs));

@@ -53,6 +53,13 @@ public:
         world().ballInHandMode = 1;
         bertAims();
     }
+    // Bert's hand let the cue ball go over the 5: it floats there, and no strike leaves it.
+    void bertsBallInHandFloats()
+    {
+        bertAimsWithBallInHand();
+        placeBall(5, 0.0f, 0.3f);
+        JBall::find(0)->updateBody({0.0f, 3.2f * world().ballRadius, 0.3f});
+    }
     void annAims()
     {
         placeBall(0, 0.0f, 0.3f);
@@ -212,6 +219,8 @@ const std::vector<RuleCase>& ruleCases()
         {"strike while waiting for the judge", TK_PHASE(waiting()), kBert, CStrikeBody{5}, Refused},
         {"strike outside a match", TK_PHASE(menus()), kBert, CStrikeBody{5}, Refused},
         {"strike without a cue ball on the table", TK_PHASE(bertAimsNow()), kBert, CStrikeBody{5}, Refused},
+        {"strike of a ball in hand floating over another", TK_PHASE(bertsBallInHandFloats()), kBert, CStrikeBody{5},
+         Refused},
 
         // Hit parameters: the player in turn aims; the judge's syncs carry its record.
         {"hit parameters from the player in turn", TK_PHASE(bertAimsWithBallInHand()), kBert, kAimAtBall0, Taken},
@@ -425,9 +434,10 @@ TEST_F(NetMsgRules, AStrikeWhoseTurnEndsDuringItsDelayIsDropped)
     EXPECT_EQ(droppedLines(), 1u);
 }
 
-// The other computer's player puts the cue ball in hand only where a player here could: resting
-// on the cloth clear of the cushions, within the area of the ball-in-hand mode, on no other ball,
-// turned but never reshaped. Anything else would be struck from where it lands.
+// The other computer's player puts the cue ball in hand only where a player here could: on the
+// cloth clear of the cushions, within the area of the ball-in-hand mode, turned but never reshaped;
+// a hand that moves it across another ball sends it there on the cloth, and a release there floats
+// it over that ball. Anything else would be struck from where it lands.
 TEST_F(NetMsgRules, ABallInHandLandsOnlyWhereAPlayerHereCouldPutIt)
 {
     using Testing::kPocketCentres, Testing::kTableHalfLength, Testing::kTableHalfWidth;
@@ -454,7 +464,11 @@ TEST_F(NetMsgRules, ABallInHandLandsOnlyWhereAPlayerHereCouldPutIt)
         {"three metres up", 1, {0.1f, 3.0f, 0.2f}, Outcome::Refused},
         {"floating a radius above the cloth", 1, {0.1f, 2 * r, 0.2f}, Outcome::Refused},
         {"sunk into the cloth", 1, {0.1f, 0.5f * r, 0.2f}, Outcome::Refused},
-        {"inside another ball", 1, {0.3f + 0.5f * r, r, -0.2f}, Outcome::Refused},
+        {"moved across another ball", 1, {0.3f + 0.5f * r, r, -0.2f}, Outcome::Taken},
+        {"let go over another ball", 1, {0.3f + 0.5f * r, 3.2f * r, -0.2f}, Outcome::Taken},
+        {"floating where no ball lies under it", 1, {0.1f, 3.2f * r, 0.2f}, Outcome::Refused},
+        {"floating over a ball outside the area the rules allow", 2, {0.3f + 0.5f * r, 3.2f * r, -0.2f},
+         Outcome::Refused},
         {"against the cushion", 1, {kTableHalfWidth - 0.5f * r, r, 0.6f}, Outcome::Refused},
         {"over a pocket hole", 1, {kPocketCentres[2].x + 0.02f, r, 0}, Outcome::Refused},
         {"past the front mark", 2, {0, r, front.z + 0.1f}, Outcome::Refused},
