@@ -167,6 +167,16 @@ protected:
                 return id;
         return 0;
     }
+    // The pop-up of a failed join, drawn (and saved as `shot`), over the join page.
+    void expectJoinFailedShown(const char* shot)
+    {
+        drawFrame();
+        drawFrame();
+        saveShot(shot);
+        EXPECT_EQ(shownText("popup_net_lost", "heading"), getText("comm_net_connfailed"));
+        EXPECT_EQ(shownText("popup_net_lost", "info"), getText("net_join_failed"));
+        EXPECT_TRUE(pageVisible("page_multiplayer_join"));
+    }
     static double secondsSince(std::chrono::steady_clock::time_point from)
     {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
@@ -199,12 +209,7 @@ TEST_F(JoinAttemptLook, AFailedJoinSaysSoAndKeepsThePlayerInTheMatch)
     ASSERT_NO_FATAL_FAILURE(playOnJoinPage(port));
     const CPlayerPageControls& page = *world->playerPage;
     ASSERT_TRUE(drawUntil([] { return pageVisible("popup_net_lost"); })) << "the join did not fail";
-    drawFrame();
-    drawFrame();
-    saveShot("join_failed");
-    EXPECT_EQ(shownText("popup_net_lost", "heading"), getText("comm_net_connfailed"));
-    EXPECT_EQ(shownText("popup_net_lost", "info"), getText("net_join_failed"));
-    EXPECT_TRUE(pageVisible("page_multiplayer_join"));
+    expectJoinFailedShown("join_failed");
     EXPECT_EQ(JPlayer::getPlayers().size(), 1u);
     EXPECT_EQ(page.matchTable->cellText(0, 0), "Ann") << "the player left \"In the match\"";
     EXPECT_EQ(page.profileTable->rowCount(), 0) << "the player's profile is back among the profiles";
@@ -261,12 +266,7 @@ TEST_F(JoinAttemptLook, AGameStartWithoutThisCopysPlayersEndsTheJoinAsAFailedOne
                         DPNSEND_GUARANTEED | DPNSEND_NOLOOPBACK);
     ASSERT_TRUE(drawUntil([] { return pageVisible("popup_net_lost"); })) << "the copy stayed in the host's match";
     std::printf("the joiner was told %.3f s after its play\n", secondsSince(start));
-    drawFrame();
-    drawFrame();
-    saveShot("join_started_without_us");
-    EXPECT_EQ(shownText("popup_net_lost", "heading"), getText("comm_net_connfailed"));
-    EXPECT_EQ(shownText("popup_net_lost", "info"), getText("net_join_failed"));
-    EXPECT_TRUE(pageVisible("page_multiplayer_join"));
+    expectJoinFailedShown("join_started_without_us");
     EXPECT_EQ(world->state, kStateStartMenus);
     EXPECT_FALSE(isInputCaptured()) << "the window keeps the mouse";
     ASSERT_EQ(JPlayer::getPlayers().size(), 1u);

@@ -374,6 +374,28 @@ protected:
         std::memcpy(g.data(), &application, 16);
         return g;
     }
+    // Raw joiners from 127.0.`subnet`.1 to .3, each joined: with the host they fill its session of
+    // four. Their player ids.
+    std::vector<uint32_t> fillSession(std::vector<std::unique_ptr<CRawConnection>>& joined, uint8_t subnet)
+    {
+        std::vector<uint32_t> ids;
+        for (uint8_t i = 0; i < 3; ++i) {
+            joined.push_back(std::make_unique<CRawConnection>(ipOf(127, 0, subnet, uint8_t(1 + i)), hostAt));
+            ids.push_back(joined.back()->join(application));
+        }
+        return ids;
+    }
+    // Whether the host's handler hears of player `id`'s end (with `reason`, unless 0) in time.
+    bool hostSeesDestroyed(uint32_t id, DWORD reason = 0)
+    {
+        return host.waitFor(
+            [&](const std::vector<Event>& events) {
+                return std::any_of(events.begin(), events.end(), [&](const Event& e) {
+                    return e.id == DPN_MSGID_DESTROY_PLAYER && e.player == id && (reason == 0 || e.reason == reason);
+                });
+            },
+            milliseconds(10000));
+    }
     static std::string endpointOf(Endpoint e)
     {
         const std::wstring ip = ipText(e.ip);
@@ -590,14 +612,9 @@ TEST_F(HostUnderAttack, EveryHelloRefusedLeavesALineWithTheJoinersAddress)
     hello.application = wireApplication();
     HelloFrame oldSession = hello;
     oldSession.instance.fill(0x5A);
-    // The host and three joiners fill the session of four.
     std::vector<std::unique_ptr<CRawConnection>> joined;
-    std::vector<uint32_t> ids;
-    for (uint8_t i = 0; i < 3; ++i) {
-        joined.push_back(std::make_unique<CRawConnection>(ipOf(127, 0, 4, uint8_t(1 + i)), hostAt));
-        ids.push_back(joined.back()->join(application));
-        ASSERT_NE(ids.back(), 0u);
-    }
+    const std::vector<uint32_t> ids = fillSession(joined, 4);
+    ASSERT_EQ(std::count(ids.begin(), ids.end(), 0u), 0);
     struct Case {
         const char* name;
         HelloFrame hello;
@@ -616,13 +633,7 @@ TEST_F(HostUnderAttack, EveryHelloRefusedLeavesALineWithTheJoinersAddress)
         SCOPED_TRACE(c.name);
         if (c.refusing) {
             joined.back()->reset();
-            ASSERT_TRUE(host.waitFor(
-                [&](const std::vector<Event>& events) {
-                    return std::any_of(events.begin(), events.end(), [&](const Event& e) {
-                        return e.id == DPN_MSGID_DESTROY_PLAYER && e.player == ids.back();
-                    });
-                },
-                milliseconds(10000)));
+            ASSERT_TRUE(hostSeesDestroyed(ids.back()));
         }
         host.refuseConnections = c.refusing;
         CRawConnection raw(ipOf(127, 0, 4, 10), hostAt);
@@ -641,12 +652,8 @@ TEST_F(HostUnderAttack, APlayerPutOutByTheHostIsToldWhyAndItsPlaceIsFreeAtOnce)
 {
     CErrorLogFile log;
     std::vector<std::unique_ptr<CRawConnection>> joined;
-    std::vector<uint32_t> ids;
-    for (uint8_t i = 0; i < 3; ++i) {
-        joined.push_back(std::make_unique<CRawConnection>(ipOf(127, 0, 5, uint8_t(1 + i)), hostAt));
-        ids.push_back(joined.back()->join(application));
-        ASSERT_NE(ids.back(), 0u);
-    }
+    const std::vector<uint32_t> ids = fillSession(joined, 5);
+    ASSERT_EQ(std::count(ids.begin(), ids.end(), 0u), 0);
     const char why[] = "testing";
     ASSERT_EQ(host.peer()->DestroyPeer(ids[0], why, sizeof why, 0), S_OK);
     EXPECT_FALSE(log.waitForLine(from(*joined[0]) + " (player " + std::to_string(ids[0]) + ") ended: ",
@@ -659,14 +666,7 @@ TEST_F(HostUnderAttack, APlayerPutOutByTheHostIsToldWhyAndItsPlaceIsFreeAtOnce)
     session.sender = tcpAddress(hostAt);
     EXPECT_EQ(joiner.connect(application, session, 0), S_OK) << "the put-out player's place was not free";
     EXPECT_EQ(joined[0]->refusalBeforeEnd(), uint32_t(DPNERR_HOSTTERMINATEDSESSION));
-    EXPECT_TRUE(host.waitFor(
-        [&](const std::vector<Event>& events) {
-            return std::any_of(events.begin(), events.end(), [&](const Event& e) {
-                return e.id == DPN_MSGID_DESTROY_PLAYER && e.player == ids[0] &&
-                       e.reason == DPNDESTROYPLAYERREASON_HOSTDESTROYEDPLAYER;
-            });
-        },
-        milliseconds(10000)));
+    EXPECT_TRUE(hostSeesDestroyed(ids[0], DPNDESTROYPLAYERREASON_HOSTDESTROYEDPLAYER));
 
     // This layer's joiner put out: its session ends with the host's reason, and its log says so.
     DPNID joinerId = 0;
