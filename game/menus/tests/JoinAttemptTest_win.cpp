@@ -262,10 +262,12 @@ TEST_F(JoinAttemptLook, AGameStartWithoutThisCopysPlayersEndsTheJoinAsAFailedOne
     const std::vector<uint8_t> payload = encodePayload(CGameStartBody{{{"Host", hostId}}});
     DPN_BUFFER_DESC buffer{DWORD(payload.size()), const_cast<BYTE*>(payload.data())};
     DPNHANDLE handle = 0;
+    const auto sent = std::chrono::steady_clock::now();
     host.peer()->SendTo(DPNID_ALL_PLAYERS_GROUP, &buffer, 1, 0, nullptr, &handle,
                         DPNSEND_GUARANTEED | DPNSEND_NOLOOPBACK);
     ASSERT_TRUE(drawUntil([] { return pageVisible("popup_net_lost"); })) << "the copy stayed in the host's match";
-    std::printf("the joiner was told %.3f s after its play\n", secondsSince(start));
+    std::printf("the joiner was told %.3f s after its play, %.3f s after the host's game start\n", secondsSince(start),
+                secondsSince(sent));
     expectJoinFailedShown("join_started_without_us");
     EXPECT_EQ(world->state, kStateStartMenus);
     EXPECT_FALSE(isInputCaptured()) << "the window keeps the mouse";
