@@ -166,6 +166,13 @@ bool JNMsgGameStart::applyBody(const CNetBody& body)
             return refuse("player \"" + entry.name + "\" of computer " + std::to_string(entry.netId) +
                           ", which is not in the session");
     }
+    // Never a match here without this computer's players: the host's began as this one joined.
+    if (std::ranges::none_of(entries, [&](const auto& entry) { return int32_t(entry.netId) == world.localPlayerId; })) {
+        refuse("none of its players is this computer's: the host's match began as it joined");
+        if (world.onLeftOutOfMatch)
+            world.onLeftOutOfMatch();
+        return true;
+    }
     JPlayer::PlayerList players;
     for (const CGameStartBody::Player& entry : entries) {
         if (int32_t(entry.netId) == world.localPlayerId)

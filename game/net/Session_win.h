@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "engine/core/ComPtr.h"
+#include "game/net/LobbyPlaces.h"
 #include "game/net/NetMsg.h"
 #include "game/net/SessionData.h"
 
@@ -90,6 +91,9 @@ struct CSessionState {
     std::string lostNotice;
     // The players those words name as gone (none when they tell of the host).
     std::vector<std::string> lostPlayers;
+    // The host's lobby places, which the handler checks a joining machine's players against at
+    // its hello (under the queue's lock).
+    CLobbyPlaces lobbyPlaces;
 };
 CSessionState& sessionState();
 

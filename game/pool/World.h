@@ -620,6 +620,9 @@ public:
     // Called when the host's match start has built the player list, before the world's state is
     // set: the session closes its waiting page and starts the game with the host's settings.
     std::function<void()> onNetworkGameStart;
+    // Called when the host's match start names none of this computer's players (its match began
+    // as this computer joined): the session leaves, and the join ends as one that failed.
+    std::function<void()> onLeftOutOfMatch;
     // Called as the world leaves the state of a running shot (4), before the new state's actions
     // run: the balls stand as the shot left them, as on the other machine.
     std::function<void()> onShotEnd;

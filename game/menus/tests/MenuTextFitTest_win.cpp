@@ -151,6 +151,7 @@ std::map<std::string, std::vector<std::string>> writtenTexts()
         texts["ingame_note.psd/info"].push_back(playersLeftText("net_note_left", "net_note_left_players", left));
     }
     texts["net_lost.psd/info"].push_back(getText("net_lost_host"));
+    texts["net_lost.psd/info"].push_back(getText("net_removed"));
     texts["net_lost.psd/info"].push_back(getText("net_join_failed"));
     // The pop-up's own heading, and the failure of a join that never connected.
     std::vector<std::string>& headings = texts["net_lost.psd/heading"];

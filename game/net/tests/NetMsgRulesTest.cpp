@@ -189,6 +189,8 @@ const std::vector<RuleCase>& ruleCases()
          CGameStartBody{{{"A", 3}, {"B", 7}, {"C", 7}, {"D", 3}, {"E", 7}}}, Refused},
         {"game start naming a computer outside the session", TK_PHASE(menus()), kBert,
          CGameStartBody{{{"Ann", 3}, {"Eve", 66}}}, Refused},
+        {"game start naming none of this computer's players", TK_PHASE(menus()), kBert,
+         CGameStartBody{{{"Bert", 7}, {"Bo", 7}}}, Refused},
         {"game start without a game type chosen",
          [](NetMsgRules& f) {
              f.menus();
