@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "engine/pdf/PDFParser.h"
+#include "tests/support/CaseName.h"
 
 namespace Tk3D {
 namespace {
@@ -278,6 +281,149 @@ TEST(PDFObject, ComparesStructurally)
     CPDFIndirect r1(nullptr), r2(nullptr);
     EXPECT_TRUE(r1.isEqual(&r2));
 }
+
+// A number that counts how often it is compared.
+class CCountedNumber : public CPDFNumber {
+public:
+    CCountedNumber(double value, int& calls) : CPDFNumber(value), m_calls(&calls) {}
+    bool isEqual(const CPDFObject* other) const override
+    {
+        ++*m_calls;
+        return CPDFNumber::isEqual(other);
+    }
+
+private:
+    int* m_calls;
+};
+
+struct CCompareCase {
+    const char* name;
+    // The two sides, made in the store; their counted numbers add to `calls`.
+    std::function<std::pair<CPDFObject*, CPDFObject*>(CPDFObjectStore& store, int& calls)> make;
+    bool equal;
+    int comparedNumbers; // comparisons of the counted numbers
+};
+
+constexpr int kCompareDepth = 16;
+
+// Dictionaries nested `depth` deep, each the value of key "A" of the next, the innermost holding
+// `value` under "V".
+CPDFDictionary* nestedDictionaries(CPDFObjectStore& store, int depth, CPDFObject* value)
+{
+    auto* inner = store.make<CPDFDictionary>();
+    inner->set(u"V", value);
+    for (int i = 0; i < depth; ++i) {
+        auto* outer = store.make<CPDFDictionary>();
+        outer->set(u"A", inner);
+        inner = outer;
+    }
+    return inner;
+}
+
+// Arrays nested `depth` deep, each holding two references to the one below: 2^depth paths lead to
+// the innermost array, which holds `value`.
+CPDFArray* sharedArrays(CPDFObjectStore& store, int depth, CPDFObject* value)
+{
+    auto* inner = store.make<CPDFArray>();
+    inner->add(value);
+    for (int i = 0; i < depth; ++i) {
+        auto* outer = store.make<CPDFArray>();
+        outer->add(store.make<CPDFIndirect>(inner));
+        outer->add(store.make<CPDFIndirect>(inner));
+        inner = outer;
+    }
+    return inner;
+}
+
+// A dictionary whose key "Self" refers to itself, with `value` under "V".
+CPDFDictionary* selfReferring(CPDFObjectStore& store, CPDFObject* value)
+{
+    auto* dictionary = store.make<CPDFDictionary>();
+    dictionary->set(u"Self", store.make<CPDFIndirect>(dictionary));
+    dictionary->set(u"V", value);
+    return dictionary;
+}
+
+class PDFCompareTable : public testing::TestWithParam<CCompareCase> {};
+
+// The comparison ends, and compares each pair of objects at most once, whatever the nesting and
+// however often an object is reached.
+TEST_P(PDFCompareTable, ComparesEachPairOnce)
+{
+    const CCompareCase& c = GetParam();
+    CPDFObjectStore store;
+    int calls = 0;
+    const auto [a, b] = c.make(store, calls);
+    EXPECT_EQ(a->isEqual(b), c.equal);
+    EXPECT_EQ(calls, c.comparedNumbers);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PDFCompareTable,
+    testing::Values(
+        CCompareCase{"NestedDictionariesWithThemselves",
+                     [](CPDFObjectStore& store, int& calls) {
+                         CPDFObject* d = nestedDictionaries(store, kCompareDepth, store.make<CCountedNumber>(1, calls));
+                         return std::pair{d, d};
+                     },
+                     true, 1},
+        CCompareCase{"NestedDictionariesAlike",
+                     [](CPDFObjectStore& store, int& calls) {
+                         return std::pair<CPDFObject*, CPDFObject*>{
+                             nestedDictionaries(store, kCompareDepth, store.make<CCountedNumber>(1, calls)),
+                             nestedDictionaries(store, kCompareDepth, store.make<CPDFNumber>(1))};
+                     },
+                     true, 1},
+        CCompareCase{"NestedDictionariesDifferingInside",
+                     [](CPDFObjectStore& store, int& calls) {
+                         return std::pair<CPDFObject*, CPDFObject*>{
+                             nestedDictionaries(store, kCompareDepth, store.make<CCountedNumber>(1, calls)),
+                             nestedDictionaries(store, kCompareDepth, store.make<CPDFNumber>(2))};
+                     },
+                     false, 1},
+        CCompareCase{"ArraysReachedTwiceAtEveryLevel",
+                     [](CPDFObjectStore& store, int& calls) {
+                         return std::pair<CPDFObject*, CPDFObject*>{
+                             sharedArrays(store, kCompareDepth, store.make<CCountedNumber>(1, calls)),
+                             sharedArrays(store, kCompareDepth, store.make<CPDFNumber>(1))};
+                     },
+                     true, 1},
+        CCompareCase{"DictionariesReferringToThemselves",
+                     [](CPDFObjectStore& store, int& calls) {
+                         return std::pair<CPDFObject*, CPDFObject*>{
+                             selfReferring(store, store.make<CCountedNumber>(1, calls)),
+                             selfReferring(store, store.make<CPDFNumber>(1))};
+                     },
+                     true, 1},
+        CCompareCase{"DictionariesReferringToThemselvesDiffering",
+                     [](CPDFObjectStore& store, int& calls) {
+                         return std::pair<CPDFObject*, CPDFObject*>{
+                             selfReferring(store, store.make<CCountedNumber>(1, calls)),
+                             selfReferring(store, store.make<CPDFNumber>(2))};
+                     },
+                     false, 1},
+        CCompareCase{"KeyOnOneSideOnly",
+                     [](CPDFObjectStore& store, int& calls) {
+                         auto* a = store.make<CPDFDictionary>();
+                         a->set(u"A", store.make<CCountedNumber>(1, calls));
+                         a->set(u"B", store.make<CPDFNumber>(2));
+                         auto* b = store.make<CPDFDictionary>();
+                         b->set(u"A", store.make<CPDFNumber>(1));
+                         return std::pair<CPDFObject*, CPDFObject*>{a, b};
+                     },
+                     false, 1},
+        // A key whose value is a reference without a target reads as null, like a missing key.
+        CCompareCase{"NullReferenceAgainstNoKey",
+                     [](CPDFObjectStore& store, int& calls) {
+                         auto* a = store.make<CPDFDictionary>();
+                         a->set(u"A", store.make<CCountedNumber>(1, calls));
+                         a->set(u"N", store.make<CPDFIndirect>(nullptr));
+                         auto* b = store.make<CPDFDictionary>();
+                         b->set(u"A", store.make<CPDFNumber>(1));
+                         return std::pair<CPDFObject*, CPDFObject*>{a, b};
+                     },
+                     true, 1}),
+    Testing::CaseName());
 
 } // namespace
 } // namespace Tk3D
