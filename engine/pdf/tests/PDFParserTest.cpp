@@ -177,6 +177,36 @@ TEST(PDFParser, BoundsTheNestingOfContainers)
     EXPECT_LE(store.size(), kPDFMaxNesting + 1);
 }
 
+TEST(PDFParser, BoundsTheNestingOfReferences)
+{
+    // A hundred thousand objects, each a reference to the next: followed to the end, they would
+    // exhaust the stack.
+    constexpr uint32_t kObjects = 100000;
+    std::string document;
+    CPDFObjectStore store;
+    CPDFParseContext context(store);
+    for (uint32_t n = 1; n <= kObjects; ++n) {
+        context.offsets[n] = uint32_t(document.size());
+        document += std::to_string(n) + " 0 obj " + std::to_string(n + 1) + " 0 R endobj\n";
+    }
+    CMemoryStream doc;
+    doc.attach(document.data(), uint32_t(document.size()), false);
+    context.documentStream = &doc;
+    const std::string text = "1 0 R";
+    CMemoryStream in;
+    in.attach(text.data(), uint32_t(text.size()), false);
+    const auto* reference = CPDFObject::as<CPDFIndirect>(parsePDFObject(in, context, 0, true));
+    ASSERT_NE(reference, nullptr);
+    uint32_t followed = 0;
+    while (reference->target) {
+        reference = CPDFObject::as<CPDFIndirect>(reference->target);
+        ASSERT_NE(reference, nullptr);
+        ++followed;
+    }
+    EXPECT_EQ(followed, kPDFMaxNesting);
+    EXPECT_EQ(context.depth, 0u);
+}
+
 TEST(PDFParser, CancelledIndirectObjectGivesANullTarget)
 {
     struct CCancel : IPDFProgress {
