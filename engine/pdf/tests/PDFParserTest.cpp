@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <functional>
 #include <string>
-#include <utility>
 
 #include "engine/pdf/PDFParser.h"
 #include "tests/support/CaseName.h"
@@ -308,6 +306,11 @@ TEST(PDFObject, ComparesStructurally)
     EXPECT_TRUE(pa->isEqual(parse(b)));
     EXPECT_FALSE(pa->isEqual(parse(c)));
     EXPECT_FALSE(pa->isEqual(nullptr));
+    // Every key of either side counts; a reference without a target reads as a missing key.
+    EXPECT_FALSE(parse("<< /A 1 /B 2 >>")->isEqual(parse("<< /A 1 >>")));
+    EXPECT_FALSE(parse("<< /A 1 >>")->isEqual(parse("<< /A 1 /B 2 >>")));
+    EXPECT_TRUE(parse("<< /A 1 /N 5 0 R >>")->isEqual(parse("<< /A 1 >>")));
+    EXPECT_TRUE(parse("<< /A 1 >>")->isEqual(parse("<< /N 5 0 R /A 1 >>")));
     CPDFIndirect r1(nullptr), r2(nullptr);
     EXPECT_TRUE(r1.isEqual(&r2));
 }
@@ -326,23 +329,26 @@ private:
     int* m_calls;
 };
 
+// One side of a comparison, holding `value` deep inside.
+using CCompareSide = CPDFObject* (*)(CPDFObjectStore& store, CPDFObject* value);
+
 struct CCompareCase {
     const char* name;
-    // The two sides, made in the store; their counted numbers add to `calls`.
-    std::function<std::pair<CPDFObject*, CPDFObject*>(CPDFObjectStore& store, int& calls)> make;
+    CCompareSide make;
+    double a, b;  // the values inside the two sides (a is counted)
+    bool oneSide; // the object compared with itself
     bool equal;
-    int comparedNumbers; // comparisons of the counted numbers
 };
 
 constexpr int kCompareDepth = 16;
 
-// Dictionaries nested `depth` deep, each the value of key "A" of the next, the innermost holding
-// `value` under "V".
-CPDFDictionary* nestedDictionaries(CPDFObjectStore& store, int depth, CPDFObject* value)
+// Dictionaries nested kCompareDepth deep, each the value of key "A" of the next, the innermost
+// holding `value` under "V".
+CPDFObject* nestedDictionaries(CPDFObjectStore& store, CPDFObject* value)
 {
     auto* inner = store.make<CPDFDictionary>();
     inner->set(u"V", value);
-    for (int i = 0; i < depth; ++i) {
+    for (int i = 0; i < kCompareDepth; ++i) {
         auto* outer = store.make<CPDFDictionary>();
         outer->set(u"A", inner);
         inner = outer;
@@ -350,13 +356,13 @@ CPDFDictionary* nestedDictionaries(CPDFObjectStore& store, int depth, CPDFObject
     return inner;
 }
 
-// Arrays nested `depth` deep, each holding two references to the one below: 2^depth paths lead to
-// the innermost array, which holds `value`.
-CPDFArray* sharedArrays(CPDFObjectStore& store, int depth, CPDFObject* value)
+// Arrays nested kCompareDepth deep, each holding two references to the one below: 2^depth paths
+// lead to the innermost array, which holds `value`.
+CPDFObject* sharedArrays(CPDFObjectStore& store, CPDFObject* value)
 {
     auto* inner = store.make<CPDFArray>();
     inner->add(value);
-    for (int i = 0; i < depth; ++i) {
+    for (int i = 0; i < kCompareDepth; ++i) {
         auto* outer = store.make<CPDFArray>();
         outer->add(store.make<CPDFIndirect>(inner));
         outer->add(store.make<CPDFIndirect>(inner));
@@ -366,7 +372,7 @@ CPDFArray* sharedArrays(CPDFObjectStore& store, int depth, CPDFObject* value)
 }
 
 // A dictionary whose key "Self" refers to itself, with `value` under "V".
-CPDFDictionary* selfReferring(CPDFObjectStore& store, CPDFObject* value)
+CPDFObject* selfReferring(CPDFObjectStore& store, CPDFObject* value)
 {
     auto* dictionary = store.make<CPDFDictionary>();
     dictionary->set(u"Self", store.make<CPDFIndirect>(dictionary));
@@ -377,83 +383,31 @@ CPDFDictionary* selfReferring(CPDFObjectStore& store, CPDFObject* value)
 class PDFCompareTable : public testing::TestWithParam<CCompareCase> {};
 
 // The comparison ends, and compares each pair of objects at most once, whatever the nesting and
-// however often an object is reached.
+// however often an object is reached: the value inside is compared once.
 TEST_P(PDFCompareTable, ComparesEachPairOnce)
 {
     const CCompareCase& c = GetParam();
     CPDFObjectStore store;
     int calls = 0;
-    const auto [a, b] = c.make(store, calls);
+    const CPDFObject* a = c.make(store, store.make<CCountedNumber>(c.a, calls));
+    const CPDFObject* b = c.oneSide ? a : c.make(store, store.make<CPDFNumber>(c.b));
     EXPECT_EQ(a->isEqual(b), c.equal);
-    EXPECT_EQ(calls, c.comparedNumbers);
+    EXPECT_EQ(calls, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, PDFCompareTable,
-    testing::Values(
-        CCompareCase{"NestedDictionariesWithThemselves",
-                     [](CPDFObjectStore& store, int& calls) {
-                         CPDFObject* d = nestedDictionaries(store, kCompareDepth, store.make<CCountedNumber>(1, calls));
-                         return std::pair{d, d};
-                     },
-                     true, 1},
-        CCompareCase{"NestedDictionariesAlike",
-                     [](CPDFObjectStore& store, int& calls) {
-                         return std::pair<CPDFObject*, CPDFObject*>{
-                             nestedDictionaries(store, kCompareDepth, store.make<CCountedNumber>(1, calls)),
-                             nestedDictionaries(store, kCompareDepth, store.make<CPDFNumber>(1))};
-                     },
-                     true, 1},
-        CCompareCase{"NestedDictionariesDifferingInside",
-                     [](CPDFObjectStore& store, int& calls) {
-                         return std::pair<CPDFObject*, CPDFObject*>{
-                             nestedDictionaries(store, kCompareDepth, store.make<CCountedNumber>(1, calls)),
-                             nestedDictionaries(store, kCompareDepth, store.make<CPDFNumber>(2))};
-                     },
-                     false, 1},
-        CCompareCase{"ArraysReachedTwiceAtEveryLevel",
-                     [](CPDFObjectStore& store, int& calls) {
-                         return std::pair<CPDFObject*, CPDFObject*>{
-                             sharedArrays(store, kCompareDepth, store.make<CCountedNumber>(1, calls)),
-                             sharedArrays(store, kCompareDepth, store.make<CPDFNumber>(1))};
-                     },
-                     true, 1},
-        CCompareCase{"DictionariesReferringToThemselves",
-                     [](CPDFObjectStore& store, int& calls) {
-                         return std::pair<CPDFObject*, CPDFObject*>{
-                             selfReferring(store, store.make<CCountedNumber>(1, calls)),
-                             selfReferring(store, store.make<CPDFNumber>(1))};
-                     },
-                     true, 1},
-        CCompareCase{"DictionariesReferringToThemselvesDiffering",
-                     [](CPDFObjectStore& store, int& calls) {
-                         return std::pair<CPDFObject*, CPDFObject*>{
-                             selfReferring(store, store.make<CCountedNumber>(1, calls)),
-                             selfReferring(store, store.make<CPDFNumber>(2))};
-                     },
-                     false, 1},
-        CCompareCase{"KeyOnOneSideOnly",
-                     [](CPDFObjectStore& store, int& calls) {
-                         auto* a = store.make<CPDFDictionary>();
-                         a->set(u"A", store.make<CCountedNumber>(1, calls));
-                         a->set(u"B", store.make<CPDFNumber>(2));
-                         auto* b = store.make<CPDFDictionary>();
-                         b->set(u"A", store.make<CPDFNumber>(1));
-                         return std::pair<CPDFObject*, CPDFObject*>{a, b};
-                     },
-                     false, 1},
-        // A key whose value is a reference without a target reads as null, like a missing key.
-        CCompareCase{"NullReferenceAgainstNoKey",
-                     [](CPDFObjectStore& store, int& calls) {
-                         auto* a = store.make<CPDFDictionary>();
-                         a->set(u"A", store.make<CCountedNumber>(1, calls));
-                         a->set(u"N", store.make<CPDFIndirect>(nullptr));
-                         auto* b = store.make<CPDFDictionary>();
-                         b->set(u"A", store.make<CPDFNumber>(1));
-                         return std::pair<CPDFObject*, CPDFObject*>{a, b};
-                     },
-                     true, 1}),
-    Testing::CaseName());
+INSTANTIATE_TEST_SUITE_P(Cases, PDFCompareTable,
+                         testing::Values(CCompareCase{"NestedDictionariesWithThemselves", nestedDictionaries, 1, 1,
+                                                      true, true},
+                                         CCompareCase{"NestedDictionariesAlike", nestedDictionaries, 1, 1, false, true},
+                                         CCompareCase{"NestedDictionariesDiffering", nestedDictionaries, 1, 2, false,
+                                                      false},
+                                         CCompareCase{"ArraysReachedTwiceAtEveryLevel", sharedArrays, 1, 1, false,
+                                                      true},
+                                         CCompareCase{"DictionariesReferringToThemselves", selfReferring, 1, 1, false,
+                                                      true},
+                                         CCompareCase{"DictionariesReferringToThemselvesDiffering", selfReferring, 1,
+                                                      2, false, false}),
+                         Testing::CaseName());
 
 } // namespace
 } // namespace Tk3D
