@@ -10,14 +10,7 @@
 #      the build that follows compiles nothing;
 #   4. configure-build.sh with another value configures the folder again.
 # Usage: configure-test.sh PARENT   (the test's folder is made in PARENT and removed at the end)
-set -euo pipefail
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
-work=$(mktemp -d "${1:?usage: configure-test.sh PARENT}/configure-test.XXXXXX")
-trap '[ -n "${CONFIGURE_TEST_KEEP:-}" ] || rm -rf "$work"' EXIT
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
+source "$(dirname "${BASH_SOURCE[0]}")/test-folder.sh" configure-test "${1:-}"
 build="$work/build"
 args=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTK_BENCHMARKS=OFF)
 targets=(tk_pch_lib tk_bytes)

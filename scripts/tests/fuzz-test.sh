@@ -4,14 +4,7 @@
 # run must end with a non-zero status and UBSan's report, and fuzz.sh's last line must name the
 # input kept in findings-planted_fault_fuzz/, which makes the target fail again when replayed.
 # Usage: fuzz-test.sh PARENT   (the test's folder is made in PARENT and removed at the end)
-set -euo pipefail
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
-work=$(mktemp -d "${1:?usage: fuzz-test.sh PARENT}/fuzz-test.XXXXXX")
-trap '[ -n "${FUZZ_TEST_KEEP:-}" ] || rm -rf "$work"' EXIT
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
+source "$(dirname "${BASH_SOURCE[0]}")/test-folder.sh" fuzz-test "${1:-}"
 target=planted_fault_fuzz
 findings="$work/fuzz/findings-$target"
 
