@@ -30,10 +30,8 @@ packages=(
           # placing of a second copy's window (scripts/place-window.sh)
   x11-utils # xwininfo: where a window lies on the screen (scripts/place-window.sh, the tests)
   fonts-dejavu-core # outline fonts for Wine's GDI, which text sheets draw with (DejaVu Sans stands in for Arial)
+  libclang-rt-14-dev # libFuzzer and clang's sanitizers: scripts/fuzz.sh and its test (host.fuzz_keeps_fault)
 )
-if [ "${1:-}" = "--fuzz" ]; then
-  packages+=(libclang-rt-14-dev) # clang's sanitizer and libFuzzer runtimes, for scripts/fuzz.sh
-fi
 
 # One query for all of them: the start command runs this before every start.
 # (dpkg-query fails when it knows one of them not at all, and lists the others all the same.)

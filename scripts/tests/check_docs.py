@@ -363,11 +363,11 @@ def ctest_entries(tree: Tree) -> tuple[set[str], list[str]]:
             if m.group(1) == "tk_test":
                 names = [("host." if "PORTABLE" in words else "win.") + words[0]]
             elif m.group(1) == "tk_fuzzer":
-                names = ["fuzz." + words[0]]
+                names = [] if "UNLISTED" in words else ["fuzz." + words[0]]  # UNLISTED: libFuzzer only
             else:
                 names = [words[words.index("NAME") + 1]]
             for begin, end, var, items in loops:
-                if begin < m.start() < end and "${" + var + "}" in names[0]:
+                if names and begin < m.start() < end and "${" + var + "}" in names[0]:
                     if items[:1] == ["IN"]:
                         break
                     names = [n.replace("${" + var + "}", item) for n in names for item in items]

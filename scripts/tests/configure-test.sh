@@ -15,14 +15,7 @@
 #      it from scratch: the cache names the toolchain's ar, nm and ld and optimising release flags,
 #      and the folder's other files stay.
 # Usage: configure-test.sh PARENT   (the test's folder is made in PARENT and removed at the end)
-set -euo pipefail
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
-work=$(mktemp -d "${1:?usage: configure-test.sh PARENT}/configure-test.XXXXXX")
-trap '[ -n "${CONFIGURE_TEST_KEEP:-}" ] || rm -rf "$work"' EXIT
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
+source "$(dirname "${BASH_SOURCE[0]}")/test-folder.sh" configure-test "${1:-}"
 build="$work/build"
 args=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTK_BENCHMARKS=OFF)
 targets=(tk_pch_lib tk_bytes)
