@@ -7,7 +7,7 @@
 #
 #   tk_library(<name> [PORTABLE] SOURCES ... [DEPS ...] [INCLUDE_DIRS ...])
 #   tk_test(<name> [PORTABLE] SOURCES ... [DEPS ...] [DATA_DIR <dir>] [RUNNER <script> [RUNNER_ARGS ...]])
-#   tk_fuzzer(<name> SOURCES ... [DEPS ...] [CORPUS <dir>])
+#   tk_fuzzer(<name> [UNLISTED] SOURCES ... [DEPS ...] [CORPUS <dir>])
 #   tk_benchmark(<name> SOURCES ... [DEPS ...])
 #   tk_program(<name> [WIN32] SOURCES ... [DEPS ...])
 #
@@ -180,9 +180,11 @@ endfunction()
 # A fuzz target: a file defining LLVMFuzzerTestOneInput. In the host configuration it is linked
 # with a small driver that replays its seed corpus and a fixed number of pseudo-random mutations,
 # and runs as a test. scripts/fuzz.sh builds the same file with clang's libFuzzer for real fuzzing.
+# An UNLISTED target is built for libFuzzer only, and scripts/fuzz.sh does not list it (the planted
+# fault of the fuzzing script's own test).
 function(tk_fuzzer name)
-  cmake_parse_arguments(A "" "CORPUS" "SOURCES;DEPS" ${ARGN})
-  if(TK_WINDOWS)
+  cmake_parse_arguments(A "UNLISTED" "CORPUS" "SOURCES;DEPS" ${ARGN})
+  if(TK_WINDOWS OR (A_UNLISTED AND NOT TK_LIBFUZZER))
     return()
   endif()
   if(TK_LIBFUZZER)
@@ -191,7 +193,9 @@ function(tk_fuzzer name)
     target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzzers)
-    file(WRITE ${CMAKE_BINARY_DIR}/fuzzers/${name}.corpus "${A_CORPUS}")
+    if(NOT A_UNLISTED)
+      file(WRITE ${CMAKE_BINARY_DIR}/fuzzers/${name}.corpus "${A_CORPUS}")
+    endif()
     return()
   endif()
   add_executable(${name} ${A_SOURCES})

@@ -5,7 +5,11 @@
 # A folder configured already (its cache and build.ninja there) with the same generator and the
 # same values is left as it is: a configure rewrites generated files, and its build re-runs CMake
 # by itself when a CMakeLists.txt or a file of cmake/ changed. Any other folder is configured with
-# the arguments given; CMake's output goes to standard output.
+# the arguments given; CMake's output goes to standard output. A folder whose configure never ran
+# to its end (it failed, as without the cross compiler, or was interrupted: a cache without
+# build.ninja) is configured from scratch: its cache keeps what that run found (the host's ar, ld
+# and nm in place of the toolchain's, empty optimisation flags), which CMake would not look for
+# again. Only the cache and CMake's folder CMakeFiles are removed; the rest of the folder stays.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build="${1:?usage: configure-build.sh BUILD_DIR [-G GENERATOR] [-DNAME=VALUE ...]}"
@@ -39,4 +43,6 @@ configured() {
   done
 }
 
-configured "$@" || cmake -S "$root" -B "$build" "$@"
+configured "$@" && exit 0
+[ -f "$build/build.ninja" ] || rm -rf "$cache" "$build/CMakeFiles"
+cmake -S "$root" -B "$build" "$@"

@@ -3,6 +3,8 @@
 #   bash scripts/run-game.sh            one copy, in build/windows/game
 #   bash scripts/run-game.sh --second   two copies on one display, the second in build/windows/game2
 #                                       with its own Storage: a network game over loopback
+# One copy a folder: while a copy runs in a folder (started by another command), a second start
+# there says so in one line and lays out and starts nothing (scripts/game-lock.sh).
 # Each folder holds what layout-game.sh lays out: Pool.exe, the packages and Storage (settings,
 # profiles, saved games and logs written there stay between runs). start-game.sh starts the
 # copies: on the user's display, or on a virtual one (Xvfb) when DISPLAY is not set; Ctrl-C ends

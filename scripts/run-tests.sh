@@ -4,7 +4,9 @@
 #   TK_BUILD_DIR_ROOT  where the builds go (default: ./build)
 #   TK_JOBS            processors to use (default: all): the two configurations build at once with
 #                      half of them each, then that many tests run at once
-#   CTEST_ARGS         extra arguments for ctest (for example "-R text")
+#   CTEST_ARGS         extra arguments for ctest (for example "-R text"); a run that finds no test
+#                      fails
+#   TK_BUILD_ONLY      when set (to anything but empty), builds both configurations and runs no test
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
@@ -40,9 +42,8 @@ host_ok=0
 wait "$host_build" || host_ok=$?
 cat "$build/build-host.log"
 [ "$windows_ok" -eq 0 ] && [ "$host_ok" -eq 0 ] || exit 1
+[ -z "${TK_BUILD_ONLY:-}" ] || exit 0
 
-# One CTest tree over both configurations, so that one summary closes the run.
-printf 'subdirs("host" "windows")\n' > "$build/CTestTestfile.cmake"
-
+# One CTest tree over both configurations (ctest-with-wine.sh joins them), one summary.
 export TK_BUILD_DIR="$build/windows"
 exec xvfb-run -a -s "-screen 0 1280x1024x24" "$root/scripts/ctest-with-wine.sh" "$build" ${CTEST_ARGS:-}

@@ -8,7 +8,9 @@
 # started, and no other program, on either display, as the game's Quit does (the settings are
 # kept): Wine takes SIGINT for the program and would keep it running. Exits with the game's exit
 # code (the first non-zero one of two copies; 130 when ended so) and shows the last lines that
-# this run wrote to each copy's error log (the log itself is kept across runs).
+# this run wrote to each copy's error log (the log itself is kept across runs). A folder whose copy
+# runs already (started by another command) is not started again: the script says so in one line
+# and starts nothing (scripts/game-lock.sh; the lock is held while the copies run).
 #   start-game.sh GAME_DIR [GAME_DIR2]   (TK_BUILD_DIR names the Windows build folder: its Wine prefix)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -19,6 +21,15 @@ fi
 games=()
 for dir in "$@"; do
   games+=("$(cd "$dir" && pwd)")
+done
+if [ ${#games[@]} -eq 2 ] && [ "${games[0]}" -ef "${games[1]}" ]; then
+  echo "start-game.sh: GAME_DIR and GAME_DIR2 are one folder ${games[0]}: two copies need a Storage each." >&2
+  exit 2
+fi
+# shellcheck source=game-lock.sh
+. "$root/scripts/game-lock.sh"
+for game in "${games[@]}"; do
+  lock_game "$game"
 done
 # shellcheck source=wine-env.sh
 . "$root/scripts/wine-env.sh"
@@ -33,14 +44,15 @@ done
 # Starts every copy and waits for all of them; exits with the first non-zero exit code. A second
 # copy starts when the first one's window shows, and a helper moves its window beside the first
 # one's when it shows. A TERM asks the windows of the copies started here to close (and starts no
-# further copy); the copies are waited for all the same.
+# further copy); the copies are waited for all the same. It holds the folders' locks while the
+# copies run (their descriptors in its second argument), and starts Wine without them.
 # shellcheck disable=SC2016
-launch='place=$1; shift; rc=0; pids=(); first=; asked=0
+launch='place=$1; locks=$2; shift 2; rc=0; pids=(); first=; asked=0
 trap '"'"'asked=$((asked + 1)); bash "$place" close "${pids[@]}"'"'"' TERM
 for game; do
   [ "$asked" -eq 0 ] || break
   if [ ${#pids[@]} -gt 0 ]; then first=$(bash "$place" wait "${pids[0]}"); [ "$asked" -eq 0 ] || break; fi
-  wine "$game/Pool.exe" </dev/null & pids+=($!)
+  (for fd in $locks; do exec {fd}<&-; done; exec wine "$game/Pool.exe") </dev/null & pids+=($!)
   if [ ${#pids[@]} -eq 2 ] && [ -n "$first" ]; then
     { second=$(bash "$place" wait "${pids[1]}") && [ -n "$second" ] && bash "$place" beside "$first" "$second"; } &
   fi
@@ -84,12 +96,12 @@ show_logs() {
 set -m
 place="$root/scripts/place-window.sh"
 if [ -n "${DISPLAY:-}" ]; then
-  bash -c "$launch" _ "$place" "${games[@]}" &
+  bash -c "$launch" _ "$place" "${game_locks[*]}" "${games[@]}" &
 else
   echo "No DISPLAY: running on a virtual display (Ctrl-C ends the game)." >&2
   screen="1280x1024x24"
   [ ${#games[@]} -eq 1 ] || screen="2560x1440x24"
-  xvfb-run -a -s "-screen 0 $screen" bash -c "$launch" _ "$place" "${games[@]}" </dev/null &
+  xvfb-run -a -s "-screen 0 $screen" bash -c "$launch" _ "$place" "${game_locks[*]}" "${games[@]}" </dev/null &
 fi
 group=$!
 set +m # no job notices

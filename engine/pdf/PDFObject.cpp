@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "engine/pdf/MemoryStream.h"
@@ -16,11 +18,71 @@ bool startsWithDelimiter(const CPDFObject* object)
     return object->type() >= 2 && object->type() <= 6;
 }
 
-bool resolvedEqual(const CPDFObject* a, const CPDFObject* b)
+// The arrays, dictionaries and references (this side, other side) whose comparison has begun.
+// Equality is a conjunction over the whole structure: a comparison that finds a difference ends
+// the whole walk. A pair met again is therefore either still being compared further up (a cycle
+// through references, taken as equal) or was found equal (an object reached twice); either way it
+// is not compared again, so the walk ends and visits each pair at most once.
+using CPDFComparedPairs = std::set<std::pair<const CPDFObject*, const CPDFObject*>>;
+
+bool equalWalk(const CPDFObject* a, const CPDFObject* b, CPDFComparedPairs& pairs);
+
+bool arraysEqual(const CPDFArray& a, const CPDFArray& b, CPDFComparedPairs& pairs)
+{
+    if (a.elements.size() != b.elements.size())
+        return false;
+    for (uint32_t i = 0; i < a.elements.size(); ++i)
+        if (!equalWalk(a.getAt(i), b.getAt(i), pairs))
+            return false;
+    return true;
+}
+
+// Every key of either side gives, by lookup on both sides, equal values or null on both. The
+// keys of the two sides are walked together in key order, so a key on both is compared once.
+bool dictionariesEqual(const CPDFDictionary& a, const CPDFDictionary& b, CPDFComparedPairs& pairs)
+{
+    const CPDFKeyLess less;
+    auto ai = a.entries.begin(), bi = b.entries.begin();
+    while (ai != a.entries.end() || bi != b.entries.end()) {
+        const CPDFSharedText* key;
+        if (bi == b.entries.end() || (ai != a.entries.end() && less(ai->first, bi->first))) {
+            key = &(ai++)->first;
+        } else if (ai == a.entries.end() || less(bi->first, ai->first)) {
+            key = &(bi++)->first;
+        } else {
+            key = &ai->first;
+            ++ai;
+            ++bi;
+        }
+        if (!equalWalk(a.lookup(key->view()), b.lookup(key->view()), pairs))
+            return false;
+    }
+    return true;
+}
+
+bool equalWalk(const CPDFObject* a, const CPDFObject* b, CPDFComparedPairs& pairs)
 {
     if (!a || !b)
         return !a && !b;
-    return a->isEqual(b);
+    const uint32_t t = a->type();
+    if (t != kPDFArray && t != kPDFDictionary && t != kPDFIndirect)
+        return a->isEqual(b);
+    if (b->type() != t)
+        return false;
+    if (!pairs.emplace(a, b).second)
+        return true;
+    if (t == kPDFArray)
+        return arraysEqual(*CPDFObject::as<CPDFArray>(a), *CPDFObject::as<CPDFArray>(b), pairs);
+    if (t == kPDFDictionary)
+        return dictionariesEqual(*CPDFObject::as<CPDFDictionary>(a), *CPDFObject::as<CPDFDictionary>(b), pairs);
+    return equalWalk(CPDFObject::as<CPDFIndirect>(a)->target, CPDFObject::as<CPDFIndirect>(b)->target, pairs);
+}
+
+// The comparison of an array, dictionary or reference with `other`.
+bool structureEqual(const CPDFObject* self, const CPDFObject* other)
+{
+    CPDFComparedPairs pairs;
+    return equalWalk(self, other, pairs);
 }
 
 } // namespace
@@ -242,13 +304,7 @@ void CPDFArray::collectReferences(CPDFVisited& visited) const
 
 bool CPDFArray::isEqual(const CPDFObject* other) const
 {
-    const auto* o = as<CPDFArray>(other);
-    if (!o || o->elements.size() != elements.size())
-        return false;
-    for (uint32_t i = 0; i < elements.size(); ++i)
-        if (!resolvedEqual(getAt(i), o->getAt(i)))
-            return false;
-    return true;
+    return structureEqual(this, other);
 }
 
 // Dictionaries.
@@ -342,14 +398,7 @@ void CPDFDictionary::collectReferences(CPDFVisited& visited) const
 
 bool CPDFDictionary::isEqual(const CPDFObject* other) const
 {
-    const auto* o = as<CPDFDictionary>(other);
-    if (!o)
-        return false;
-    for (const auto* side : {&entries, &o->entries})
-        for (const auto& entry : *side)
-            if (!resolvedEqual(lookup(entry.first.view()), o->lookup(entry.first.view())))
-                return false;
-    return true;
+    return structureEqual(this, other);
 }
 
 // References.
@@ -388,8 +437,7 @@ void CPDFIndirect::collectReferences(CPDFVisited& visited) const
 
 bool CPDFIndirect::isEqual(const CPDFObject* other) const
 {
-    const auto* o = as<CPDFIndirect>(other);
-    return o && resolvedEqual(target, o->target);
+    return structureEqual(this, other);
 }
 
 // The store.

@@ -112,13 +112,15 @@ CPDFObject* readNumberOrReference(CMemoryStream& in, CPDFParseContext& context, 
     auto known = context.objects.find(n);
     if (known != context.objects.end()) {
         target = known->second;
-    } else if (context.documentStream) {
+    } else if (context.documentStream && context.depth < kPDFMaxNesting) {
         CMemoryStream& document = *context.documentStream;
         const uint32_t resume = document.position();
         auto offset = context.offsets.find(n);
         document.setPosition(offset == context.offsets.end() ? 0 : offset->second);
         context.objects[n] = nullptr;
+        ++context.depth; // the object behind a reference is read inside this one
         target = parsePDFIndirectObject(context, n, allowReferences);
+        --context.depth;
         context.objects[n] = target;
         document.setPosition(resume);
     }

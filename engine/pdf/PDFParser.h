@@ -8,9 +8,10 @@
 //   CPDFParseContext context(store);
 //   CPDFObject* root = parsePDFObject(in, context, 0, true);
 //
-// Arrays and dictionaries nest at most kPDFMaxNesting deep: a deeper object ends the parse (the
-// rest of the data is passed over) so crafted input cannot exhaust the stack. A reference to an
-// object not yet parsed, in a context without a document stream, gets a null target.
+// Arrays, dictionaries and the objects read behind references nest at most kPDFMaxNesting deep,
+// so crafted input cannot exhaust the stack: a deeper array or dictionary ends the parse (the rest
+// of the data is passed over), a deeper reference gets a null target. A reference to an object not
+// yet parsed, in a context without a document stream, gets a null target.
 #pragma once
 
 #include <cstdint>
@@ -42,7 +43,7 @@ public:
     std::unordered_map<uint32_t, uint32_t> extraLocations;
     CMemoryStream* documentStream = nullptr;
     IPDFProgress* progress = nullptr;
-    uint32_t depth = 0; // arrays and dictionaries being read
+    uint32_t depth = 0; // arrays, dictionaries and objects behind references being read
 };
 
 // The object at the stream's position, or null; the position ends just behind it. With an

@@ -18,6 +18,9 @@
 //   dropped; a run-length row stops at the layer's width.
 // - Before decoding, every pixel of the layer inside the target becomes opaque black, so
 //   channels the layer does not have read as 0 (colours) and 255 (transparency).
+// - The work is bounded by the data and the pixels produced, whatever the rectangle says: rows
+//   of no pixels are not walked, pixels outside the target are passed at once, and rows that the
+//   table starts on the same bytes pass long stretches of -128 at once.
 #pragma once
 
 #include <array>
@@ -51,8 +54,10 @@ struct CPSDLayerDescription {
     bool multiply = false; // blend key "mul "
     TexelFormat format = TexelFormat::X8R8G8B8;
 
-    int32_t width() const { return right - left; }
-    int32_t height() const { return bottom - top; }
+    // right - left and bottom - top, exact for any rectangle (the reader refuses a layer whose
+    // sides do not fit 32 bits, the picture's size).
+    int64_t width() const { return int64_t(right) - left; }
+    int64_t height() const { return int64_t(bottom) - top; }
     // The total of the listed channels' lengths: the size of the layer's channel data.
     uint64_t channelDataSize() const;
 };

@@ -1,5 +1,6 @@
 #include "engine/psd/PSDFile.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "engine/text/Format.h"
@@ -226,6 +227,11 @@ private:
         if (!name.empty() && (name[0] == '#' || name[0] == '.'))
             name.erase(0, 1);
         layer.name = name;
+        const auto fits = [](int64_t side) { return side >= INT32_MIN && side <= INT32_MAX; };
+        if (!fits(layer.width()) || !fits(layer.height()))
+            failLayer(name, formatString("layer rectangle (%d, %d)-(%d, %d) has a side longer than %d pixels",
+                                         int(layer.left), int(layer.top), int(layer.right), int(layer.bottom),
+                                         INT32_MAX));
 
         layer.multiply = key == "mul ";
         if (layer.multiply)

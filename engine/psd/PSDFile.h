@@ -7,10 +7,11 @@
 //
 // Contracts:
 // - Every unsupported or malformed piece is a CPSDFormatError whose message names the file (and
-//   the layer where there is one). Every length and count is checked against what is really
-//   there before it is used: the colour-mode data, the image resources and each resource block,
-//   the layer information, the channel data of all layers, layer names, the extra data of a
-//   layer and its additional blocks, and the engine data of a text block.
+//   the layer where there is one); so is a layer rectangle whose width or height does not fit 32
+//   bits. Every length and count is checked against what is really there before it is used: the
+//   colour-mode data, the image resources and each resource block, the layer information, the
+//   channel data of all layers, layer names, the extra data of a layer and its additional blocks,
+//   and the engine data of a text block.
 // - Layer names lose one suffix ("$"; "*" drops the transparency; "." keeps it), then a leading
 //   "#" or ".". Path names lose a leading "_", which also makes the path unpickable.
 // - The additional blocks of a layer are read up to its "lyid" block or the end of its extra data.

@@ -48,7 +48,8 @@ JPSDLayerImage::JPSDLayerImage(const JPSDLayerImage& source, CloneMap* map)
 void JPSDLayerImage::setLayer(const CPSDLayerDescription& layer)
 {
     m_layer = layer;
-    setPicture(layer.width(), layer.height(), float(layer.left), float(layer.top), float(layer.right),
+    // The reader refuses a layer whose sides do not fit 32 bits.
+    setPicture(int32_t(layer.width()), int32_t(layer.height()), float(layer.left), float(layer.top), float(layer.right),
                float(layer.bottom), static_cast<D3DFORMAT>(layer.format));
 }
 

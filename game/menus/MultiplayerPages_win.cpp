@@ -307,6 +307,9 @@ void JWorld::bindMultiplayerPages()
             UI::JUIObject::modalReturn();
         startGame();
     };
+    // A game start without this machine's players: the session is left, and the waiting pop-up's
+    // watch gives way to the join page, which says that the session could not be joined.
+    onLeftOutOfMatch = [this] { JNMsg::leaveSession(*this); };
 }
 
 void JWorld::onHostMatchPageHidden(JNode*)

@@ -215,7 +215,8 @@ void JWorld::onRemovePlayer(JNode*)
     const int32_t row = selectedRowBelow(playerPage->matchTable, players.size());
     if (row < 0)
         return;
-    players.erase(players.begin() + row);
+    // A machine that joined the host's session goes with its last player.
+    JNMsg::removeLobbyPlayer(*this, size_t(row));
     refreshPlayerTables();
 }
 

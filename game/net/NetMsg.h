@@ -165,6 +165,10 @@ public:
     // A lobby page hidden: its session table forgotten; the session is left three frames later
     // unless the match started or a join began meanwhile.
     static void onLobbyPageHidden(JWorld& world);
+    // The host's "remove" in its lobby: player `index` leaves the match; when it was the last
+    // player of a machine that joined, that machine is put out of the session (its copy reads
+    // that the host removed it), with a line naming its address.
+    static void removeLobbyPlayer(JWorld& world, size_t index);
     // Every frame (and between the sub-steps of a real shot): the scheduled leave, the simulation
     // sync of a running shot, the search rounds, the queue, the connection's result and the
     // session table.

@@ -166,6 +166,13 @@ bool JNMsgGameStart::applyBody(const CNetBody& body)
             return refuse("player \"" + entry.name + "\" of computer " + std::to_string(entry.netId) +
                           ", which is not in the session");
     }
+    // Never a match here without this computer's players: the host's began as this one joined.
+    if (std::ranges::none_of(entries, [&](const auto& entry) { return int32_t(entry.netId) == world.localPlayerId; })) {
+        refuse("none of its players is this computer's: the host's match began as it joined");
+        if (world.onLeftOutOfMatch)
+            world.onLeftOutOfMatch();
+        return true;
+    }
     JPlayer::PlayerList players;
     for (const CGameStartBody::Player& entry : entries) {
         if (int32_t(entry.netId) == world.localPlayerId)
@@ -178,6 +185,7 @@ bool JNMsgGameStart::applyBody(const CNetBody& body)
     session.matchStarted = true;
     session.judgeId = session.hostId; // the host judges until the first strike
     session.shotEndTaken = false;
+    session.restingSinceSync.clear();
     if (world.onNetworkGameStart)
         world.onNetworkGameStart();
     world.setState(world.striker ? kStateAiming : kStateWaiting);
@@ -204,6 +212,7 @@ bool JNMsgSync::applyBody(const CNetBody& body)
         return refuse("the shot's end names player " + std::to_string(sync.currentPlayer) + ", but player " +
                       std::to_string(world.strikerIndex) + " struck");
     JPlayer::setCurrentIndex(int32_t(sync.currentPlayer));
+    netSessionView().restingSinceSync.clear();
     if (sync.shotEnded) {
         netSessionView().shotEndTaken = true;
         game->endShot();
@@ -220,6 +229,11 @@ bool JNMsgStrike::applyBody(const CNetBody& body)
         strikeDueTime = -1;
         return refuse("the shot's cue ball is not on the table");
     }
+    // A ball in hand let go over another floats there, and the hand's cue does not strike it.
+    if (world.ballInHandMode != 0 && !world.shot.cueBall->isCurrentPositionFree()) {
+        strikeDueTime = -1;
+        return refuse("the shot's cue ball in hand lies over another ball");
+    }
     const uint32_t now = frameClock().time;
     if (strikeDueTime < 0) {
         strikeDueTime = int64_t(uint32_t(now + kStrikeDelayMs));
@@ -233,6 +247,7 @@ bool JNMsgStrike::applyBody(const CNetBody& body)
     session.judgeId = int32_t(receive().sender);
     session.shotEndTaken = false;
     session.pocketedThisShot.clear();
+    session.restingSinceSync.clear();
     seedRandom(std::get<CStrikeBody>(body).seed);
     world.strike();
     return true;
@@ -292,6 +307,24 @@ bool JNMsgUpdateBall::applyBody(const CNetBody& body)
         !netSessionView().pocketedThisShot.contains(update.ball))
         return refuse("ball " + std::to_string(update.ball) +
                       " taken off the table at the shot's end, though no pocket or fall of it was reported");
+    // The judge's placements lead its syncs, every ball where it rests: each in play where a table
+    // holds a resting ball and on none of the balls it placed before. The cue ball in hand of a
+    // turn that an action began again is not at rest: it is where the player's hand left it, which
+    // may be floating over another ball.
+    const bool judgePlaces = phase != kPhaseRemoteTurn;
+    const bool inHand = phase == kPhaseWaiting && world.ballInHandMode != 0 && isCueBallOfTheTurn(*ball);
+    if (judgePlaces && update.record.inPlay && !inHand) {
+        std::vector<CRestingBall> beside;
+        for (const int32_t id : netSessionView().restingSinceSync) {
+            const JPtr<JBall> other = id == update.ball ? nullptr : findBall(id);
+            if (other && isBallInPlay(*other)) {
+                const CMatrix at = other->getNode()->getTransform();
+                beside.push_back({id, CVector3f(at._41, at._42, at._43)});
+            }
+        }
+        if (const auto why = restPlaceRefusal(update.record, world, beside))
+            return refuse("ball " + std::to_string(update.ball) + " " + *why);
+    }
     if (phase == kPhaseRemoteTurn) {
         // The player in turn moves only the cue ball, by hand, on the table, when the rules give it.
         if (world.ballInHandMode == 0)
@@ -317,6 +350,10 @@ bool JNMsgUpdateBall::applyBody(const CNetBody& body)
     const std::vector<uint8_t> bytes = record.take();
     CByteReader in(bytes);
     ball->applyUpdate(in);
+    if (judgePlaces && update.record.inPlay)
+        netSessionView().restingSinceSync.insert(update.ball);
+    else
+        netSessionView().restingSinceSync.erase(update.ball);
     return true;
 }
 

@@ -41,6 +41,9 @@ struct CNetSessionView {
     bool matchStarted = false;          // the host's game start was taken in this session
     bool shotEndTaken = false;          // the judge's end of the current shot was applied here
     std::set<int32_t> pocketedThisShot; // balls the judge reported pocketed or off the table
+    // The balls the judge put in play since its last sync: its placements lead each sync, every
+    // ball where it rests, so each is checked against those placed before it.
+    std::set<int32_t> restingSinceSync;
 };
 CNetSessionView& netSessionView();
 // Leaving the session: everything forgotten (the count of refusal lines too, after the line that

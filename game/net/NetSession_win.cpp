@@ -207,6 +207,22 @@ bool putOutJoiner(IDirectPlay8Peer* peer, DPNID player, const std::string& why)
     return peer && SUCCEEDED(peer->DestroyPeer(player, why.data(), DWORD(why.size()), 0));
 }
 
+// The host's lobby places as the handler checks them: counted again after every change the main
+// thread makes or sees (the poll counts them every frame); no lobby while this copy hosts none or
+// its match has begun.
+void countLobbyPlaces(const JWorld& world)
+{
+    CSessionState& s = sessionState();
+    const bool lobby = world.peer && world.sessionHost && s.acceptingPlayers && world.pendingGame;
+    const size_t taken = JPlayer::getPlayers().size();
+    const size_t most = lobby ? size_t(std::max(world.pendingGame->maxPlayers, 0)) : 0;
+    CSessionLock lock;
+    if (lobby)
+        s.lobbyPlaces.count(taken, most);
+    else
+        s.lobbyPlaces.close();
+}
+
 void onCreatePlayer(JWorld& world, IDirectPlay8Peer* peer, const DPNMSG_CREATE_PLAYER& created)
 {
     if (created.pvPlayerContext == &world)
@@ -229,13 +245,19 @@ void onCreatePlayer(JWorld& world, IDirectPlay8Peer* peer, const DPNMSG_CREATE_P
         reinterpret_cast<DPN_PLAYER_INFO*>(block.data())->dwSize = sizeof(DPN_PLAYER_INFO);
     }
     // The host's lobby takes a joining machine with every player it names, or refuses it at its
-    // hello: the lobby shows and counts every machine in its session. (A copy that joins takes no
+    // hello: the lobby shows and counts every machine in its session, and a machine for none of
+    // whose players a place is left is told that it could not join. (A copy that joins takes no
     // more players once it connects; DestroyPeer refuses nothing but a host's.)
-    const CSessionState& s = sessionState();
+    CSessionState& s = sessionState();
     const bool joiner = (reinterpret_cast<const DPN_PLAYER_INFO*>(block.data())->dwPlayerFlags & DPNPLAYER_LOCAL) == 0;
     if (joiner && s.acceptingPlayers) {
         const CPeerInfoNames names = readPeerInfoNames(infoData(block), s.appDesc.dwMaxPlayers);
-        if (!names.refusal.empty() && putOutJoiner(peer, created.dpnidPlayer, names.refusal))
+        std::string refusal = names.refusal;
+        if (refusal.empty()) {
+            CSessionLock lock;
+            refusal = s.lobbyPlaces.hold(int32_t(created.dpnidPlayer), names.names.size());
+        }
+        if (!refusal.empty() && putOutJoiner(peer, created.dpnidPlayer, refusal))
             return;
     }
     JNMsg::queuePush(makeJ<JNMsgPlayerUpdate>(world, created.dpnidPlayer, std::move(block)));
@@ -290,6 +312,7 @@ void JNMsg::hostSession(JWorld& world)
     s.appDesc.pvApplicationReservedData = const_cast<char*>(reserved.data());
     s.appDesc.dwApplicationReservedDataSize = DWORD(reserved.size());
     s.acceptingPlayers = true;
+    countLobbyPlaces(world);
     IDirectPlay8Address* device = s.deviceAddress.get();
     const HRESULT hr = directPlayPeer(world)->Host(&s.appDesc, &device, device ? 1 : 0, nullptr, nullptr, &world, 0);
     s.appDesc.pwszSessionName = nullptr;
@@ -410,6 +433,7 @@ void JNMsg::leaveSession(JWorld& world)
         s.enumHandle = 0;
         s.hostListChanged = false;
         s.connectResult = DPNSUCCESS_PENDING;
+        s.lobbyPlaces.close();
         queueEmpty();
         queueReopen();
     }
@@ -431,6 +455,28 @@ void JNMsg::onLobbyPageHidden(JWorld&)
         s.sessionTable.reset();
     }
     s.leaveAtFrame = UI::uiFrameNumber() + 3;
+}
+
+void JNMsg::removeLobbyPlayer(JWorld& world, size_t index)
+{
+    JPlayer::PlayerList& players = JPlayer::getPlayers();
+    if (index >= players.size())
+        return;
+    const JPtr<JPlayer> removed = players[index];
+    players.erase(players.begin() + std::ptrdiff_t(index));
+    const int32_t machine = removed->isRemote() ? removed->getNetworkId() : 0;
+    const bool lastOfItsMachine = std::ranges::none_of(players, [machine](const JPtr<JPlayer>& p) {
+        return p->isRemote() && p->getNetworkId() == machine;
+    });
+    // A machine without a player in the match has no business in the session: it would hold a
+    // place that the host cannot clear.
+    if (machine > 0 && world.peer && world.sessionHost && lastOfItsMachine) {
+        const std::string why = "the host removed its last player from the match";
+        if (!putOutJoiner(directPlayPeer(world), DPNID(machine), why))
+            world.effects().writeLog("A joined machine (player " + std::to_string(machine) +
+                                     ") was put out of the session: " + why);
+    }
+    countLobbyPlaces(world);
 }
 
 void JNMsg::pollNetwork(JWorld& world)
@@ -479,6 +525,7 @@ void JNMsg::pollNetwork(JWorld& world)
     // by a later poll than the one that took the change.
     if (std::exchange(s.hostsApplied, false))
         listChanged = true;
+    countLobbyPlaces(world);
     if (s.sessionTable && listChanged) {
         int32_t round = 0;
         {
@@ -593,6 +640,11 @@ bool JNMsgPlayerUpdate::apply()
     if (s.acceptingPlayers) {
         if (!m_world.sessionHost)
             return true;
+        {
+            // What the machine held at its hello is taken now, or it left.
+            CSessionLock lock;
+            s.lobbyPlaces.release(int32_t(m_player));
+        }
         if (created) {
             const auto& info = *reinterpret_cast<const DPN_PLAYER_INFO*>(m_info.data());
             if (info.dwPlayerFlags & DPNPLAYER_LOCAL)
@@ -602,8 +654,7 @@ bool JNMsgPlayerUpdate::apply()
             const size_t places = maxPlayers > players.size() ? maxPlayers - players.size() : 0;
             CPeerInfoNames read = readPeerInfoNames(infoData(m_info), maxPlayers);
             if (read.refusal.empty() && places == 0)
-                read.refusal = "no place for its players: the lobby holds " + std::to_string(players.size()) + " of " +
-                               std::to_string(maxPlayers);
+                read.refusal = lobbyFullText(players.size(), maxPlayers);
             if (!read.refusal.empty()) {
                 // A machine the lobby cannot show does not stay in its session.
                 if (!putOutJoiner(directPlayPeer(m_world), m_player, read.refusal))
@@ -624,11 +675,19 @@ bool JNMsgPlayerUpdate::apply()
             // The host's player is told who left the lobby, in words: the players' rows just go.
             s.leftLobby.insert(s.leftLobby.end(), gone.begin(), gone.end());
         }
+        countLobbyPlaces(m_world);
         s.lobbyChanged = true;
         return true;
     }
-    if (created)
+    if (created) {
+        // A machine the host let in just before its match began: its players do not play in it,
+        // and its copy, whose players the game start does not name, leaves.
+        const auto& info = *reinterpret_cast<const DPN_PLAYER_INFO*>(m_info.data());
+        if (m_world.sessionHost && !(info.dwPlayerFlags & DPNPLAYER_LOCAL))
+            m_world.effects().writeLog("A machine (player " + std::to_string(m_player) +
+                                       ") joined as the match began: its players do not play in it");
         return true;
+    }
     std::vector<std::string> left;
     for (const JPtr<JPlayer>& player : players) {
         auto* remote = dynamic_cast<JRemotePlayer*>(player.get());
@@ -659,9 +718,11 @@ bool JNMsgTerminateSession::apply()
     JPtr<UI::JButton> leave;
     if (popup->second->findNamedControl("leave", leave))
         leave->onClick.raise(leave.get());
-    // The waiting player is told why the wait ended.
+    // The waiting player is told why the wait ended: the host put this machine out of its
+    // session, or the host has gone.
     if (sessionState().pages)
-        sessionState().pages->showSessionLost(getText("net_lost_host"));
+        sessionState().pages->showSessionLost(
+            getText(m_result == DPNERR_HOSTTERMINATEDSESSION ? "net_removed" : "net_lost_host"));
     return true;
 }
 

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "engine/core/ComPtr.h"
+#include "game/net/LobbyPlaces.h"
 #include "game/net/NetMsg.h"
 #include "game/net/SessionData.h"
 
@@ -106,6 +107,9 @@ struct CSessionState {
     // left after the most that they keep by name.
     std::vector<std::string> lostPlayers;
     size_t lostUnlisted = 0;
+    // The host's lobby places, which the handler checks a joining machine's players against at
+    // its hello (under the queue's lock).
+    CLobbyPlaces lobbyPlaces;
 };
 CSessionState& sessionState();
 

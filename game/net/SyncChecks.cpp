@@ -43,6 +43,20 @@ std::string ballText(int id)
     return "ball " + std::to_string(id) + " ";
 }
 
+// How far apart two balls whose centres lie `d` apart are, when that is closer than `closest`
+// (inside each other deeper than a state can leave them); nothing otherwise.
+std::optional<double> tooClose(const std::array<float, 3>& d, double closest)
+{
+    if (const double apart2 = lengthSquared(d); apart2 < closest * closest)
+        return std::sqrt(apart2);
+    return std::nullopt;
+}
+
+std::string apartText(double apart, double radius)
+{
+    return " (" + number(apart) + " apart, radius " + number(radius) + ")";
+}
+
 } // namespace
 
 bool isRigidTransform(const std::array<float, 16>& m)
@@ -91,9 +105,9 @@ std::optional<std::string> simSyncRefusal(const CSimSyncBody& sync, const CShotL
                 continue;
             const std::array<float, 3> d{a.matrix[12] - b.matrix[12], a.matrix[13] - b.matrix[13],
                                          a.matrix[14] - b.matrix[14]};
-            if (const double apart2 = lengthSquared(d); apart2 < closest * closest)
-                return "balls " + std::to_string(a.id) + " and " + std::to_string(b.id) + " inside each other (" +
-                       number(std::sqrt(apart2)) + " apart, radius " + number(limits.radius) + ")";
+            if (const auto apart = tooClose(d, closest))
+                return "balls " + std::to_string(a.id) + " and " + std::to_string(b.id) + " inside each other" +
+                       apartText(*apart, limits.radius);
         }
     }
     return std::nullopt;
@@ -107,6 +121,29 @@ std::optional<std::string> ballRecordRefusal(const CBallRecord& record, const CS
     if (!isRigidTransform(m))
         return "a placement that does not only turn and move the ball";
     return placeRefusal(double(m[12]) * kToPhysics, double(m[13]) * kToPhysics, double(m[14]) * kToPhysics, limits);
+}
+
+std::optional<std::string> restPlaceRefusal(const CBallRecord& record, JWorld& world,
+                                            std::span<const CRestingBall> beside)
+{
+    if (!record.inPlay)
+        return std::nullopt;
+    const std::array<float, 16>& m = record.transform;
+    const CVector3f centre(m[12], m[13], m[14]);
+    const double x = double(centre.x) * kToPhysics, y = double(centre.y) * kToPhysics,
+                 z = double(centre.z) * kToPhysics;
+    if (const char* why = world.tableStandRefusal(centre, JWorld::BallStand::Resting))
+        return "resting at " + point(x, y, z) + ", " + why;
+    // In physics units, as the contact tolerance.
+    const double radius = double(world.ballRadius) * kToPhysics;
+    const double closest = 2 * radius - kRestingContact;
+    for (const CRestingBall& other : beside) {
+        const CVector3f d = (centre - other.centre) * kToPhysics;
+        if (const auto apart = tooClose({d.x, d.y, d.z}, closest))
+            return "resting at " + point(x, y, z) + ", inside ball " + std::to_string(other.id) +
+                   apartText(*apart, radius);
+    }
+    return std::nullopt;
 }
 
 std::optional<std::string> hitParamsRefusal(const CHitParamsBody& hit)

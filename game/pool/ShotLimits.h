@@ -1,8 +1,9 @@
 // What a shot can make of the balls: the fastest a ball can move and spin and where a ball in play
 // can be while a shot runs, from the game type's masses and radius and the constants of the strike,
-// the physics world and the shot's stepping (kept here, where those use them). A received state
-// beyond these limits is none a shot can reach, and the stepping never takes a sub-step shorter
-// than the fastest possible ball needs.
+// the physics world and the shot's stepping (kept here, where those use them); and how a ball the
+// shot leaves at rest lies on the cloth and against what it touches. A received state beyond these
+// limits is none a shot can reach, and the stepping never takes a sub-step shorter than the fastest
+// possible ball needs.
 //
 //   const CShotLimits limits = shotLimits(world);
 //   if (speed > limits.fastest) refuse();
@@ -59,6 +60,20 @@ constexpr float kBallInertia = 0.4f;
 
 // The longest sub-step of a shot, seconds.
 constexpr float kMaxSubStep = 0.005f;
+// A resting ball lies on the cloth while the height of its centre differs from its radius by at
+// most this fraction of it: the stepping takes a resting ball outside that band off the table.
+constexpr float kOnClothBand = 0.01f;
+// How far a resting ball may lie inside what it touches (a cushion, the wood, another ball, the
+// edge of a pocket's hole it hangs over) or stand off the cloth, in physics units. The physics
+// pushes resting contacts apart down to its contact tolerance, and real rest places reach it; twice
+// that keeps the rounding of positions that a placement carries in metres clear of the limit.
+constexpr float kRestingContact = 2 * Physics::kContactSlop;
+// Whether a resting ball of radius `radius` whose centre stands at `height` lies on the cloth.
+constexpr bool liesOnCloth(float height, float radius)
+{
+    return !(height > (1 + kOnClothBand) * radius || height < (1 - kOnClothBand) * radius);
+}
+
 // The shortest sub-step, seconds: every sub-step counts at least a millisecond against the frame's
 // time (the stepping counts whole milliseconds), whatever the speeds.
 constexpr float kMinSubStep = 0.0005f;

@@ -164,7 +164,7 @@ bool JGame::stepSimulation(int32_t milliseconds)
                     ballPocketed(*ball, pocket);
                 else
                     ballOffTable(*ball);
-            } else if (resting && (position.y > 1.01f * r || position.y < 0.99f * r)) {
+            } else if (resting && !liesOnCloth(position.y, r)) {
                 ballOffTable(*ball);
             }
         }

@@ -12,8 +12,8 @@
 //   game/world/World_win.cpp      the device half: initialise, tearDown, startWorld,
 //                                 shutdownWorld, loadCueModel (game/world/WorldDevice_win.h)
 //   game/world/Settings.cpp       reading and writing the settings file
-//   game/pool/WorldTable.cpp      setTableScene (pockets, boxes), findFreeBallPosition,
-//                                 tableSceneName
+//   game/pool/WorldTable.cpp      setTableScene (pockets, boxes), tableStandRefusal (where a
+//                                 ball may be put, where one may rest), tableSceneName
 //   game/world/WorldRoom_win.cpp  the device half of room, table and sky loading: loadRoom,
 //                                 loadSky, loadTableModels
 //   game/pool/WorldPhysics.cpp    the physics world: initPhysics, destroyPhysics, setBallShape,
@@ -369,10 +369,23 @@ public:
     // The world position of the table's node "mark_" + name ("front", "center", "back"); the
     // origin when the table or the node is missing.
     CVector3f getMarkPosition(const std::string& name) const;
-    // Whether a ball centred at `point` (table coordinates) stands on flat cloth and clear of the
-    // cushions and the wood. A test, not a search; other balls are not considered. False while no
-    // physics world exists.
-    bool findFreeBallPosition(const CVector3f& point);
+    // How a ball stands at a point of the table (tableStandRefusal).
+    enum class BallStand : uint8_t {
+        // Put there by a hand or the rules: on flat cloth (six vertical rays around the point meet
+        // it facing up) and clear of the cushions and the wood by a thousandth of its radius.
+        Placed,
+        // Left there at rest by a shot: lying on the cloth as the stepping counts it (its height
+        // within kOnClothBand of its radius), touching the cloth (its sphere, lowered by
+        // kRestingContact, meets it: at a pocket's mouth it may hang over the hole's edge as far
+        // as that lets it), and inside the cushions and the wood no deeper than kRestingContact.
+        Resting,
+    };
+    // Why a ball centred at `point` (table coordinates) cannot stand there as `stand` says, or
+    // null when it can. A test, not a search; other balls are not considered. Without a physics
+    // world or a cloth, no ball stands anywhere.
+    const char* tableStandRefusal(const CVector3f& point, BallStand stand);
+    // Whether a ball may be put at `point` (tableStandRefusal, BallStand::Placed).
+    bool findFreeBallPosition(const CVector3f& point) { return !tableStandRefusal(point, BallStand::Placed); }
 
     // ---- Physics world ----------------------------------------------------------------------
     // Prepares the physics world for a shot: rebuilt when forced, when none exists or when the
@@ -607,6 +620,9 @@ public:
     // Called when the host's match start has built the player list, before the world's state is
     // set: the session closes its waiting page and starts the game with the host's settings.
     std::function<void()> onNetworkGameStart;
+    // Called when the host's match start names none of this computer's players (its match began
+    // as this computer joined): the session leaves, and the join ends as one that failed.
+    std::function<void()> onLeftOutOfMatch;
     // Called as the world leaves the state of a running shot (4), before the new state's actions
     // run: the balls stand as the shot left them, as on the other machine.
     std::function<void()> onShotEnd;

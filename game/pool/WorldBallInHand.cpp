@@ -65,19 +65,27 @@ void runSpecialActionLine(JWorld& world, const CFrameInput& input)
 // rested it.
 constexpr float kPlacementSlack = 1e-4f;
 
+// A ball in hand over another floats this many radii above the cloth.
+constexpr float kFloatRadii = 3.2f;
+
 } // namespace
 
+// The hand moves the ball over free cloth, across other balls too: a move that ends on a ball sends
+// it there at cloth height, and the next frame floats it over that ball (no message), where a
+// release sends it. Both are places a player here gives the ball.
 const char* JWorld::ballInHandRefusal(const JBall& ball, const CVector3f& point)
 {
-    if (!(std::fabs(point.y - ballRadius) <= kPlacementSlack))
+    const bool floating = std::fabs(point.y - kFloatRadii * ballRadius) <= kPlacementSlack;
+    if (!(std::fabs(point.y - ballRadius) <= kPlacementSlack) && !floating)
         return "not resting on the cloth";
-    if (!findFreeBallPosition(point))
-        return "off the cloth or against a cushion";
-    if (const auto limited = ballInHandLimit(ballInHandMode, point, getMarkPosition("front"));
-        limited && !((*limited - point).length() <= kPlacementSlack))
+    const CVector3f onCloth(point.x, ballRadius, point.z);
+    if (const char* why = tableStandRefusal(onCloth, BallStand::Placed))
+        return why;
+    if (const auto limited = ballInHandLimit(ballInHandMode, onCloth, getMarkPosition("front"));
+        limited && !((*limited - onCloth).length() <= kPlacementSlack))
         return "outside the area the rules allow";
-    if (!ball.isPositionFree(point))
-        return "on another ball";
+    if (floating && ball.isPositionFree(onCloth))
+        return "floating where no ball lies under it";
     return nullptr;
 }
 
@@ -116,7 +124,7 @@ void JWorld::applyBallInHandAndSpecialActions(CUpdateFrame& frame)
     // A ball over another floats above the cloth, and the cue may not strike it there.
     const CVector3f q = ball->getPosition();
     if (!ball->isPositionFree(q)) {
-        ball->updateBody({q.x, 3.2f * r, q.z});
+        ball->updateBody({q.x, kFloatRadii * r, q.z});
         frame.aiming = false;
     }
 }

@@ -124,6 +124,7 @@ public:
     uint32_t playerId = 0;
     bool greeted = false;    // the host has seen its hello
     bool turnedAway = false; // the host ended it to make room; it is gone in a moment
+    bool putOut = false;     // the host's application put its player out; it is gone in a moment
 
 private:
     struct OutFrame {

@@ -18,8 +18,12 @@
 //  - A host's handler meets a joiner's player (DPN_MSGID_CREATE_PLAYER, then GetPeerInfo) before
 //    the joiner is welcomed and the other players hear of it. DestroyPeer there refuses the joiner
 //    at its hello (its Connect fails with DPNERR_HOSTREJECTEDCONNECTION; DPN_MSGID_DESTROY_PLAYER
-//    follows); DestroyPeer of a player that has joined ends its connection. The destroy data is
-//    not sent: its text is the reason the error log gives. The address object keeps named components (SetSP,
+//    follows); DestroyPeer of a player that has joined frees its place at once and ends its
+//    connection: the joiner's session ends with DPN_MSGID_TERMINATE_SESSION whose result is
+//    DPNERR_HOSTTERMINATEDSESSION (a lost host gives DPNERR_CONNECTIONLOST), and the host's
+//    DPN_MSGID_DESTROY_PLAYER (DPNDESTROYPLAYERREASON_HOSTDESTROYEDPLAYER) follows once that
+//    connection has closed. The destroy data is not sent: its text is the reason the error log
+//    gives. The address object keeps named components (SetSP,
 //    AddComponent, GetComponentByName/ByIndex, Duplicate, ...); its URL members answer E_NOTIMPL.
 //  - Hosting binds TCP and UDP to the same port: the device address's port, or the first free one
 //    of 2302 to 2317 (kSessionPortFirst, kSessionPortCount in Endpoint.h), on every interface. It
@@ -55,14 +59,14 @@
 //    all; further queries go unanswered.
 //  - The error log (the process's standard error, engine/app/ErrorLog_win.h) gets a line, with the
 //    peer's address, for every connection ended because its peer broke the wire format or the
-//    session's rules (or went quiet inside a frame), every player the host's handler put out and
-//    every joiner it refused at its hello (DestroyPeer), every hello that names another
-//    application, every connection at a host that ended before it joined (other than by the
-//    host's refusal), every connection turned away, and every second in which searches went
-//    unanswered; at most 10 such lines a second, the rest summed up in one line when that second
-//    has ended (PeerLog_win.h). A player that leaves or is lost leaves no line, nor a copy of the
-//    game refused for a full session, a session that is gone or a host that takes no more
-//    players: the game tells of it.
+//    session's rules (or went quiet inside a frame), every player the host's handler put out
+//    (DestroyPeer), every joiner refused at its hello (another application or session, a full
+//    session, the handler's refusal of DPN_MSGID_INDICATE_CONNECT, DestroyPeer), every connection
+//    at a host that ended before it joined (other than by the host's refusal), every connection
+//    turned away, every second in which searches went unanswered, and, at the joiner, a host that
+//    put its player out; at most 10 such lines a second, the rest summed up in one line when that
+//    second has ended (PeerLog_win.h). A player that leaves or is lost leaves no line: the game
+//    tells of it.
 //
 // Threads: notifications run on the layer's own threads, several at once: one per connection
 // (its frames in order), one for the host's search answers (the host accepts connections on one

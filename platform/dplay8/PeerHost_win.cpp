@@ -2,6 +2,7 @@
 // on and telling everyone who leaves.
 #include "platform/dplay8/Peer_win.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -147,8 +148,9 @@ void CPeer::hostFrame(CConnection& connection, CConnection::Inbound& inbound)
     }
 
     const auto* data = std::get_if<DataFrame>(&inbound.frame);
-    // A player whose end was told while its frame was held: what it still delivers goes nowhere.
-    if (!m_players.contains(connection.playerId))
+    // A player whose end was told while its frame was held, or whom the host has put out: what it
+    // still delivers goes nowhere.
+    if (!m_players.contains(connection.playerId) || connection.putOut)
         return;
     const HostRoute route = data ? routeAtHost(*data, connection.playerId, m_localId, joinerIdsLocked(), m_issued)
                                  : HostRoute{};
@@ -180,18 +182,20 @@ void CPeer::admit(CConnection& connection, const HelloFrame& hello, std::unique_
 {
     const size_t limit = m_maxPlayers ? std::min<size_t>(m_maxPlayers, kMaxSessionPlayers) : kMaxSessionPlayers;
     HRESULT refusal = S_OK;
-    if (hello.application != m_application)
+    std::string why;
+    if (hello.application != m_application) {
         refusal = DPNERR_INVALIDAPPLICATION;
-    else if (hello.instance != Guid{} && hello.instance != m_instance)
+        why = "it names another application";
+    } else if (hello.instance != Guid{} && hello.instance != m_instance) {
         refusal = DPNERR_INVALIDINSTANCE;
-    else if (m_players.size() + m_admitting >= limit)
+        why = "it names another session of this host";
+    } else if (playersInSessionLocked() + m_admitting >= limit) {
         refusal = DPNERR_SESSIONFULL;
+        why = "the session is full (" + std::to_string(limit) + " players)";
+    }
     if (FAILED(refusal)) {
         lock.unlock();
-        // No copy of the game knocks with another application's identifier.
-        if (refusal == DPNERR_INVALIDAPPLICATION)
-            logPeerLine("Connection from " + endpointText(connection.remote()) +
-                        " refused at its hello: it names another application");
+        logRefusedAtHello(connection, why);
         refuse(connection, refusal);
         return;
     }
@@ -214,8 +218,10 @@ void CPeer::admit(CConnection& connection, const HelloFrame& hello, std::unique_
         --m_admitting;
         const bool hosting = m_state == State::Hosting;
         lock.unlock();
-        if (hosting)
+        if (hosting) {
+            logRefusedAtHello(connection, "the host takes no players now");
             refuse(connection, DPNERR_HOSTREJECTEDCONNECTION);
+        }
         return;
     }
     const DPNID id = m_issued.next++;
@@ -236,7 +242,7 @@ void CPeer::admit(CConnection& connection, const HelloFrame& hello, std::unique_
     if (m_state != State::Hosting || refused || connection.ended()) {
         lock.unlock();
         if (refused) {
-            logPeerLine("Connection from " + endpointText(connection.remote()) + " refused at its hello: " + *refused);
+            logRefusedAtHello(connection, *refused);
             refuse(connection, DPNERR_HOSTREJECTEDCONNECTION);
         }
         Player gone;
@@ -274,6 +280,18 @@ void CPeer::admit(CConnection& connection, const HelloFrame& hello, std::unique_
     m_listener->placeFreed();
 }
 
+void CPeer::logRefusedAtHello(const CConnection& connection, const std::string& why)
+{
+    logPeerLine("Connection from " + endpointText(connection.remote()) + " refused at its hello: " + why);
+}
+
+size_t CPeer::playersInSessionLocked() const
+{
+    return size_t(std::ranges::count_if(m_players, [](const auto& entry) {
+        return !entry.second.connection || !entry.second.connection->putOut;
+    }));
+}
+
 void CPeer::refuse(CConnection& connection, HRESULT result)
 {
     connection.sendControl(shared(encodeFrame(RefuseFrame{static_cast<uint32_t>(result)})));
@@ -300,8 +318,9 @@ void CPeer::hostConnectionEnded(CConnection& connection, CConnection::End end)
         return;
     Player gone = std::move(it->second);
     m_players.erase(it);
-    const DWORD reason = end == CConnection::End::Goodbye ? DPNDESTROYPLAYERREASON_NORMAL
-                                                          : DPNDESTROYPLAYERREASON_CONNECTIONLOST;
+    const DWORD reason = connection.putOut                  ? DPNDESTROYPLAYERREASON_HOSTDESTROYEDPLAYER
+                         : end == CConnection::End::Goodbye ? DPNDESTROYPLAYERREASON_NORMAL
+                                                            : DPNDESTROYPLAYERREASON_CONNECTIONLOST;
     const Bytes left = shared(encodeFrame(PlayerLeftFrame{gone.id, reason}));
     for (const auto& [id, p] : m_players)
         if (p.connection)
@@ -331,8 +350,15 @@ HRESULT STDMETHODCALLTYPE CPeer::DestroyPeer(DPNID player, const void* data, DWO
         if (it == m_players.end() || !it->second.connection)
             return DPNERR_INVALIDPLAYER;
         connection = it->second.connection;
+        if (connection->putOut)
+            return S_OK;
+        // Its place is free at once; its end is told when its connection has closed.
+        connection->putOut = true;
     }
-    connection->abort(CConnection::End::Violation, "put out by the host: " + why);
+    logPeerLine("Connection from " + endpointText(connection->remote()) + " (player " + std::to_string(player) +
+                ") ended: put out by the host: " + why);
+    // The joiner hears why its session ended (its TERMINATE_SESSION's result), then the host closes.
+    connection->finish(shared(encodeFrame(RefuseFrame{static_cast<uint32_t>(DPNERR_HOSTTERMINATEDSESSION)})));
     return S_OK;
 }
 

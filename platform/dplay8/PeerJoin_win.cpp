@@ -2,6 +2,7 @@
 // announces, messages from them, and the end of the session.
 #include "platform/dplay8/Peer_win.h"
 
+#include "platform/dplay8/PeerLog_win.h"
 #include "platform/dplay8/PeerTypes_win.h"
 
 namespace Tk3D::Net {
@@ -91,6 +92,18 @@ void CPeer::joinerFrame(CConnection& connection, CConnection::Inbound& inbound)
                 notifyDestroyPlayer(gone, left->reason);
                 return;
             }
+        } else if (const auto* refusal = std::get_if<RefuseFrame>(&inbound.frame)) {
+            // The host put this player out of its session: the session ends here with the host's
+            // reason, and the host closes the connection.
+            HRESULT result = static_cast<HRESULT>(refusal->result);
+            if (SUCCEEDED(result))
+                result = DPNERR_HOSTTERMINATEDSESSION;
+            lock.unlock();
+            logPeerLine("Connection to the host " + endpointText(connection.remote()) +
+                        " ended: the host put this player out of its session");
+            endJoinedSession(connection, result);
+            connection.abort(CConnection::End::Local);
+            return;
         }
     }
     // Anything else breaks the rules.
@@ -154,7 +167,14 @@ void CPeer::joinerConnectionEnded(CConnection& connection, CConnection::End end)
         notifyConnectComplete(attempt, result, 0);
         return;
     }
-    if (m_state != State::Joined)
+    lock.unlock();
+    endJoinedSession(connection, DPNERR_CONNECTIONLOST);
+}
+
+void CPeer::endJoinedSession(CConnection& connection, HRESULT result)
+{
+    std::unique_lock lock(m_mutex);
+    if (m_hostConnection.get() != &connection || m_state != State::Joined)
         return;
     // Without its host the session is over: its end, then every player's.
     m_state = State::Ended;
@@ -163,7 +183,7 @@ void CPeer::joinerConnectionEnded(CConnection& connection, CConnection::End end)
 
     DPNMSG_TERMINATE_SESSION m{};
     m.dwSize = sizeof m;
-    m.hResultCode = DPNERR_CONNECTIONLOST;
+    m.hResultCode = result;
     notify(DPN_MSGID_TERMINATE_SESSION, &m);
     for (const Player& p : leaving)
         notifyDestroyPlayer(p, DPNDESTROYPLAYERREASON_SESSIONTERMINATED);

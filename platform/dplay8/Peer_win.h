@@ -138,6 +138,10 @@ private:
     void hostFrame(CConnection& connection, CConnection::Inbound& inbound);
     void admit(CConnection& connection, const HelloFrame& hello, std::unique_lock<std::mutex>& lock);
     void refuse(CConnection& connection, HRESULT result);
+    // The line for a connection refused at its hello, with the joiner's address.
+    static void logRefusedAtHello(const CConnection& connection, const std::string& why);
+    // The players of the session, less those the host has put out whose connections still close.
+    size_t playersInSessionLocked() const;
     void hostConnectionEnded(CConnection& connection, CConnection::End end);
     std::vector<uint32_t> joinerIdsLocked() const;
 
@@ -145,6 +149,9 @@ private:
     void joinerFrame(CConnection& connection, CConnection::Inbound& inbound);
     void welcomed(CConnection& connection, const WelcomeFrame& welcome, std::unique_lock<std::mutex>& lock);
     void joinerConnectionEnded(CConnection& connection, CConnection::End end);
+    // The joined session ends (its host gone, or this player put out): TERMINATE_SESSION with
+    // `result`, then every player's end.
+    void endJoinedSession(CConnection& connection, HRESULT result);
     std::vector<uint32_t> otherIdsLocked() const;
     // Ends a connection attempt that failed; returns the attempt to report.
     ConnectAttempt failConnectLocked();

@@ -59,7 +59,8 @@ struct PlayerEntry {
 enum class FrameType : uint8_t {
     Hello = 1,        // joiner -> host: first frame of a connection
     Welcome = 2,      // host -> joiner: the joiner's player id and the players of the session
-    Refuse = 3,       // host -> joiner: the connection attempt failed, with its result code
+    Refuse = 3,       // host -> joiner: the connection attempt failed, or the host put the joined
+                      // player out of its session; with the result code the joiner reports
     PlayerJoined = 4, // host -> joiners: a further player joined
     PlayerLeft = 5,   // host -> joiners: a player left
     Data = 6,         // either way: one application message

@@ -6,8 +6,12 @@ Fails, naming the doc and what it says, when a doc names a path, a script, an im
 benchmark or a benchmark program the tree does not hold, when the command of the figures of
 PERFORMANCE_DOC leaves out a benchmark program, when a doc shows a picture that RETAKE does not
 retake, when it quotes as the game's text one that none of GAME_TEXT_FILES holds, when a count it
-gives (CTest entries, the game cases' table, the harness's files) differs from the tree's, or when a
-figure it quotes differs from the constant of the code that the table CONSTANTS ties it to. CTest
+gives (CTest entries, the game cases' table, the harness's files) differs from the tree's, when a
+figure it quotes differs from the constant of the code (or the version a file requires) that the
+table CONSTANTS ties it to, when a library or test program leaves the naming rule without
+NAMING_DOC naming it, when STATES_DOC's table of the world's states differs from the enum, when it
+names a variable of ours (POOL_..., TK_...) that nothing uses, when the README's "Read next" leaves
+out a page of docs/, or when INSTALL_SCRIPT does not say what a package is for. CTest
 entries are read from the CMakeLists; each BUILD_DIR given (and $TK_BUILD_DIR, the Windows build of
 the test command) that is configured must list the same entries under `ctest -N`, so that a new way
 of registering a test is noticed here rather than missed. Exit status 0: the docs hold; 1: what
@@ -31,8 +35,11 @@ GENERATED = {
     "Storage/": "the game's Storage folder as a running copy writes it (trace, error log)",
     "work/": "a game case's work folder, made while the case runs",
     "data0000.tpk": "the data package that the build packs",
+    "data*.tpk": "the game's packages, as its start-up mounts them",
     "frame.bmp": "the frame that a copy run by a game case saves",
     "report.txt": "the report that the package tool writes where its command line says",
+    "jobs.txt": "a batch file of the package tool, as its user writes it",
+    "stacks.txt": "the backtrace that a debugging command writes",
 }
 
 # The files the game reads its texts from: the language's texts with the menus' and the commentary's
@@ -58,13 +65,18 @@ NOT_GAME_TEXTS = {
 @dataclass(frozen=True)
 class Figure:
     """A figure a doc quotes, tied to the code it comes from: `phrase` is the doc's text with {} for
-    each figure, `values` an expression for each over the constants of `files`."""
+    each figure, `values` an expression for each over the constants of `files`; or, for a version
+    that a file requires, `pattern`: a regular expression whose group in the first of `files` is the
+    figure, as it is written there."""
     doc: str
     phrase: str
     files: tuple[str, ...]
-    values: tuple[str, ...]
+    values: tuple[str, ...] = ()
+    pattern: str = ""
 
 
+VERSIONS_DOC = "docs/versions.md"
+INSTALL_SCRIPT = "scripts/install-deps.sh"
 HOST_LIMITS = ("platform/dplay8/HostLimits.h",)
 ENDPOINT = ("platform/dplay8/Endpoint.h",)
 CONNECTION = ("platform/dplay8/Connection_win.h",)
@@ -126,9 +138,21 @@ CONSTANTS = [
            ("kMaxRefusalLinesPerSecond",)),
     Figure(NETWORK, "the cue's elevation ({} to {} degrees) and strength ({} to {})", ("game/pool/CueMaths.h",),
            ("0", "kMaxCueElevation * 180 / pi", "kMinCueOffset", "kMaxCueOffset")),
+    Figure(NETWORK, "a radius above the cloth within {}% of a radius", ("game/pool/ShotLimits.h",),
+           ("kOnClothBand * 100",)),
+    Figure(NETWORK, "the physics' contact tolerance twice over ({} mm)",
+           ("game/pool/ShotLimits.h", "platform/newton/ContactTolerance.h"), ("kRestingContact * 10",)),
     Figure("docs/performance.md", "(more than the {} it counts at once)", HOST_LIMITS, ("kMaxCountedAskers",)),
     Figure("docs/performance.md", "a place for a hello when all {} are taken", HOST_LIMITS,
            ("kMaxGreetingConnections",)),
+    Figure("docs/architecture.md", "up to {} levels deep", ("tools/tpker/CommandLine.h",), ("kMaxBatchDepth",)),
+    Figure("docs/architecture.md", "a line longer than {} characters", ("tools/tpker/CommandLine.h",),
+           ("kMaxPathLength",)),
+    Figure(VERSIONS_DOC, "CMake {} or newer", ("CMakeLists.txt",),
+           pattern=r"cmake_minimum_required\(VERSION ([\d.]+)\)"),
+    Figure(VERSIONS_DOC, "**C++{}** (`CMAKE_CXX_STANDARD`", ("CMakeLists.txt",),
+           pattern=r"set\(CMAKE_CXX_STANDARD (\d+)\)"),
+    Figure(VERSIONS_DOC, "clang {} with its runtime libraries", (INSTALL_SCRIPT,), pattern=r"libclang-rt-(\d+)-dev"),
     Figure("docs/testing.md", "whose limit `Testing::kHungWaitLimit` ({} s)", ("tests/support/Eventually.h",),
            ("kHungWaitLimit",)),
     Figure("docs/testing.md", "compiled in unity batches of {}", ("cmake/Tk.cmake",), ("TK_UNITY_BATCH",)),
@@ -348,11 +372,11 @@ def ctest_entries(tree: Tree) -> tuple[set[str], list[str]]:
             if m.group(1) == "tk_test":
                 names = [("host." if "PORTABLE" in words else "win.") + words[0]]
             elif m.group(1) == "tk_fuzzer":
-                names = ["fuzz." + words[0]]
+                names = [] if "UNLISTED" in words else ["fuzz." + words[0]]  # UNLISTED: libFuzzer only
             else:
                 names = [words[words.index("NAME") + 1]]
             for begin, end, var, items in loops:
-                if begin < m.start() < end and "${" + var + "}" in names[0]:
+                if names and begin < m.start() < end and "${" + var + "}" in names[0]:
                     if items[:1] == ["IN"]:
                         break
                     names = [n.replace("${" + var + "}", item) for n in names for item in items]
@@ -430,7 +454,14 @@ def check_benchmarks(tree: Tree, docs: list[Doc]) -> list[str]:
 # --- Counts ------------------------------------------------------------------------------------------------------
 
 def doc_named(docs: list[Doc], path: str) -> Doc:
-    return next(d for d in docs if d.path == path)
+    found = next((d for d in docs if d.path == path), None)
+    if found is None:
+        raise MissingPage(path)
+    return found
+
+
+class MissingPage(Exception):
+    """A page that a table of this check names is not there."""
 
 
 def figures(doc: Doc, phrase: str) -> list[str] | None:
@@ -532,8 +563,10 @@ def definition(name: str, texts: list[str]) -> str | None:
 
 
 def evaluate(expr: str, texts: list[str], depth: int = 0) -> float:
-    """The value of an expression of numbers, + - * / and constants defined in the texts."""
+    """The value of an expression of numbers, + - * / and constants defined in the texts (a C++
+    constant named with its namespace, `Physics::kContactSlop`, by its own name)."""
     expr = re.sub(r"(\d(?:[\d.]*\d)?(?:\.)?(?:[eE][-+]?\d+)?)[fFuUlL]+\b", r"\1", expr)
+    expr = re.sub(r"\b\w+::", "", expr)
 
     def value(node: ast.AST) -> float:
         if isinstance(node, ast.Expression):
@@ -569,6 +602,14 @@ def check_constants(tree: Tree, docs: list[Doc]) -> list[str]:
             faults.append(f"{row.doc}: no longer says \"{row.phrase}\": update its row of CONSTANTS")
             continue
         texts = [tree.read(f) for f in row.files]
+        if row.pattern:
+            m = re.search(row.pattern, texts[0])
+            if m is None:
+                faults.append(f"{row.files[0]}: no longer matches {row.pattern}: update its row of CONSTANTS")
+            elif found[0] != m.group(1):
+                faults.append(f"{row.doc}: says {found[0]} in \"{row.phrase}\"; {row.files[0]} requires "
+                              f"{m.group(1)}")
+            continue
         for figure, expr in zip(found, row.values):
             try:
                 value = evaluate(expr, texts)
@@ -707,6 +748,164 @@ def check_game_texts(tree: Tree, docs: list[Doc]) -> list[str]:
     return faults
 
 
+# --- Names of libraries and test programs ----------------------------------------------------------------------
+
+# The page that gives the naming rule of libraries and test programs, and names each that takes
+# another name.
+NAMING_DOC = "docs/architecture.md"
+
+
+def named_targets(tree: Tree) -> list[tuple[str, str, str]]:
+    """The libraries and test programs the folders' CMakeLists make: (folder, kind, name), kind
+    "library" or "test"; the tree's own CMakeLists (shared test support) left out."""
+    found = []
+    for rel in sorted(f for f in tree.files if f.endswith("/CMakeLists.txt")):
+        folder = rel[:-len("/CMakeLists.txt")]
+        text = re.sub(r"#[^\n]*", "", tree.read(rel))
+        for m in re.finditer(r"\b(tk_library|add_library|tk_test)\s*\(\s*(\w+)", text):
+            found.append((folder, "test" if m.group(1) == "tk_test" else "library", m.group(2)))
+    return found
+
+
+def follows_naming(folder: str, kind: str, name: str) -> bool:
+    """Whether a name follows the rule: tk_<folder>, tk_<folder>_win, tk_<folder>_testkit,
+    tk_<folder>_testkit_win for libraries; <folder>_tests and <folder>_win_tests for test programs."""
+    base = folder.rsplit("/", 1)[-1]
+    if kind == "library":
+        return name in {f"tk_{base}", f"tk_{base}_win", f"tk_{base}_testkit", f"tk_{base}_testkit_win"}
+    return name in {f"{base}_tests", f"{base}_win_tests"}
+
+
+def cmake_functions(tree: Tree) -> set[str]:
+    return {name for f in tree.files if f.endswith(".cmake") or f.endswith("CMakeLists.txt")
+            for name in re.findall(r"\bfunction\(\s*(\w+)", tree.read(f))}
+
+
+def check_naming(tree: Tree, docs: list[Doc]) -> list[str]:
+    """Every library and test program whose name leaves the rule is named in NAMING_DOC, and every
+    library or test program a doc names in its code (`tk_...`, `..._tests`) is made by a CMakeLists."""
+    targets = named_targets(tree)
+    made = {name for _, _, name in targets}
+    words = {doc.path: set(code_words(doc)) for doc in docs}
+    faults = []
+    for folder, kind, name in targets:
+        if not follows_naming(folder, kind, name) and name not in words[NAMING_DOC]:
+            faults.append(f"{NAMING_DOC}: does not name the {'test program' if kind == 'test' else kind} {name} "
+                          f"of {folder}, whose name leaves the naming rule")
+    functions = cmake_functions(tree)
+    for doc in docs:
+        for word in sorted(words[doc.path]):
+            word = word.strip("(),;:.")
+            if re.fullmatch(r"tk_[a-z0-9_]+|[a-z0-9_]+_tests", word) and word not in made | functions:
+                faults.append(f"{doc.path}: names the library or test program {word}, which no CMakeLists makes")
+    return faults
+
+
+# --- The world's states --------------------------------------------------------------------------------------
+
+# The enum of the world's states, and the page whose table lists them: "| value | `name` | ...".
+WORLD_STATES = "game/pool/World.h"
+STATES_DOC = "docs/how-it-runs.md"
+
+
+def world_states(tree: Tree) -> dict[int, str]:
+    m = re.search(r"enum WorldState\b[^{]*\{(.*?)\};", tree.read(WORLD_STATES), re.S)
+    if m is None:
+        return {}
+    return {int(value): name for name, value in re.findall(r"\b(k\w+)\s*=\s*(\d+)", m.group(1))}
+
+
+def check_world_states(tree: Tree, docs: list[Doc]) -> list[str]:
+    """The states table of STATES_DOC is the enum WorldState, value by value; a state a doc gives in
+    the trace's form (state=N, state=N|M) is one of its values."""
+    states = world_states(tree)
+    if not states:
+        return [f"{WORLD_STATES}: no enum WorldState: teach check_world_states how it is written"]
+    doc = doc_named(docs, STATES_DOC)
+    table = {int(value): name for value, name in re.findall(r"^\| (\d+) \| `(\w+)` \|", doc.text, re.M)}
+    faults = []
+    for value in sorted(states.keys() | table.keys()):
+        if value not in table:
+            faults.append(f"{doc.path}: its table of the world's states lacks {value} ({states[value]})")
+        elif value not in states:
+            faults.append(f"{doc.path}: its table has the world state {value} ({table[value]}), which "
+                          f"{WORLD_STATES} does not")
+        elif table[value] != states[value]:
+            faults.append(f"{doc.path}: its table names the world state {value} {table[value]}; {WORLD_STATES} "
+                          f"names it {states[value]}")
+    for d in docs:
+        for given in re.findall(r"\bstate=\"?(\d+(?:\|\d+)*)", d.text):
+            for value in given.split("|"):
+                if int(value) not in states:
+                    faults.append(f"{d.path}: gives the world state {value} (state={given}), which {WORLD_STATES} "
+                                  "does not have")
+    return faults
+
+
+# --- Environment variables -----------------------------------------------------------------------------------
+
+# What a doc names as one of our environment variables or build options.
+OUR_VARIABLE = re.compile(r"(?<![\w$])((?:POOL|TK)_[A-Z0-9_]*[A-Z0-9])\b")
+SOURCE_SUFFIXES = (".sh", ".py", ".cmake", ".txt", ".cpp", ".h", ".c", ".in")
+
+
+def check_variables(tree: Tree, docs: list[Doc]) -> list[str]:
+    """Every variable of ours (POOL_..., TK_...) that a doc names is read or set by a file of the tree
+    other than the docs."""
+    words: set[str] = set()
+    for f in sorted(tree.files):
+        if f.endswith(SOURCE_SUFFIXES) and not f.startswith("docs/"):
+            try:
+                words.update(OUR_VARIABLE.findall(tree.read(f)))
+            except UnicodeDecodeError:
+                continue
+    faults = []
+    for doc in docs:
+        for name in sorted(set(OUR_VARIABLE.findall(doc.text)) - words):
+            faults.append(f"{doc.path}: names the variable {name}, which no script, CMakeLists or source uses")
+    return faults
+
+
+# --- The README's pages --------------------------------------------------------------------------------------
+
+def check_read_next(tree: Tree, docs: list[Doc]) -> list[str]:
+    """Every page of docs/ is linked from the README's "Read next"."""
+    readme = doc_named(docs, "README.md")
+    m = re.search(r"^## Read next\n(.*?)(?=^## |\Z)", readme.text, re.M | re.S)
+    if m is None:
+        return ["README.md: no section \"Read next\""]
+    linked = {os.path.normpath(t) for t in re.findall(r"\]\(([^)\s#]+)", m.group(1))}
+    return [f"README.md: its \"Read next\" does not link {doc.path}" for doc in docs
+            if doc.path.startswith("docs/") and doc.path not in linked]
+
+
+# --- The install script -------------------------------------------------------------------------------------
+
+
+def check_install_words(tree: Tree, docs: list[Doc]) -> list[str]:
+    """The README says that INSTALL_SCRIPT gives what each package is for: every package of its lists
+    (packages=( ... ), packages+=( ... )) stands on a line with its comment."""
+    faults = []
+    count = 0
+    inside = False
+    for line in tree.read(INSTALL_SCRIPT).splitlines():
+        names, _, word = line.partition("#")
+        if not inside:
+            start = re.match(r"\s*packages\+?=\(", names)
+            if start is None:
+                continue
+            inside, names = True, names[start.end():]
+        names, closing, _ = names.partition(")")
+        count += len(names.split())
+        if not word.strip():
+            faults += [f"{INSTALL_SCRIPT}: does not say what the package {name} is for" for name in names.split()]
+        inside = not closing
+    if count == 0:
+        faults.append(f"{INSTALL_SCRIPT}: no list packages=(...) of packages: teach check_install_words how it "
+                      "is written")
+    return faults
+
+
 def main(argv: list[str]) -> int:
     tree = Tree(Path(argv[1]).resolve())
     builds = [Path(b) for b in argv[2:]]
@@ -723,8 +922,13 @@ def main(argv: list[str]) -> int:
     faults += check_ctest_count(entries, docs)
     faults += check_benchmarks(tree, docs)
     faults += check_game_cases(tree, docs)
-    faults += check_constants(tree, docs)
     faults += check_game_texts(tree, docs)
+    for check in (check_constants, check_naming, check_world_states, check_variables, check_read_next,
+                  check_install_words):
+        try:
+            faults += check(tree, docs)
+        except MissingPage as e:
+            faults.append(f"{e}: the page is not there; {check.__name__} reads it")
     faults = list(dict.fromkeys(faults))  # a doc that names a thing twice is told once
     for fault in faults:
         print(fault)

@@ -1,23 +1,21 @@
 #!/usr/bin/env bash
 # A build that is up to date starts at once: configuring it again, as run-game.sh and run-tests.sh
 # do (scripts/configure-build.sh) or as its build does after a CMakeLists.txt changed, leaves
-# nothing to compile. In a folder of its own, with the host configuration of this tree:
+# nothing to compile; and a configure that failed is not built on. In folders of its own, with the
+# host configuration of this tree (and the Windows one in 5):
 #   1. configure-build.sh configures the new folder; the precompiled header of the libraries and
 #      a library that uses it are built;
 #   2. configure-build.sh again with the same arguments does not run CMake (the cache stays as it
 #      was, nothing is printed);
 #   3. CMake run on the folder again leaves the precompiled header's source file as it was, and
 #      the build that follows compiles nothing;
-#   4. configure-build.sh with another value configures the folder again.
+#   4. configure-build.sh with another value configures the folder again;
+#   5. in another folder, a configure for Windows that fails (the cross compiler is not on the
+#      PATH) leaves a cache without build.ninja; configure-build.sh, the compiler there, configures
+#      it from scratch: the cache names the toolchain's ar, nm and ld and optimising release flags,
+#      and the folder's other files stay.
 # Usage: configure-test.sh PARENT   (the test's folder is made in PARENT and removed at the end)
-set -euo pipefail
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
-work=$(mktemp -d "${1:?usage: configure-test.sh PARENT}/configure-test.XXXXXX")
-trap '[ -n "${CONFIGURE_TEST_KEEP:-}" ] || rm -rf "$work"' EXIT
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
+source "$(dirname "${BASH_SOURCE[0]}")/test-folder.sh" configure-test "${1:-}"
 build="$work/build"
 args=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTK_BENCHMARKS=OFF)
 targets=(tk_pch_lib tk_bytes)
@@ -55,4 +53,26 @@ echo "[${SECONDS}s] configure-build.sh with another build type"
 bash "$root/scripts/configure-build.sh" "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTK_BENCHMARKS=OFF \
   >"$work/configure.log" 2>&1 || { cat "$work/configure.log" >&2; fail "configure-build.sh failed"; }
 grep -qx "CMAKE_BUILD_TYPE:STRING=Release" "$build/CMakeCache.txt" || fail "another build type was not configured"
-echo "[${SECONDS}s] a configured build configured again compiles nothing"
+echo "[${SECONDS}s] a failed configure for Windows, then configure-build.sh"
+cross="$work/cross"
+no_cross="$work/no-cross" # the programs of /usr/bin but the cross compiler's
+mkdir -p "$cross" "$no_cross"
+ln -s /usr/bin/* "$no_cross/"
+rm -f "$no_cross"/x86_64-w64-mingw32-*
+touch "$cross/kept"
+cross_args=(-G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake")
+if PATH="$no_cross" bash "$root/scripts/configure-build.sh" "$cross" "${cross_args[@]}" >"$work/configure.log" 2>&1; then
+  fail "a configure without the cross compiler did not fail"
+fi
+[ -f "$cross/CMakeCache.txt" ] && [ ! -f "$cross/build.ninja" ] || fail "the failed configure left no cache alone"
+bash "$root/scripts/configure-build.sh" "$cross" "${cross_args[@]}" >"$work/configure.log" 2>&1 ||
+  { cat "$work/configure.log" >&2; fail "configure-build.sh failed after a failed configure"; }
+cached() { sed -n "s/^$1:[A-Z]*=//p" "$cross/CMakeCache.txt"; }
+for tool in AR:ar NM:nm LINKER:ld; do
+  [ "$(cached "CMAKE_${tool%:*}")" = "$(command -v "x86_64-w64-mingw32-${tool#*:}")" ] ||
+    fail "after a failed configure CMAKE_${tool%:*} is '$(cached "CMAKE_${tool%:*}")', not the toolchain's"
+done
+[[ "$(cached CMAKE_CXX_FLAGS_RELEASE)" == *-O* ]] ||
+  fail "after a failed configure CMAKE_CXX_FLAGS_RELEASE is '$(cached CMAKE_CXX_FLAGS_RELEASE)'"
+[ -f "$cross/kept" ] || fail "configure-build.sh removed a file of the folder"
+echo "[${SECONDS}s] a configured build configured again compiles nothing; a failed configure is not kept"

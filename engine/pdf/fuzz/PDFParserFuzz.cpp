@@ -1,6 +1,6 @@
 // Parses arbitrary bytes as one object, with a document stream over the same bytes and object
-// offsets taken from its first bytes, then writes and compares what was read. The parser must
-// stay inside the data (ASan watches) and end, whatever the nesting.
+// offsets taken from its first bytes, then writes and compares what was read. The parser and the
+// comparison must stay inside the data (ASan watches) and end, whatever the nesting.
 #include <cstddef>
 #include <cstdint>
 
@@ -24,10 +24,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         in.setPosition(4);
     }
     CPDFObject* root = parsePDFObject(in, context, 0, true);
-    if (root && !context.documentStream) {
-        // Without a document stream nothing refers back, so the walks end.
+    if (!root)
+        return 0;
+    // The comparison ends and compares each pair once, however objects refer to each other.
+    root->isEqual(root);
+    if (!context.documentStream) {
+        // Without a document stream nothing refers back, so these walks end too.
         root->write(&out, 0, 0, 0, 0);
-        root->isEqual(root);
         CPDFVisited visited;
         root->collectReferences(visited);
     }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/pdf/PDFParser.h"
+#include "tests/support/CaseName.h"
 
 namespace Tk3D {
 namespace {
@@ -174,6 +175,36 @@ TEST(PDFParser, BoundsTheNestingOfContainers)
     EXPECT_LE(store.size(), kPDFMaxNesting + 1);
 }
 
+TEST(PDFParser, BoundsTheNestingOfReferences)
+{
+    // A hundred thousand objects, each a reference to the next: followed to the end, they would
+    // exhaust the stack.
+    constexpr uint32_t kObjects = 100000;
+    std::string document;
+    CPDFObjectStore store;
+    CPDFParseContext context(store);
+    for (uint32_t n = 1; n <= kObjects; ++n) {
+        context.offsets[n] = uint32_t(document.size());
+        document += std::to_string(n) + " 0 obj " + std::to_string(n + 1) + " 0 R endobj\n";
+    }
+    CMemoryStream doc;
+    doc.attach(document.data(), uint32_t(document.size()), false);
+    context.documentStream = &doc;
+    const std::string text = "1 0 R";
+    CMemoryStream in;
+    in.attach(text.data(), uint32_t(text.size()), false);
+    const auto* reference = CPDFObject::as<CPDFIndirect>(parsePDFObject(in, context, 0, true));
+    ASSERT_NE(reference, nullptr);
+    uint32_t followed = 0;
+    while (reference->target) {
+        reference = CPDFObject::as<CPDFIndirect>(reference->target);
+        ASSERT_NE(reference, nullptr);
+        ++followed;
+    }
+    EXPECT_EQ(followed, kPDFMaxNesting);
+    EXPECT_EQ(context.depth, 0u);
+}
+
 TEST(PDFParser, CancelledIndirectObjectGivesANullTarget)
 {
     struct CCancel : IPDFProgress {
@@ -275,9 +306,108 @@ TEST(PDFObject, ComparesStructurally)
     EXPECT_TRUE(pa->isEqual(parse(b)));
     EXPECT_FALSE(pa->isEqual(parse(c)));
     EXPECT_FALSE(pa->isEqual(nullptr));
+    // Every key of either side counts; a reference without a target reads as a missing key.
+    EXPECT_FALSE(parse("<< /A 1 /B 2 >>")->isEqual(parse("<< /A 1 >>")));
+    EXPECT_FALSE(parse("<< /A 1 >>")->isEqual(parse("<< /A 1 /B 2 >>")));
+    EXPECT_TRUE(parse("<< /A 1 /N 5 0 R >>")->isEqual(parse("<< /A 1 >>")));
+    EXPECT_TRUE(parse("<< /A 1 >>")->isEqual(parse("<< /N 5 0 R /A 1 >>")));
     CPDFIndirect r1(nullptr), r2(nullptr);
     EXPECT_TRUE(r1.isEqual(&r2));
 }
+
+// A number that counts how often it is compared.
+class CCountedNumber : public CPDFNumber {
+public:
+    CCountedNumber(double value, int& calls) : CPDFNumber(value), m_calls(&calls) {}
+    bool isEqual(const CPDFObject* other) const override
+    {
+        ++*m_calls;
+        return CPDFNumber::isEqual(other);
+    }
+
+private:
+    int* m_calls;
+};
+
+// One side of a comparison, holding `value` deep inside.
+using CCompareSide = CPDFObject* (*)(CPDFObjectStore& store, CPDFObject* value);
+
+struct CCompareCase {
+    const char* name;
+    CCompareSide make;
+    double a, b;  // the values inside the two sides (a is counted)
+    bool oneSide; // the object compared with itself
+    bool equal;
+};
+
+constexpr int kCompareDepth = 16;
+
+// Dictionaries nested kCompareDepth deep, each the value of key "A" of the next, the innermost
+// holding `value` under "V".
+CPDFObject* nestedDictionaries(CPDFObjectStore& store, CPDFObject* value)
+{
+    auto* inner = store.make<CPDFDictionary>();
+    inner->set(u"V", value);
+    for (int i = 0; i < kCompareDepth; ++i) {
+        auto* outer = store.make<CPDFDictionary>();
+        outer->set(u"A", inner);
+        inner = outer;
+    }
+    return inner;
+}
+
+// Arrays nested kCompareDepth deep, each holding two references to the one below: 2^depth paths
+// lead to the innermost array, which holds `value`.
+CPDFObject* sharedArrays(CPDFObjectStore& store, CPDFObject* value)
+{
+    auto* inner = store.make<CPDFArray>();
+    inner->add(value);
+    for (int i = 0; i < kCompareDepth; ++i) {
+        auto* outer = store.make<CPDFArray>();
+        outer->add(store.make<CPDFIndirect>(inner));
+        outer->add(store.make<CPDFIndirect>(inner));
+        inner = outer;
+    }
+    return inner;
+}
+
+// A dictionary whose key "Self" refers to itself, with `value` under "V".
+CPDFObject* selfReferring(CPDFObjectStore& store, CPDFObject* value)
+{
+    auto* dictionary = store.make<CPDFDictionary>();
+    dictionary->set(u"Self", store.make<CPDFIndirect>(dictionary));
+    dictionary->set(u"V", value);
+    return dictionary;
+}
+
+class PDFCompareTable : public testing::TestWithParam<CCompareCase> {};
+
+// The comparison ends, and compares each pair of objects at most once, whatever the nesting and
+// however often an object is reached: the value inside is compared once.
+TEST_P(PDFCompareTable, ComparesEachPairOnce)
+{
+    const CCompareCase& c = GetParam();
+    CPDFObjectStore store;
+    int calls = 0;
+    const CPDFObject* a = c.make(store, store.make<CCountedNumber>(c.a, calls));
+    const CPDFObject* b = c.oneSide ? a : c.make(store, store.make<CPDFNumber>(c.b));
+    EXPECT_EQ(a->isEqual(b), c.equal);
+    EXPECT_EQ(calls, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PDFCompareTable,
+                         testing::Values(CCompareCase{"NestedDictionariesWithThemselves", nestedDictionaries, 1, 1,
+                                                      true, true},
+                                         CCompareCase{"NestedDictionariesAlike", nestedDictionaries, 1, 1, false, true},
+                                         CCompareCase{"NestedDictionariesDiffering", nestedDictionaries, 1, 2, false,
+                                                      false},
+                                         CCompareCase{"ArraysReachedTwiceAtEveryLevel", sharedArrays, 1, 1, false,
+                                                      true},
+                                         CCompareCase{"DictionariesReferringToThemselves", selfReferring, 1, 1, false,
+                                                      true},
+                                         CCompareCase{"DictionariesReferringToThemselvesDiffering", selfReferring, 1,
+                                                      2, false, false}),
+                         Testing::CaseName());
 
 } // namespace
 } // namespace Tk3D

@@ -16,8 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const CPSDDocument doc = readPSDDocument({data, size}, "fuzz.psd");
         for (const CPSDLayerData& layer : doc.layers) {
             CPixelTarget target;
-            target.width = uint32_t(std::clamp(layer.layer.width(), 0, 64));
-            target.height = uint32_t(std::clamp(layer.layer.height(), 0, 64));
+            target.width = uint32_t(std::clamp<int64_t>(layer.layer.width(), 0, 64));
+            target.height = uint32_t(std::clamp<int64_t>(layer.layer.height(), 0, 64));
             target.pitch = size_t(target.width) * 4;
             std::vector<uint8_t> pixels(target.pitch * target.height);
             target.bits = pixels.data();

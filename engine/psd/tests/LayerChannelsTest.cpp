@@ -69,6 +69,46 @@ TEST(LayerChannels, TheTableAloneLocatesEachRow)
     }
 }
 
+// A run-length channel of rows located by `lengths` in the table, then `rows` (any bytes).
+std::vector<uint8_t> tabledChannel(const std::vector<uint16_t>& lengths, const std::vector<uint8_t>& rows)
+{
+    CBigEndianByteWriter out;
+    out.u16(1);
+    for (const uint16_t length : lengths)
+        out.u16(length);
+    out.append(rows);
+    return out.take();
+}
+
+TEST(LayerChannels, RowsMayStartInsideAStretchOfNoOps)
+{
+    // 40 control bytes -128, then a repeat of four 7s; the second row starts 25 bytes in.
+    std::vector<uint8_t> rows(40, 0x80);
+    rows.insert(rows.end(), {0xFD, 7});
+    const auto red = tabledChannel({25, 0}, rows);
+    const CPSDLayerDescription layer = layerOf(4, 2, {channel(0, red)});
+    Picture p(4, 2);
+    decodeLayerChannels(red, layer, p.target, "a.psd");
+    for (uint32_t y = 0; y < 2; ++y)
+        for (uint32_t x = 0; x < 4; ++x)
+            EXPECT_EQ(p.argb(x, y), 0xFF070000u) << x << " " << y;
+}
+
+TEST(LayerChannels, RowsSharingTheirBytesCostTheirPixels)
+{
+    // Every row of the table starts on the same two million no-ops: read byte by byte for each
+    // row, they would take hours.
+    constexpr uint32_t kRows = 20000;
+    std::vector<uint8_t> rows(2000000, 0x80);
+    rows.insert(rows.end(), {0xFD, 7});
+    const auto red = tabledChannel(std::vector<uint16_t>(kRows, 0), rows);
+    const CPSDLayerDescription layer = layerOf(4, int32_t(kRows), {channel(0, red)});
+    Picture p(4, kRows);
+    decodeLayerChannels(red, layer, p.target, "a.psd");
+    EXPECT_EQ(p.argb(0, 0), 0xFF070000u);
+    EXPECT_EQ(p.argb(3, kRows - 1), 0xFF070000u);
+}
+
 TEST(LayerChannels, RunsStopAtTheLayersWidth)
 {
     // A literal run of six and a repeat of nine in rows of three pixels.
@@ -157,14 +197,7 @@ struct ShortCase {
 
 TEST(LayerChannels, ShortChannelsAreFormatErrorsNamingTheLayer)
 {
-    const auto table = [](std::vector<uint16_t> lengths, std::vector<uint8_t> rows) {
-        CBigEndianByteWriter out;
-        out.u16(1);
-        for (uint16_t l : lengths)
-            out.u16(l);
-        out.append(rows);
-        return out.take();
-    };
+    const auto table = tabledChannel;
     const ShortCase cases[] = {
         {"raw rows", rawChannel({1, 2, 3, 4, 5}), 7},
         {"no compression code", {0}, 1},
@@ -174,6 +207,7 @@ TEST(LayerChannels, ShortChannelsAreFormatErrorsNamingTheLayer)
         {"row past the channel", table({200, 2}, {0xFF, 1, 0xFF, 2}), 0},
         {"channel past the data", rawChannel({1, 2, 3, 4, 5, 6}), 20},
         {"only -128", table({2, 2}, {0x80, 0x80, 0x80, 0x80}), 0},
+        {"a long stretch of -128 to the end", table({0, 0}, std::vector<uint8_t>(40, 0x80)), 0},
     };
     for (const ShortCase& c : cases) {
         const CPSDLayerDescription layer = layerOf(3, 2, {{-1, c.length ? c.length : uint32_t(c.data.size())}});

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 
 #include "engine/psd/PSDFile.h"
 #include "engine/psd/tests/PSDWriter.h"
+#include "tests/support/CaseName.h"
 
 namespace Tk3D {
 namespace {
@@ -199,6 +201,58 @@ TEST(PSDFile, TextLayers)
     EXPECT_EQ(doc.layers[1].text->transform(3, 1), 6);
     EXPECT_FALSE(doc.layers[2].text); // no "StyleRun": the raster picture stays
 }
+
+// Layer rectangles: a width or height that fits 32 bits is read as it is, a negative one too (the
+// layer is then left out of the scene); one that does not is refused, naming the layer.
+struct CRectangleCase {
+    const char* name;
+    int32_t left, top, right, bottom;
+    int64_t width, height; // when read
+    const char* message;   // when refused
+};
+
+class PSDLayerRectangles : public testing::TestWithParam<CRectangleCase> {};
+
+TEST_P(PSDLayerRectangles, SidesFitThirtyTwoBits)
+{
+    const CRectangleCase& c = GetParam();
+    CPSDTestFile file{10, 10};
+    CPSDTestLayer layer;
+    layer.name = "r";
+    layer.left = c.left;
+    layer.top = c.top;
+    layer.right = c.right;
+    layer.bottom = c.bottom;
+    file.layers.push_back(layer);
+    if (c.message) {
+        EXPECT_EQ(error(file), c.message);
+        return;
+    }
+    const CPSDDocument doc = read(file);
+    ASSERT_EQ(doc.layers.size(), 1u);
+    EXPECT_EQ(doc.layers[0].layer.width(), c.width);
+    EXPECT_EQ(doc.layers[0].layer.height(), c.height);
+}
+
+constexpr int32_t kIntMin = INT32_MIN, kIntMax = INT32_MAX;
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PSDLayerRectangles,
+    testing::Values(
+        CRectangleCase{"Small", 1, 2, 11, 22, 10, 20, nullptr},
+        CRectangleCase{"Backwards", 10, 20, 5, 0, -5, -20, nullptr},
+        CRectangleCase{"WidestThatFits", -1073741824, 0, 1073741823, 1, kIntMax, 1, nullptr},
+        CRectangleCase{"MostNegativeThatFits", 0, 0, kIntMin, 1, kIntMin, 1, nullptr},
+        CRectangleCase{"TooWide", kIntMin, 0, kIntMax, 1, 0, 0,
+                       "File t.psd, layer r: layer rectangle (-2147483648, 0)-(2147483647, 1) has a side longer "
+                       "than 2147483647 pixels"},
+        CRectangleCase{"TooHigh", 0, -2, 1, kIntMax, 0, 0,
+                       "File t.psd, layer r: layer rectangle (0, -2)-(1, 2147483647) has a side longer than "
+                       "2147483647 pixels"},
+        CRectangleCase{"TooFarBackwards", kIntMax, 0, -2, 1, 0, 0,
+                       "File t.psd, layer r: layer rectangle (2147483647, 0)-(-2, 1) has a side longer than "
+                       "2147483647 pixels"}),
+    Testing::CaseName());
 
 // The reader's errors, with the exact texts.
 

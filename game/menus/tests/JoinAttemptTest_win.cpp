@@ -1,20 +1,25 @@
 // A join that fails, through the real pages, the session and this layer's peers: a host of this
 // process refuses every connection; the join page's play shows the waiting pop-up, the refusal
 // arrives, and the player is back on a page that works, with the match he had put together. On
-// the game's own pages, the pop-up says that the join failed, and a joined session that ends says
-// that the connection was lost.
+// the game's own pages, the pop-up says that the join failed (also when the host's match began
+// without this copy's players), that the host removed this copy from its session, or, when a
+// joined session ends, that the connection was lost.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
 #include "data/generator/MenuImages.h"
 #include "engine/scene/ViewState.h"
 #include "engine/sheets/TextSheet_win.h"
+#include "game/input/ActionMap_win.h"
 #include "game/menus/PlayerPages_win.h"
 #include "game/menus/tests/NetworkWorldFixture_win.h"
 #include "game/menus/tests/PeerWorldFixture_win.h"
+#include "game/net/MessageBodies.h"
 #include "game/net/SessionData.h"
 #include "game/net/Session_win.h"
 #include "game/pool/Player.h"
@@ -108,6 +113,45 @@ protected:
                             world->roomTypeGroup->selected, world->tableTypeGroup->selected,
                             world->cueTypeGroup->selected};
     }
+    // Ann, a profile of this copy, in "In the match" of the join page, and "play" on the session
+    // hosted on `port`: the waiting pop-up shows.
+    void playOnJoinPage(uint16_t port)
+    {
+        makeJ<JLocalPlayer>("Ann")->storeProfile();
+        UI::JUIObject::goMenu("page_multiplayer_set");
+        drawFrame();
+        UI::JUIObject::goMenu("page_multiplayer_join");
+        ASSERT_TRUE(drawUntil([&] { return world->peer && sessionState().sessionTable; }));
+        const CPlayerPageControls& page = *world->playerPage;
+        selectRow(page.profileTable, 0);
+        click("page_multiplayer_join", "add");
+        ASSERT_EQ(page.matchTable->cellText(0, 0), "Ann");
+        listSession(port, chosen());
+        click("page_multiplayer_join", "play");
+        ASSERT_TRUE(pageVisible("popup_net_wait"));
+    }
+    // The host's own player (`own`) or the joiner's, as the host's peer met it; 0 without one.
+    static DPNID playerAt(const Net::Testing::CProbe& host, bool own)
+    {
+        for (const auto& [id, seen] : host.infoSeen())
+            if (((seen.playerFlags & DPNPLAYER_LOCAL) != 0) == own)
+                return id;
+        return 0;
+    }
+    // The pop-up of a failed join, drawn (and saved as `shot`), over the join page.
+    void expectJoinFailedShown(const char* shot)
+    {
+        drawFrame();
+        drawFrame();
+        saveShot(shot);
+        EXPECT_EQ(shownText("popup_net_lost", "heading"), getText("comm_net_connfailed"));
+        EXPECT_EQ(shownText("popup_net_lost", "info"), getText("net_join_failed"));
+        EXPECT_TRUE(pageVisible("page_multiplayer_join"));
+    }
+    static double secondsSince(std::chrono::steady_clock::time_point from)
+    {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+    }
     // How wide the pop-up's heading is drawn: the columns of its box (190,160 260 x 30 of the
     // layered image's 640 x 480, stretched over the window) that hold the heading's gold.
     int32_t headingWidth()
@@ -126,26 +170,10 @@ TEST_F(JoinAttemptLook, AFailedJoinSaysSoAndKeepsThePlayerInTheMatch)
     host.refuseConnections = true;
     const uint16_t port = host.hostOnFreePort(kPoolApplicationGuid, L"Refusing", 4, {}, 0x4854);
     ASSERT_NE(port, 0);
-    makeJ<JLocalPlayer>("Ann")->storeProfile();
-    UI::JUIObject::goMenu("page_multiplayer_set");
-    drawFrame();
-    UI::JUIObject::goMenu("page_multiplayer_join");
-    ASSERT_TRUE(drawUntil([&] { return world->peer && sessionState().sessionTable; }));
+    ASSERT_NO_FATAL_FAILURE(playOnJoinPage(port));
     const CPlayerPageControls& page = *world->playerPage;
-    selectRow(page.profileTable, 0);
-    click("page_multiplayer_join", "add");
-    ASSERT_EQ(page.matchTable->cellText(0, 0), "Ann");
-
-    listSession(port, chosen());
-    click("page_multiplayer_join", "play");
-    ASSERT_TRUE(pageVisible("popup_net_wait"));
     ASSERT_TRUE(drawUntil([] { return pageVisible("popup_net_lost"); })) << "the join did not fail";
-    drawFrame();
-    drawFrame();
-    saveShot("join_failed");
-    EXPECT_EQ(shownText("popup_net_lost", "heading"), getText("comm_net_connfailed"));
-    EXPECT_EQ(shownText("popup_net_lost", "info"), getText("net_join_failed"));
-    EXPECT_TRUE(pageVisible("page_multiplayer_join"));
+    expectJoinFailedShown("join_failed");
     EXPECT_EQ(JPlayer::getPlayers().size(), 1u);
     EXPECT_EQ(page.matchTable->cellText(0, 0), "Ann") << "the player left \"In the match\"";
     EXPECT_EQ(page.profileTable->rowCount(), 0) << "the player's profile is back among the profiles";
@@ -178,6 +206,71 @@ TEST_F(JoinAttemptLook, AFailedJoinSaysSoAndKeepsThePlayerInTheMatch)
     // The two headings are drawn, and differ.
     EXPECT_GT(headingWidth(), 0) << "no heading is drawn";
     EXPECT_GT(std::abs(headingWidth() - failedWidth), 8) << "both pop-ups show one heading";
+}
+
+// The host's match began as this copy joined: the game start names the host's player only. This
+// copy does not watch a match without its players: it leaves the session, the pop-up says that
+// the session could not be joined, Ann stays in "In the match", and the mouse is not taken.
+TEST_F(JoinAttemptLook, AGameStartWithoutThisCopysPlayersEndsTheJoinAsAFailedOne)
+{
+    Net::Testing::CProbe host;
+    const uint16_t port = host.hostOnFreePort(kPoolApplicationGuid, L"Bar", 4, {}, 0x4854);
+    ASSERT_NE(port, 0);
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_NO_FATAL_FAILURE(playOnJoinPage(port));
+    ASSERT_TRUE(drawUntil([] { return sessionState().joined; })) << "the join did not connect";
+    const DPNID hostId = playerAt(host, true);
+    const DPNID joinerId = playerAt(host, false);
+    ASSERT_NE(joinerId, 0u);
+
+    const std::vector<uint8_t> payload = encodePayload(CGameStartBody{{{"Host", hostId}}});
+    DPN_BUFFER_DESC buffer{DWORD(payload.size()), const_cast<BYTE*>(payload.data())};
+    DPNHANDLE handle = 0;
+    const auto sent = std::chrono::steady_clock::now();
+    host.peer()->SendTo(DPNID_ALL_PLAYERS_GROUP, &buffer, 1, 0, nullptr, &handle,
+                        DPNSEND_GUARANTEED | DPNSEND_NOLOOPBACK);
+    ASSERT_TRUE(drawUntil([] { return pageVisible("popup_net_lost"); })) << "the copy stayed in the host's match";
+    std::printf("the joiner was told %.3f s after its play, %.3f s after the host's game start\n", secondsSince(start),
+                secondsSince(sent));
+    expectJoinFailedShown("join_started_without_us");
+    EXPECT_EQ(world->state, kStateStartMenus);
+    EXPECT_FALSE(isInputCaptured()) << "the window keeps the mouse";
+    ASSERT_EQ(JPlayer::getPlayers().size(), 1u);
+    EXPECT_EQ(world->playerPage->matchTable->cellText(0, 0), "Ann") << "the player left \"In the match\"";
+    // The host sees this copy leave.
+    EXPECT_TRUE(host.waitFor(
+        [&](const std::vector<Net::Testing::Event>& events) {
+            return std::ranges::any_of(events, [&](const Net::Testing::Event& e) {
+                return e.id == DPN_MSGID_DESTROY_PLAYER && e.player == joinerId;
+            });
+        },
+        kHungWaitLimit));
+}
+
+// The host put this copy out of its session (its "remove" on the copy's last player): while the
+// host is still there, the pop-up says that the host removed it, not that the host has left.
+TEST_F(JoinAttemptLook, ACopyThatTheHostPutsOutReadsThatTheHostRemovedIt)
+{
+    Net::Testing::CProbe host;
+    const uint16_t port = host.hostOnFreePort(kPoolApplicationGuid, L"Bar", 4, {}, 0x4854);
+    ASSERT_NE(port, 0);
+    ASSERT_NO_FATAL_FAILURE(playOnJoinPage(port));
+    ASSERT_TRUE(drawUntil([] { return sessionState().joined; })) << "the join did not connect";
+    const DPNID joinerId = playerAt(host, false);
+    ASSERT_NE(joinerId, 0u);
+
+    const auto start = std::chrono::steady_clock::now();
+    const char why[] = "the host removed its last player from the match";
+    ASSERT_EQ(host.peer()->DestroyPeer(joinerId, why, sizeof why, 0), S_OK);
+    ASSERT_TRUE(drawUntil([] { return pageVisible("popup_net_lost"); })) << "the copy was not told";
+    std::printf("the put-out copy was told %.3f s after the host put it out\n", secondsSince(start));
+    drawFrame();
+    drawFrame();
+    saveShot("join_removed");
+    EXPECT_EQ(shownText("popup_net_lost", "heading"), "Connection lost");
+    EXPECT_EQ(shownText("popup_net_lost", "info"), getText("net_removed"));
+    EXPECT_FALSE(world->peer) << "the session was left";
+    EXPECT_FALSE(isInputCaptured());
 }
 
 } // namespace

@@ -175,6 +175,7 @@ std::map<std::string, std::vector<std::string>> writtenTexts()
             playersNotice("net_joined_player", "net_joined_players", names, 0, joinedBox));
     }
     texts["net_lost.psd/info"].push_back(getText("net_lost_host"));
+    texts["net_lost.psd/info"].push_back(getText("net_removed"));
     texts["net_lost.psd/info"].push_back(getText("net_join_failed"));
     // The pop-up's own heading, and the failure of a join that never connected.
     std::vector<std::string>& headings = texts["net_lost.psd/heading"];

@@ -150,9 +150,15 @@ struct CFuzzMatch {
             return CHitParamsBody{in.between(-4, 4), in.between(0, 1.5f), in.between(-1, 1), in.between(-1, 1),
                                   in.between(0, 1),  in.id(ballCount),    in.id(ballCount),  in.id(6)};
         case NetMsgType::UpdateBall: {
-            CUpdateBallBody update{in.id(ballCount), {bool(in.byte() & 1), {}}};
-            update.record.transform = {
-                1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, in.between(-1, 1), 0.028575f, in.between(-1.5f, 1.5f), 1};
+            // The byte's low bit puts the ball in play; the others now and then lift it off the cloth
+            // (5 m up, a radius up) or sink it into it.
+            const int32_t id = in.id(ballCount);
+            const uint8_t play = in.byte();
+            constexpr float kHeights[8] = {0.028575f, 0.028575f, 0.028575f, 0.028575f,
+                                           0.028575f, 5.0f,      0.05715f,  0.0142875f};
+            CUpdateBallBody update{id, {bool(play & 1), {}}};
+            const float x = in.between(-1, 1), z = in.between(-1.5f, 1.5f);
+            update.record.transform = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, kHeights[(play >> 1) % 8], z, 1};
             return update;
         }
         case NetMsgType::SpecialAction: {

@@ -53,6 +53,13 @@ public:
         world().ballInHandMode = 1;
         bertAims();
     }
+    // Bert's hand let the cue ball go over the 5: it floats there, and no strike leaves it.
+    void bertsBallInHandFloats()
+    {
+        bertAimsWithBallInHand();
+        placeBall(5, 0.0f, 0.3f);
+        JBall::find(0)->updateBody({0.0f, 3.2f * world().ballRadius, 0.3f});
+    }
     void annAims()
     {
         placeBall(0, 0.0f, 0.3f);
@@ -60,7 +67,11 @@ public:
         JPlayer::setCurrentIndex(0);
         world().state = kStateAiming;
     }
-    void waiting() { world().state = kStateWaiting; }
+    void waiting()
+    {
+        world().initPhysics(false, false); // a match has its table's physics
+        world().state = kStateWaiting;
+    }
     void shotEnded()
     {
         runningShot();
@@ -178,6 +189,8 @@ const std::vector<RuleCase>& ruleCases()
          CGameStartBody{{{"A", 3}, {"B", 7}, {"C", 7}, {"D", 3}, {"E", 7}}}, Refused},
         {"game start naming a computer outside the session", TK_PHASE(menus()), kBert,
          CGameStartBody{{{"Ann", 3}, {"Eve", 66}}}, Refused},
+        {"game start naming none of this computer's players", TK_PHASE(menus()), kBert,
+         CGameStartBody{{{"Bert", 7}, {"Bo", 7}}}, Refused},
         {"game start without a game type chosen",
          [](NetMsgRules& f) {
              f.menus();
@@ -208,6 +221,8 @@ const std::vector<RuleCase>& ruleCases()
         {"strike while waiting for the judge", TK_PHASE(waiting()), kBert, CStrikeBody{5}, Refused},
         {"strike outside a match", TK_PHASE(menus()), kBert, CStrikeBody{5}, Refused},
         {"strike without a cue ball on the table", TK_PHASE(bertAimsNow()), kBert, CStrikeBody{5}, Refused},
+        {"strike of a ball in hand floating over another", TK_PHASE(bertsBallInHandFloats()), kBert, CStrikeBody{5},
+         Refused},
 
         // Hit parameters: the player in turn aims; the judge's syncs carry its record.
         {"hit parameters from the player in turn", TK_PHASE(bertAimsWithBallInHand()), kBert, kAimAtBall0, Taken},
@@ -304,6 +319,32 @@ const std::vector<RuleCase>& ruleCases()
          ballAt(1, false), Refused},
         {"ball update of the judge's shot end for a ball already off the table", TK_PHASE(runningShot()), kBert,
          ballAt(4, false), Taken},
+        // The judge's placements rest every ball in play on the bed within the cushions, on no ball
+        // it placed before.
+        {"ball update of the judge's shot end resting a ball on the cloth", TK_PHASE(runningShot()), kBert,
+         ballAt(3, true), Taken},
+        {"ball update of the judge's shot end 5 m off the table", TK_PHASE(runningShot()), kBert,
+         placed(3, [](std::array<float, 16>& m) { m[12] = 5; }), Refused},
+        {"ball update of the judge's shot end inside a cushion", TK_PHASE(runningShot()), kBert,
+         placed(3, [](std::array<float, 16>& m) { m[12] = Testing::kTableHalfWidth - 0.01f; }), Refused},
+        {"ball update of the judge's shot end over a pocket's hole", TK_PHASE(runningShot()), kBert,
+         placed(3, [](std::array<float, 16>& m) { m[12] = -Testing::kTableHalfWidth + 0.02f, m[14] = 0; }), Refused},
+        {"ball update of the judge's shot end a radius above the cloth", TK_PHASE(runningShot()), kBert,
+         placed(3, [](std::array<float, 16>& m) { m[13] *= 2; }), Refused},
+        {"ball update of the judge's shot end on a ball it placed before",
+         [](NetMsgRules& f) {
+             f.runningShot();
+             netSessionView().restingSinceSync = {1}; // at (0.1, r, -0.2)
+         },
+         kBert, placed(3, [](std::array<float, 16>& m) { m[14] = -0.2f + 0.028575f; }), Refused},
+        {"ball update of the judge's shot end beside a ball it placed before",
+         [](NetMsgRules& f) {
+             f.runningShot();
+             netSessionView().restingSinceSync = {1};
+         },
+         kBert, placed(3, [](std::array<float, 16>& m) { m[14] = -0.2f + 2 * 0.028575f; }), Taken},
+        {"ball update of the judge's new turn 5 m off the table", TK_PHASE(waiting()), kBert,
+         placed(3, [](std::array<float, 16>& m) { m[12] = 5; }), Refused},
         {"hit parameters with a strength no cue gives", TK_PHASE(bertAimsWithBallInHand()), kBert,
          CHitParamsBody{0.5f, 0.1f, 0, 0, -1e30f, 0, -1, -1}, Refused},
         {"hit parameters with the cue raised past its reach", TK_PHASE(bertAimsWithBallInHand()), kBert,
@@ -395,9 +436,10 @@ TEST_F(NetMsgRules, AStrikeWhoseTurnEndsDuringItsDelayIsDropped)
     EXPECT_EQ(droppedLines(), 1u);
 }
 
-// The other computer's player puts the cue ball in hand only where a player here could: resting
-// on the cloth clear of the cushions, within the area of the ball-in-hand mode, on no other ball,
-// turned but never reshaped. Anything else would be struck from where it lands.
+// The other computer's player puts the cue ball in hand only where a player here could: on the
+// cloth clear of the cushions, within the area of the ball-in-hand mode, turned but never reshaped;
+// a hand that moves it across another ball sends it there on the cloth, and a release there floats
+// it over that ball. Anything else would be struck from where it lands.
 TEST_F(NetMsgRules, ABallInHandLandsOnlyWhereAPlayerHereCouldPutIt)
 {
     using Testing::kPocketCentres, Testing::kTableHalfLength, Testing::kTableHalfWidth;
@@ -424,7 +466,11 @@ TEST_F(NetMsgRules, ABallInHandLandsOnlyWhereAPlayerHereCouldPutIt)
         {"three metres up", 1, {0.1f, 3.0f, 0.2f}, Outcome::Refused},
         {"floating a radius above the cloth", 1, {0.1f, 2 * r, 0.2f}, Outcome::Refused},
         {"sunk into the cloth", 1, {0.1f, 0.5f * r, 0.2f}, Outcome::Refused},
-        {"inside another ball", 1, {0.3f + 0.5f * r, r, -0.2f}, Outcome::Refused},
+        {"moved across another ball", 1, {0.3f + 0.5f * r, r, -0.2f}, Outcome::Taken},
+        {"let go over another ball", 1, {0.3f + 0.5f * r, 3.2f * r, -0.2f}, Outcome::Taken},
+        {"floating where no ball lies under it", 1, {0.1f, 3.2f * r, 0.2f}, Outcome::Refused},
+        {"floating over a ball outside the area the rules allow", 2, {0.3f + 0.5f * r, 3.2f * r, -0.2f},
+         Outcome::Refused},
         {"against the cushion", 1, {kTableHalfWidth - 0.5f * r, r, 0.6f}, Outcome::Refused},
         {"over a pocket hole", 1, {kPocketCentres[2].x + 0.02f, r, 0}, Outcome::Refused},
         {"past the front mark", 2, {0, r, front.z + 0.1f}, Outcome::Refused},
@@ -444,6 +490,63 @@ TEST_F(NetMsgRules, ABallInHandLandsOnlyWhereAPlayerHereCouldPutIt)
             EXPECT_EQ(CVector3f(placed._41, placed._42, placed._43), c.point);
         }
     }
+}
+
+// The judge's shot end that rests a ball where no ball rests (5 m off the table, inside a cushion,
+// on a ball it placed before) loses that ball's record whole, with a line naming the judge: the ball
+// stays where this computer's own run of the shot left it, its other placements and its end of the
+// shot are taken, and its new turn's placement of the ball is dropped again.
+TEST_F(NetMsgRules, AShotEndRestingABallWhereNoneRestsLosesThatRecordOnly)
+{
+    const float r = world().ballRadius;
+    runningShot();
+    placeBall(2, -0.3f, 0.5f);
+    JPlayer::setCurrentIndex(1);
+    const auto resting = [](int32_t id, float x, float y, float z) {
+        CUpdateBallBody body{id, {true, {}}};
+        body.record.transform = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, z, 1};
+        return encodePayload(body);
+    };
+    const CVector3f ownPlace1 = JBall::find(1)->getPosition(), ownPlace2 = JBall::find(2)->getPosition();
+    const auto judgePlaces = [&] {
+        expectOutcome(resting(0, 0.2f, r, 0.5f), kBert, Outcome::Taken);
+        expectOutcome(resting(1, 5.0f, r, 0), kBert, Outcome::Refused);
+        expectOutcome(resting(2, Testing::kTableHalfWidth, r, 0.6f), kBert, Outcome::Refused);
+        expectOutcome(resting(3, 0.2f + r, r, 0.5f), kBert, Outcome::Refused);
+        for (int32_t id = 4; id < int32_t(JIDClass<JBall>::registry().size()); ++id)
+            expectOutcome(encodePayload(CUpdateBallBody{id, {false, {}}}), kBert, Outcome::Taken);
+    };
+    judgePlaces();
+    const int32_t shot = shotNumber;
+    expectOutcome(encodePayload(CSyncBody{true, 1}), kBert, Outcome::Taken);
+    EXPECT_EQ(shotNumber, shot + 1) << "the judge's end of the shot";
+    judgePlaces();
+    expectOutcome(encodePayload(CSyncBody{false, 1}), kBert, Outcome::Taken);
+    EXPECT_EQ(world().state, kStateRemoteTurn);
+
+    EXPECT_EQ(JBall::find(0)->getPosition(), CVector3f(0.2f, r, 0.5f));
+    EXPECT_EQ(JBall::find(1)->getPosition(), ownPlace1) << "where this computer's shot left it";
+    EXPECT_EQ(JBall::find(2)->getPosition(), ownPlace2);
+    EXPECT_FALSE(isBallInPlay(*JBall::find(3)));
+}
+
+// After a performed action the judge places the balls again for the turn it begins anew: a cue ball
+// in hand that the player's hand left floating over another ball is taken where it is, as the
+// player's copy shows it; every other ball still rests where a table holds it.
+TEST_F(NetMsgRules, TheBallInHandOfAnActionsTurnIsTakenWhereTheHandLeftIt)
+{
+    const float r = world().ballRadius;
+    waiting();
+    placeBall(1, 0.1f, -0.2f);
+    world().shot.cueBall = JBall::find(0);
+    world().ballInHandMode = 1;
+    CUpdateBallBody lifted{0, {true, {}}};
+    lifted.record.transform = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0.1f, 3.2f * r, -0.2f, 1};
+    expectOutcome(encodePayload(lifted), kBert, Outcome::Taken);
+    EXPECT_EQ(JBall::find(0)->getPosition(), CVector3f(0.1f, 3.2f * r, -0.2f));
+    CUpdateBallBody offTable{2, {true, {}}};
+    offTable.record.transform = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 5.0f, r, 0, 1};
+    expectOutcome(encodePayload(offTable), kBert, Outcome::Refused);
 }
 
 TEST_F(NetMsgRules, AFloodOfRefusedMessagesWritesABoundedLog)

@@ -251,9 +251,29 @@ TEST_F(NetMsg, GameStartMakesOwnEntriesLocalAndEveryOtherRemote)
     EXPECT_EQ(world().state, kStateWaiting) << "the joiner waits";
 }
 
+// The host's match began as this computer joined: its game start names only others. No match
+// starts here; the start is refused with a line and the session is left (the world's hook).
+TEST_F(NetMsg, AGameStartWithoutThisComputersPlayersLeavesTheSession)
+{
+    int started = 0, left = 0;
+    world().onNetworkGameStart = [&] { ++started; };
+    world().onLeftOutOfMatch = [&] { ++left; };
+    world().state = kStateStartMenus;
+    world().pendingGame = game;
+    const JPlayer::PlayerList before = JPlayer::getPlayers();
+    EXPECT_TRUE(apply(CGameStartBody{{{"Bert", 7}, {"Computer", 7}}}));
+    EXPECT_EQ(droppedLines(), 1u);
+    EXPECT_EQ(left, 1);
+    EXPECT_EQ(started, 0);
+    EXPECT_EQ(JPlayer::getPlayers(), before);
+    EXPECT_EQ(world().state, kStateStartMenus);
+    EXPECT_FALSE(netSessionView().matchStarted);
+}
+
 TEST_F(NetMsg, HitParametersBallsAndEventsReachTheWorldAndTheRules)
 {
-    world().state = kStateWaiting; // the judge's sync of a new turn
+    world().initPhysics(false, false); // a match has its table's physics
+    world().state = kStateWaiting;     // the judge's sync of a new turn
     EXPECT_TRUE(apply(CHitParamsBody{1.5f, 0.1f, 0.2f, 0.3f, 0.4f, 0, 2, 5}));
     EXPECT_EQ(world().shot.yaw, 1.5f);
     EXPECT_EQ(world().shot.cueBall.get(), JBall::find(0));

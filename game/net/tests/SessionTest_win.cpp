@@ -602,15 +602,17 @@ namespace {
 
 using Net::Testing::CProbe;
 
-// This copy hosts a nine-ball table of two players, Ann at this computer, over the real layer.
+// This copy hosts a nine-ball table of two players (or as many as tablePlayers() says), Ann at
+// this computer, over the real layer.
 class SessionHosted : public SessionTest {
 protected:
+    virtual int32_t tablePlayers() const { return 2; }
     void SetUp() override
     {
         SessionTest::SetUp();
         JPlayer::getPlayers() = {makeJ<JLocalPlayer>("Ann")};
         world().pendingGame = match.game;
-        match.game->maxPlayers = 2;
+        match.game->maxPlayers = tablePlayers();
         JNMsg::hostSession(world());
         auto* peer = dynamic_cast<CDirectPlayPeer*>(world().peer.get());
         ASSERT_TRUE(peer);
@@ -626,14 +628,35 @@ protected:
         const wchar_t here[] = L"127.0.0.1";
         m_here->AddComponent(DPNA_KEY_HOSTNAME, here, sizeof here, DPNA_DATATYPE_STRING);
     }
+    // `joiner` finds the session and names `info` as its player information.
+    bool find(CProbe& joiner, const std::string& info, Net::Testing::Found& session)
+    {
+        joiner.setInfo(std::vector<uint8_t>(info.begin(), info.end()));
+        return Net::Testing::findSession(joiner, kPoolApplicationGuid, m_here.get(), session, &m_instance);
+    }
     // `joiner` knocks with `info` as its player information; the result of its connection.
     HRESULT join(CProbe& joiner, const std::string& info)
     {
-        joiner.setInfo(std::vector<uint8_t>(info.begin(), info.end()));
         Net::Testing::Found session;
-        if (!Net::Testing::findSession(joiner, kPoolApplicationGuid, m_here.get(), session, &m_instance))
+        if (!find(joiner, info, session))
             return E_FAIL;
         return joiner.connect(kPoolApplicationGuid, session, 0);
+    }
+    // The host presses "play" (JWorld::onPlay's part of the session): from now on the session
+    // takes no players, and the game start goes out with the match's players.
+    void hostPlays()
+    {
+        sessionState().acceptingPlayers = false;
+        JNMsg::sendGameStart(world());
+        world().state = kStateAiming;
+    }
+    // The network id of the match's player `name`, 0 without one.
+    static int32_t idOf(const std::string& name)
+    {
+        for (const JPtr<JPlayer>& p : JPlayer::getPlayers())
+            if (p->getName() == name)
+                return p->getNetworkId();
+        return 0;
     }
     // Frames (the poll) until `done` holds.
     bool pollUntil(const std::function<bool()>& done)
@@ -680,6 +703,166 @@ TEST_F(SessionHosted, AJoinerTheLobbyCannotShowIsRefusedAtItsHelloWithALine)
     EXPECT_EQ(join(bert, peerInfoText({"Bert"})), S_OK) << "a real copy was kept out";
     EXPECT_TRUE(pollUntil([&] { return playerNames().size() == 2; }));
     EXPECT_EQ(playerNames(), (std::vector<std::string>{"Ann", "Bert"}));
+}
+
+// Two machines knock at once for the last place of a table of three (Ann and Al at this computer):
+// one holds it from its hello, the other is refused at its hello with a line and reads that it
+// could not join, rather than joining and being put out as if the host had gone.
+class SessionHostedThree : public SessionHosted {
+protected:
+    int32_t tablePlayers() const override { return 3; }
+};
+
+TEST_F(SessionHostedThree, OfTwoJoinersForTheLastPlaceOneIsRefusedAtItsHello)
+{
+    Net::Testing::CErrorLogFile log;
+    JPlayer::getPlayers().push_back(makeJ<JLocalPlayer>("Al"));
+    ASSERT_TRUE(pollUntil([] { return true; })); // the lobby counted
+    CProbe bo, cy;
+    HRESULT boResult = E_FAIL, cyResult = E_FAIL;
+    std::thread other([&] { boResult = join(bo, peerInfoText({"Bo"})); });
+    cyResult = join(cy, peerInfoText({"Cy"}));
+    other.join();
+    EXPECT_EQ(std::min(boResult, cyResult), DPNERR_HOSTREJECTEDCONNECTION) << "both took the last place";
+    EXPECT_EQ(std::max(boResult, cyResult), S_OK);
+    EXPECT_FALSE(log.waitForLine("Connection from 127.0.0.1:",
+                                 " refused at its hello: no place for its players: the lobby holds 3 of 3")
+                     .empty())
+        << testing::PrintToString(log.lines());
+    const std::string joined = boResult == S_OK ? "Bo" : "Cy";
+    EXPECT_TRUE(pollUntil([&] { return playerNames().size() == 3; }));
+    EXPECT_EQ(playerNames(), (std::vector<std::string>{"Ann", "Al", joined}));
+}
+
+// A hello that arrives as the host presses "play": just before, the machine was let in, but the
+// game start goes out without its players (its copy leaves on reading it, see the menus' join
+// tests) and the host's match goes on with its own; just after, it is refused at its hello with a
+// line naming its address. Never does the host's match take a player it did not start with.
+struct PlayOrderCase {
+    const char* name;
+    bool helloFirst;
+};
+
+class SessionHostPlays : public SessionHosted, public ::testing::WithParamInterface<PlayOrderCase> {};
+
+TEST_P(SessionHostPlays, AJoinAtTheHostsPlayNeverEntersItsMatch)
+{
+    Net::Testing::CErrorLogFile log;
+    CProbe bert;
+    bert.keepBuffers = 16;
+    Net::Testing::Found session;
+    ASSERT_TRUE(find(bert, peerInfoText({"Bert"}), session));
+    const auto start = std::chrono::steady_clock::now();
+    auto secondsSince = [](auto from) {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+    };
+    if (GetParam().helloFirst) {
+        // Welcomed; the host's main thread has not polled since.
+        ASSERT_EQ(bert.connect(kPoolApplicationGuid, session, 0), S_OK);
+        hostPlays();
+        // Bert's copy reads a game start that names none of its players.
+        DPNID self = 0;
+        for (const Net::Testing::Event& e : bert.events())
+            if (e.id == DPN_MSGID_CONNECT_COMPLETE && e.result == S_OK)
+                self = e.player;
+        ASSERT_TRUE(Testing::eventually([&] { return !bert.kept().empty(); })) << "no game start reached Bert";
+        std::printf("the joiner had the game start without its player %.3f s after its hello\n", secondsSince(start));
+        const std::vector<uint8_t> payload = bert.kept().front().copy;
+        ASSERT_FALSE(payload.empty());
+        ASSERT_EQ(payload[0], uint8_t(NetMsgType::GameStart));
+        const CNetDecoded gameStart = decodeBody(NetMsgType::GameStart, std::span<const uint8_t>(payload).subspan(1),
+                                                 CNetDecodeLimits{});
+        ASSERT_TRUE(gameStart.body);
+        for (const CGameStartBody::Player& p : std::get<CGameStartBody>(*gameStart.body).players)
+            EXPECT_NE(p.netId, self) << p.name;
+        EXPECT_TRUE(pollUntil([&] {
+            return std::ranges::any_of(said(), [](const std::string& line) {
+                return line.find("joined as the match began: its players do not play in it") != std::string::npos;
+            });
+        })) << testing::PrintToString(said());
+    } else {
+        hostPlays();
+        EXPECT_EQ(bert.connect(kPoolApplicationGuid, session, 0), DPNERR_HOSTREJECTEDCONNECTION);
+        std::printf("the joiner was refused %.3f s after its hello\n", secondsSince(start));
+        EXPECT_FALSE(
+            log.waitForLine("Connection from 127.0.0.1:", " refused at its hello: the host takes no players now")
+                .empty())
+            << testing::PrintToString(log.lines());
+        pollUntil([] { return true; });
+    }
+    // The host's match: its own player, in its state.
+    EXPECT_EQ(playerNames(), std::vector<std::string>{"Ann"});
+    EXPECT_EQ(world().state, kStateAiming);
+    EXPECT_FALSE(sessionState().acceptingPlayers);
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, SessionHostPlays,
+                         ::testing::Values(PlayOrderCase{"HelloJustBeforePlay", true},
+                                           PlayOrderCase{"HelloJustAfterPlay", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Seven strangers, each naming one valid player, fill a nine-ball session (eight with the host's
+// player): a real copy is refused with a line naming its address. The host removes one stranger's
+// row: that machine is put out with a line (its copy reads that the host ended its session), its
+// place is free, and the real copy joins.
+class SessionHostedNineBall : public SessionHosted {
+protected:
+    int32_t tablePlayers() const override { return 8; }
+};
+
+TEST_F(SessionHostedNineBall, ASessionFullOfStrangersIsClearedByRemovingAStrangersRow)
+{
+    Net::Testing::CErrorLogFile log;
+    std::vector<std::unique_ptr<CProbe>> strangers;
+    for (int i = 1; i <= 7; ++i) {
+        strangers.push_back(std::make_unique<CProbe>());
+        ASSERT_EQ(join(*strangers.back(), peerInfoText({"Stranger " + std::to_string(i)})), S_OK) << i;
+    }
+    ASSERT_TRUE(pollUntil([&] { return playerNames().size() == 8; }));
+
+    CProbe real;
+    Net::Testing::Found session;
+    ASSERT_TRUE(find(real, peerInfoText({"Bert"}), session));
+    auto start = std::chrono::steady_clock::now();
+    auto secondsSince = [](auto from) {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+    };
+    EXPECT_EQ(real.connect(kPoolApplicationGuid, session, 0), DPNERR_SESSIONFULL);
+    std::printf("the real copy was refused %.3f s after its hello\n", secondsSince(start));
+    EXPECT_FALSE(
+        log.waitForLine("Connection from 127.0.0.1:", " refused at its hello: the session is full (8 players)").empty())
+        << testing::PrintToString(log.lines());
+
+    // "Remove" on the third stranger's row.
+    const int32_t third = idOf("Stranger 3");
+    ASSERT_GT(third, 0);
+    const std::vector<std::string> names = playerNames();
+    const auto row = size_t(std::ranges::find(names, "Stranger 3") - names.begin());
+    start = std::chrono::steady_clock::now();
+    JNMsg::removeLobbyPlayer(world(), row);
+    EXPECT_FALSE(log.waitForLine("(player " + std::to_string(third) + ") ended: ",
+                                 "put out by the host: the host removed its last player from the match")
+                     .empty())
+        << testing::PrintToString(log.lines());
+    ASSERT_TRUE(strangers[2]->waitForEvent(DPN_MSGID_TERMINATE_SESSION, Testing::kHungWaitLimit));
+    std::printf("the removed stranger was told %.3f s after the host's remove\n", secondsSince(start));
+    for (const Net::Testing::Event& e : strangers[2]->events()) {
+        if (e.id == DPN_MSGID_TERMINATE_SESSION) {
+            EXPECT_EQ(e.result, DPNERR_HOSTTERMINATEDSESSION);
+        }
+    }
+    for (size_t i = 0; i < strangers.size(); ++i) {
+        if (i != 2) {
+            EXPECT_FALSE(strangers[i]->waitForEvent(DPN_MSGID_TERMINATE_SESSION, std::chrono::milliseconds(0))) << i;
+        }
+    }
+
+    start = std::chrono::steady_clock::now();
+    EXPECT_EQ(real.connect(kPoolApplicationGuid, session, 0), S_OK) << testing::PrintToString(log.lines());
+    EXPECT_TRUE(pollUntil([&] { return idOf("Bert") > 0; }));
+    std::printf("the real copy joined %.3f s after its hello, once a row was removed\n", secondsSince(start));
+    EXPECT_EQ(playerNames().size(), 8u);
+    EXPECT_EQ(idOf("Stranger 3"), 0);
 }
 
 // The judge struck, sent a simulation sync far ahead of this computer's physics and 400 hit

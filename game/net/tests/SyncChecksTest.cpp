@@ -1,7 +1,10 @@
 // The checks of a received ball state against what a table, a shot and a cue can give: a table of
-// states no shot reaches, each refused, beside real ones; and every simulation sync, placement and
-// hit record that a judge sends during real shots (hard breaks with every kind of spin, jumps and
-// shots into the cushions, in nine-ball and billiard), each of which passes.
+// states no shot reaches, each refused, beside real ones; a table of places where no ball rests,
+// each refused, beside the edges of where balls do; and every simulation sync, placement and hit
+// record that a judge sends during real shots (hard breaks with every kind of spin, jumps and shots
+// into the cushions, in nine-ball and billiard; soft shots that leave balls touching, against a
+// cushion or hanging in a pocket's mouth), on the test table and on the game's own, each of which
+// passes.
 #include "game/net/SyncChecks.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +14,7 @@
 #include <functional>
 #include <limits>
 
+#include "data/generator/TableModel.h"
 #include "engine/core/Random.h"
 #include "game/net/NetMsg.h"
 #include "game/net/StdQueueSync.h"
@@ -20,6 +24,8 @@
 #include "game/pool/tests/FakePeer.h"
 #include "game/pool/tests/PoolFixture.h"
 #include "game/pool/tests/TestMatch.h"
+#include "game/pool/tests/TestScenes.h"
+#include "platform/newton/tests/PoolTable.h"
 #include "tests/support/CaseName.h"
 
 using namespace Tk3D;
@@ -201,6 +207,123 @@ TEST_F(SyncChecks, AHitRecordComesFromACue)
     }
 }
 
+// ---- Where a ball rests ----------------------------------------------------------------------------
+
+// The measures of the test table the cases place a ball by (scene units): the ball's radius, the
+// contact tolerance of a resting ball, where the ball's centre is as it touches the long cushion at
+// +x, the edge of the side pocket's hole at -x (where the cloth's collision begins), and the resting
+// ball 4 the placed one meets.
+struct CRestMeasures {
+    float r = 0, tolerance = 0, cushionLine = 0, holeEdge = 0;
+    CVector3f beside;
+};
+
+struct RestCase {
+    std::string name;
+    std::function<CVector3f(const CRestMeasures&)> at;
+    const char* refusal; // null: the ball may rest there
+};
+
+// A case's place of the ball, with the measures `m`.
+#define TK_AT(x, y, z) [](const CRestMeasures& m) { return CVector3f(x, y, z); }
+
+const std::vector<RestCase>& restCases()
+{
+    using Testing::kTableHalfWidth, Physics::Testing::kSideGap;
+    // clang-format off
+    static const std::vector<RestCase> cases = {
+        // Where shots leave balls.
+        {"on open cloth", TK_AT(0.3f, m.r, -0.4f), nullptr},
+        {"as low as the stepping leaves a resting ball", TK_AT(0.3f, (1 - kOnClothBand) * m.r, -0.4f), nullptr},
+        {"standing off the cloth within a resting ball's contact tolerance",
+         TK_AT(0.3f, m.r + 0.9f * m.tolerance, -0.4f), nullptr},
+        {"frozen against a cushion", TK_AT(m.cushionLine, m.r, 0.6f), nullptr},
+        {"pressed into a cushion within a resting ball's contact tolerance",
+         TK_AT(m.cushionLine + 0.9f * m.tolerance, m.r, 0.6f), nullptr},
+        {"touching another ball", TK_AT(m.beside.x + 2 * m.r, m.r, m.beside.z), nullptr},
+        {"pressed into another ball within a resting ball's contact tolerance",
+         TK_AT(m.beside.x + 2 * m.r - 0.9f * m.tolerance, m.r, m.beside.z), nullptr},
+        {"hanging over the edge of a pocket's hole as a ball that rolled to a stop there",
+         TK_AT(m.holeEdge - 0.0003f, (1 - kOnClothBand / 2) * m.r, 0), nullptr},
+        {"hanging a millimetre over the edge of a pocket's hole", TK_AT(m.holeEdge - 0.001f, m.r, 0), nullptr},
+
+        // Where no ball rests.
+        {"5 m off the table at the cloth's height", TK_AT(5.0f, m.r, 0), "off the cloth"},
+        {"5 m above the table", TK_AT(0.3f, 5.0f, -0.4f), "not lying on the cloth"},
+        {"a radius above the cloth", TK_AT(0.3f, 2 * m.r, -0.4f), "not lying on the cloth"},
+        {"sunk into the cloth below where the stepping leaves a resting ball",
+         TK_AT(0.3f, 0.98f * m.r, -0.4f), "not lying on the cloth"},
+        {"standing off the cloth beyond a resting ball's contact tolerance",
+         TK_AT(0.3f, m.r + 1.1f * m.tolerance, -0.4f), "off the cloth"},
+        {"on a rail", TK_AT(kTableHalfWidth + 0.06f, Testing::kCushionHeight + m.r, 0.6f), "not lying on the cloth"},
+        {"half inside a cushion", TK_AT(kTableHalfWidth - 0.5f * m.r, m.r, 0.6f), "inside a cushion"},
+        {"pressed into a cushion beyond a resting ball's contact tolerance",
+         TK_AT(m.cushionLine + 1.1f * m.tolerance, m.r, 0.6f), "inside a cushion"},
+        {"in the jaw of a side pocket",
+         TK_AT(-kTableHalfWidth + 0.002f, m.r, -(kSideGap - 1.5f) / kToPhysics), "inside a cushion"},
+        {"over a pocket's hole", TK_AT(Testing::kPocketCentres[2].x + 0.02f, m.r, 0), "off the cloth"},
+        {"hanging over the edge of a pocket's hole further than a ball can",
+         TK_AT(m.holeEdge - 0.006f, (1 - kOnClothBand) * m.r, 0), "off the cloth"},
+        {"half inside another ball", TK_AT(m.beside.x + m.r, m.r, m.beside.z), "inside ball 4"},
+        {"pressed into another ball beyond a resting ball's contact tolerance",
+         TK_AT(m.beside.x + 2 * m.r - 1.1f * m.tolerance, m.r, m.beside.z), "inside ball 4"},
+        {"on another ball's place", TK_AT(m.beside.x, m.beside.y, m.beside.z), "inside ball 4"},
+    };
+    // clang-format on
+    return cases;
+}
+#undef TK_AT
+
+class RestCaseTable : public SyncChecks, public testing::WithParamInterface<RestCase> {
+protected:
+    // The x where the cloth under the line z = 0 begins, going from the side pocket's centre at -x
+    // towards the table's middle (to a micrometre).
+    float sideHoleEdge()
+    {
+        const auto onCloth = [this](float x) {
+            const float from[3] = {x * kToPhysics, 10, 0}, to[3] = {x * kToPhysics, -10, 0};
+            float normal[3];
+            int attribute = 0;
+            return NewtonCollisionRayCast(world().tableCollisions[kCloth], from, to, normal, &attribute) <= 1;
+        };
+        float hole = Testing::kPocketCentres[2].x, cloth = 0;
+        EXPECT_FALSE(onCloth(hole));
+        EXPECT_TRUE(onCloth(cloth));
+        while (cloth - hole > 1e-6f) {
+            const float middle = 0.5f * (hole + cloth);
+            (onCloth(middle) ? cloth : hole) = middle;
+        }
+        return cloth;
+    }
+};
+
+// A ball rests only on the bed within the cushions, touching the cloth and no other ball beyond the
+// contact tolerance; whatever lies within it passes, as real rest places do.
+TEST_P(RestCaseTable, ARestingBallLiesOnTheBedWithinTheCushions)
+{
+    world().initPhysics(false, false);
+    CRestMeasures m;
+    m.r = world().ballRadius;
+    m.tolerance = kRestingContact / kToPhysics;
+    m.cushionLine = Testing::kTableHalfWidth - m.r;
+    m.holeEdge = sideHoleEdge();
+    m.beside = {0.1f, m.r, 0.2f};
+    const CVector3f at = GetParam().at(m);
+    const CBallRecord record{true, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, at.x, at.y, at.z, 1}};
+    const CRestingBall beside[] = {{4, m.beside}};
+    const auto why = restPlaceRefusal(record, world(), beside);
+    if (!GetParam().refusal) {
+        EXPECT_FALSE(why) << *why;
+        return;
+    }
+    ASSERT_TRUE(why);
+    EXPECT_NE(why->find(GetParam().refusal), std::string::npos) << *why;
+    EXPECT_EQ(why->rfind("resting at (", 0), 0u) << *why;
+    EXPECT_FALSE(restPlaceRefusal({false, record.transform}, world(), beside)) << "out of play it rests nowhere";
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, RestCaseTable, testing::ValuesIn(restCases()), Testing::CaseName());
+
 // ---- Real shots --------------------------------------------------------------------------------
 
 // This computer judges: it strikes and steps real shots and sends what a judge sends.
@@ -263,6 +386,8 @@ protected:
         EXPECT_NE(world().state, kStateShotRunning);
         const CShotLimits limits = shotLimits(world());
         int syncs = 0;
+        // The judge's placements since its last sync: each where a ball rests, on none placed before.
+        std::vector<CRestingBall> resting;
         for (const Testing::CFakePeer::CSent& sent : peer->sent()) {
             const CNetDecoded decoded = decodePayload(sent.payload);
             EXPECT_TRUE(decoded.body) << netRefusalText(decoded.refusal);
@@ -275,6 +400,15 @@ protected:
                 noteExtremes(*sync, limits);
             } else if (const auto* update = std::get_if<CUpdateBallBody>(&*decoded.body)) {
                 why = ballRecordRefusal(update->record, limits);
+                if (!why)
+                    why = restPlaceRefusal(update->record, world(), resting);
+                if (update->record.inPlay) {
+                    const std::array<float, 16>& m = update->record.transform;
+                    resting.push_back({update->ball, CVector3f(m[12], m[13], m[14])});
+                    noteRestPlace(resting);
+                }
+            } else if (std::holds_alternative<CSyncBody>(*decoded.body)) {
+                resting.clear();
             } else if (const auto* record = std::get_if<CHitParamsBody>(&*decoded.body)) {
                 why = hitParamsRefusal(*record);
             }
@@ -309,6 +443,17 @@ protected:
         }
     }
 
+    // How deep the last of `resting` lies in the balls placed before it (negative: apart).
+    void noteRestPlace(const std::vector<CRestingBall>& resting)
+    {
+        ++restPlaces;
+        for (size_t i = 0; i + 1 < resting.size(); ++i)
+            deepestTouch = std::max(deepestTouch,
+                                    2 * world().ballRadius - (resting[i].centre - resting.back().centre).length());
+    }
+    int restPlaces = 0;
+    float deepestTouch = -1; // scene units
+
     struct CExtremes {
         float speed = 0, spin = 0, depth = -1, height = 0, overlap = -1;
     } extremes;
@@ -316,10 +461,59 @@ protected:
     JPtr<JGame> game;
 };
 
+// The break of a rack in rows of a demonstration match between two computers: as the cue ball
+// meets the rack, balls set moving run into their neighbours for a sub-step (some almost a radius
+// deep), which the judge's syncs carry.
+TEST_F(RealShotSyncs, TheSyncsOfABreakIntoARackInRowsPass)
+{
+    newMatch(Opening::Rows, 1);
+    EXPECT_GT(playAndCheck(Testing::hitRecord(findBall(0), 0.45f, 0.1f, -0.2f, 0.05f, 0.02f)), 100);
+    EXPECT_GT(extremes.overlap * shotLimits(world()).deepestOverlap, 0.8f * shotLimits(world()).radius);
+}
+
+// The game's own nine-ball table (data/generator) as a table scene of the tests.
+std::vector<uint8_t> gameTableScene(float ballRadius)
+{
+    const PoolData::CTableModel model = PoolData::buildPoolTable(ballRadius);
+    Testing::CTableParts parts;
+    const auto triangles = [](const PoolData::CMesh& mesh, std::vector<float>& out) {
+        for (uint16_t index : mesh.indices) {
+            const CVector3f& p = mesh.vertices[index].position;
+            out.insert(out.end(), {p.x * kToPhysics, p.y * kToPhysics, p.z * kToPhysics});
+        }
+    };
+    triangles(model.cloth, parts.cloth);
+    triangles(model.cushions, parts.cushions);
+    triangles(model.wood, parts.wood);
+    for (const PoolData::CMesh& pocket : model.pockets) {
+        CBoundingBoxf box;
+        for (const PoolData::CMeshVertex& vertex : pocket.vertices)
+            box.extend(vertex.position);
+        parts.pockets.push_back(box);
+    }
+    for (size_t i = 0; i < 3; ++i)
+        parts.marks[i] = model.marks[i];
+    return Testing::writeTableScene(parts);
+}
+
+// The test table or the game's own.
+class RealShotsOnTable : public RealShotSyncs, public testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override
+    {
+        RealShotSyncs::SetUp();
+        if (GetParam()) {
+            data().addFile("stol_pool.scn", "Models", gameTableScene(0.028575f));
+            useTable("stol_pool.scn");
+        }
+    }
+};
+
 // Hard shots (the cue at full strength) from the break of nine-ball, the opening of billiard and a
 // rack in rows: into the rack and beside it, along and across the table, jumping, with spin of every
-// kind (the tip up to its rim, where it miscues).
-TEST_F(RealShotSyncs, EverySyncOfHardShotsPasses)
+// kind (the tip up to its rim, where it miscues). Every sync passes, and every ball rests where the
+// table holds it.
+TEST_P(RealShotsOnTable, EverySyncAndRestPlaceOfHardShotsPasses)
 {
     struct Tip {
         float x, y;
@@ -352,16 +546,94 @@ TEST_F(RealShotSyncs, EverySyncOfHardShotsPasses)
     EXPECT_GT(extremes.depth, 0.5f) << "balls fell into pockets";
     EXPECT_GT(extremes.height, 0.2f) << "balls jumped";
     EXPECT_GT(extremes.overlap, 0.5f) << "balls ran into others within a sub-step";
+    EXPECT_GT(restPlaces, 10 * shots) << "every ball where each shot left it";
 }
 
-// The break of a rack in rows of a demonstration match between two computers: as the cue ball
-// meets the rack, balls set moving run into their neighbours for a sub-step (some almost a radius
-// deep), which the judge's syncs carry.
-TEST_F(RealShotSyncs, TheSyncsOfABreakIntoARackInRowsPass)
+// The rest places real shots leave at the edges of what a table holds pass: a ball that rolled into
+// a pocket's mouth as far as it goes without dropping, hanging over the hole's edge; a ball that
+// reached a cushion at the slowest speed that reaches it, and one rolled along a cushion, resting
+// against it; balls touching at rest after soft shots into a rack.
+TEST_P(RealShotsOnTable, RestPlacesPassAtTheEdgesOfWhatATableHolds)
 {
-    newMatch(Opening::Rows, 1);
-    EXPECT_GT(playAndCheck(Testing::hitRecord(findBall(0), 0.45f, 0.1f, -0.2f, 0.05f, 0.02f)), 100);
-    EXPECT_GT(extremes.overlap * shotLimits(world()).deepestOverlap, 0.8f * shotLimits(world()).radius);
+    const float r = 0.028575f, cushionLine = Testing::kTableHalfWidth - r;
+    // A shot of the cue ball alone on the table from `from` (ball 1 at `other` unless that is zero),
+    // struck along `yaw` with `strength`; whether the cue ball stayed on the table.
+    const auto rollAlone = [&](const CVector3f& from, float yaw, float strength, const CVector3f& other = {}) {
+        newMatch(Opening::Rows, 1);
+        for (const auto& [id, ball] : JIDClass<JBall>::registry())
+            if (id != 0)
+                ball->removeBody();
+        findBall(0)->updateBody({from.x, r, from.z});
+        if (other != CVector3f())
+            findBall(1)->createNode(CMatrix::translation(other.x, r, other.z));
+        world().initPhysics(false, false);
+        recorder.clear();
+        playAndCheck(Testing::hitRecord(findBall(0), strength, 0, 0, 0, yaw));
+        return isBallInPlay(*findBall(0));
+    };
+    // The strength between `low` (where `holds` is false) and `high` (true) where `holds` turns.
+    const auto turningStrength = [](float low, float high, const std::function<bool(float)>& holds) {
+        EXPECT_FALSE(holds(low));
+        EXPECT_TRUE(holds(high));
+        for (int i = 0; i < 20; ++i) {
+            const float middle = 0.5f * (low + high);
+            (holds(middle) ? high : low) = middle;
+        }
+        return high;
+    };
+
+    // Into the mouths of a side and a corner pocket: the strongest shot that leaves the ball on the
+    // table stops it over the hole's edge.
+    struct Mouth {
+        const char* name;
+        CVector3f from;
+        int32_t pocket;
+    };
+    for (const Mouth& mouth : {Mouth{"side", {-0.3f, r, 0}, 2}, Mouth{"corner", {-0.4f, r, -1.0f}, 0}}) {
+        SCOPED_TRACE(mouth.name);
+        newMatch(Opening::Rows, 1);
+        const CBoundingBoxf& box = findPocket(mouth.pocket)->getWorldBox();
+        const float yaw = std::atan2(0.5f * (box.min.x + box.max.x) - mouth.from.x,
+                                     0.5f * (box.min.z + box.max.z) - mouth.from.z);
+        // (Harder, the ball drops, then from a strength of 0.3 on the game's table it runs out of
+        // the pocket again.)
+        const float stays = turningStrength(0.05f, 0.001f,
+                                            [&](float strength) { return rollAlone(mouth.from, yaw, strength); });
+        ASSERT_TRUE(rollAlone(mouth.from, yaw, stays));
+        const CVector3f p = findBall(0)->getPosition() * kToPhysics;
+        const float down[3] = {p.x, p.y, p.z}, below[3] = {p.x, p.y - 10, p.z};
+        float normal[3];
+        int attribute = 0;
+        EXPECT_GT(NewtonCollisionRayCast(world().tableCollisions[kCloth], down, below, normal, &attribute), 1)
+            << "no cloth under its centre";
+    }
+
+    // Against a cushion: reached at the slowest speed that reaches it, and rolled along it.
+    const auto reachesTheCushion = [&](float strength) {
+        rollAlone({0.3f, r, 0.3f}, 1.5707964f, strength);
+        return std::ranges::find(recorder.log, "rule rail 0") != recorder.log.end();
+    };
+    rollAlone({0.3f, r, 0.3f}, 1.5707964f, turningStrength(0.001f, 0.1f, reachesTheCushion));
+    EXPECT_NEAR(findBall(0)->getPosition().x, cushionLine, kRestingContact / kToPhysics);
+    rollAlone({cushionLine, r, 0.3f}, 0, 0.03f, {cushionLine, r, 0.9f});
+    EXPECT_EQ(findBall(0)->getPosition().x, cushionLine);
+    EXPECT_GT(findBall(0)->getPosition().z, 0.5f) << "it rolled";
+
+    // Soft shots into the rack of nine-ball and a rack in rows: balls touch at rest.
+    deepestTouch = -1;
+    for (const Opening opening : {Opening::NineBall, Opening::Rows})
+        for (const float strength : {0.02f, 0.04f, 0.08f}) {
+            newMatch(opening, 3);
+            JBall* cueBall = game->cueBalls.begin()->get();
+            const CVector3f cue = cueBall->getPosition();
+            const CVector3f target = world().getMarkPosition("back");
+            playAndCheck(
+                Testing::hitRecord(cueBall, strength, 0, 0, 0, std::atan2(target.x - cue.x, target.z - cue.z)));
+        }
+    EXPECT_GT(deepestTouch, 0.5f * Physics::kContactSlop / kToPhysics) << "balls pressed together at rest";
 }
+
+INSTANTIATE_TEST_SUITE_P(Tables, RealShotsOnTable, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "Game" : "Test"; });
 
 } // namespace

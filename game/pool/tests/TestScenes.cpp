@@ -95,33 +95,44 @@ void finish(CSceneWriter& w, const std::string& materialName, int32_t material)
 std::vector<uint8_t> writeTableScene()
 {
     const Physics::Testing::TableMesh mesh = Physics::Testing::makeTableMesh();
-    const std::string partNames[3] = {"sukno", "rezina", "derevo"};
-    const std::vector<float>* parts[3] = {&mesh.cloth, &mesh.cushions, &mesh.wood};
-    const std::string markNames[3] = {"mark_front", "mark_center", "mark_back"};
-    const float markZ[3] = {-kTableHalfLength / 2, 0, kTableHalfLength / 2};
-
-    CSceneWriter w(19);
-    w.sceneHead().i32(3 + 6 + 3);
-    std::vector<std::pair<std::string, int32_t>> named;
-    for (int i = 0; i < 3; ++i)
-        named.emplace_back(partNames[i], modelGroup(w, partNames[i], blockOfTriangles(*parts[i]), noMaterials));
-    for (int i = 0; i < 6; ++i) {
+    CTableParts parts{mesh.cloth, mesh.cushions, mesh.wood, {}, {}};
+    for (const CVector3f& c : kPocketCentres) {
         // The bag under the hole reaches beyond the table's edge: a ball falls through the hole still
         // moving outwards.
-        const CVector3f& c = kPocketCentres[i];
         const auto outwards = [](float centre, float& lo, float& hi) {
             lo = centre - kPocketRadius - (centre < 0 ? kPocketBag : 0);
             hi = centre + kPocketRadius + (centre > 0 ? kPocketBag : 0);
         };
-        CVector3f lo(0, -0.3f, 0), hi(0, 0, 0);
-        outwards(c.x, lo.x, hi.x);
-        outwards(c.z, lo.z, hi.z);
+        CBoundingBoxf box{{0, -0.3f, 0}, {0, 0, 0}};
+        outwards(c.x, box.min.x, box.max.x);
+        outwards(c.z, box.min.z, box.max.z);
+        parts.pockets.push_back(box);
+    }
+    const float markZ[3] = {-kTableHalfLength / 2, 0, kTableHalfLength / 2};
+    for (int i = 0; i < 3; ++i)
+        parts.marks[i] = {0, 0, markZ[i]};
+    return writeTableScene(parts);
+}
+
+std::vector<uint8_t> writeTableScene(const CTableParts& parts)
+{
+    const std::string partNames[3] = {"sukno", "rezina", "derevo"};
+    const std::vector<float>* triangles[3] = {&parts.cloth, &parts.cushions, &parts.wood};
+    const std::string markNames[3] = {"mark_front", "mark_center", "mark_back"};
+
+    CSceneWriter w(19);
+    w.sceneHead().i32(int32_t(3 + parts.pockets.size() + 3));
+    std::vector<std::pair<std::string, int32_t>> named;
+    for (int i = 0; i < 3; ++i)
+        named.emplace_back(partNames[i], modelGroup(w, partNames[i], blockOfTriangles(*triangles[i]), noMaterials));
+    for (size_t i = 0; i < parts.pockets.size(); ++i) {
         const std::string name = "luza_" + std::to_string(i + 1);
-        named.emplace_back(name, modelGroup(w, name, boxBlock(lo, hi), noMaterials));
+        named.emplace_back(name,
+                           modelGroup(w, name, boxBlock(parts.pockets[i].min, parts.pockets[i].max), noMaterials));
     }
     for (int i = 0; i < 3; ++i) {
         named.emplace_back(markNames[i], w.beginNode(markNames[i], "NODE"));
-        tail(w, CMatrix::translation(0, 0, markZ[i]));
+        tail(w, CMatrix::translation(parts.marks[i].x, parts.marks[i].y, parts.marks[i].z));
     }
     w.i32(int32_t(named.size()));
     for (const auto& [name, index] : named)

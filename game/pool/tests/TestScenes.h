@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/core/Math.h"
+#include "engine/scene/Bounds.h"
 
 namespace Tk3D::Testing {
 
@@ -29,6 +30,16 @@ constexpr float kPocketRadius = 0.065f;
 constexpr float kPocketBag = 0.25f;
 
 std::vector<uint8_t> writeTableScene();
+
+// Another table in the same shape of scene: the triangles of its cloth, cushions and wood (9 floats
+// each, physics units), a box per pocket ("luza_1" on, scene units) and its marks "front",
+// "center" and "back" (scene units).
+struct CTableParts {
+    std::vector<float> cloth, cushions, wood;
+    std::vector<CBoundingBoxf> pockets;
+    CVector3f marks[3];
+};
+std::vector<uint8_t> writeTableScene(const CTableParts& parts);
 
 struct CBallSceneOptions {
     bool withBallMaterial = true; // false: the material is named "Mtl"

@@ -104,6 +104,27 @@ public:
             }
         }
     }
+    // Reads until the host ends the connection: the result code of the refusal the host sent last
+    // (after the welcome, when joined), 0 without one or when it was not ended within the time-out.
+    uint32_t refusalBeforeEnd()
+    {
+        uint32_t result = 0;
+        std::vector<uint8_t> chunk(4096);
+        for (;;) {
+            std::vector<uint8_t> frame;
+            while (m_received.next(frame) == CStreamAssembler::Status::Frame) {
+                const auto decoded = decodeStreamFrame(frame);
+                if (decoded && std::holds_alternative<RefuseFrame>(*decoded))
+                    result = std::get<RefuseFrame>(*decoded).result;
+            }
+            const int n = recv(m_socket.get(), reinterpret_cast<char*>(chunk.data()), int(chunk.size()), 0);
+            if (n == 0)
+                return result;
+            if (n < 0)
+                return WSAGetLastError() == WSAETIMEDOUT ? 0 : result;
+            m_received.append(std::span<const uint8_t>(chunk.data(), size_t(n)));
+        }
+    }
     // Reads until the host ends the connection; false when it was not ended within the time-out.
     bool readToEnd()
     {
@@ -188,6 +209,28 @@ protected:
         Guid g;
         std::memcpy(g.data(), &application, 16);
         return g;
+    }
+    // Raw joiners from 127.0.`subnet`.1 to .3, each joined: with the host they fill its session of
+    // four. Their player ids.
+    std::vector<uint32_t> fillSession(std::vector<std::unique_ptr<CRawConnection>>& joined, uint8_t subnet)
+    {
+        std::vector<uint32_t> ids;
+        for (uint8_t i = 0; i < 3; ++i) {
+            joined.push_back(std::make_unique<CRawConnection>(ipOf(127, 0, subnet, uint8_t(1 + i)), hostAt));
+            ids.push_back(joined.back()->join(application));
+        }
+        return ids;
+    }
+    // Whether the host's handler hears of player `id`'s end (with `reason`, unless 0) in time.
+    bool hostSeesDestroyed(uint32_t id, DWORD reason = 0)
+    {
+        return host.waitFor(
+            [&](const std::vector<Event>& events) {
+                return std::any_of(events.begin(), events.end(), [&](const Event& e) {
+                    return e.id == DPN_MSGID_DESTROY_PLAYER && e.player == id && (reason == 0 || e.reason == reason);
+                });
+            },
+            milliseconds(10000));
     }
     static std::string endpointOf(Endpoint e)
     {
@@ -393,6 +436,92 @@ TEST_F(HostUnderAttack, AJoinerWhoseHostAnswersGarbageHearsAtOnceAndThenJoinsAno
     Found session;
     ASSERT_TRUE(findSession(joiner, application, tcpAddress(hostAt).get(), session));
     EXPECT_EQ(joiner.connect(application, session, 0), S_OK);
+}
+
+// Every hello the host refuses leaves a line naming the joiner's address and why: a session that
+// is full, a handler that takes no players now (a game whose match has begun), a session of this
+// host that is gone. The joiner reads the refusal's reason.
+TEST_F(HostUnderAttack, EveryHelloRefusedLeavesALineWithTheJoinersAddress)
+{
+    CErrorLogFile log;
+    HelloFrame hello;
+    hello.application = wireApplication();
+    HelloFrame oldSession = hello;
+    oldSession.instance.fill(0x5A);
+    std::vector<std::unique_ptr<CRawConnection>> joined;
+    const std::vector<uint32_t> ids = fillSession(joined, 4);
+    ASSERT_EQ(std::count(ids.begin(), ids.end(), 0u), 0);
+    struct Case {
+        const char* name;
+        HelloFrame hello;
+        bool refusing; // the host's handler refuses connections (a place is free for them)
+        HRESULT result;
+        std::string logged;
+    };
+    const Case cases[] = {
+        {"a full session", hello, false, DPNERR_SESSIONFULL, "refused at its hello: the session is full (4 players)"},
+        {"a handler that takes no players", hello, true, DPNERR_HOSTREJECTEDCONNECTION,
+         "refused at its hello: the host takes no players now"},
+        {"a session that is gone", oldSession, false, DPNERR_INVALIDINSTANCE,
+         "refused at its hello: it names another session of this host"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.refusing) {
+            joined.back()->reset();
+            ASSERT_TRUE(hostSeesDestroyed(ids.back()));
+        }
+        host.refuseConnections = c.refusing;
+        CRawConnection raw(ipOf(127, 0, 4, 10), hostAt);
+        ASSERT_TRUE(raw.connected());
+        raw.send(encodeFrame(c.hello));
+        EXPECT_EQ(raw.refusalBeforeEnd(), uint32_t(c.result));
+        EXPECT_FALSE(log.waitForLine(from(raw) + " ", c.logged).empty()) << testing::PrintToString(log.lines());
+    }
+}
+
+// The host puts out a player who joined (DestroyPeer): a line names its address, its place is free
+// at once, and it is told why its session ended: a raw joiner reads the refusal of a joined
+// player, this layer's joiner reports the session's end as the host's doing; then the connection
+// is closed and the host's handler hears that it destroyed the player.
+TEST_F(HostUnderAttack, APlayerPutOutByTheHostIsToldWhyAndItsPlaceIsFreeAtOnce)
+{
+    CErrorLogFile log;
+    std::vector<std::unique_ptr<CRawConnection>> joined;
+    const std::vector<uint32_t> ids = fillSession(joined, 5);
+    ASSERT_EQ(std::count(ids.begin(), ids.end(), 0u), 0);
+    const char why[] = "testing";
+    ASSERT_EQ(host.peer()->DestroyPeer(ids[0], why, sizeof why, 0), S_OK);
+    EXPECT_FALSE(log.waitForLine(from(*joined[0]) + " (player " + std::to_string(ids[0]) + ") ended: ",
+                                 "put out by the host: testing")
+                     .empty())
+        << testing::PrintToString(log.lines());
+    CProbe joiner;
+    Found session;
+    ASSERT_TRUE(findSession(joiner, application, tcpAddress(hostAt).get(), session));
+    session.sender = tcpAddress(hostAt);
+    EXPECT_EQ(joiner.connect(application, session, 0), S_OK) << "the put-out player's place was not free";
+    EXPECT_EQ(joined[0]->refusalBeforeEnd(), uint32_t(DPNERR_HOSTTERMINATEDSESSION));
+    EXPECT_TRUE(hostSeesDestroyed(ids[0], DPNDESTROYPLAYERREASON_HOSTDESTROYEDPLAYER));
+
+    // This layer's joiner put out: its session ends with the host's reason, and its log says so.
+    DPNID joinerId = 0;
+    for (const Event& e : joiner.events())
+        if (e.id == DPN_MSGID_CONNECT_COMPLETE && e.result == S_OK)
+            joinerId = e.player;
+    ASSERT_NE(joinerId, 0u);
+    const auto start = Clock::now();
+    ASSERT_EQ(host.peer()->DestroyPeer(joinerId, why, sizeof why, 0), S_OK);
+    ASSERT_TRUE(joiner.waitForEvent(DPN_MSGID_TERMINATE_SESSION, milliseconds(10000)));
+    std::printf("the put-out joiner was told %.3f s after DestroyPeer\n",
+                std::chrono::duration<double>(Clock::now() - start).count());
+    for (const Event& e : joiner.events()) {
+        if (e.id == DPN_MSGID_TERMINATE_SESSION) {
+            EXPECT_EQ(e.result, DPNERR_HOSTTERMINATEDSESSION);
+        }
+    }
+    EXPECT_FALSE(
+        log.waitForLine("Connection to the host ", "ended: the host put this player out of its session").empty());
 }
 
 // Half-sent frames from one address or several, each connection opened again as the host ends it:

@@ -56,8 +56,10 @@ CErrorLogFile::CErrorLogFile()
 {
     char folder[MAX_PATH];
     GetTempPathA(MAX_PATH, folder);
-    m_path = std::string(folder) + "dplay8-hostile-" + testing::UnitTest::GetInstance()->current_test_info()->name() +
-             ".txt";
+    // A parameterised test's name holds a slash, which no file name may.
+    std::string test = testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::replace(test.begin(), test.end(), '/', '-');
+    m_path = std::string(folder) + "dplay8-hostile-" + test + ".txt";
     std::remove(m_path.c_str());
     std::freopen(m_path.c_str(), "a", stderr);
 }

@@ -78,8 +78,6 @@ const P kPockets[6] = {
     {-kHalfWidth, 0, -kHalfLength}, {kHalfWidth, 0, -kHalfLength}, {-kHalfWidth, 0, 0}, {kHalfWidth, 0, 0},
     {-kHalfWidth, 0, kHalfLength},  {kHalfWidth, 0, kHalfLength}};
 constexpr float kPocketRadius = 6.5f;
-constexpr float kCornerGap = 8.0f;
-constexpr float kSideGap = 7.0f;
 
 } // namespace
 

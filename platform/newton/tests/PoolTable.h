@@ -18,6 +18,10 @@ constexpr float kGravity = 981.0f;
 constexpr float kHalfWidth = 63.5f;   // cloth along x
 constexpr float kHalfLength = 127.0f; // cloth along z
 constexpr float kCushionHeight = 5.0f;
+// Where the cushions end, jaws flaring back from there into the rails: this far along each rail from
+// a corner, and either side of the side pockets' centre line.
+constexpr float kCornerGap = 8.0f;
+constexpr float kSideGap = 7.0f;
 
 // Triangles of a table part, 9 floats each.
 struct TableMesh {

@@ -13,8 +13,8 @@ from hosts_case import case_hosts  # noqa: E402
 from match_case import case_match  # noqa: E402
 from netfail_case import case_netfail  # noqa: E402
 from network_game import case_network  # noqa: E402
-from start_cases import (case_start_log, case_start_own, case_start_prefix, case_start_quiet,  # noqa: E402
-                         case_start_windows)
+from start_cases import (case_start_log, case_start_once, case_start_own, case_start_prefix,  # noqa: E402
+                         case_start_quiet, case_start_windows)
 from startup_cases import (case_ctrl_c, case_errors, case_package, case_startup, case_update,  # noqa: E402
                            case_window)
 
@@ -38,6 +38,7 @@ START_CASES = {
     "start_game_log": case_start_log,
     "start_game_own": case_start_own,
     "start_game_prefix": case_start_prefix,
+    "start_game_once": case_start_once,
 }
 
 if __name__ == "__main__":

@@ -25,12 +25,16 @@ each part on an X display of its own (a virtual display of the size given):
            (the first pointer clip, DirectInput's mouse in a match, ends the game on BadWindow).
            The game runs in a prefix whose desktop process is on the game's own display, runs its
            frames, and ends with 0 and an empty error log.
+  once     one copy a folder: while one start command runs two copies, another start on either
+           folder, or a layout of it, says so in one line and starts or writes nothing, and the two
+           end cleanly; with its start command killed, a copy still holds its folder until it ends.
 The copies run in the build's prefix (but for the last), whose Wine server every Windows test
 shares.
 """
 from __future__ import annotations
 
 import os
+import signal
 import subprocess
 from pathlib import Path
 from typing import Optional
@@ -56,6 +60,19 @@ def own_display(case: Case, size: tuple[int, int], *options: str) -> Display:
     return display
 
 
+def wait_windows(start: StartCommand, display: Display, copies: list[GameCopy]) -> None:
+    """Waits until the display shows a window of each copy the start command started, in turn."""
+    def shown(count: int) -> bool:
+        if start.ended():
+            start.case.log(start.output())
+            raise CaseFailure(f"the start command ended before {count} windows showed")
+        return len(display.game_window_ids()) >= count
+
+    start.case.step = f"waiting for the {len(copies)} windows"
+    for count, copy in enumerate(copies, 1):
+        copy.wait_working(f"the window of {copy.name}", lambda: shown(count))
+
+
 def two_windows_apart(case: Case, display: Display) -> None:
     """Two copies through one start command: their windows come apart, side by side, on the screen."""
     width, height = display.size()
@@ -63,16 +80,7 @@ def two_windows_apart(case: Case, display: Display) -> None:
     for copy in (first, second):
         copy.layout()
     start = StartCommand([first, second])
-
-    def shown(count: int) -> bool:
-        if start.ended():
-            case.log(start.output())
-            raise CaseFailure(f"the start command ended before {count} windows showed")
-        return len(display.game_window_ids()) >= count
-
-    case.step = "waiting for the two windows"
-    first.wait_working("the first window", lambda: shown(1))
-    second.wait_working("the second window", lambda: shown(2))
+    wait_windows(start, display, [first, second])
     windows = display.game_window_ids()[:2]
     # The helper moves the second window as soon as it shows: the two come apart.
     places: list[Rect] = []
@@ -375,3 +383,74 @@ def case_start_prefix(case: Case) -> None:
     case.check(status == 0, f"the start command ended with {status}")
     expect_empty_log(game)
     case.log("the game ran on a virtual display in a prefix of that display and ended with 0")
+
+
+def refused_start(case: Case, display: Display, copy: GameCopy, n: int) -> None:
+    """A start command on the folder of a copy that runs: it says so in one line, naming the
+    folder, ends with 1, and starts nothing (no further window, no frames of a copy of its own)."""
+    windows = len(display.game_window_ids())
+    again = StartCommand([copy], shots=case.work / f"refused-{n}" / "shots")
+
+    def ended() -> bool:
+        if (again.shots / "window.txt").is_file() or len(display.game_window_ids()) > windows:
+            case.log(again.output())
+            raise CaseFailure(f"a start on the folder of the running {copy.name} started another copy")
+        return again.ended()
+
+    case.step = f"a start on the folder of the running {copy.name}"
+    copy.wait_working("the refused start's end", ended)
+    status = again.wait_end()
+    said = again.output().strip()
+    case.check(status == 1, f"the refused start ended with {status}, not 1")
+    case.check(len(said.splitlines()) == 1 and f"the game in {copy.folder} is running already" in said,
+               f"the refused start did not say so in one line: {said!r}")
+
+
+def case_start_once(case: Case) -> None:
+    """One copy on one folder: while a start command runs two copies (as "run-game.sh --second"
+    starts them), a start on either folder, or a layout of it, says so in one line and changes
+    nothing; the two draw on and end cleanly. The lock goes with the copy: with its start command
+    killed (kill -9), a start is still refused while the copy runs, and runs once the copy is
+    killed too."""
+    display = own_display(case, (1920, 1080))
+    first, second = (GameCopy(case, name, display=display) for name in ("first", "second"))
+    for copy in (first, second):
+        copy.layout()
+    start = StartCommand([first, second], trace=True)
+    wait_windows(start, display, [first, second])
+    for n, copy in enumerate((first, second), 1):
+        refused_start(case, display, copy, n)
+
+    # A layout would copy the build's Pool.exe over the running one, whose time differs now.
+    pool = first.folder / "Pool.exe"
+    os.utime(pool, (1, 1))
+    done = first.layout(check=False)
+    case.check(done.returncode == 1 and "running already" in done.stderr,
+               f"a layout of the running first's folder ended with {done.returncode}: {done.stderr!r}")
+    case.check(pool.stat().st_mtime == 1, "a layout of the running first's folder wrote its Pool.exe")
+
+    frames = first.storage / "trace-frames.txt"
+    seen = frame_lines(frames)
+    case.step = "the first copy drawing on"
+    first.wait_for("two more seconds of the first's frames",
+                   lambda: frame_lines(frames) >= seen + 2 or None)
+    start.close()
+    status = start.wait_end()
+    case.check(status == 0, f"the start command of the two ended with {status}")
+    for copy in (first, second):
+        expect_empty_log(copy)
+
+    # The start command killed: the copy runs on, and holds the folder.
+    start = StartCommand([first])
+    start.wait_frames()
+    os.kill(start.process.pid, signal.SIGKILL)
+    start.process.wait()
+    refused_start(case, display, first, 3)
+    first.kill()
+    case.step = "the killed copy's start gone"
+    case.wait("no program of the first's folder", lambda: not procs.pids_with(str(first.folder)))
+    start = StartCommand([first])
+    start.close()
+    status = start.wait_end()
+    case.check(status == 0, f"a start after the copy was killed ended with {status}")
+    case.log("one copy a folder: the starts on running copies said so and started nothing")

@@ -48,10 +48,12 @@ class GameCopy:
 
     # ---- the folder ----
 
-    def layout(self) -> None:
-        """The game as it ships (Pool.exe, the packages the build made, a fresh Storage)."""
-        subprocess.run(["bash", str(self.case.root / "scripts" / "layout-game.sh"), str(self.folder)],
-                       env=dict(self.case.env, TK_BUILD_DIR=str(self.case.build)), check=True)
+    def layout(self, check: bool = True) -> subprocess.CompletedProcess[str]:
+        """The game as it ships (Pool.exe, the packages the build made, a fresh Storage). With
+        `check` a failure raises; else it is returned, with what it said on standard error."""
+        return subprocess.run(["bash", str(self.case.root / "scripts" / "layout-game.sh"), str(self.folder)],
+                              env=dict(self.case.env, TK_BUILD_DIR=str(self.case.build)), check=check,
+                              stderr=None if check else subprocess.PIPE, text=True)
 
     def loose(self, item: str) -> Path:
         """A loose copy of one bundled data file, which overrides the packages' item of that name."""

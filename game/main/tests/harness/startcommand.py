@@ -7,7 +7,8 @@ import os
 import shutil
 import signal
 import subprocess
-from typing import Sequence
+from pathlib import Path
+from typing import Optional, Sequence
 
 from .gamecopy import GameCopy
 from .progress import CaseFailure
@@ -16,21 +17,22 @@ from .wine import windows_path
 
 class StartCommand:
     """Starts the command at once on the copies' folders (two: the second copy beside the first, as
-    run-game.sh --second starts them). The copies save their shots in the first copy's shots folder,
-    made fresh, and hold their window open after `frames` frames until "close" shows there; with
-    `trace` they write the world trace. Without `display` the command runs on a virtual display of
-    its own. Its output goes to start.log in the first copy's folder. Whatever it started ends with
-    the case (Case.clean_up ends every program of the work folder)."""
+    run-game.sh --second starts them). The copies save their shots in `shots` (by default the first
+    copy's shots folder), made fresh, and hold their window open after `frames` frames until "close"
+    shows there; with `trace` they write the world trace. Without `display` the command runs on a
+    virtual display of its own. Its output goes to start.log in the shots folder's parent (the first
+    copy's folder). Whatever it started ends with the case (Case.clean_up ends every program of the
+    work folder)."""
 
     def __init__(self, copies: Sequence[GameCopy], frames: int = 5, trace: bool = False,
-                 display: bool = True) -> None:
+                 display: bool = True, shots: Optional[Path] = None) -> None:
         self.copies = list(copies)
         self.first = self.copies[0]
         self.case = self.first.case
-        self.shots = self.first.shots
+        self.shots = shots or self.first.shots
         shutil.rmtree(self.shots, ignore_errors=True)
         self.shots.mkdir(parents=True)
-        self.log = self.first.folder / "start.log"
+        self.log = self.shots.parent / "start.log"
         env = dict(self.first.env, POOL_SMOKE_DIR=windows_path(self.shots), POOL_SMOKE_FRAMES=str(frames),
                    POOL_SMOKE_HOLD="1")
         if trace:

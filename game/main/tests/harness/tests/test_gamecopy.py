@@ -175,8 +175,10 @@ class StandIn(SelfTestCase):
         busy.wait_working("its frames", (busy.folder / "done").exists)
 
     def test_a_wait_for_what_never_comes_gives_up_after_the_stall_limit(self) -> None:
-        self.case.limits = Limits(stall=1, case=60)
+        # The stand-in starts under the set-up's limits: a loaded machine may take more than a
+        # second to start a Python program.
         self.copy.wait_frames(5)
+        self.case.limits = Limits(stall=1, case=60)
         # The stand-in's trace stops once it has shown its menu: no progress for a second.
         with self.assertRaisesRegex(CaseFailure, r"the program did not reach: modal=popup_net_lost \(no progress"):
             self.copy.wait_trace(modal="popup_net_lost")
