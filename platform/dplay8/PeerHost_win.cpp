@@ -76,7 +76,7 @@ bool CPeer::onHello(CSocket& socket, Endpoint remote, CConnection::Inbound& hell
             joining.push_back(c);
         }
         const JoiningAdmission admission = admitJoining(joiningIps, ending, remote.ip);
-        // The hello waits for a place, or for a later second's joins.
+        // The hello waits for a place, or for a join to be earned (HostLimits.h).
         if (!admission.accept || !m_joinLimits.admitAt(remote.ip, uint64_t(steadyMilliseconds().count())))
             return false;
         if (admission.evict) {

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "data/generator/MenuImages.h"
 #include "engine/sheets/TextSheet_win.h"
 #include "engine/ui/UIRoot.h"
 #include "game/menus/tests/NetworkWorldFixture_win.h"
@@ -97,8 +98,22 @@ TEST_F(HostLobby, TheHostPageSaysWhoHasJoined)
     ASSERT_NO_FATAL_FAILURE(host());
     const std::string waiting = shownText("page_multiplayer_host", "info");
     EXPECT_EQ(waiting, "Waiting for a player to join...");
-    drawFrame();
-    saveShot("host_waiting");
+    // The page's line of text as drawn: the pixels of its box (the window shows the image's pixels
+    // one to one: the box of "info" is 268,80 330 x 40), which must hold its ink.
+    const RECT box{262, 80, 604, 120};
+    auto drawn = [&](const char* shot) {
+        drawFrame();
+        saveShot(shot);
+        const std::vector<uint32_t> pixels = dev.readBackBuffer();
+        const RECT ink = inkBounds(pixels, 640, box, PoolData::kCream, 0x28);
+        EXPECT_GT(ink.right - ink.left, 50) << shot << ": no line is drawn";
+        std::vector<uint32_t> line;
+        for (LONG y = box.top; y < box.bottom && !pixels.empty(); ++y)
+            for (LONG x = box.left; x < box.right; ++x)
+                line.push_back(pixels[size_t(y * 640 + x)]);
+        return line;
+    };
+    const std::vector<uint32_t> waitingLine = drawn("host_waiting");
 
     // A machine of this layer joins naming `names`; the host page says so, as a person reads it.
     auto joins = [&](Net::Testing::CProbe& machine, const std::vector<std::string>& names, const std::string& shown,
@@ -108,8 +123,11 @@ TEST_F(HostLobby, TheHostPageSaysWhoHasJoined)
         ASSERT_EQ(machine.connect(kPoolApplicationGuid, session(), 0), S_OK);
         EXPECT_TRUE(drawUntil([&] { return shownText("page_multiplayer_host", "info") == shown; }))
             << shownText("page_multiplayer_host", "info");
-        drawFrame();
-        saveShot(shot);
+        const std::vector<uint32_t> line = drawn(shot);
+        size_t changed = 0;
+        for (size_t i = 0; i < std::min(line.size(), waitingLine.size()); ++i)
+            changed += closeTo(line[i], waitingLine[i], 0x28) ? 0 : 1;
+        EXPECT_GT(changed, 300u) << "the page still shows the waiting line";
     };
     Net::Testing::CProbe bert, more;
     ASSERT_NO_FATAL_FAILURE(joins(bert, {"Bert"}, "Bert has joined.", "host_joined"));
