@@ -13,7 +13,7 @@ namespace {
 
 using Testing::CPSDTestLayer;
 
-constexpr uint32_t kCream = 0xF4E9CF, kGrey = 0x9A9A9A, kFieldBack = 0x06100C;
+constexpr uint32_t kGrey = 0x9A9A9A, kFieldBack = 0x06100C;
 constexpr uint32_t kPlateTop = 0x9A6434, kPlateBottom = 0x5A3418; // kButtonPlate between them
 constexpr uint32_t kPressRim = 0x2A160A;
 constexpr uint32_t kDisabledVeil = 0x3A3A3A;
@@ -191,8 +191,8 @@ public:
     // A pop-up in the middle of the screen with its heading.
     void popupPanel(const std::string& headingKey)
     {
-        panel("popup_panel", 170, 150, 300, 180);
-        heading(headingKey, 190, 160, 260);
+        panel("popup_panel", kPopupX, kPopupY, kPopupW, kPopupH);
+        heading(headingKey, kPopupTextX, 160, kPopupTextW);
     }
 
     CMenuImage finish() { return {m_file, m_psd.write(), m_texts}; }
@@ -347,7 +347,7 @@ CMenuImage query(const std::string& file, const std::string& questionKey)
 {
     CImageBuilder image(file);
     image.popupPanel("query_title");
-    image.text("question", questionKey, 190, 206, 260, 40, kLabelSize, kCream);
+    image.text("question", questionKey, kPopupTextX, 206, kPopupTextW, 40, kLabelSize, kCream);
     image.button("yes", "btn_yes", 190, 276, 120, kBottomH);
     image.button("no", "btn_no", 330, 276, 120, kBottomH);
     return image.finish();
@@ -357,18 +357,19 @@ CMenuImage netWait()
 {
     CImageBuilder image("net_wait.psd");
     image.popupPanel("net_wait_title");
-    image.text("info", "net_wait_info", 190, 206, 260, 40, kLabelSize, kCream);
+    image.text("info", "net_wait_info", kPopupTextX, 206, kPopupTextW, 40, kLabelSize, kCream);
     image.button("leave", "btn_leave", 260, 276, 120, kBottomH);
     return image.finish();
 }
 
 // The end of a network session under the menus: its reason ("info", written by the game, in up to
-// three lines: the players who left and what became of them) and "ok".
+// three lines: the players who left and what became of them) and "ok". The reason stands below the
+// heading and aligned with it, as the other pop-ups' texts do.
 CMenuImage netLost()
 {
     CImageBuilder image("net_lost.psd");
     image.popupPanel("net_lost_title");
-    image.paragraph("info", 180, 194, 280, 62, kCellSize, kCream);
+    image.paragraph("info", kPopupTextX, 214, kPopupTextW, 56, kCellSize, kCream);
     image.button("ok", "btn_ok", 260, 276, 120, kBottomH);
     return image.finish();
 }

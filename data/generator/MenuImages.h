@@ -30,8 +30,14 @@ constexpr int32_t kMenuWidth = 640, kMenuHeight = 480;
 constexpr uint32_t kButtonPlate = 0x7A4B26;
 constexpr uint32_t kPanelTop = 0x1E4034, kPanelBottom = 0x0B1913;
 constexpr uint8_t kPanelAlpha = 230;
-// The gold of the headings and of the panels' rims.
+// The gold of the headings and of the panels' rims; the cream of the labels and the pop-ups' texts.
 constexpr uint32_t kGold = 0xE8C170;
+constexpr uint32_t kCream = 0xF4E9CF;
+
+// A pop-up's panel in the middle of the screen (document pixels), and where its heading and texts
+// begin and how far they run, inside the panel's rim.
+constexpr int32_t kPopupX = 170, kPopupY = 150, kPopupW = 300, kPopupH = 180;
+constexpr int32_t kPopupTextX = 190, kPopupTextW = 260;
 
 // Where the start menu's buttons lie (document pixels): x, width, height, the first top and the step.
 constexpr int32_t kStartButtonX = 44, kStartButtonW = 160, kStartButtonH = 34, kStartButtonTop = 112,

@@ -45,7 +45,8 @@ const std::map<std::string, std::vector<Kind>, CNameLess> kLookedUp = {
     {"ptype_ai", {}},
     {"net_sessname_default", {kInteger}},
     // Why a network session ended: the host has gone, the host put this computer out, a join
-    // failed, or the names of the players who left (one, or a list that "net_names_and" ends).
+    // failed, or the names of the players who left (one, or a list that "net_names_and" ends, or
+    // "net_names_more" when not all fit); the host page's players who joined.
     {"net_lost_host", {}},
     {"net_removed", {}},
     {"net_join_failed", {}},
@@ -53,7 +54,10 @@ const std::map<std::string, std::vector<Kind>, CNameLess> kLookedUp = {
     {"net_lost_players", {kText}},
     {"net_note_left", {kText}},
     {"net_note_left_players", {kText}},
+    {"net_joined_player", {kText}},
+    {"net_joined_players", {kText}},
     {"net_names_and", {kText, kText}},
+    {"net_names_more", {kText, kInteger}},
     // Rule choices the nine-ball rules offer.
     {"declarePushOut", {}},
     {"passBack", {}},

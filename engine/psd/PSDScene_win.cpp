@@ -38,13 +38,14 @@ void addPath(JScene& scene, const CPSDPathData& data)
     scene.addChild(path.get());
 }
 
-JPtr<JPictureSheet> makeTextSheet(const CTextLayer& text)
+JPtr<JPictureSheet> makeTextSheet(const CTextLayer& text, const CPSDLayerDescription& layer)
 {
     JPtr<JTextSheetImage> image(new JTextSheetImage());
     static_cast<CTextContent&>(*image) = text.content;
     JPtr<JTextSheet> sheet(new JTextSheet(image.get()));
     sheet->setImage(image.get());
     sheet->setTransform(text.transform);
+    sheet->layerBox = CTextRect{layer.left, layer.top, layer.right, layer.bottom};
     return sheet;
 }
 
@@ -104,7 +105,7 @@ JPtr<JScene> loadPSDFile(JMappedMemory* file)
         JPtr<JPSDLayerImage> image(new JPSDLayerImage(layer.layer));
         const uint64_t size = layer.layer.channelDataSize();
         image->setChannelData(file->createChild(uint32_t(layer.channelDataOffset), uint32_t(size)).get());
-        JPtr<JPictureSheet> sheet = layer.text ? makeTextSheet(*layer.text)
+        JPtr<JPictureSheet> sheet = layer.text ? makeTextSheet(*layer.text, layer.layer)
                                                : JPtr<JPictureSheet>(new JPictureSheet(image.get()));
         sheet->setVisible(!layer.hidden);
         sheet->setMask(kPickMask, 0, kMaskSet, kThisNode);

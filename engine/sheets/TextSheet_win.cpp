@@ -102,7 +102,7 @@ void JTextSheetImage::fillSurface(IDirect3DSurface9* surface)
 JTextSheet::JTextSheet(JTextSheetImage* textImage) : m_textImage(textImage) {}
 
 JTextSheet::JTextSheet(const JTextSheet& source, CloneMap* map)
-    : JPictureSheet(source, map), m_textImage(cloneComponent(source.m_textImage.get(), map))
+    : JPictureSheet(source, map), layerBox(source.layerBox), m_textImage(cloneComponent(source.m_textImage.get(), map))
 {
 }
 

@@ -81,6 +81,11 @@ public:
 
     JTextSheetImage* textImage() const { return m_textImage.get(); }
 
+    // The box of the layer the text came from, in its image's pixels (the space of the sheet's
+    // transform, whose translation is the first line's baseline start): where its lines are meant
+    // to stay. No area for a text that came from no layer.
+    CTextRect layerBox;
+
 private:
     JPtr<JTextSheetImage> m_textImage;
 };

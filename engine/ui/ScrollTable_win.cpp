@@ -78,7 +78,10 @@ bool JScrollTable::setCellText(int32_t row, int32_t column, const std::string& t
         return true;
     const int32_t width = std::size_t(column) < columnWidths.size() ? columnWidths[std::size_t(column)] : 0;
     ITextMeasurer& measurer = textMeasurer ? *textMeasurer : gdiTextMeasurer();
-    JTextSheet::setText(sheet, fitTextToWidth(text, width, *sheet->textImage(), measurer), false);
+    // Every cell shows an image of its own (the reader gives it one): a cell that shows the text
+    // already keeps its picture, so that a table written again with the same rows draws no glyph
+    // again.
+    JTextSheet::setText(sheet, fitTextToWidth(text, width, *sheet->textImage(), measurer), true);
     return true;
 }
 

@@ -3,6 +3,8 @@
 // operations (JNMsg, Session_win.h).
 #include "game/menus/MultiplayerPages_win.h"
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <memory>
 #include "game/menus/PlayerPages_win.h"
 
@@ -11,6 +13,7 @@
 #include "engine/text/CheckedFormat.h"
 #include "engine/text/TextTable.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/GdiTextMeasurer_win.h"
 #include "engine/ui/InputLine_win.h"
 #include "engine/ui/UIRoot.h"
 #include "game/menus/MenuLookups_win.h"
@@ -24,6 +27,42 @@ namespace {
 // The pages a host goes on to from its host page to set up the match.
 constexpr const char* kHostMatchPages[] = {"common_game_settings", "common_game_players"};
 
+// The players a notice keeps by name: more than any notice's box shows. Those who leave after them
+// are only counted, so that a flood of leaves costs no more.
+constexpr size_t kMaxNamedPlayers = 32;
+
+// The notice of the players named gone, in the words of the keys, as `info` shows it (its layer's
+// box); empty without a text sheet.
+std::string goneNotice(const JTextSheet* info, const char* oneKey, const char* severalKey)
+{
+    if (!info || !info->textImage())
+        return {};
+    const CSessionState& s = sessionState();
+    const CMatrix& at = info->getTransform();
+    return playersNotice(oneKey, severalKey, s.lostPlayers, s.lostUnlisted,
+                         namesBoxOf(*info->textImage(), info->layerBox, at(3, 0), at(3, 1), UI::gdiTextMeasurer()));
+}
+
+void forgetGone()
+{
+    sessionState().lostPlayers.clear();
+    sessionState().lostUnlisted = 0;
+}
+
+// The players a notice names as gone: those it names already while it shows, then `names`.
+void nameGone(bool shown, const std::vector<std::string>& names)
+{
+    CSessionState& s = sessionState();
+    if (!shown)
+        forgetGone();
+    for (const std::string& name : names) {
+        if (s.lostPlayers.size() < kMaxNamedPlayers)
+            s.lostPlayers.push_back(name);
+        else
+            ++s.lostUnlisted;
+    }
+}
+
 // What the session asks of the menus, carried out by the world's pages.
 class CWorldSessionPages final : public ISessionPages {
 public:
@@ -33,23 +72,32 @@ public:
         JPtr<JTextSheet> heading;
         if (lostHeading(heading) && heading->textImage())
             m_lostTitle = heading->textImage()->text;
+        // The host page's own words while nobody has joined.
+        JPtr<JTextSheet> info;
+        if (hostInfo(info) && info->textImage())
+            m_waitingText = info->textImage()->text;
     }
     void setupPlayerSelectPage(UI::JUIObject* page) override
     {
         m_world.setupPlayerSelectPage(page);
         sessionState().sessionTable = m_world.playerPage ? m_world.playerPage->sessionTable : nullptr;
     }
-    void refreshPlayerTables() override { m_world.refreshPlayerTables(); }
+    void refreshPlayerTables() override
+    {
+        m_world.refreshPlayerTables();
+        showJoined();
+    }
     void showIngameMenu() override { m_world.showIngameMenu(); }
     void showPartnerLeftNote(const std::vector<std::string>& names) override
     {
         UI::JUIObject* note = registeredPage("ingame_net_note");
         if (!note)
             return;
-        const std::string text = playersLeftText("net_note_left", "net_note_left_players",
-                                                 namedWith(note->isVisible(), names));
+        nameGone(note->isVisible(), names);
         JPtr<JTextSheet> info;
-        if (note->findNamedControl("info", info))
+        note->findNamedControl("info", info);
+        const std::string text = goneNotice(info.get(), "net_note_left", "net_note_left_players");
+        if (info)
             JTextSheet::setText(info.get(), text, false);
         note->setVisible(true);
         sessionState().lostNotice = text;
@@ -57,13 +105,16 @@ public:
     void showSessionLost(const std::string& text) override
     {
         showLostPopup(m_lostTitle, text);
-        sessionState().lostPlayers.clear();
+        forgetGone();
     }
     void showPlayersLeft(const std::vector<std::string>& names) override
     {
         UI::JUIObject* popup = registeredPage("popup_net_lost");
-        const bool shown = popup && popup->isVisible();
-        showLostPopup(m_lostTitle, playersLeftText("net_lost_player", "net_lost_players", namedWith(shown, names)));
+        nameGone(popup && popup->isVisible(), names);
+        JPtr<JTextSheet> info;
+        if (popup)
+            popup->findNamedControl("info", info);
+        showLostPopup(m_lostTitle, goneNotice(info.get(), "net_lost_player", "net_lost_players"));
     }
     // A join that never connected: nothing was lost, so the pop-up is headed by the failure the
     // session reports (the commentary's "net_connfailed") and says that the session could not be
@@ -71,7 +122,7 @@ public:
     void showJoinFailed()
     {
         showLostPopup(getText("comm_net_connfailed"), getText("net_join_failed"));
-        sessionState().lostPlayers.clear();
+        forgetGone();
     }
     bool hostLobbyShown() override { return m_world.hostLobbyShown(); }
     void showJoinProgress(bool connected) override
@@ -80,12 +131,36 @@ public:
         if (lookupPage("popup_net_wait")->findNamedControl("info", info))
             JTextSheet::setText(info.get(), getText(connected ? "net_wait_host" : "net_wait_joining"), true);
     }
+    // The host page says who has joined the hosted session (the names that fit its line), or,
+    // while nobody has, that it waits for a player.
+    void showJoined()
+    {
+        JPtr<JTextSheet> info;
+        if (!hostInfo(info) || !info->textImage())
+            return;
+        std::vector<std::string> joined;
+        for (const JPtr<JPlayer>& player : JPlayer::getPlayers())
+            if (player->isRemote())
+                joined.push_back(player->getName());
+        const CMatrix& at = info->getTransform();
+        const std::string text =
+            joined.empty() ? m_waitingText
+                           : playersNotice("net_joined_player", "net_joined_players", joined, 0,
+                                           namesBoxOf(*info->textImage(), info->layerBox, at(3, 0), at(3, 1),
+                                                      UI::gdiTextMeasurer()));
+        JTextSheet::setText(info.get(), text, true);
+    }
 
 private:
     static bool lostHeading(JPtr<JTextSheet>& heading)
     {
         UI::JUIObject* popup = registeredPage("popup_net_lost");
         return popup && popup->findNamedControl("heading", heading);
+    }
+    static bool hostInfo(JPtr<JTextSheet>& info)
+    {
+        UI::JUIObject* page = registeredPage("page_multiplayer_host");
+        return page && page->findNamedControl("info", info);
     }
     void showLostPopup(const std::string& title, const std::string& text)
     {
@@ -97,24 +172,24 @@ private:
             JTextSheet::setText(heading.get(), title, true);
         JPtr<JTextSheet> info;
         if (popup->findNamedControl("info", info))
-            JTextSheet::setText(info.get(), text, false);
+            JTextSheet::setText(info.get(), text, true);
         if (!popup->isVisible())
             UI::JUIObject::showModal("popup_net_lost");
         sessionState().lostNotice = text;
     }
-    // The players a notice names: those it names already while it shows, then `names`.
-    static const std::vector<std::string>& namedWith(bool shown, const std::vector<std::string>& names)
-    {
-        std::vector<std::string>& named = sessionState().lostPlayers;
-        if (!shown)
-            named.clear();
-        named.insert(named.end(), names.begin(), names.end());
-        return named;
-    }
 
     JWorld& m_world;
     std::string m_lostTitle;
+    std::string m_waitingText;
 };
+
+// The pages of the world bound last (one world at a time binds them; the session forgets them
+// when it closes).
+std::unique_ptr<CWorldSessionPages>& boundPages()
+{
+    static std::unique_ptr<CWorldSessionPages> pages;
+    return pages;
+}
 
 // A node of the waiting pop-up that follows the join while the pop-up shows. A failed attempt
 // leaves the session (the poll does, JNMsg::pollNetwork), so the world has no peer any more while
@@ -145,18 +220,26 @@ private:
 
 } // namespace
 
-std::string playersLeftText(const char* oneKey, const char* severalKey, const std::vector<std::string>& names)
+CNamesBox namesBoxOf(const CTextContent& font, const CTextRect& box, float anchorX, float anchorY,
+                     UI::ITextMeasurer& measurer)
 {
-    if (names.size() == 1)
-        return formatChecked(getText(oneKey), {names.front()});
-    // Three names to a line, so that the list of a full table's players stays within the narrow
-    // boxes that show it.
-    std::string list;
-    for (size_t i = 0; i + 1 < names.size(); ++i)
-        list += (i == 0 ? "" : i % kNamesPerLine == 0 ? ",\r" : ", ") + names[i];
-    if (!names.empty())
-        list = formatChecked(getText("net_names_and"), {list, names.back()});
-    return formatChecked(getText(severalKey), {list});
+    if (!box.hasArea())
+        return CNamesBox{0, SIZE_MAX, font, measurer};
+    const int32_t lineHeight = std::max(measurer.lineHeight(font), 1);
+    const float size = font.styles.empty() ? 0.0f : font.styles.front().size;
+    // Below its baseline a line's ink reaches down by about a quarter of its size.
+    const auto room = int32_t(std::floor(float(box.bottom) - anchorY - std::ceil(size * 0.25f)));
+    return CNamesBox{std::max(int32_t(std::floor(float(box.right) - anchorX)), 1),
+                     size_t(std::max(room, 0) / lineHeight) + 1, font, measurer};
+}
+
+std::string playersNotice(const char* oneKey, const char* severalKey, const std::vector<std::string>& names,
+                          size_t unlisted, const CNamesBox& box)
+{
+    return namesNotice(names, unlisted,
+                       CNamesTexts{getText(oneKey), getText(severalKey), getText("net_names_and"),
+                                   getText("net_names_more")},
+                       box);
 }
 
 UI::JUIObject* registeredPage(const std::string& name)
@@ -171,7 +254,7 @@ void hidePartnerLeftNote()
     if (UI::JUIObject* note = registeredPage("ingame_net_note"))
         note->setVisible(false);
     sessionState().lostNotice.clear();
-    sessionState().lostPlayers.clear();
+    forgetGone();
 }
 
 std::string defaultSessionName(int32_t number)
@@ -182,8 +265,7 @@ std::string defaultSessionName(int32_t number)
 void JWorld::bindMultiplayerPages()
 {
     CSessionState& session = sessionState();
-    // One world at a time binds the pages; the session forgets them when it closes.
-    static std::unique_ptr<CWorldSessionPages> pages;
+    std::unique_ptr<CWorldSessionPages>& pages = boundPages();
     pages = std::make_unique<CWorldSessionPages>(*this);
     session.pages = pages.get();
     JPtr<UI::JUIObject> set = lookupPage("page_multiplayer_set");
@@ -250,6 +332,9 @@ void JWorld::onCloseNetworkSession(JNode*)
 void JWorld::onShowHostPage(JNode*)
 {
     JNMsg::hostSession(*this);
+    // A new session: nobody has joined it yet.
+    if (boundPages())
+        boundPages()->showJoined();
 }
 
 void JWorld::onShowJoinPage(JNode* page)

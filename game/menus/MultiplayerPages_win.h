@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "game/menus/NamesNotice.h"
+
 namespace Tk3D {
 
 namespace UI {
@@ -22,10 +24,17 @@ UI::JUIObject* registeredPage(const std::string& name);
 // menu).
 void hidePartnerLeftNote();
 
-// What a pop-up or note says of players who left: the text of `oneKey` with the one name, or that
-// of `severalKey` with the names listed ("net_names_and" joins the last two, commas the rest;
-// a line break follows every kNamesPerLine-th name).
-constexpr size_t kNamesPerLine = 3;
-std::string playersLeftText(const char* oneKey, const char* severalKey, const std::vector<std::string>& names);
+// The room of a text laid out from its anchor (its first baseline's start, at `anchorX`,
+// `anchorY`) in `box` (its layer's, in the same pixels): lines as wide as the box right of the
+// anchor, and as many as fit from the first baseline down to the box's bottom.
+CNamesBox namesBoxOf(const CTextContent& font, const CTextRect& box, float anchorX, float anchorY,
+                     UI::ITextMeasurer& measurer);
+
+// What a pop-up or note says of players by name in the game's words: the text of `oneKey` with
+// the one name, or that of `severalKey` with the names that fit (namesNotice: "net_names_and"
+// joins the last two, "net_names_more" counts those not shown, among them the `unlisted` further
+// players).
+std::string playersNotice(const char* oneKey, const char* severalKey, const std::vector<std::string>& names,
+                          size_t unlisted, const CNamesBox& box);
 
 } // namespace Tk3D

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "engine/app/Application_win.h"
+#include "engine/core/Clock.h"
 #include "engine/device/DirectXException_win.h"
 #include "engine/text/StructuredDataText.h"
 #include "engine/text/TextTable.h"
@@ -91,6 +92,26 @@ int32_t selectedItem(const char* group)
 {
     UI::JRadioGroup* g = settingsGroup(group);
     return g ? g->selected : -1;
+}
+
+// The lobby's changes that the polls applied, shown at once: the pages' player tables refreshed,
+// and the players who left named; unless the pages showed changes less than
+// kLobbyShowIntervalMs ago, when they wait for a later poll.
+void showLobbyChanges(CSessionState& s)
+{
+    if (!s.lobbyChanged)
+        return;
+    const uint32_t now = frameClock().time;
+    if (s.lobbyShownAt && now - *s.lobbyShownAt < kLobbyShowIntervalMs)
+        return;
+    s.lobbyShownAt = now;
+    s.lobbyChanged = false;
+    const std::vector<std::string> left = std::exchange(s.leftLobby, {});
+    if (!s.pages)
+        return;
+    if (!left.empty())
+        s.pages->showPlayersLeft(left);
+    s.pages->refreshPlayerTables();
 }
 
 void createPeer(JWorld& world)
@@ -393,6 +414,9 @@ void JNMsg::leaveSession(JWorld& world)
     CSessionState& s = sessionState();
     s.leaveAtFrame = -1;
     s.joined = false;
+    s.lobbyChanged = false;
+    s.leftLobby.clear();
+    s.lobbyShownAt.reset();
     if (!world.peer)
         return;
     // Producers blocked on a full queue are let go first, so that Close does not wait for a
@@ -478,6 +502,7 @@ void JNMsg::pollNetwork(JWorld& world)
     }
     const int32_t selected = s.sessionTable ? s.sessionTable->selectedRow : -1;
     queueProcess();
+    showLobbyChanges(s);
     if (world.peer) {
         HRESULT result = DPNSUCCESS_PENDING;
         {
@@ -648,12 +673,10 @@ bool JNMsgPlayerUpdate::apply()
                     gone.push_back(p->getName());
             std::erase_if(players, [&](const JPtr<JPlayer>& p) { return p->getNetworkId() == int32_t(m_player); });
             // The host's player is told who left the lobby, in words: the players' rows just go.
-            if (!gone.empty() && s.pages)
-                s.pages->showPlayersLeft(gone);
+            s.leftLobby.insert(s.leftLobby.end(), gone.begin(), gone.end());
         }
         countLobbyPlaces(m_world);
-        if (s.pages)
-            s.pages->refreshPlayerTables();
+        s.lobbyChanged = true;
         return true;
     }
     if (created) {

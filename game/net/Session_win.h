@@ -14,7 +14,9 @@
 #include <dplay8.h>
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,6 +68,11 @@ public:
     virtual bool hostLobbyShown() { return false; }
 };
 
+// However fast players join and leave the host's lobby, its pages show the changes at most this
+// often (engine milliseconds): each showing writes the lobby's tables and names anew, and draws
+// the texts that changed. A change after a quiet moment shows at once.
+constexpr uint32_t kLobbyShowIntervalMs = 250;
+
 struct CSessionState {
     DPN_APPLICATION_DESC appDesc{};
     ComPtr<IDirectPlay8Address> deviceAddress; // TCP/IP, made by initSession
@@ -87,10 +94,19 @@ struct CSessionState {
     JPtr<UI::JScrollTable> sessionTable;
     JPtr<UI::JInputLine> sessionNameInput;
     ISessionPages* pages = nullptr;
+    // The lobby's players changed since the pages last showed them, and the names of those who
+    // left it meanwhile (main thread): the pages are told at one poll, however many joins and
+    // leaves it applied, and at most once in kLobbyShowIntervalMs (`lobbyShownAt`, the engine
+    // time they were last told; none before the first).
+    bool lobbyChanged = false;
+    std::vector<std::string> leftLobby;
+    std::optional<uint32_t> lobbyShownAt;
     // The words the pages show about a partner who has gone, while they show them; empty otherwise.
     std::string lostNotice;
-    // The players those words name as gone (none when they tell of the host).
+    // The players those words name as gone (none when they tell of the host), and how many more
+    // left after the most that they keep by name.
     std::vector<std::string> lostPlayers;
+    size_t lostUnlisted = 0;
     // The host's lobby places, which the handler checks a joining machine's players against at
     // its hello (under the queue's lock).
     CLobbyPlaces lobbyPlaces;

@@ -81,8 +81,9 @@ Clock::time_point CGreeter::serve(Clock::time_point now)
             continue;
         if (now >= w.deadline) {
             if (w.reader.status() == CHelloReader::Status::Hello)
-                logPeerLine("Connection from " + endpointText(w.remote) + " turned away: " +
-                            std::to_string(kMaxJoiningConnections) + " connections are still joining");
+                logPeerLine("Connection from " + endpointText(w.remote) + " turned away: no join for it within " +
+                            secondsText(kHelloTimeout) + " (at most " + std::to_string(kMaxJoiningConnections) +
+                            " joining at once and " + std::to_string(kMaxJoinsPerSecond) + " a second)");
             else
                 logEnded(w, "no hello within " + secondsText(kHelloTimeout));
             continue;

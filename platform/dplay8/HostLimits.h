@@ -18,6 +18,15 @@
 // address holds more than the newcomer's; a connection so ended keeps its threads for the moment it
 // takes to close, and while kMaxJoiningEnding of them are closing no further place is made.
 //
+// Joins a second. Taking a whole hello costs the host two threads for the moment its answer takes
+// and the work of its handler and of the game, and a player who leaves again as much once more:
+// however fast hellos come, the host takes kMaxJoinsPerSecond of them a second, kMaxJoinBurst at
+// most at once, so that few are answered at the same time. Addresses whose hello was taken in the
+// last kJoinerMemorySeconds (players who join and leave over and over) take at most
+// kMaxRepeatJoinsPerSecond of those (kMaxRepeatJoinBurst at once), so that a copy that joins for
+// the first time finds a join at once, or within a sixteenth of a second. A hello beyond the
+// limits waits, without a thread, for a later join, or until its time is up.
+//
 // Search replies. A reply is several times larger than the query, and a query's sender address
 // can be forged: the host answers at most kMaxRepliesPerAddress queries of one address in one
 // second and kMaxRepliesPerSecond of all addresses together; further queries go unanswered, and
@@ -66,6 +75,38 @@ JoiningAdmission admitGreeting(std::span<const uint32_t> greeting, uint32_t from
 // (`joining`: their addresses, oldest first), while `ending` connections ended to make room are
 // still closing.
 JoiningAdmission admitJoining(std::span<const uint32_t> joining, size_t ending, uint32_t from);
+
+inline constexpr uint32_t kMaxJoinsPerSecond = 16;
+inline constexpr uint32_t kMaxJoinBurst = 4;
+inline constexpr uint32_t kMaxRepeatJoinsPerSecond = 8;
+inline constexpr uint32_t kMaxRepeatJoinBurst = 2;
+inline constexpr uint64_t kJoinerMemorySeconds = 60;
+
+class CJoinLimits {
+public:
+    // Whether the whole hello of a connection from `ip` may be taken at `ms`, milliseconds of a
+    // steady clock (never earlier than the last); one that may is counted.
+    bool admitAt(uint32_t ip, uint64_t ms);
+    // The addresses it remembers as having joined (at most those of kJoinerMemorySeconds and a
+    // second of joins).
+    size_t rememberedJoiners() const { return m_joined.size(); }
+
+private:
+    // Joins earned as the time goes, in thousandths of a join: `perSecond` a second, at most
+    // `burst` kept.
+    struct Allowance {
+        uint32_t perSecond;
+        uint32_t burst;
+        uint64_t units = uint64_t(burst) * 1000;
+        uint64_t lastMs = 0;
+        void earn(uint64_t ms);
+        bool has() const { return units >= 1000; }
+    };
+    Allowance m_all{kMaxJoinsPerSecond, kMaxJoinBurst};
+    Allowance m_repeats{kMaxRepeatJoinsPerSecond, kMaxRepeatJoinBurst};
+    uint64_t m_prunedSecond = 0;
+    std::unordered_map<uint32_t, uint64_t> m_joined; // address -> when its last hello was taken (ms)
+};
 
 inline constexpr uint32_t kMaxRepliesPerAddress = 8;
 inline constexpr uint32_t kMaxRepliesPerSecond = 64;

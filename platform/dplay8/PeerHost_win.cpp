@@ -76,8 +76,9 @@ bool CPeer::onHello(CSocket& socket, Endpoint remote, CConnection::Inbound& hell
             joining.push_back(c);
         }
         const JoiningAdmission admission = admitJoining(joiningIps, ending, remote.ip);
-        if (!admission.accept)
-            return false; // the hello waits for a place
+        // The hello waits for a place, or for a join to be earned (HostLimits.h).
+        if (!admission.accept || !m_joinLimits.admitAt(remote.ip, uint64_t(steadyMilliseconds().count())))
+            return false;
         if (admission.evict) {
             evicted = joining[*admission.evict];
             evicted->turnedAway = true;

@@ -22,6 +22,7 @@
 #include "engine/core/ComObject_win.h"
 #include "platform/dplay8/Connection_win.h"
 #include "platform/dplay8/Enumeration_win.h"
+#include "platform/dplay8/HostLimits.h"
 #include "platform/dplay8/HostListener_win.h"
 #include "platform/dplay8/SessionRules.h"
 #include "platform/dplay8/ThreadGroup.h"
@@ -200,6 +201,7 @@ private:
     std::vector<std::shared_ptr<CConnection>> m_joiners; // every accepted connection
     IssuedIds m_issued;
     size_t m_admitting = 0; // joiners between their hello and their player
+    CJoinLimits m_joinLimits; // whole hellos taken a second
     // A joiner whose player the handler meets (DPN_MSGID_CREATE_PLAYER) before its welcome: it can
     // read the player's information and refuse it at its hello (DestroyPeer).
     struct Welcoming {

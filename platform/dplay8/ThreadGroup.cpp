@@ -8,31 +8,61 @@ thread_local const CThreadGroup* t_group = nullptr;
 
 bool CThreadGroup::start(std::function<void()> body)
 {
-    std::list<Entry> finished;
+    std::list<Worker> finished;
     {
         std::lock_guard lock(m_mutex);
         if (m_stopping)
             return false;
         reapFinishedLocked(finished);
-        auto done = std::make_shared<std::atomic<bool>>(false);
-        std::thread thread([this, done, body = std::move(body)] {
-            t_group = this;
-            body();
-            done->store(true);
-        });
-        m_threads.push_back(Entry{std::move(thread), std::move(done)});
+        Worker* waiting = nullptr;
+        for (Worker& w : m_workers)
+            if (w.idle && !w.body) {
+                waiting = &w;
+                break;
+            }
+        if (waiting) {
+            waiting->body = std::move(body);
+            waiting->idle = false;
+            waiting->wake.notify_one();
+        } else {
+            Worker& w = m_workers.emplace_back();
+            w.body = std::move(body);
+            w.thread = std::thread([this, &w] { run(w); });
+        }
     }
-    for (Entry& e : finished)
-        e.thread.join();
+    for (Worker& w : finished)
+        w.thread.join();
     return true;
 }
 
-void CThreadGroup::reapFinishedLocked(std::list<Entry>& finished)
+void CThreadGroup::run(Worker& worker)
 {
-    for (auto it = m_threads.begin(); it != m_threads.end();) {
+    t_group = this;
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        std::function<void()> body = std::move(worker.body);
+        worker.body = nullptr;
+        lock.unlock();
+        body();
+        // What the body holds goes before the next one is taken, outside the lock.
+        body = nullptr;
+        lock.lock();
+        worker.idle = true;
+        const bool given = worker.wake.wait_for(lock, kIdleWait, [&] { return worker.body || m_stopping; });
+        if (!given || !worker.body) {
+            worker.idle = false;
+            worker.done = true;
+            return;
+        }
+    }
+}
+
+void CThreadGroup::reapFinishedLocked(std::list<Worker>& finished)
+{
+    for (auto it = m_workers.begin(); it != m_workers.end();) {
         auto next = std::next(it);
-        if (it->done->load())
-            finished.splice(finished.end(), m_threads, it);
+        if (it->done)
+            finished.splice(finished.end(), m_workers, it);
         it = next;
     }
 }
@@ -40,16 +70,19 @@ void CThreadGroup::reapFinishedLocked(std::list<Entry>& finished)
 void CThreadGroup::stopAndJoin()
 {
     for (;;) {
-        std::list<Entry> taken;
+        std::list<Worker> taken;
         {
             std::lock_guard lock(m_mutex);
             m_stopping = true;
-            if (m_threads.empty())
+            if (m_workers.empty())
                 return;
-            taken.swap(m_threads);
+            taken.splice(taken.end(), m_workers);
+            // Those that wait for a body end now.
+            for (Worker& w : taken)
+                w.wake.notify_all();
         }
-        for (Entry& e : taken)
-            e.thread.join();
+        for (Worker& w : taken)
+            w.thread.join();
     }
 }
 
@@ -62,6 +95,15 @@ void CThreadGroup::reopen()
 bool CThreadGroup::isCurrentThreadMember() const
 {
     return t_group == this;
+}
+
+size_t CThreadGroup::waitingThreads() const
+{
+    std::lock_guard lock(m_mutex);
+    size_t count = 0;
+    for (const Worker& w : m_workers)
+        count += w.idle && !w.body ? 1 : 0;
+    return count;
 }
 
 } // namespace Tk3D::Net

@@ -2,6 +2,7 @@
 
 #include <d3dx9.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace Tk3D::Testing {
@@ -95,6 +96,21 @@ uint32_t readSurfacePixel(IDirect3DSurface9* surface, UINT x, UINT y)
     const uint32_t pixel = reinterpret_cast<const uint32_t*>(row)[x] & 0x00FFFFFFu;
     surface->UnlockRect();
     return pixel;
+}
+
+RECT inkBounds(const std::vector<uint32_t>& pixels, LONG width, const RECT& area, uint32_t colour, int tolerance)
+{
+    RECT ink{area.right, area.bottom, area.left, area.top};
+    const LONG height = width > 0 ? LONG(pixels.size() / size_t(width)) : 0;
+    for (LONG y = std::max(area.top, 0L); y < std::min(area.bottom, height); ++y)
+        for (LONG x = std::max(area.left, 0L); x < std::min(area.right, width); ++x)
+            if (closeTo(pixels[size_t(y) * size_t(width) + size_t(x)], colour, tolerance)) {
+                ink.left = std::min(ink.left, x);
+                ink.top = std::min(ink.top, y);
+                ink.right = std::max(ink.right, x + 1);
+                ink.bottom = std::max(ink.bottom, y + 1);
+            }
+    return ink;
 }
 
 std::vector<uint32_t> readSurface(IDirect3DSurface9* surface)

@@ -65,4 +65,9 @@ inline bool closeTo(uint32_t a, uint32_t b, int tolerance = 3)
     return true;
 }
 
+// The smallest rectangle (left and top inside, right and bottom outside) that holds every pixel of
+// `pixels` (rows of `width`, as readSurface gives them) inside `area` that is close to `colour`;
+// an empty rectangle (right at or left of left) when there is none.
+RECT inkBounds(const std::vector<uint32_t>& pixels, LONG width, const RECT& area, uint32_t colour, int tolerance);
+
 } // namespace Tk3D::Testing

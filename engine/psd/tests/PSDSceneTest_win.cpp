@@ -152,6 +152,7 @@ TEST_F(PSDSceneTest, MenuOpensWithItsNamesGroupsTextsAndPaths)
     EXPECT_EQ(old->color, 0xFFFFFFFFu);
     EXPECT_EQ(caption->getTransform()(3, 0), 20);
     EXPECT_EQ(caption->getTransform()(3, 1), 80);
+    EXPECT_EQ(caption->layerBox, (CTextRect{20, 60, 80, 84})) << "the box its lines are meant to stay in";
 
     auto* title = dynamic_cast<JTextSheet*>(scene->getNamedNode("Layers\\title"));
     ASSERT_NE(title, nullptr);
@@ -159,6 +160,7 @@ TEST_F(PSDSceneTest, MenuOpensWithItsNamesGroupsTextsAndPaths)
     EXPECT_EQ(title->textImage()->color, 0xFFFFFF00u);
     EXPECT_EQ(title->getTransform()(3, 0), 101);
     EXPECT_EQ(title->getTransform()(3, 1), 110);
+    EXPECT_EQ(title->layerBox, (CTextRect{100, 60, 160, 84}));
     EXPECT_TRUE(sceneFatalMessages().empty());
 }
 

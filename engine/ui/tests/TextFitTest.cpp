@@ -5,23 +5,12 @@
 #include <vector>
 
 #include "engine/ui/TextFit.h"
+#include "engine/ui/tests/FixedMeasurer.h"
 
 namespace Tk3D::UI {
 namespace {
 
-// 'W' is 7 pixels wide, 'i' 2, everything else 5; counts the measurings.
-class CFixedMeasurer : public ITextMeasurer {
-public:
-    std::vector<int32_t> characterWidths(const CTextContent&, const std::string& text) override
-    {
-        ++calls;
-        std::vector<int32_t> widths;
-        for (char c : text)
-            widths.push_back(c == 'W' ? 7 : c == 'i' ? 2 : 5);
-        return widths;
-    }
-    int calls = 0;
-};
+using Testing::CFixedMeasurer;
 
 TEST(TextFitTest, KeepsThePrefixThatStaysWithinTheWidth)
 {

@@ -17,8 +17,8 @@
 #include "engine/sheets/TextSheet_win.h"
 #include "game/input/ActionMap_win.h"
 #include "game/menus/PlayerPages_win.h"
+#include "game/menus/tests/NetworkWorldFixture_win.h"
 #include "game/menus/tests/PeerWorldFixture_win.h"
-#include "game/menus/tests/TextedWorldFixture_win.h"
 #include "game/net/MessageBodies.h"
 #include "game/net/SessionData.h"
 #include "game/net/Session_win.h"
@@ -29,14 +29,6 @@
 
 namespace Tk3D::Testing {
 namespace {
-
-// The text a page's text sheet shows ("" without one).
-std::string shownText(const char* page, const char* control)
-{
-    JPtr<JTextSheet> sheet;
-    getPageControl(page, control, sheet);
-    return sheet && sheet->textImage() ? sheet->textImage()->text : std::string();
-}
 
 // The session hosted on `port` of this computer as the join page's search lists it (the search
 // asks the session ports only, which other runs on this computer may hold), selected; the host
@@ -110,31 +102,10 @@ TEST_F(JoinAttempt, ARefusedJoinGivesWayToTheJoinPageAndSaysWhy)
 }
 
 // The game's own pages in a window of 800 x 600, with this layer's DirectPlay classes.
-class JoinAttemptLook : public CTextedWorldTest {
+class JoinAttemptLook : public CNetworkWorldTest {
 protected:
-    JoinAttemptLook() : CTextedWorldTest(800, 600) {}
+    JoinAttemptLook() : CNetworkWorldTest(800, 600) {}
 
-    void prepareWindow() override
-    {
-        CTextedWorldTest::prepareWindow();
-        CoInitialize(nullptr);
-        ASSERT_EQ(Net::registerDirectPlay8Classes(), S_OK);
-    }
-    void TearDown() override
-    {
-        CTextedWorldTest::TearDown();
-        Net::revokeDirectPlay8Classes();
-        CoUninitialize();
-    }
-
-    // Frames until `done` holds.
-    bool drawUntil(const std::function<bool()>& done)
-    {
-        return eventually([&] {
-            drawFrame();
-            return done();
-        });
-    }
     // The choices this copy has made, which a host's session must match to be listed.
     CHostChoices chosen() const
     {
@@ -185,15 +156,8 @@ protected:
     // layered image's 640 x 480, stretched over the window) that hold the heading's gold.
     int32_t headingWidth()
     {
-        const std::vector<uint32_t> pixels = dev.readBackBuffer();
-        int32_t left = 800, right = -1;
-        for (int32_t y = 200; y < 238 && !pixels.empty(); ++y)
-            for (int32_t x = 237; x < 563; ++x)
-                if (closeTo(pixels[size_t(y * 800 + x)], PoolData::kGold, 0x30)) {
-                    left = std::min(left, x);
-                    right = std::max(right, x);
-                }
-        return right < left ? 0 : right - left + 1;
+        const RECT ink = inkBounds(dev.readBackBuffer(), 800, RECT{237, 200, 563, 238}, PoolData::kGold, 0x30);
+        return ink.right > ink.left ? int32_t(ink.right - ink.left) : 0;
     }
 };
 

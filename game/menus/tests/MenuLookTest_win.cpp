@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "data/generator/MenuImages.h"
 #include "engine/app/Application_win.h"
 #include "engine/resource/ResourceSearch_win.h"
 #include "engine/sheets/TextSheet_win.h"
@@ -22,6 +23,7 @@
 #include "game/net/Session_win.h"
 #include "game/pool/tests/FakePeer.h"
 #include "game/world/WorldDevice_win.h"
+#include "tests/support/Eventually.h"
 
 namespace Tk3D::Testing {
 namespace {
@@ -222,20 +224,26 @@ TEST_F(MenuLook, ThePopUpAndTheNoteNameEveryPlayerWhoLeft)
     world->peer = std::make_shared<CFakePeer>();
     world->sessionHost = true;
     sessionState().acceptingPlayers = true;
-    UI::JUIObject::goMenu("page_startmenu_empty");
+    // The host in its lobby, on its player page.
+    UI::JUIObject::goMenu("common_game_players");
+    drawFrame();
     JPlayer::getPlayers() = {makeJ<JLocalPlayer>("Ann"), makeJ<JRemotePlayer>("Bert", 9), makeJ<JRemotePlayer>("Cy", 9),
                              makeJ<JRemotePlayer>("Dee", 10), makeJ<JRemotePlayer>("Eve", 11)};
+    // The lobby's pages show its changes within a few frames.
+    const auto shows = [&](const std::string& text) {
+        return eventually([&] {
+            drawFrame();
+            return pageText("popup_net_lost", "info") == text;
+        });
+    };
     leave(9);
-    drawFrame();
-    EXPECT_EQ(pageText("popup_net_lost", "info"), "Bert and Cy\rhave left the game.");
+    EXPECT_TRUE(shows("Bert and Cy\rhave left the game.")) << pageText("popup_net_lost", "info");
     leave(10);
-    drawFrame();
+    EXPECT_TRUE(shows("Bert, Cy and Dee\rhave left the game.")) << pageText("popup_net_lost", "info");
     saveShot("menu_look_players_left");
-    EXPECT_EQ(pageText("popup_net_lost", "info"), "Bert, Cy and Dee\rhave left the game.");
     UI::JUIObject::modalReturn(); // "ok"
     leave(11);
-    drawFrame();
-    EXPECT_EQ(pageText("popup_net_lost", "info"), "Eve has left the game.") << "a new pop-up names only who left now";
+    EXPECT_TRUE(shows("Eve has left the game.")) << "a new pop-up names only who left now";
     UI::JUIObject::modalReturn();
     ASSERT_EQ(JPlayer::getPlayers().size(), 1u);
 
@@ -252,6 +260,55 @@ TEST_F(MenuLook, ThePopUpAndTheNoteNameEveryPlayerWhoLeft)
     drawFrame();
     saveShot("menu_look_partners_left");
     EXPECT_EQ(pageText("ingame_net_note", "info"), "Bert and Cy\rhave left the game.");
+}
+
+// The pop-ups that tell of a lost connection or a failed join put their text as the others do:
+// where the heading begins, below it at the height of the waiting pop-up's text, and inside the
+// frame (the window shows the images' pixels one to one).
+TEST_F(MenuLook, ThePopUpsTextsStandUnderTheirHeadingsInsideTheirFrames)
+{
+    using namespace PoolData;
+    UI::JUIObject::goMenu("page_startmenu_empty");
+    drawFrame();
+    // Between the panel's rim, the heading's box and the buttons.
+    const RECT headingArea{kPopupX + 2, kPopupY + 2, kPopupX + kPopupW - 2, 192};
+    const RECT textArea{kPopupX + 2, 192, kPopupX + kPopupW - 2, 272};
+    struct CInks {
+        RECT heading, text;
+    };
+    auto drawn = [&](const char* shot) {
+        drawFrame();
+        drawFrame();
+        saveShot(shot);
+        const std::vector<uint32_t> pixels = dev.readBackBuffer();
+        return CInks{inkBounds(pixels, 640, headingArea, kGold, 0x30), inkBounds(pixels, 640, textArea, kCream, 0x28)};
+    };
+    // A join under way (the pop-up gives way to the join page once the session is gone).
+    world->peer = std::make_shared<CFakePeer>();
+    UI::JUIObject::showModal("popup_net_wait");
+    const CInks wait = drawn("menu_look_popup_wait");
+    EXPECT_TRUE(lookupPage("popup_net_wait")->isVisible());
+    UI::JUIObject::modalReturn();
+    world->peer.reset();
+    ISessionPages& pages = *sessionState().pages;
+    pages.showSessionLost(getText("net_lost_host"));
+    const CInks lost = drawn("menu_look_popup_lost");
+    UI::JUIObject::modalReturn();
+    pages.showPlayersLeft({"Bert", "Cy", "Dee", "Eve", "Fay", "Gus", "Hal"});
+    const CInks left = drawn("menu_look_popup_players_left");
+    UI::JUIObject::modalReturn();
+
+    for (const auto& [what, inks] : {std::pair{"waiting", wait}, {"host left", lost}, {"players left", left}}) {
+        SCOPED_TRACE(what);
+        ASSERT_GT(inks.heading.right, inks.heading.left) << "no heading";
+        ASSERT_GT(inks.text.right, inks.text.left) << "no text";
+        EXPECT_NEAR(inks.text.left, inks.heading.left, 4) << "the text begins where the heading does";
+        EXPECT_GE(inks.text.left, kPopupTextX - 1);
+        EXPECT_LE(inks.text.right, kPopupTextX + kPopupTextW + 1) << "the text runs as far as the heading may";
+        EXPECT_GE(inks.text.top, inks.heading.bottom + 12) << "the text stands clear below the heading";
+    }
+    EXPECT_NEAR(lost.text.top, wait.text.top, 3) << "the lost connection's text stands as high as the waiting one's";
+    EXPECT_NEAR(left.text.top, wait.text.top, 3);
 }
 
 } // namespace

@@ -138,17 +138,41 @@ std::map<std::string, std::vector<std::string>> writtenTexts()
         formatChecked(getText("target_inhand"), {getActionKeyNameOfCode(0x8)}));
 
     texts["net_wait.psd/info"] = formatted({"net_wait_joining", "net_wait_host"}, {});
-    // Who left: one player, two, or every player of the largest match but the one who stays.
+    // Who left or joined: one player, two, every player of the largest match but the one who
+    // stays, and a flood of players, named as briefly and as widely as a name can be; in the boxes
+    // the game fits them to.
     int32_t most = 2;
     for (const JPtr<JGame>& type : gameTypes())
         most = std::max(most, type->maxPlayers);
-    std::vector<std::string> left;
+    auto box = [](const char* page, const char* control) {
+        JPtr<JTextSheet> sheet;
+        getPageControl(page, control, sheet);
+        const CMatrix& at = sheet->getTransform();
+        return namesBoxOf(*sheet->textImage(), sheet->layerBox, at(3, 0), at(3, 1), UI::gdiTextMeasurer());
+    };
+    const CNamesBox lostBox = box("popup_net_lost", "info"), noteBox = box("ingame_net_note", "info"),
+                    joinedBox = box("page_multiplayer_host", "info");
+    EXPECT_GE(lostBox.lines, 3u) << "the pop-up's lines";
+    std::vector<std::vector<std::string>> named;
     for (int32_t i = 1; i < most; ++i) {
-        left.push_back("Player " + std::to_string(i));
-        if (i > 2 && i + 1 < most)
-            continue;
-        texts["net_lost.psd/info"].push_back(playersLeftText("net_lost_player", "net_lost_players", left));
-        texts["ingame_note.psd/info"].push_back(playersLeftText("net_note_left", "net_note_left_players", left));
+        named.emplace_back();
+        for (int32_t k = 1; k <= i; ++k)
+            named.back().push_back("Player " + std::to_string(k));
+    }
+    named.push_back(std::vector<std::string>(40, "Guest"));
+    named.push_back(std::vector<std::string>(40, std::string(kMaxRemoteNameLength, 'W')));
+    named.push_back({std::string(kMaxRemoteNameLength, 'W')});
+    // The host page's own words while nobody has joined.
+    if (const JTextTable::Entries* host = localisedTexts("net_host.psd"))
+        if (const auto waiting = JTextTable::find(*host, "net_host_info"); waiting != host->end())
+            texts["net_host.psd/info"].push_back(waiting->second);
+    EXPECT_EQ(texts["net_host.psd/info"].size(), 1u) << "the host page's waiting text";
+    for (const std::vector<std::string>& names : named) {
+        texts["net_lost.psd/info"].push_back(playersNotice("net_lost_player", "net_lost_players", names, 0, lostBox));
+        texts["ingame_note.psd/info"].push_back(
+            playersNotice("net_note_left", "net_note_left_players", names, 0, noteBox));
+        texts["net_host.psd/info"].push_back(
+            playersNotice("net_joined_player", "net_joined_players", names, 0, joinedBox));
     }
     texts["net_lost.psd/info"].push_back(getText("net_lost_host"));
     texts["net_lost.psd/info"].push_back(getText("net_removed"));
@@ -243,7 +267,7 @@ TEST_F(MenuTextFit, EveryTextOfEveryPageFitsItsControl)
     const auto written = writtenTexts();
     EXPECT_GT(written.at("keys.psd/table0_*_1").size(), 90u) << "the devices' buttons";
     EXPECT_GE(written.at("computers.psd/table0_*_0").size(), 3u) << "the computer players";
-    EXPECT_GE(written.at("net_lost.psd/info").size(), 4u) << "one, two and the most players who can leave";
+    EXPECT_GE(written.at("net_lost.psd/info").size(), 6u) << "one, two, the most players who can leave and floods";
 
     CTextLayerSource source;
     source.charset = getEngineCharset();

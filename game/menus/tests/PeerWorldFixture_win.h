@@ -14,6 +14,7 @@
 
 #include "engine/frame/EngineFrame.h"
 #include "engine/resource/ResourceSearch_win.h"
+#include "engine/sheets/TextSheet_win.h"
 #include "engine/text/StructuredDataText.h"
 #include "engine/text/TextTable.h"
 #include "engine/ui/Button.h"
@@ -39,6 +40,14 @@ inline std::string peerCurrentPage(const std::string& menu)
 inline bool pageVisible(const std::string& name)
 {
     return lookupPage(name)->isVisible();
+}
+
+// The text a page's text sheet shows ("" without one).
+inline std::string shownText(const char* page, const char* control)
+{
+    JPtr<JTextSheet> sheet;
+    getPageControl(page, control, sheet);
+    return sheet && sheet->textImage() ? sheet->textImage()->text : std::string();
 }
 
 inline void click(const std::string& page, const std::string& button)

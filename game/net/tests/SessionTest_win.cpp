@@ -45,6 +45,13 @@ class CRecordingPages final : public ISessionPages {
 public:
     void setupPlayerSelectPage(UI::JUIObject*) override { calls.push_back("setup"); }
     void refreshPlayerTables() override { calls.push_back("refresh"); }
+    void showPlayersLeft(const std::vector<std::string>& names) override
+    {
+        std::string call = "left ";
+        for (const std::string& name : names)
+            call += (call.size() > 5 ? "," : "") + name;
+        calls.push_back(call);
+    }
     void showIngameMenu() override { calls.push_back("ingame menu"); }
     bool hostLobbyShown() override { return lobbyShown; }
     std::vector<std::string> calls;
@@ -247,10 +254,48 @@ TEST_F(SessionTest, JoinersPlayersEnterTheHostsLobbyWithinTheGamesPlacesAndLeave
             << said()[0];
     }
 
-    // The joining machine leaves: its players go.
+    // The joining machine leaves: its players go. The pages show the lobby as the polls left it.
+    JNMsg::pollNetwork(world());
     makeJ<JNMsgPlayerUpdate>(world(), 7, std::vector<uint8_t>())->apply();
     EXPECT_EQ(playerNames(), before);
-    EXPECT_EQ(pages.calls, (std::vector<std::string>{"refresh", "refresh"}));
+    frameClock().advance(kLobbyShowIntervalMs);
+    JNMsg::pollNetwork(world());
+    EXPECT_EQ(pages.calls, (std::vector<std::string>{"refresh", "left Ann \"Cue\",back\\slash,Cy", "refresh"}));
+}
+
+// However many machines join and leave the lobby between two frames, the pages are refreshed once
+// a poll and told once of those who left.
+TEST_F(SessionTest, JoinsAndLeavesOfOnePollRefreshThePagesOnce)
+{
+    sessionState().acceptingPlayers = true;
+    world().sessionHost = true;
+    world().pendingGame = match.game;
+    match.game->maxPlayers = 4;
+    // Within one frame's budget of applies.
+    for (DPNID id = 10; id < 100; ++id) {
+        ASSERT_TRUE(JNMsg::queuePush(created(id, peerInfoText({"Guest"}))));
+        ASSERT_TRUE(JNMsg::queuePush(makeJ<JNMsgPlayerUpdate>(world(), id, std::vector<uint8_t>())));
+    }
+    JNMsg::pollNetwork(world());
+    EXPECT_EQ(playerNames().size(), 1u) << "every guest left again";
+    ASSERT_EQ(pages.calls.size(), 2u) << testing::PrintToString(pages.calls);
+    EXPECT_EQ(pages.calls[0].substr(0, 11), "left Guest,");
+    EXPECT_EQ(std::count(pages.calls[0].begin(), pages.calls[0].end(), ','), 89);
+    EXPECT_EQ(pages.calls[1], "refresh");
+    frameClock().advance(kLobbyShowIntervalMs);
+    JNMsg::pollNetwork(world());
+    EXPECT_EQ(pages.calls.size(), 2u) << "a poll that applied nothing refreshes nothing";
+
+    // Changes soon after those wait, and show together once kLobbyShowIntervalMs have passed.
+    ASSERT_TRUE(JNMsg::queuePush(created(200, peerInfoText({"Ann"}))));
+    JNMsg::pollNetwork(world());
+    ASSERT_TRUE(JNMsg::queuePush(makeJ<JNMsgPlayerUpdate>(world(), 200, std::vector<uint8_t>())));
+    frameClock().advance(kLobbyShowIntervalMs - 1);
+    JNMsg::pollNetwork(world());
+    EXPECT_EQ(pages.calls.size(), 3u) << testing::PrintToString(pages.calls);
+    frameClock().advance(1);
+    JNMsg::pollNetwork(world());
+    EXPECT_EQ(pages.calls, (std::vector<std::string>{pages.calls[0], "refresh", "refresh", "left Ann", "refresh"}));
 }
 
 TEST_F(SessionTest, AMachineLeavingTheMatchStopsItOncePerPlayerMessage)

@@ -4,9 +4,6 @@
 // addresses of the loopback network, so the test has as many "computers" as it needs.
 #include <windows.h>
 
-#include <psapi.h>
-#include <tlhelp32.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,34 +23,13 @@
 #include "platform/dplay8/PeerLog_win.h"
 #include "platform/dplay8/SessionRules.h"
 #include "platform/dplay8/Wire.h"
+#include "platform/dplay8/tests/ConnectionFlood_win.h"
 #include "platform/dplay8/tests/Probe_win.h"
 
 namespace Tk3D::Net::Testing {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-size_t threadsOfThisProcess()
-{
-    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-    if (snapshot == INVALID_HANDLE_VALUE)
-        return 0;
-    size_t count = 0;
-    THREADENTRY32 entry{};
-    entry.dwSize = sizeof entry;
-    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
-        count += entry.th32OwnerProcessID == GetCurrentProcessId() ? 1 : 0;
-    CloseHandle(snapshot);
-    return count;
-}
-
-// The memory of this process in use (its working set), in bytes.
-size_t memoryOfThisProcess()
-{
-    PROCESS_MEMORY_COUNTERS counters{};
-    counters.cb = sizeof counters;
-    return GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters) ? counters.WorkingSetSize : 0;
-}
 
 ComPtr<IDirectPlay8Address> tcpAddress(Endpoint at)
 {
@@ -165,13 +141,6 @@ private:
     CStreamAssembler m_received;
 };
 
-// What each connection of a flood sends: `first` as soon as it is connected, then `trickle` one byte
-// a second.
-struct FloodBytes {
-    std::vector<uint8_t> first;
-    std::vector<uint8_t> trickle;
-};
-
 // A frame of `announced` bytes whose length word, type byte (a hello's) and a little of its body
 // are sent, and never the rest.
 FloodBytes halfFrame(uint32_t announced)
@@ -181,142 +150,9 @@ FloodBytes halfFrame(uint32_t announced)
     return b;
 }
 
-// Connections from some addresses (in turn) that each send their bytes and then nothing; each one
-// the host ends is opened again at once. Runs on a thread of its own until it is destroyed.
-class CJoinFlood {
-public:
-    CJoinFlood(std::vector<uint32_t> fromIps, Endpoint host, size_t connections, FloodBytes bytes)
-        : m_fromIps(std::move(fromIps)), m_host(host), m_slots(connections), m_bytes(std::move(bytes))
-    {
-        m_thread = std::thread([this] { run(); });
-    }
-    ~CJoinFlood()
-    {
-        SetEvent(m_stop);
-        m_thread.join();
-        CloseHandle(m_stop);
-    }
-
-    struct Counts {
-        size_t sent = 0;        // connections that sent their first bytes
-        size_t ended = 0;       // connections the host ended
-        size_t firstEnded = 0;  // of the first `connections` ones
-        size_t peakThreads = 0; // threads of this process, the most seen at any event
-        size_t peakMemory = 0;  // memory of this process in use, the most seen at any event
-    };
-    Counts counts() const
-    {
-        std::lock_guard lock(m_mutex);
-        return m_counts;
-    }
-    bool waitFor(const std::function<bool(const Counts&)>& done, milliseconds timeout) const
-    {
-        std::unique_lock lock(m_mutex);
-        return m_changed.wait_for(lock, timeout, [&] { return done(m_counts); });
-    }
-
-private:
-    struct Slot {
-        CSocket socket;
-        uint32_t fromIp = 0;
-        bool connected = false;
-        bool first = true;
-        size_t trickled = 0;
-        Clock::time_point nextByte;
-    };
-
-    void open(Slot& slot, WSAEVENT event)
-    {
-        slot.socket = openBound(SOCK_STREAM, Endpoint{slot.fromIp, 0});
-        slot.connected = false;
-        slot.trickled = 0;
-        if (!slot.socket.valid())
-            return;
-        WSAEventSelect(slot.socket.get(), event, FD_CONNECT | FD_READ | FD_CLOSE);
-        const sockaddr_in to = toSockaddr(m_host);
-        ::connect(slot.socket.get(), reinterpret_cast<const sockaddr*>(&to), sizeof to);
-    }
-
-    void run()
-    {
-        CWinsockUse winsock;
-        const WSAEVENT event = WSACreateEvent();
-        for (size_t i = 0; i < m_slots.size(); ++i) {
-            m_slots[i].fromIp = m_fromIps[i % m_fromIps.size()];
-            open(m_slots[i], event);
-        }
-        const HANDLE handles[2] = {m_stop, event};
-        const DWORD wait = m_bytes.trickle.empty() ? 1000 : 100;
-        while (WaitForMultipleObjects(2, handles, FALSE, wait) != WAIT_OBJECT_0) {
-            WSAResetEvent(event);
-            Counts add;
-            const Clock::time_point now = Clock::now();
-            for (Slot& slot : m_slots) {
-                if (!slot.socket.valid()) {
-                    open(slot, event);
-                    continue;
-                }
-                WSANETWORKEVENTS ne{};
-                if (WSAEnumNetworkEvents(slot.socket.get(), nullptr, &ne) != 0)
-                    continue;
-                if ((ne.lNetworkEvents & FD_CONNECT) && ne.iErrorCode[FD_CONNECT_BIT] == 0) {
-                    slot.connected = true;
-                    if (!m_bytes.first.empty())
-                        ::send(slot.socket.get(), reinterpret_cast<const char*>(m_bytes.first.data()),
-                               int(m_bytes.first.size()), 0);
-                    slot.nextByte = now;
-                    ++add.sent;
-                }
-                if (slot.connected && slot.trickled < m_bytes.trickle.size() && now >= slot.nextByte) {
-                    ::send(slot.socket.get(), reinterpret_cast<const char*>(&m_bytes.trickle[slot.trickled]), 1, 0);
-                    ++slot.trickled;
-                    slot.nextByte = now + milliseconds(1000);
-                }
-                // What the host sends (keep-alives) is read and dropped: unread bytes would hold back
-                // the notice of the end.
-                char sink[512];
-                while (recv(slot.socket.get(), sink, sizeof sink, 0) > 0) {
-                }
-                const bool failed = (ne.lNetworkEvents & FD_CONNECT) && ne.iErrorCode[FD_CONNECT_BIT] != 0;
-                if ((ne.lNetworkEvents & FD_CLOSE) || failed) {
-                    if (slot.connected) {
-                        ++add.ended;
-                        add.firstEnded += slot.first ? 1 : 0;
-                    }
-                    slot.first = false;
-                    open(slot, event);
-                }
-            }
-            const size_t threads = threadsOfThisProcess();
-            const size_t memory = memoryOfThisProcess();
-            {
-                std::lock_guard lock(m_mutex);
-                m_counts.sent += add.sent;
-                m_counts.ended += add.ended;
-                m_counts.firstEnded += add.firstEnded;
-                m_counts.peakThreads = std::max(m_counts.peakThreads, threads);
-                m_counts.peakMemory = std::max(m_counts.peakMemory, memory);
-            }
-            m_changed.notify_all();
-        }
-        m_slots.clear();
-        WSACloseEvent(event);
-    }
-
-    const std::vector<uint32_t> m_fromIps;
-    const Endpoint m_host;
-    std::vector<Slot> m_slots;
-    const FloodBytes m_bytes;
-    HANDLE m_stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    mutable std::mutex m_mutex;
-    mutable std::condition_variable m_changed;
-    Counts m_counts;
-    std::thread m_thread;
-};
-
 // The threads and the memory of this process while a flood ran, printed and checked against what
 // the connections that have not joined may cost.
-void expectBoundedCost(const char* name, const CJoinFlood::Counts& n, size_t threadsBefore, size_t memoryBefore)
+void expectBoundedCost(const char* name, const CConnectionFlood::Counts& n, size_t threadsBefore, size_t memoryBefore)
 {
     std::printf("%s: %zu connections sent their part, %zu ended by the host, threads %zu before, %zu at most, "
                 "memory %zu KiB before, %zu KiB at most\n",
@@ -714,7 +550,7 @@ TEST_F(HostUnderAttack, FloodsOfHalfSentFramesNeitherLockOutAJoinerNorGrowTheHos
         SCOPED_TRACE(c.name);
         const size_t threadsBefore = threadsOfThisProcess();
         const size_t memoryBefore = memoryOfThisProcess();
-        CJoinFlood flood(c.from, hostAt, kFlood, halfFrame(c.announced));
+        CConnectionFlood flood(c.from, hostAt, kFlood, halfFrame(c.announced), {.watchCost = true});
         ASSERT_TRUE(flood.waitFor([](const auto& n) { return n.sent >= kFlood; }, milliseconds(30000)))
             << "the flood's connections were not all taken: " << flood.counts().sent;
 
@@ -770,7 +606,7 @@ TEST_F(HostUnderAttack, AJoinerJoinsWhileSlowOrBrokenHellosFloodFromManyAddresse
         const size_t threadsBefore = threadsOfThisProcess();
         const size_t memoryBefore = memoryOfThisProcess();
         const size_t connections = std::max<size_t>(c.addresses, 16);
-        CJoinFlood flood(addresses(c.addresses), hostAt, connections, c.bytes);
+        CConnectionFlood flood(addresses(c.addresses), hostAt, connections, c.bytes, {.watchCost = true});
         ASSERT_TRUE(flood.waitFor([&](const auto& n) { return n.sent >= connections; }, milliseconds(30000)))
             << "the flood's connections were not all taken: " << flood.counts().sent;
 
@@ -786,6 +622,61 @@ TEST_F(HostUnderAttack, AJoinerJoinsWhileSlowOrBrokenHellosFloodFromManyAddresse
                     static_cast<long long>(took.count()), flood.counts().ended);
         expectBoundedCost(c.name, flood.counts(), threadsBefore, memoryBefore);
     }
+}
+
+// Players who join properly and leave again at once, over and over, from 64 addresses: the host
+// takes a few joins a second however fast they come, a copy that joins for the first time joins
+// beside them, and the threads and the memory stay bounded.
+TEST_F(HostUnderAttack, JoinsAndLeavesFromManyAddressesAreTakenAFewASecondAndANewcomerJoins)
+{
+    CProbe lobby; // a session without a limit of players: nobody is refused for a full session
+    const Endpoint lobbyAt{loopbackIp(), lobby.hostOnFreePort(application, L"Lobby", 0, {}, 0x4C42)};
+    ASSERT_NE(lobbyAt.port, 0);
+    const size_t threadsBefore = threadsOfThisProcess();
+    const size_t memoryBefore = memoryOfThisProcess();
+    HelloFrame hello;
+    hello.application = wireApplication();
+    hello.player.data = {'"', 'G', '"', '\n'};
+    std::vector<uint32_t> addresses;
+    for (uint8_t i = 1; i <= 64; ++i)
+        addresses.push_back(ipOf(127, 0, 7, i));
+    CConnectionFlood flood(addresses, lobbyAt, addresses.size(), {encodeFrame(hello), {}}, {.leaveWhenWelcomed = true});
+    size_t peakThreads = 0, peakMemory = 0;
+    auto look = [&] {
+        peakThreads = std::max(peakThreads, threadsOfThisProcess());
+        peakMemory = std::max(peakMemory, memoryOfThisProcess());
+    };
+    // Every address has joined once: from now on they join again.
+    ASSERT_TRUE(flood.waitFor([&](const auto& n) { return n.welcomed >= addresses.size(); }, milliseconds(60000)))
+        << flood.counts().welcomed;
+    look();
+
+    // However fast the flood asks, a few joins a second: those of whole one-second windows.
+    const auto start = Clock::now();
+    const size_t before = flood.counts().welcomed;
+    constexpr size_t kCounted = 3 * kMaxJoinsPerSecond;
+    ASSERT_TRUE(flood.waitFor([&](const auto& n) { return n.welcomed >= before + kCounted; }, milliseconds(60000)));
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    look();
+    EXPECT_LE(kCounted, kMaxJoinsPerSecond * (size_t(seconds) + 2)) << kCounted << " joins in " << seconds << " s";
+
+    // A copy that joins for the first time finds a join at once.
+    CProbe newcomer;
+    Found session;
+    session.sender = tcpAddress(lobbyAt);
+    const auto knocked = Clock::now();
+    EXPECT_EQ(newcomer.connect(application, session, 0), S_OK);
+    const auto took = std::chrono::duration_cast<milliseconds>(Clock::now() - knocked);
+    look();
+    std::printf("%zu joins of the flood in %.1f s; a newcomer joined in %lld ms; threads %zu before, %zu at most, "
+                "memory %zu KiB before, %zu KiB at most\n",
+                kCounted, seconds, static_cast<long long>(took.count()), threadsBefore, peakThreads,
+                memoryBefore / 1024, peakMemory / 1024);
+    // Two threads for each connection being joined, closing after it made room, or joined (the
+    // flood's players leave at once: a few at a time), the newcomer's four and the flood's one.
+    const size_t threadLimit = 2 * (kMaxJoiningConnections + kMaxJoiningEnding + kMaxJoiningConnections) + 5;
+    EXPECT_LE(peakThreads, threadsBefore + threadLimit);
+    EXPECT_LE(peakMemory, memoryBefore + (threadLimit + 16) * 1024 * 1024);
 }
 
 // Search queries forged in the name of a victim, and of many addresses: the host answers a few of

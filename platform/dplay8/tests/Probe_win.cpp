@@ -301,19 +301,26 @@ HRESULT CProbe::host(const GUID& application, const std::wstring& name, DWORD ma
     return m_peer->Host(&desc, &device, 1, nullptr, nullptr, reinterpret_cast<void*>(playerContext), 0);
 }
 
+uint16_t freePortForTcpAndUdp()
+{
+    CWinsockUse winsock;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        CSocket tcp = openBound(SOCK_STREAM, Endpoint{0, 0});
+        const uint16_t port = tcp.valid() ? localEndpoint(tcp.get()).port : 0;
+        if (port != 0 && openBound(SOCK_DGRAM, Endpoint{0, port}).valid())
+            return port;
+    }
+    return 0;
+}
+
 uint16_t CProbe::hostOnFreePort(const GUID& application, const std::wstring& name, DWORD maxPlayers,
                                 const std::vector<uint8_t>& reserved, uintptr_t playerContext)
 {
-    CWinsockUse winsock;
-    // A port free for TCP and UDP when asked; another program may take it before Host binds it.
+    // Another program may take the port before Host binds it: then another.
     for (int attempt = 0; attempt < 20; ++attempt) {
-        uint16_t port = 0;
-        {
-            CSocket tcp = openBound(SOCK_STREAM, Endpoint{0, 0});
-            port = tcp.valid() ? localEndpoint(tcp.get()).port : 0;
-            if (port == 0 || !openBound(SOCK_DGRAM, Endpoint{0, port}).valid())
-                continue;
-        }
+        const uint16_t port = freePortForTcpAndUdp();
+        if (port == 0)
+            continue;
         const ComPtr<IDirectPlay8Address> device = CAddress::makeTcp(Endpoint{0, port});
         if (host(application, name, maxPlayers, reserved, playerContext, device.get()) == S_OK)
             return port;

@@ -148,6 +148,10 @@ private:
     std::atomic<uintptr_t> m_nextJoinerContext{0x5000};
 };
 
+// A port of this computer free for TCP and UDP alike when asked (another program may take it
+// before it is bound); 0 when none was found.
+uint16_t freePortForTcpAndUdp();
+
 // A search of one host (`host`: its address, with or without a port) that must find a session:
 // the first one found, or the one of `instance` when it is given.
 bool findSession(CProbe& probe, const GUID& application, IDirectPlay8Address* host, Found& found,

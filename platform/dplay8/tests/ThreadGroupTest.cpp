@@ -2,8 +2,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
+#include <set>
 
 #include "platform/dplay8/ThreadGroup.h"
+#include "tests/support/Eventually.h"
 
 namespace Tk3D::Net {
 namespace {
@@ -51,6 +54,42 @@ TEST(ThreadGroup, KnowsItsOwnThreads)
     group.stopAndJoin();
     EXPECT_TRUE(inGroup);
     EXPECT_FALSE(inOther);
+}
+
+// Connections come and go one after the other: their bodies run on the one thread that ran the
+// first (no new thread, whose stack the platform would clear anew); a body started while the
+// others run gets a thread of its own; and stopAndJoin ends the threads that wait.
+TEST(ThreadGroup, AThreadThatRanItsBodyRunsTheNext)
+{
+    CThreadGroup group;
+    std::mutex mutex;
+    std::set<std::thread::id> threads;
+    std::atomic<int> ran{0};
+    auto record = [&] {
+        std::lock_guard lock(mutex);
+        threads.insert(std::this_thread::get_id());
+        ++ran;
+    };
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_TRUE(group.start(record));
+        ASSERT_TRUE(Testing::eventually([&] { return ran == i + 1 && group.waitingThreads() == 1; }));
+    }
+    EXPECT_EQ(threads.size(), 1u) << "a thread each";
+
+    std::atomic<bool> release{false};
+    ASSERT_TRUE(group.start([&] {
+        record();
+        while (!release)
+            std::this_thread::yield();
+    }));
+    ASSERT_TRUE(Testing::eventually([&] { return ran == 21; }));
+    ASSERT_TRUE(group.start(record));
+    ASSERT_TRUE(Testing::eventually([&] { return ran == 22; }));
+    EXPECT_EQ(threads.size(), 2u) << "the body that waits holds its thread";
+    release = true;
+    ASSERT_TRUE(Testing::eventually([&] { return group.waitingThreads() == 2; }));
+    group.stopAndJoin();
+    EXPECT_EQ(group.waitingThreads(), 0u);
 }
 
 } // namespace
