@@ -252,12 +252,15 @@ def start_match(copy: GameCopy, computer: str) -> None:
     the cue and the rack."""
     case = copy.case
     copy.click("common_game_players", "play")
-    line = copy.wait_trace(state="2|6", match="9ball", pages=".*page_stats_9ball.*",
+    # Any state of a turn: a computer that breaks first may think, strike and play on before a
+    # loaded machine reads the trace again, so Ann's first aim can come several shots later.
+    line = copy.wait_trace(state="2|4|6|7", match="9ball", pages=".*page_stats_9ball.*",
                            players=f"Ann,{computer}|{computer},Ann")
     case.log(f"the match runs: {line.text}")
     copy.wait_frames(3)
-    # A computer that breaks first may strike before the screen is read: the rack is then
-    # checked only when no shot had started by the time the picture was taken.
+    # The computer may strike before the screen is read: the view then follows its shots (the ball
+    # in hand of a foul of its, seen close), so the first view is checked only when no shot had
+    # started by the time the picture was taken.
     frame = copy.screenshot("match")
     copy.poll()
     racked = copy.trace.strike(1) is None
@@ -268,13 +271,13 @@ def start_match(copy: GameCopy, computer: str) -> None:
     # the coloured balls of the rack show (the cue ball too, its lit half small in the first view,
     # when a player at this computer aims first). Seen from the computer's break the rack lies
     # far down the table: its coloured balls measure 75 to 85 pixels there.
-    case.check(c[Colour.CLOTH] >= frame.width * frame.height // 4, "the match does not show the table")
     if racked:
+        case.check(c[Colour.CLOTH] >= frame.width * frame.height // 4, "the match does not show the table")
         case.check(c[Colour.CUE_WOOD] >= 200, "the match does not show the cue")
         case.check(copy.last()["state"] != "2" or c[Colour.CUE_BALL] >= 15, "the match does not show the cue ball")
         case.check(c[Colour.BALL_COLOUR] >= 40, "the match does not show the rack's coloured balls")
     else:
-        case.log("the computer struck before the screen was read: the rack is not checked in this frame")
+        case.log("the computer struck before the screen was read: the first view is not checked in this frame")
 
 
 def leave_match(copy: GameCopy) -> None:
