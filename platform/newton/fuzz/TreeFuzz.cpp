@@ -35,13 +35,16 @@ void writeBytes(void* handle, const void* buffer, size_t size)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     // Inputs that announce far more bytes than they hold would only measure how fast zeros are read.
-    if (size >= 16) {
-        int32_t counts[2];
-        std::memcpy(counts, data + 8, sizeof counts);
-        const double announced = 16.0 + 12.0 * counts[0] + 16.0 * counts[1];
-        if (announced > 4.0 * static_cast<double>(size) + 4096)
-            return 0;
-    }
+    // The counts are taken as the reader takes them: an input shorter than the header reads zeros
+    // past its end, and its last bytes still announce counts.
+    uint8_t header[16] = {};
+    if (size)
+        std::memcpy(header, data, size < sizeof header ? size : sizeof header);
+    int32_t counts[2];
+    std::memcpy(counts, header + 8, sizeof counts);
+    const double announced = 16.0 + 12.0 * counts[0] + 16.0 * counts[1];
+    if (announced > 4.0 * static_cast<double>(size) + 4096)
+        return 0;
     NewtonWorld* world = NewtonCreate(nullptr, nullptr);
     Reader reader{data, size};
     NewtonCollision* tree = NewtonCreateTreeCollisionFromSerialization(world, nullptr, readBytes, &reader);

@@ -16,7 +16,10 @@ each part on an X display of its own (a virtual display of the size given):
   log      what the start prints of the error log, which is kept across runs: nothing of an
            earlier run's lines, whether this run wrote nothing, wrote a line (a settings file it
            cannot read), or found the log emptied while it ran; and on a display without GLX,
-           where Wine gives the game no GL context, the line naming the call that failed.
+           where Wine gives the game no GL context, the line naming the call that failed. A wait
+           on copies that have ended fails at once, naming the copy and its log's line: the wait
+           for the windows of two copies whose first cannot read its settings (the command starts
+           the second all the same), and for the window of a copy without a GL context.
   own      Ctrl-C at one start command ends its own copy only: another start command's copy in
            the same Wine prefix, on the same display, goes on drawing frames.
   prefix   the start command without a display while the build's Wine prefix serves another one:
@@ -36,6 +39,7 @@ from __future__ import annotations
 import os
 import signal
 import subprocess
+import time
 from pathlib import Path
 from typing import Optional
 
@@ -44,7 +48,7 @@ from harness.case import Case
 from harness.display import Display
 from harness.gamecopy import GameCopy
 from harness.netns import virtual_display
-from harness.progress import CaseFailure, Stall
+from harness.progress import CaseFailure, Ended, Stall
 from harness.screen import Rect
 from harness.startcommand import StartCommand
 from harness.wine import desktop_display, kept_prefix, windows_path
@@ -60,19 +64,6 @@ def own_display(case: Case, size: tuple[int, int], *options: str) -> Display:
     return display
 
 
-def wait_windows(start: StartCommand, display: Display, copies: list[GameCopy]) -> None:
-    """Waits until the display shows a window of each copy the start command started, in turn."""
-    def shown(count: int) -> bool:
-        if start.ended():
-            start.case.log(start.output())
-            raise CaseFailure(f"the start command ended before {count} windows showed")
-        return len(display.game_window_ids()) >= count
-
-    start.case.step = f"waiting for the {len(copies)} windows"
-    for count, copy in enumerate(copies, 1):
-        copy.wait_working(f"the window of {copy.name}", lambda: shown(count))
-
-
 def two_windows_apart(case: Case, display: Display) -> None:
     """Two copies through one start command: their windows come apart, side by side, on the screen."""
     width, height = display.size()
@@ -80,8 +71,7 @@ def two_windows_apart(case: Case, display: Display) -> None:
     for copy in (first, second):
         copy.layout()
     start = StartCommand([first, second])
-    wait_windows(start, display, [first, second])
-    windows = display.game_window_ids()[:2]
+    windows = start.wait_windows(display)
     # The helper moves the second window as soon as it shows: the two come apart.
     places: list[Rect] = []
 
@@ -98,7 +88,6 @@ def two_windows_apart(case: Case, display: Display) -> None:
     case.log(f"windows: {a} and {b}")
     screen = Rect(0, 0, width, height)
     case.check(a.within(screen) and b.within(screen), f"a window lies off the screen: {a} and {b}")
-    # Which of the two is the second copy's is not known from X: one lies right of the other, level.
     case.check(a.beside(b), f"the windows are not side by side: {a} and {b}")
     start.close()
     status = start.wait_end()
@@ -222,6 +211,11 @@ def alsa_lines(case: Case, text: str, what: str) -> None:
         raise CaseFailure(f"{what} holds lines of ALSA's")
 
 
+# A settings file that the game cannot read: it ends at once, with a line naming the file in its
+# error log.
+UNREADABLE_SETTINGS = ["Game {", "  InvertY true", "  DebugStats true", "}"]
+
+
 def log_kept(case: Case, display: Display) -> None:
     game = GameCopy(case, "kept", display=display)
     game.layout()
@@ -240,7 +234,7 @@ def log_kept(case: Case, display: Display) -> None:
     # A run that writes a line: a settings file that the game cannot read.
     settings = game.storage / "global.txt"
     kept = settings.read_bytes()
-    write_lines(settings, ["Game {", "  InvertY true", "  DebugStats true", "}"])
+    write_lines(settings, UNREADABLE_SETTINGS)
     start = StartCommand([game])
     status = start.wait_end()
     settings.write_bytes(kept)
@@ -269,23 +263,66 @@ def log_no_gl(case: Case, display: Display) -> None:
     game.layout()
     start = StartCommand([game])
 
-    def ended_without_window() -> bool:
+    def no_window() -> None:
         if display.game_window_ids():
             raise CaseFailure("the game showed a window (an error box) instead of ending")
-        return start.ended()
 
-    case.step = "waiting for the game to end without a window"
-    game.wait_working("the start command's end", ended_without_window)
-    status = start.wait_end()
+    status = start.wait_end(no_window)
     case.check(status != 0, "the start command ended with 0")
     case.check("## CApplication::createWindowAndDevice # Direct3DCreate9 failed" in start.output(),
                "the start did not print the line naming the call that failed")
     case.log("a start without a GL context says why")
 
 
+def windows_of_ended(case: Case, start: StartCommand, display: Display, ended: GameCopy, line: str) -> None:
+    """The wait for the start's windows fails as soon as the copy `ended` has ended (Ended, not a
+    limit waited out), naming that copy and a line of its error log."""
+    since = time.monotonic()
+    try:
+        start.wait_windows(display)
+    except Ended as failure:
+        said = str(failure)
+    else:
+        raise CaseFailure(f"the windows showed, although the {ended.name} had ended")
+    seconds = time.monotonic() - since
+    case.log(f"the wait for the windows failed after {seconds:.1f} s: {said}")
+    case.check(said.startswith(f"the {ended.name}'s program has ended") and line in said,
+               f"the wait's failure does not name the {ended.name} and its error log's line {line!r}")
+    case.check(seconds < case.limits.stall, f"the wait failed only after {seconds:.0f} s")
+
+
+def wait_on_no_gl(case: Case, display: Display) -> None:
+    """A wait for the window of a copy that cannot start (no GL context) fails at once, with the
+    error log's line that names the call."""
+    game = GameCopy(case, "no-gl-window", display=display)
+    game.layout()
+    start = StartCommand([game])
+    windows_of_ended(case, start, display, game, "# Direct3DCreate9 failed")
+    start.wait_end()
+
+
+def wait_on_first_ended(case: Case, display: Display) -> None:
+    """Two copies through one start command, the first ending at once (a settings file it cannot
+    read): the command starts the second all the same, and the second's window is not taken for
+    the first's. The wait for the windows fails at once, naming the first."""
+    first, second = (GameCopy(case, name, display=display) for name in ("first", "second"))
+    for copy in (first, second):
+        copy.layout()
+    write_lines(first.storage / "global.txt", UNREADABLE_SETTINGS)
+    start = StartCommand([first, second])
+    windows_of_ended(case, start, display, first, "global.txt")
+    start.close()
+    status = start.wait_end()
+    case.check(status != 0, "the start command ended with 0")
+
+
 def case_start_log(case: Case) -> None:
-    log_kept(case, own_display(case, (1280, 1024)))
-    log_no_gl(case, own_display(case, (1280, 1024), "-extension", "GLX"))
+    display = own_display(case, (1280, 1024))
+    log_kept(case, display)
+    wait_on_first_ended(case, display)
+    no_gl = own_display(case, (1280, 1024), "-extension", "GLX")
+    log_no_gl(case, no_gl)
+    wait_on_no_gl(case, no_gl)
 
 
 def frame_lines(path: Path) -> int:
@@ -417,7 +454,7 @@ def case_start_once(case: Case) -> None:
     for copy in (first, second):
         copy.layout()
     start = StartCommand([first, second], trace=True)
-    wait_windows(start, display, [first, second])
+    start.wait_windows(display)
     for n, copy in enumerate((first, second), 1):
         refused_start(case, display, copy, n)
 

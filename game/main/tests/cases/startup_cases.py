@@ -132,7 +132,7 @@ def case_startup(case: Case) -> None:
         if window.is_file() and window.stat().st_size > 0:
             return True
         if not copy.running():
-            raise CaseFailure("the program ended before it presented its frames")
+            raise copy.ended(f"the {copy.name}'s program ended before it presented its frames")
         return False
 
     case.step = "screenshots through start-up"

@@ -81,13 +81,20 @@ class Case:
             self._controls = Controls(self.build / "DataTree" / "ui")
         return self._controls
 
+    def watch_copies(self, what: str) -> None:
+        """Every wait's watch: fails (Ended) once a copy that the case started, and lets run, has
+        ended, naming it and the last lines of its error log. Then what the wait waits for may never
+        come, or come from another copy (the first copy's window from the second)."""
+        for copy in self.copies:
+            copy.check_running(what)
+
     def progress(self, frames_of: Optional[GameCopy] = None) -> Progress:
         """A wait's progress: the lines of every copy's trace (all copies play one game), with the
         frame count of `frames_of` too (while balls roll, the trace's summary may stay the same)."""
         def token() -> Hashable:
             lines = sum(copy.trace_lines() for copy in self.copies)
             return (lines, frames_of.frame()) if frames_of else lines
-        return Progress(self.limits, self.started, token)
+        return Progress(self.limits, self.started, token, watch=self.watch_copies)
 
     def wait(self, what: str, done: Callable[[], bool], frames_of: Optional[GameCopy] = None,
              every: float = 0.2) -> None:

@@ -1,6 +1,6 @@
 """One copy of the game: laid out in a folder of its own as it ships, started the one way (its Wine
-prefix, its Storage, its display, its namespace), followed through its trace, given input that the
-trace confirms, and able to say what a failure must print about it."""
+prefix, its Storage, its display, its namespace), watched while it must run, followed through its
+trace, given input that the trace confirms, and able to say what a failure must print about it."""
 from __future__ import annotations
 
 import shutil
@@ -9,12 +9,12 @@ import time
 from pathlib import Path
 from typing import Callable, Optional, Sequence, TypeVar
 
-from . import procs, waiting
+from . import procs, runlog, waiting
 from .case import Case
 from .display import Display
 from .gametrace import ShotEnd, Strike, Summary, TraceFile, read_frames
 from .inputs import Input, TraceState
-from .progress import CaseFailure, Deadline, Progress, Stall
+from .progress import CaseFailure, Deadline, Ended, Progress, Stall
 from .screen import Picture, Rect, load_picture
 from .wine import windows_path
 
@@ -41,6 +41,11 @@ class GameCopy:
         self.window = Rect(0, 0, 0, 0)
         self.exit_status: Optional[int] = None
         self.drawn_to = 0.3  # the cue's last drawn offset (see cue.draw_cue)
+        # Whether every wait of the case fails once the program has ended (see watch).
+        self.watched = False
+        self._own_process = False  # watched through `process` (started by `start`)
+        self._seen_running = False
+        self._log_mark: Optional[runlog.LogMark] = None  # where the error log ended at the start
         case.copies.append(self)
 
     def __repr__(self) -> str:
@@ -73,6 +78,10 @@ class GameCopy:
         except FileNotFoundError:
             return ""
 
+    def run_log_lines(self) -> list[str]:
+        """The lines of the error log (kept across runs) that this copy's last start wrote."""
+        return runlog.lines_since(self.storage / "errorlog.txt", self._log_mark)
+
     def stderr_text(self) -> str:
         try:
             return (self.folder / "stderr.txt").read_text(encoding="latin-1", errors="replace")
@@ -93,6 +102,7 @@ class GameCopy:
             env["POOL_TRACE"] = "1"
         self.trace = TraceFile(self.storage / "trace.txt")
         self.exit_status = None
+        self.watch(own_process=True)
         with open(self.folder / "stderr.txt", "wb") as stderr:
             self.process = subprocess.Popen([*self.runner, "wine", str(self.folder / "Pool.exe")], cwd=self.case.work,
                                             env=env, stdin=subprocess.DEVNULL, stderr=stderr)
@@ -102,6 +112,48 @@ class GameCopy:
 
     def running(self) -> bool:
         return (self.process is not None and self.process.poll() is None) or bool(self.pids())
+
+    # ---- watched while it must run ----
+
+    def watch(self, own_process: bool = False) -> None:
+        """Called as the copy is started (before its program can write anything): from now on every
+        wait of the case fails at once (Ended) when this copy's program has ended, until a step of the
+        case lets it end (let_end). Started by `start` (`own_process`), its end is its process's;
+        started by the start command, it has ended once it was seen running, or has written its
+        error log, and runs no more (a second copy starts only once the first one's window shows)."""
+        self.watched = True
+        self._own_process = own_process
+        self._seen_running = False
+        self._log_mark = runlog.mark(self.storage / "errorlog.txt")
+
+    def let_end(self) -> None:
+        """The case lets the program end from now on (it asks it to close, kills it, or waits for its
+        end)."""
+        self.watched = False
+
+    def check_running(self, what: str) -> None:
+        """Fails (Ended) when the copy is watched and its program has ended."""
+        if not self.watched:
+            return
+        if self.running():
+            self._seen_running = True
+            return
+        if not (self._own_process or self._seen_running or self.run_log_lines()):
+            return  # not started yet
+        raise self.ended(f"the {self.name}'s program has ended{self._exit_text()}, while the case waited for: {what}")
+
+    def _exit_text(self) -> str:
+        code = self.process.poll() if self._own_process and self.process is not None else None
+        return "" if code is None else f" (exit status {128 - code if code < 0 else code})"
+
+    def ended(self, text: str) -> Ended:
+        """The failure of a wait on this copy, whose program has ended: `text`, then the last lines
+        this run wrote to its error log. The copy is no longer watched."""
+        self.watched = False
+        lines = self.run_log_lines()
+        if not lines:
+            return Ended(f"{text}; its error log holds no line of this run")
+        return Ended(f"{text}; the last lines of its error log:\n" + "\n".join(f"  {line}" for line in lines[-5:]))
 
     def _reap(self) -> int:
         assert self.process is not None
@@ -121,16 +173,15 @@ class GameCopy:
         """Runs the program to its end (it closes itself at its frame, or fails at start-up); its exit
         status."""
         self.start(frames=frames)
+        self.let_end()
         self.case.step = f"running {self.name} to its end"
         self.wait_working(f"the end of {self.name}", lambda: not self.running())
         return self._reap()
 
     def wait_working(self, what: str, done: Callable[[], bool], every: float = 0.25) -> None:
-        """Waits until `done` while the program uses processor time (before its frames it writes no
-        trace); fails once it used none for the stall limit or the case's time is over."""
-        working = Progress(self.case.limits, self.case.started, lambda: procs.ticks(self.pids()),
-                           stalled="no processor time")
-        waiting.wait(what, waiting.until(done), working, every)
+        """Waits until `done` while the program uses processor time (see working); fails once it used
+        none for the stall limit or the case's time is over."""
+        waiting.wait(what, waiting.until(done), working([self]), every)
 
     def wait_for_frames(self) -> None:
         """Waits until the program has presented its frames (written its client area); progress is its
@@ -144,7 +195,7 @@ class GameCopy:
             if self.process is not None and self.process.poll() is not None and not self.pids():
                 if window.is_file() and window.stat().st_size > 0:
                     return True
-                raise CaseFailure("the program ended before its frames")
+                raise self.ended(f"the {self.name}'s program ended before its frames")
             return False
 
         self.wait_working("its frames", presented)
@@ -155,6 +206,7 @@ class GameCopy:
     def close_held(self) -> int:
         """Closes a run held with POOL_SMOKE_HOLD (the file "close" in its shots folder); its exit
         status."""
+        self.let_end()
         (self.shots / "close").touch()
         self.case.step = f"waiting for {self.name} to close"
         self.case.wait(f"the end of {self.name}", lambda: not self.running())
@@ -164,6 +216,7 @@ class GameCopy:
         """Waits until the program has ended (after its "quit", given again while the trace shows
         the game did not take it) and reaps it; its exit status."""
         self.case.step = f"waiting for {self.name} to end"
+        self.let_end()
 
         def confirm() -> None:
             self.poll()
@@ -191,6 +244,8 @@ class GameCopy:
     def kill(self) -> None:
         """Kills the program (SIGKILL to its processes) and waits until they are gone."""
         self.case.stamp(f"the {self.name}'s program is killed")
+        self.let_end()
+
         def gone() -> bool:
             procs.kill_all(self.pids())
             return not self.running()
@@ -226,13 +281,14 @@ class GameCopy:
     def _wait(self, what: str, look: waiting.Look[T], ended: str, every: float = 0.2, frames: bool = False,
               between: Callable[[], None] = waiting.nothing) -> T:
         """Waits for what `look` finds while the game makes progress (its frames too with `frames`);
-        fails with `ended` once the program has ended and a last look found nothing."""
+        fails with `ended` (and the error log's last lines) once the program has ended and a last
+        look found nothing."""
         def looked() -> Optional[T]:
             found = look()
             if found is None and not self.running():
                 found = look()
                 if found is None:
-                    raise CaseFailure(ended)
+                    raise self.ended(ended)
             return found
 
         return waiting.wait(what, looked, self.case.progress(self if frames else None), every, between)
@@ -329,7 +385,8 @@ class GameCopy:
             return True if looks[-1] is not None and looks[-1] in self.pids() else None
 
         try:
-            waiting.wait(f"the {self.name}'s window at {x},{y}", mine, Deadline(self.click_patience), 0.2)
+            waiting.wait(f"the {self.name}'s window at {x},{y}", mine,
+                         Deadline(self.click_patience, watch=self.case.watch_copies), 0.2)
         except Stall:
             pid = looks[-1]
             owner = next((c for c in self.case.copies if c is not self and pid is not None and pid in c.pids()), None)
@@ -413,6 +470,14 @@ class GameCopy:
         except FileNotFoundError:
             pass
         return out
+
+
+def working(copies: Sequence[GameCopy]) -> Progress:
+    """The rule of a wait before the programs' trace (before its frames a program writes none): it
+    lasts while the copies' programs use processor time."""
+    case = copies[0].case
+    return Progress(case.limits, case.started, lambda: procs.ticks([pid for copy in copies for pid in copy.pids()]),
+                    stalled="no processor time", watch=case.watch_copies)
 
 
 def has_line(path: Path, line: str) -> None:

@@ -8,9 +8,11 @@ import shutil
 import signal
 import subprocess
 from pathlib import Path
-from typing import Optional, Sequence
+from typing import Callable, Optional, Sequence
 
-from .gamecopy import GameCopy
+from . import waiting
+from .display import Display
+from .gamecopy import GameCopy, working
 from .progress import CaseFailure
 from .wine import windows_path
 
@@ -21,8 +23,10 @@ class StartCommand:
     copy's shots folder), made fresh, and hold their window open after `frames` frames until "close"
     shows there; with `trace` they write the world trace. Without `display` the command runs on a
     virtual display of its own. Its output goes to start.log in the shots folder's parent (the first
-    copy's folder). Whatever it started ends with the case (Case.clean_up ends every program of the
-    work folder)."""
+    copy's folder). Its copies are watched (GameCopy.watch: every wait fails once one has ended)
+    until the case closes them, presses Ctrl-C or waits for the command's end; a copy that runs
+    already (a start refused) is left as it is. Whatever it started ends with the case
+    (Case.clean_up ends every program of the work folder)."""
 
     def __init__(self, copies: Sequence[GameCopy], frames: int = 5, trace: bool = False,
                  display: bool = True, shots: Optional[Path] = None) -> None:
@@ -39,6 +43,9 @@ class StartCommand:
             env["POOL_TRACE"] = "1"
         if not display:
             env.pop("DISPLAY", None)
+        self.watched = [copy for copy in self.copies if not copy.watched]
+        for copy in self.watched:
+            copy.watch()
         # A terminal's program takes Ctrl-C: SIGINT is not left ignored by whatever started the test.
         with open(self.log, "wb") as out:
             self.process = subprocess.Popen(
@@ -52,13 +59,28 @@ class StartCommand:
     def output(self) -> str:
         return self.log.read_text(errors="replace")
 
+    def let_end(self) -> None:
+        """The copies it started may end from now on."""
+        for copy in self.watched:
+            copy.let_end()
+
     def close(self) -> None:
         """Lets the held copies close (after their frames, if they have not shown them yet)."""
+        self.let_end()
         (self.shots / "close").touch()
 
     def interrupt(self) -> None:
         """Ctrl-C at the command's terminal: SIGINT to its process group."""
+        self.let_end()
         os.killpg(self.process.pid, signal.SIGINT)
+
+    def _check_running(self, what: str) -> None:
+        """Fails once the command has ended: as a copy's end (Ended, its error log's lines) when a
+        copy it started has ended, else as the command's."""
+        if self.ended():
+            self.case.log(self.output())
+            self.case.watch_copies(what)
+            raise CaseFailure(f"the start command ended before {what}")
 
     def wait_frames(self) -> None:
         """Waits until the first copy has presented its frames (its client area written); fails when
@@ -68,20 +90,45 @@ class StartCommand:
         def presented() -> bool:
             if window.is_file() and window.stat().st_size > 0:
                 return True
-            if self.ended():
-                self.case.log(self.output())
-                raise CaseFailure("the start command ended before the game's frames")
+            self._check_running("the game's frames")
             return False
 
         self.case.step = f"waiting for the frames of {self.first.name}"
-        self.first.wait_working("its frames", presented)
+        waiting.wait("its frames", waiting.until(presented), working(self.copies), 0.25)
 
-    def wait_end(self) -> int:
-        """Waits for the command's end (while the first copy runs, its processor time shows
-        progress) and prints its output; its exit status (128 + N when ended by signal N)."""
+    def wait_windows(self, display: Display) -> list[str]:
+        """Waits until the display shows a window of each copy, in turn; each copy's window (the
+        first one found), in the copies' order. A window is a copy's by the process that made it:
+        the first copy's window is never one that the second copy showed, which starts when the
+        first one's window shows, or when the first one has ended."""
+        windows: list[str] = []
+        for copy in self.copies:
+            what = f"the window of {copy.name}"
+
+            def shown() -> Optional[str]:
+                found = display.game_windows(copy.pids())
+                if found:
+                    return found[0]
+                self._check_running(what)
+                return None
+
+            self.case.step = f"waiting for {what}"
+            windows.append(waiting.wait(what, shown, working(self.copies), 0.25))
+        return windows
+
+    def wait_end(self, meanwhile: Callable[[], None] = waiting.nothing) -> int:
+        """Waits for the command's end (while its copies run, their processor time shows progress;
+        `meanwhile` may fail at every look) and prints its output; its exit status (128 + N when
+        ended by signal N)."""
+        self.let_end()
         self.case.step = "waiting for the start command to end"
+
+        def ended() -> bool:
+            meanwhile()
+            return self.ended()
+
         try:
-            self.first.wait_working("the start command's end", self.ended)
+            waiting.wait("the start command's end", waiting.until(ended), working(self.copies), 0.25)
         finally:
             self.case.log(self.output())
         code = self.process.wait()

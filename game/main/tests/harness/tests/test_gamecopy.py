@@ -1,5 +1,6 @@
 """A copy waited on and given input against a stand-in for the game: a program that writes the
-trace and the frame counter as the game does and takes (or drops) the clicks it is given."""
+trace and the frame counter as the game does and takes (or drops) the clicks it is given. Every
+wait fails at once when a copy that the case lets run has ended."""
 import contextlib
 import io
 import subprocess
@@ -8,7 +9,7 @@ import unittest
 from typing import Callable
 
 from harness.gamecopy import GameCopy
-from harness.progress import CaseFailure, Limits
+from harness.progress import CaseFailure, Ended, Limits
 from harness.tests.selftest import SelfTestCase
 
 # Presents a frame every 10 ms (its count once every 100 ms, as the game's counter once a second)
@@ -51,6 +52,17 @@ if ending.endswith("killed"):
     os.kill(os.getpid(), signal.SIGKILL)
 """
 
+# A program that cannot start, as the game without Direct3D: it adds a line to its error log (in the
+# Storage of the folder its first argument names) and ends with 1.
+CANNOT_START = r"""
+import os, sys
+with open(os.path.join(sys.argv[1], "Storage", "errorlog.txt"), "ab") as log:
+    log.write(b"## 01/02/26 # 10:00:00 ## CApplication::createWindowAndDevice # Direct3DCreate9 failed\r\n")
+sys.exit(1)
+"""
+EARLIER_LINE = b"## 01/01/26 # 09:00:00 ## earlier # a line of an earlier run\r\n"
+FAILED_LINE = "  ## 01/02/26 # 10:00:00 ## CApplication::createWindowAndDevice # Direct3DCreate9 failed"
+
 
 class StandIn(SelfTestCase):
     def setUp(self) -> None:
@@ -63,10 +75,28 @@ class StandIn(SelfTestCase):
         self.out = io.StringIO()
 
     def start(self, name: str) -> GameCopy:
+        """A stand-in, started and watched as `start` starts a copy."""
         copy = GameCopy(self.case, name)
         copy.storage.mkdir(parents=True)
+        copy.watch(own_process=True)
         copy.process = subprocess.Popen([sys.executable, "-c", STAND_IN, str(copy.folder), str(copy.folder / "Pool.exe")])
         self.stand_ins.append(copy)
+        return copy
+
+    def cannot_start(self, name: str, own_process: bool) -> GameCopy:
+        """A watched copy whose error log holds a line of an earlier run, and whose program ends at once
+        with a line of its own: started by `start` (`own_process`), or, by the start command, run to
+        its end before any wait looks."""
+        copy = GameCopy(self.case, name)
+        copy.storage.mkdir(parents=True)
+        (copy.storage / "errorlog.txt").write_bytes(EARLIER_LINE)
+        copy.watch(own_process)
+        program = [sys.executable, "-c", CANNOT_START, str(copy.folder), str(copy.folder / "Pool.exe")]
+        if own_process:
+            copy.process = subprocess.Popen(program)
+            self.addCleanup(copy.process.wait)
+        else:
+            subprocess.run(program)
         return copy
 
     def tearDown(self) -> None:
@@ -146,8 +176,51 @@ class StandIn(SelfTestCase):
         ]
         for wait, failure in waits:
             with self.subTest(failure=failure):
-                with self.assertRaisesRegex(CaseFailure, f"^the game's program {failure}$"):
+                with self.assertRaisesRegex(CaseFailure, f"^the game's program {failure}; its error log holds no line "
+                                                         "of this run$"):
                     wait()
+
+    def test_a_wait_fails_at_once_when_another_copy_has_ended(self) -> None:
+        """A wait on the one copy, whose frames go on, fails as soon as the other copy's program has
+        ended, naming it, its exit status and the line this run wrote to its error log; without the
+        watch it would wait out the case's limit (60 s) and fail as a Stall."""
+        self.copy.wait_frames(5)
+        for own_process, status in ((True, r" \(exit status 1\)"), (False, "")):
+            with self.subTest(own_process=own_process):
+                ended = self.cannot_start(f"ended-{own_process}", own_process)
+                with self.assertRaisesRegex(Ended, f"^the {ended.name}'s program has ended{status}, while the case "
+                                                   "waited for: 100000 more frames; the last lines of its error "
+                                                   f"log:\n{FAILED_LINE}$"):
+                    self.copy.wait_frames(100_000)
+                # Told once: the waits go on.
+                self.assertFalse(ended.watched)
+                self.copy.wait_frames(2)
+
+    def test_a_copy_that_the_case_lets_end_fails_no_wait(self) -> None:
+        quitting, killed = self.start("quitting"), self.start("killed")
+        quitting.wait_trace(modal="-")
+        (quitting.folder / "quit").touch()
+        self.assertEqual(quitting.wait_end(), 0)
+        with contextlib.redirect_stdout(self.out):
+            killed.kill()
+        self.copy.wait_frames(3)
+
+    def test_a_copy_of_the_start_command_has_ended_once_it_was_seen_running(self) -> None:
+        """The start command starts a second copy only once the first one's window shows: until a
+        look sees it running, a copy that has written nothing to its log is not ended."""
+        later = GameCopy(self.case, "later")
+        later.storage.mkdir(parents=True)
+        later.watch()
+        later.check_running("the window of later")
+        program = subprocess.Popen([sys.executable, "-c", STAND_IN, str(later.folder), str(later.folder / "Pool.exe")])
+        self.addCleanup(program.wait)
+        later.wait_working("its start", later.running)
+        later.check_running("the window of later")
+        (later.folder / "quit").touch()
+        program.wait()
+        with self.assertRaisesRegex(Ended, "^the later's program has ended, while the case waited for: the window of "
+                                           "later; its error log holds no line of this run$"):
+            later.check_running("the window of later")
 
     def before_its_trace(self, name: str, program: str) -> GameCopy:
         """A copy whose program writes no trace: it runs `program`."""

@@ -1,15 +1,23 @@
 """The pieces of the start command's cases that run without Wine: where windows lie, what xwininfo
-says of one, a process's environment and Wine prefix, a prefix's desktop, a program's word on a pipe."""
+says of one, a process's environment and Wine prefix, a prefix's desktop, a program's word on a pipe,
+and the wait for the copies' windows against a stand-in for the start command."""
+import os
+import signal
 import subprocess
 import sys
 import tempfile
 import time
 import unittest
 from pathlib import Path
+from typing import Iterable
 
 from harness import procs
-from harness.display import parse_window_info
+from harness.display import Display, parse_window_info
+from harness.gamecopy import GameCopy
+from harness.progress import Ended, Limits
 from harness.screen import Rect
+from harness.startcommand import StartCommand
+from harness.tests.selftest import SelfTestCase
 from harness.wine import desktop_display, says
 
 SCREEN = Rect(0, 0, 1280, 1024)
@@ -122,6 +130,81 @@ class Says(unittest.TestCase):
         # The program ends by itself after 20 s: a wait without its bound would take that long.
         self.assertFalse(self.said("exec sleep 20", seconds=0.5))
         self.assertLess(time.monotonic() - before, 10)
+
+
+# A stand-in for scripts/start-game.sh: it starts a copy a folder at once, each a program named by
+# its folder's Pool.exe, and waits for them. A copy whose folder holds "fails" cannot start: it adds
+# a line to its error log and ends with 1; the others run until the test ends.
+START_GAME = r"""
+for game; do "$PYTHON" -c "$COPY" "$game/Pool.exe" & done
+wait
+"""
+COPY = r"""
+import os, sys, time
+folder = os.path.dirname(sys.argv[1])
+if os.path.exists(os.path.join(folder, "fails")):
+    with open(os.path.join(folder, "Storage", "errorlog.txt"), "ab") as log:
+        log.write(b"## 01/02/26 # 10:00:00 ## CApplication::createWindowAndDevice # Direct3DCreate9 failed\r\n")
+    sys.exit(1)
+time.sleep(120)
+"""
+
+
+class CopiesDisplay(Display):
+    """A display that shows one window for each copy given that runs, made by its program's
+    process; X lists the last copy's window first."""
+
+    def __init__(self, copies: dict[str, GameCopy]) -> None:
+        super().__init__(":99")
+        self.copies = copies
+
+    def game_windows(self, pids: Iterable[int]) -> list[str]:
+        mine = set(pids)
+        return [window for window, copy in self.copies.items() if mine & set(copy.pids())]
+
+    def game_window_ids(self) -> list[str]:
+        return [window for window, copy in reversed(self.copies.items()) if copy.pids()]
+
+
+class StartWindows(SelfTestCase):
+    def setUp(self) -> None:
+        super().setUp()
+        self.case.limits = Limits(stall=20, case=60)
+        root = Path(self.case.work) / "root"
+        (root / "scripts").mkdir(parents=True)
+        (root / "scripts" / "start-game.sh").write_text(START_GAME)
+        self.case.root = root
+        self.case.env = dict(self.case.env, PYTHON=sys.executable, COPY=COPY)
+        self.first, self.second = (GameCopy(self.case, name) for name in ("first", "second"))
+        for copy in (self.first, self.second):
+            copy.storage.mkdir(parents=True)
+
+    def started(self) -> StartCommand:
+        start = StartCommand([self.first, self.second])
+
+        def stop() -> None:
+            os.killpg(start.process.pid, signal.SIGKILL)
+            start.process.wait()
+
+        self.addCleanup(stop)
+        return start
+
+    def test_each_copy_its_own_window(self) -> None:
+        display = CopiesDisplay({"0xa00003": self.first, "0xe00003": self.second})
+        start = self.started()
+        self.assertEqual(start.wait_windows(display), ["0xa00003", "0xe00003"])
+
+    def test_the_second_copy_window_is_not_the_first_one_that_has_ended(self) -> None:
+        """The first copy cannot start; the second runs and shows its window. The wait for the first
+        one's window fails at once, naming it and its error log's line: taking the second's window
+        for the first's, it would wait for a second window until the case's limit."""
+        (self.first.folder / "fails").touch()
+        display = CopiesDisplay({"0xe00003": self.second})
+        start = self.started()
+        with self.assertRaisesRegex(Ended, "^the first's program has ended, while the case waited for: the window of "
+                                           "first; the last lines of its error log:\n  ## .* # Direct3DCreate9 "
+                                           "failed$"):
+            start.wait_windows(display)
 
 
 if __name__ == "__main__":

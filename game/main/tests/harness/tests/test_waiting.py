@@ -1,10 +1,10 @@
-"""The one wait (waiting.wait) and its rules that give up (progress.Progress, progress.Deadline), on
-a clock that moves only when the wait sleeps."""
+"""The one wait (waiting.wait) and its rules that give up (progress.Progress, progress.Deadline, and
+their watch), on a clock that moves only when the wait sleeps."""
 import unittest
 from typing import Optional
 
 from harness import waiting
-from harness.progress import Deadline, Limits, Progress, Stall
+from harness.progress import Deadline, Ended, Limits, Progress, Stall
 
 # The most sleeps a wait may take here: one that does not give up fails the test instead.
 MOST_SLEEPS = 10_000
@@ -107,6 +107,33 @@ class Wait(unittest.TestCase):
             self.wait(self.look_after(10**9), Deadline(1.5, self.clock), every=0.5)
         self.assertEqual(self.clock.now, 1.5)
         self.assertEqual(self.events.count("look"), 4)  # at 0, 0.5, 1 and 1.5 s
+
+    def test_a_watch_ends_either_rule_at_once_while_the_game_progresses(self) -> None:
+        """What the wait waits on ended (a copy of the game) at its third look: the wait fails there,
+        long before any limit, although the game goes on making progress (another copy runs)."""
+        def look() -> Optional[str]:
+            self.events.append("look")
+            self.token += 1
+            return None
+
+        def watch(what: str) -> None:
+            self.events.append(f"watch: {what}")
+            if self.events.count("look") == 3:
+                raise Ended(f"the first's program has ended, while the case waited for: {what}")
+
+        rules: list[tuple[str, waiting.GiveUp]] = [
+            ("progress", Progress(Limits(stall=2, case=100), 0.0, lambda: self.token, self.clock, watch=watch)),
+            ("deadline", Deadline(10, self.clock, watch)),
+        ]
+        for name, rule in rules:
+            with self.subTest(rule=name):
+                self.events.clear()
+                self.clock.sleeps.clear()
+                with self.assertRaisesRegex(Ended, r"^the first's program has ended, while the case waited for: "
+                                                   r"the thing$"):
+                    waiting.wait("the thing", look, rule, 0.5, sleep=self.clock.sleep)
+                self.assertEqual(self.events, ["look", "watch: the thing"] * 3)
+                self.assertEqual(self.clock.sleeps, [0.5, 0.5])
 
     def test_a_deadline_ignores_progress(self) -> None:
         def look() -> Optional[str]:
