@@ -21,11 +21,13 @@ class StartCommand:
     copy's shots folder), made fresh, and hold their window open after `frames` frames until "close"
     shows there; with `trace` they write the world trace. Without `display` the command runs on a
     virtual display of its own. Its output goes to start.log in the shots folder's parent (the first
-    copy's folder). Whatever it started ends with the case (Case.clean_up ends every program of the
-    work folder)."""
+    copy's folder). With `build_root`, the player's command (scripts/run-game.sh, with --second for
+    two copies) runs in place of start-game.sh, with that folder for its TK_BUILD_DIR_ROOT: it builds
+    and lays out the copies' folders itself. Whatever it started ends with the case (Case.clean_up
+    ends every program of the work folder)."""
 
     def __init__(self, copies: Sequence[GameCopy], frames: int = 5, trace: bool = False,
-                 display: bool = True, shots: Optional[Path] = None) -> None:
+                 display: bool = True, shots: Optional[Path] = None, build_root: Optional[Path] = None) -> None:
         self.copies = list(copies)
         self.first = self.copies[0]
         self.case = self.first.case
@@ -39,12 +41,17 @@ class StartCommand:
             env["POOL_TRACE"] = "1"
         if not display:
             env.pop("DISPLAY", None)
+        scripts = self.case.root / "scripts"
+        if build_root is None:
+            command = [str(scripts / "start-game.sh"), *(str(c.folder) for c in self.copies)]
+        else:
+            command = [str(scripts / "run-game.sh"), *(["--second"] if len(self.copies) > 1 else [])]
+            env["TK_BUILD_DIR_ROOT"] = str(build_root)
         # A terminal's program takes Ctrl-C: SIGINT is not left ignored by whatever started the test.
         with open(self.log, "wb") as out:
-            self.process = subprocess.Popen(
-                ["env", "--default-signal=INT", "bash", str(self.case.root / "scripts" / "start-game.sh"),
-                 *(str(c.folder) for c in self.copies)],
-                env=env, stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.STDOUT, start_new_session=True)
+            self.process = subprocess.Popen(["env", "--default-signal=INT", "bash", *command], env=env,
+                                            stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.STDOUT,
+                                            start_new_session=True)
 
     def ended(self) -> bool:
         return self.process.poll() is not None
