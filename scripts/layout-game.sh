@@ -5,8 +5,10 @@
 # generator's output) and Storage: the bundled data/Storage files only where Storage lacks them,
 # so what the game wrote there (settings, profiles, saved games, the error log) stays. Nothing else:
 # packages and a Media folder left there by an earlier layout are removed (a loose Media folder
-# would override the packages). The game starts on these packages alone. A folder whose copy runs
-# (started by start-game.sh) is left as it is: the script says so in one line (scripts/game-lock.sh).
+# would override the packages). The game starts on these packages alone. A folder of its own, as
+# run-game.sh's are (build/game, beside the build folders), then holds the game alone: what a
+# player copies to a Windows computer. A folder whose copy runs (started by start-game.sh) is left
+# as it is: the script says so in one line (scripts/game-lock.sh).
 #   TK_BUILD_DIR  the Windows build folder (default: build/windows, or TK_BUILD_DIR_ROOT/windows)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)

@@ -1,5 +1,5 @@
-// The pause that ends every frame of the game: 10 minus the frame's milliseconds when that is at
-// least 5, then always 20 ms, so the game runs at under 50 frames per second.
+// The pause that ends every frame of the game: 10 minus the frame's milliseconds when the frame took
+// at most 5 ms, then always 20 ms, so the game runs at under 50 frames per second.
 #pragma once
 
 #include <cstdint>

@@ -1,8 +1,7 @@
 #include "game/world/WorldEffects_win.h"
 
-#include <cstdio>
-
 #include "engine/app/Application_win.h"
+#include "engine/app/ErrorLog_win.h"
 #include "engine/sheets/TextSheet_win.h"
 #include "engine/text/TextTable.h"
 #include "engine/ui/Button.h"
@@ -15,6 +14,10 @@
 namespace Tk3D {
 
 namespace {
+
+// The kind of the world's notes in the error log (a strike or a network message refused, a machine
+// that joined as the match began).
+constexpr const char* kNoteKind = "JWorld";
 
 constexpr const char* kCueTipMapName = "cueTipMap";
 // The aim spot's texture transform, as the ball effect's "Aimed" techniques read it.
@@ -40,9 +43,7 @@ CDeviceWorldEffects& deviceWorldEffects()
 
 void CDeviceWorldEffects::writeLog(const std::string& line)
 {
-    // Standard error is the Storage folder's error log (openStorage).
-    std::fprintf(stderr, "%s\n", line.c_str());
-    std::fflush(stderr);
+    appendErrorLogLine(kNoteKind, line);
 }
 
 void CDeviceWorldEffects::setCueVisible(bool visible)

@@ -14,7 +14,7 @@ public:
     void playSound(const std::string& name, const CMatrix& at, float volume) override;
     void showMessage(const std::string& key, const std::vector<std::string>& arguments) override;
     std::string getText(const std::string& key) override;
-    // One line appended to the error log.
+    // One line appended to the error log, in its form: "## date # time ## JWorld # line".
     void writeLog(const std::string& line) override;
     void clearMessages() override;
     bool commentaryEmpty() override;

@@ -11,7 +11,10 @@ figure it quotes differs from the constant of the code (or the version a file re
 table CONSTANTS ties it to, when a library or test program leaves the naming rule without
 NAMING_DOC naming it, when STATES_DOC's table of the world's states differs from the enum, when it
 names a variable of ours (POOL_..., TK_...) that nothing uses, when the README's "Read next" leaves
-out a page of docs/, or when INSTALL_SCRIPT does not say what a package is for. CTest
+out a page of docs/, when INSTALL_SCRIPT does not say what a package is for, when a line it gives
+of the error log is not of the form of ERROR_LOG (or its kind or words are no source's), when a
+command it shows writes a file outside WRITABLE, or when a Debian package version of VERSIONS_DOC
+is not the installed package's (DEBIAN_PACKAGES). CTest
 entries are read from the CMakeLists; each BUILD_DIR given (and $TK_BUILD_DIR, the Windows build of
 the test command) that is configured must list the same entries under `ctest -N`, so that a new way
 of registering a test is noticed here rather than missed. Exit status 0: the docs hold; 1: what
@@ -39,7 +42,6 @@ GENERATED = {
     "frame.bmp": "the frame that a copy run by a game case saves",
     "report.txt": "the report that the package tool writes where its command line says",
     "jobs.txt": "a batch file of the package tool, as its user writes it",
-    "stacks.txt": "the backtrace that a debugging command writes",
 }
 
 # The files the game reads its texts from: the language's texts with the menus' and the commentary's
@@ -274,7 +276,7 @@ def path_like(word: str, tree: Tree) -> str | None:
 
 
 def generated(path: str) -> bool:
-    return any(path == g or (g.endswith("/") and path.startswith(g)) for g in GENERATED)
+    return any(path in (g, g.rstrip("/")) or (g.endswith("/") and path.startswith(g)) for g in GENERATED)
 
 
 def check_paths(tree: Tree, docs: list[Doc]) -> list[str]:
@@ -842,6 +844,111 @@ def check_world_states(tree: Tree, docs: list[Doc]) -> list[str]:
     return faults
 
 
+# --- The error log's lines -----------------------------------------------------------------------------------
+
+# The one writer of the error log's lines, and the sources the game and its engine are built from.
+ERROR_LOG = "engine/app/ErrorLog_win.cpp"
+CODE_FOLDERS = ("engine/", "game/", "platform/")
+
+
+def code_sources(tree: Tree) -> dict[str, str]:
+    """The C++ sources of the game and its engine (tests, fuzz targets and benchmarks left out)."""
+    return {f: tree.read(f) for f in sorted(tree.files)
+            if f.startswith(CODE_FOLDERS) and f.endswith((".cpp", ".h"))
+            and not any(part in f for part in ("/tests/", "/fuzz/", "/bench/"))}
+
+
+def check_error_log_lines(tree: Tree, docs: list[Doc]) -> list[str]:
+    """Every line a doc gives as one of the error log's (a line of code that begins with "## ") has
+    the form that ERROR_LOG writes, "## date # time ## kind # message": its kind is one the code
+    gives (a text of a source that writes such lines, or a class's name, as an exception's is
+    written), and its message begins with words of the code (up to a quote, a parenthesis, a
+    placeholder or a figure, which stand for what the game fills in)."""
+    m = re.search(r'"(##[^"]*)\\n"', tree.read(ERROR_LOG))
+    if m is None:
+        return [f"{ERROR_LOG}: no format of the error log's lines: teach check_error_log_lines how it is written"]
+    form = re.compile(re.escape(m.group(1)).replace("%s", "(.+?)") + "$")
+    sources = code_sources(tree)
+    writers = [text for text in sources.values() if "appendErrorLogLine(" in text]
+    kinds = {k for text in writers for k in re.findall(r'"([^"\\]+)"', text)}
+    classes = {c for text in sources.values() for c in re.findall(r"\b(?:class|struct)\s+(\w+)", text)}
+    code = "\n".join(sources.values())
+    faults = []
+    for doc in docs:
+        lines, _ = code_and_prose(doc)
+        for line in (line.strip() for line in lines):
+            if not line.startswith("## "):
+                continue
+            found = form.match(line)
+            if found is None:
+                faults.append(f"{doc.path}: gives the error log's line \"{line}\", which is not of its form "
+                              f"\"{m.group(1)}\" ({ERROR_LOG})")
+                continue
+            kind, message = found.group(3), found.group(4)
+            if not (kind in kinds or re.fullmatch(r"std::\w+", kind) or kind in classes):
+                faults.append(f"{doc.path}: gives an error log's line of the kind {kind}, which no source of "
+                              "the game writes")
+            words = re.split(r"[\"(<\d]", message)[0].strip()
+            if not words or words not in code:
+                faults.append(f"{doc.path}: gives an error log's line \"{message}\", whose words \"{words}\" no "
+                              "source of the game holds")
+    return faults
+
+
+# --- What the docs' commands write ------------------------------------------------------------------------------
+
+# Where a command of the docs may write a file: the build folders, which git ignores (.gitignore), and
+# the system's devices.
+WRITABLE = ("build/", "/dev/")
+
+
+def check_written_files(tree: Tree, docs: list[Doc]) -> list[str]:
+    """Every file a command of the docs writes (its output sent with >, >>, 2> or &>) lies under
+    WRITABLE, not among the checkout's own files."""
+    faults = []
+    for doc in docs:
+        lines, _ = code_and_prose(doc)
+        for line in lines:
+            for target in re.findall(r"(?:^|\s|\S['\"])(?:\d|&)?>>?\s*([^\s&|;]+)", line):
+                if not target.startswith(WRITABLE):
+                    faults.append(f"{doc.path}: a command writes {target}, which lies outside "
+                                  f"{' and '.join(WRITABLE)}: {line.strip()}")
+    return faults
+
+
+# --- The versions of this machine --------------------------------------------------------------------------------
+
+# The rows of VERSIONS_DOC's table that give a Debian package's version ("(Debian package V)"), and
+# the package each is.
+DEBIAN_PACKAGES = {"mingw-w64 g++ (posix)": "g++-mingw-w64-x86-64-posix", "Wine": "wine"}
+
+
+def installed_version(package: str) -> str | None:
+    """The version of an installed Debian package; None where dpkg cannot tell."""
+    try:
+        done = subprocess.run(["dpkg-query", "-W", "-f=${Version}", package], capture_output=True, text=True)
+    except OSError:
+        return None
+    return done.stdout.strip() if done.returncode == 0 and done.stdout.strip() else None
+
+
+def check_package_versions(tree: Tree, docs: list[Doc]) -> list[str]:
+    """Each Debian package version that VERSIONS_DOC's table gives is the installed package's, where
+    this machine has it."""
+    doc = doc_named(docs, VERSIONS_DOC)
+    faults = []
+    for what, package in DEBIAN_PACKAGES.items():
+        row = re.search(r"^\| " + re.escape(what) + r" \| [^|\n]*\(Debian package ([^)\s]+)\) \|", doc.text, re.M)
+        if row is None:
+            faults.append(f"{doc.path}: its table gives no Debian package for \"{what}\": update DEBIAN_PACKAGES")
+            continue
+        installed = installed_version(package)
+        if installed is not None and installed != row.group(1):
+            faults.append(f"{doc.path}: gives {row.group(1)} for \"{what}\"; the package {package} installed "
+                          f"here is {installed}")
+    return faults
+
+
 # --- Environment variables -----------------------------------------------------------------------------------
 
 # What a doc names as one of our environment variables or build options.
@@ -924,7 +1031,7 @@ def main(argv: list[str]) -> int:
     faults += check_game_cases(tree, docs)
     faults += check_game_texts(tree, docs)
     for check in (check_constants, check_naming, check_world_states, check_variables, check_read_next,
-                  check_install_words):
+                  check_install_words, check_error_log_lines, check_written_files, check_package_versions):
         try:
             faults += check(tree, docs)
         except MissingPage as e:

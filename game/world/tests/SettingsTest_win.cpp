@@ -4,7 +4,10 @@
 
 #include <cstdio>
 #include <functional>
+#include <regex>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/app/Application_win.h"
 #include "engine/device/Device_win.h"
@@ -14,6 +17,7 @@
 #include "game/pool/World.h"
 #include "game/world/Settings.h"
 #include "game/world/Settings_win.h"
+#include "game/world/WorldEffects_win.h"
 
 namespace Tk3D {
 namespace {
@@ -143,6 +147,32 @@ TEST_F(SettingsFileTest, AFailedWriteKeepsTheOldFileAndLogsOneLine)
         EXPECT_EQ(GetFileAttributesA((path + ".tmp").c_str()), INVALID_FILE_ATTRIBUTES);
     }
     EXPECT_TRUE(writeSettings(*world)); // without obstacles
+}
+
+// The world's notes (a strike or a network message refused, a machine that joined as the match
+// began) are lines of the same error log, in the form of its other lines.
+TEST_F(SettingsFileTest, TheWorldsNotesTakeTheErrorLogsForm)
+{
+    const std::string path = tree.write("Storage\\global.txt", "Game { Volume 0.25 }");
+    CurrentDirectory here(tree.path());
+    mount();
+    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY);
+    EXPECT_FALSE(writeSettings(*world)); // a line of the error log
+    const std::string note = "Network message dropped (empty message from player 7): it carries no type";
+    deviceWorldEffects().writeLog(note);
+
+    const std::regex form(R"(## \d\d/\d\d/\d\d # \d\d:\d\d:\d\d ## ([^#]+) # (.*))");
+    std::vector<std::pair<std::string, std::string>> lines; // kind and message
+    std::smatch m;
+    const std::string text = logText();
+    for (size_t at = 0, end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2) {
+        const std::string line = text.substr(at, end - at);
+        ASSERT_TRUE(std::regex_match(line, m, form)) << line;
+        lines.emplace_back(m[1].str(), m[2].str());
+    }
+    ASSERT_EQ(lines.size(), 2u) << text;
+    EXPECT_NE(lines[0].first.find("CFileWriteError"), std::string::npos) << lines[0].first;
+    EXPECT_EQ(lines[1], (std::pair<std::string, std::string>{"JWorld", note}));
 }
 
 } // namespace

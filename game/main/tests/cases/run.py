@@ -14,7 +14,7 @@ from match_case import case_match  # noqa: E402
 from netfail_case import case_netfail  # noqa: E402
 from network_game import case_network  # noqa: E402
 from start_cases import (case_start_log, case_start_once, case_start_own, case_start_prefix,  # noqa: E402
-                         case_start_quiet, case_start_windows)
+                         case_start_quiet, case_start_run, case_start_windows)
 from startup_cases import (case_ctrl_c, case_errors, case_package, case_startup, case_update,  # noqa: E402
                            case_window)
 
@@ -39,6 +39,7 @@ START_CASES = {
     "start_game_own": case_start_own,
     "start_game_prefix": case_start_prefix,
     "start_game_once": case_start_once,
+    "start_game_run": case_start_run,
 }
 
 if __name__ == "__main__":

@@ -31,8 +31,14 @@ each part on an X display of its own (a virtual display of the size given):
   once     one copy a folder: while one start command runs two copies, another start on either
            folder, or a layout of it, says so in one line and starts or writes nothing, and the two
            end cleanly; with its start command killed, a copy still holds its folder until it ends.
-The copies run in the build's prefix (but for the last), whose Wine server every Windows test
-shares.
+  run      the player's command (scripts/run-game.sh --second) on the build, through a build root
+           of the case's own whose Windows build folder is the build (a link to it), with empty
+           Storage folders: it lays the two copies out in folders beside the build folders (game
+           and game2), each holding Pool.exe, the build's packages and Storage and nothing else,
+           and starts them there; both run their frames and the command ends with 0 and empty
+           error logs.
+The copies run in the build's prefix (but for the prefix part's), whose Wine server every Windows
+test shares.
 """
 from __future__ import annotations
 
@@ -491,3 +497,28 @@ def case_start_once(case: Case) -> None:
     status = start.wait_end()
     case.check(status == 0, f"a start after the copy was killed ended with {status}")
     case.log("one copy a folder: the starts on running copies said so and started nothing")
+
+
+def case_start_run(case: Case) -> None:
+    display = own_display(case, (1920, 1080))
+    root = case.work / "run"
+    root.mkdir()
+    (root / "windows").symlink_to(case.build)
+    first, second = (GameCopy(case, f"run/{name}", display=display) for name in ("game", "game2"))
+    # Storage folders of their own: the command copies none from the build folder's game and game2
+    # (an earlier layout's there is the developer's).
+    for copy in (first, second):
+        copy.storage.mkdir(parents=True)
+    start = StartCommand([first, second], shots=case.work / "run-shots", build_root=root)
+    start.close()
+    status = start.wait_end()
+    case.check(status == 0, f"run-game.sh --second ended with {status}")
+    window = start.shots / "window.txt"
+    case.check(window.is_file() and window.stat().st_size > 0, "the game did not reach its frames")
+    packages = sorted(p.name for p in (case.build / "packages").glob("data*.tpk"))
+    shipped = sorted(["Pool.exe", "Storage", *packages])
+    for copy in (first, second):
+        held = sorted(p.name for p in copy.folder.iterdir()) if copy.folder.is_dir() else []
+        case.check(held == shipped, f"{copy.folder} holds {' '.join(held) or 'nothing'}, not {' '.join(shipped)}")
+        expect_empty_log(copy)
+    case.log(f"run-game.sh laid the game out in {first.folder} and {second.folder}: {' '.join(shipped)}")

@@ -23,13 +23,15 @@ class StartCommand:
     copy's shots folder), made fresh, and hold their window open after `frames` frames until "close"
     shows there; with `trace` they write the world trace. Without `display` the command runs on a
     virtual display of its own. Its output goes to start.log in the shots folder's parent (the first
-    copy's folder). Its copies are watched (GameCopy.watch: every wait fails once one has ended)
-    until the case closes them, presses Ctrl-C or waits for the command's end; a copy that runs
-    already (a start refused) is left as it is. Whatever it started ends with the case
+    copy's folder). With `build_root`, the player's command (scripts/run-game.sh, with --second for
+    two copies) runs in place of start-game.sh, with that folder for its TK_BUILD_DIR_ROOT: it builds
+    and lays out the copies' folders itself. Its copies are watched (GameCopy.watch: every wait fails
+    once one has ended) until the case closes them, presses Ctrl-C or waits for the command's end; a
+    copy that runs already (a start refused) is left as it is. Whatever it started ends with the case
     (Case.clean_up ends every program of the work folder)."""
 
     def __init__(self, copies: Sequence[GameCopy], frames: int = 5, trace: bool = False,
-                 display: bool = True, shots: Optional[Path] = None) -> None:
+                 display: bool = True, shots: Optional[Path] = None, build_root: Optional[Path] = None) -> None:
         self.copies = list(copies)
         self.first = self.copies[0]
         self.case = self.first.case
@@ -46,12 +48,17 @@ class StartCommand:
         self.watched = [copy for copy in self.copies if not copy.watched]
         for copy in self.watched:
             copy.watch()
+        scripts = self.case.root / "scripts"
+        if build_root is None:
+            command = [str(scripts / "start-game.sh"), *(str(c.folder) for c in self.copies)]
+        else:
+            command = [str(scripts / "run-game.sh"), *(["--second"] if len(self.copies) > 1 else [])]
+            env["TK_BUILD_DIR_ROOT"] = str(build_root)
         # A terminal's program takes Ctrl-C: SIGINT is not left ignored by whatever started the test.
         with open(self.log, "wb") as out:
-            self.process = subprocess.Popen(
-                ["env", "--default-signal=INT", "bash", str(self.case.root / "scripts" / "start-game.sh"),
-                 *(str(c.folder) for c in self.copies)],
-                env=env, stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.STDOUT, start_new_session=True)
+            self.process = subprocess.Popen(["env", "--default-signal=INT", "bash", *command], env=env,
+                                            stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.STDOUT,
+                                            start_new_session=True)
 
     def ended(self) -> bool:
         return self.process.poll() is not None
