@@ -21,9 +21,11 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <set>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "game/net/MessageBodies.h"
 
@@ -41,9 +43,13 @@ struct CNetSessionView {
     bool matchStarted = false;          // the host's game start was taken in this session
     bool shotEndTaken = false;          // the judge's end of the current shot was applied here
     std::set<int32_t> pocketedThisShot; // balls the judge reported pocketed or off the table
-    // The balls the judge put in play since its last sync: its placements lead each sync, every
-    // ball where it rests, so each is checked against those placed before it.
+    // The balls the judge rested on the table since its last sync: its placements lead each sync,
+    // every ball where it rests, so each is checked against those placed before it, and at the
+    // sync against the balls it left alone.
     std::set<int32_t> restingSinceSync;
+    // Every ball the judge placed since its last sync, with its record as it lay here before (the
+    // ball's own writer's), where it goes back when the sync refuses its placement.
+    std::map<int32_t, std::vector<uint8_t>> placedSinceSync;
 };
 CNetSessionView& netSessionView();
 // Leaving the session: everything forgotten (the count of refusal lines too, after the line that
