@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "engine/bytes/ByteReader.h"
 #include "engine/bytes/ByteWriter.h"
@@ -23,6 +24,91 @@
 namespace Tk3D {
 
 int64_t strikeDueTime = -1;
+
+namespace {
+
+// Whether `ball` is one the rules let the player in turn strike (any, while they name none).
+bool isCueBallOfTheTurn(const JBall& ball)
+{
+    const JGame* game = getCurrentGame();
+    if (!game || game->cueBalls.empty())
+        return true;
+    return std::ranges::any_of(game->cueBalls, [&](const JPtr<JBall>& cue) { return cue.get() == &ball; });
+}
+
+// Whether the judge's placement of `ball` in `phase` is the cue ball in hand of a turn that an
+// action began again: not at rest but where the player's hand left it, which may be floating over
+// another ball or lying across one.
+bool isHandHeld(const JWorld& world, NetPhase phase, const JBall& ball)
+{
+    return phase == kPhaseWaiting && world.ballInHandMode != 0 && isCueBallOfTheTurn(ball);
+}
+
+// A point for the log, in metres to a tenth of a millimetre.
+std::string pointText(const CVector3f& p)
+{
+    char text[96];
+    std::snprintf(text, sizeof text, "(%.4f, %.4f, %.4f)", p.x, p.y, p.z);
+    return text;
+}
+
+// A ball in play as it rests here: its id and its node's centre.
+CRestingBall restingHere(int32_t id, const JBall& ball)
+{
+    const CMatrix at = ball.getNode()->getTransform();
+    return {id, CVector3f(at._41, at._42, at._43)};
+}
+
+// The record of a ball in play where it lies here.
+CBallRecord recordHere(const JBall& ball)
+{
+    CBallRecord record{true, {}};
+    const CMatrix at = ball.getNode()->getTransform();
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 4; ++column)
+            record.transform[size_t(4 * row + column)] = at.m[row][column];
+    return record;
+}
+
+// A new sync, strike or match: the judge's placements since its last sync are settled.
+void forgetJudgePlacements(CNetSessionView& session)
+{
+    session.restingSinceSync.clear();
+    session.placedSinceSync.clear();
+}
+
+// The judge's sync settles its placements: a ball it rested inside a ball that lies at rest here
+// and that it left alone (no record of it taken: this copy's own run of the shot left it there)
+// loses its record as a placement refused on arrival does, with the same line, and goes back to
+// where it lay here. A ball that the same sync places elsewhere is not left alone, whichever of
+// the two records came first. A real judge places every ball, so that none is left alone.
+void refuseRestsOnBallsLeftAlone(JWorld& world, uint32_t sender)
+{
+    CNetSessionView& session = netSessionView();
+    const NetPhase phase = netPhase(world);
+    std::vector<CRestingBall> leftAlone;
+    for (const auto& [id, ball] : JIDClass<JBall>::registry())
+        if (isBallInPlay(*ball) && !session.placedSinceSync.contains(id) && !isHandHeld(world, phase, *ball))
+            leftAlone.push_back(restingHere(id, *ball));
+    if (leftAlone.empty())
+        return;
+    for (const int32_t id : session.restingSinceSync) {
+        const JPtr<JBall> ball = findBall(id);
+        const auto before = session.placedSinceSync.find(id);
+        if (!ball || !isBallInPlay(*ball) || before == session.placedSinceSync.end())
+            continue;
+        const auto why = restPlaceRefusal(recordHere(*ball), world, leftAlone);
+        if (!why)
+            continue;
+        refuseNetMsg(NetMsgType::UpdateBall, sender, "ball " + std::to_string(id) + " " + *why);
+        CByteReader in(before->second);
+        ball->applyUpdate(in);
+        if (isBallInPlay(*ball))
+            leftAlone.push_back(restingHere(id, *ball));
+    }
+}
+
+} // namespace
 
 // ---- Creation and decoding -------------------------------------------------------------------
 
@@ -185,7 +271,7 @@ bool JNMsgGameStart::applyBody(const CNetBody& body)
     session.matchStarted = true;
     session.judgeId = session.hostId; // the host judges until the first strike
     session.shotEndTaken = false;
-    session.restingSinceSync.clear();
+    forgetJudgePlacements(session);
     if (world.onNetworkGameStart)
         world.onNetworkGameStart();
     world.setState(world.striker ? kStateAiming : kStateWaiting);
@@ -211,8 +297,9 @@ bool JNMsgSync::applyBody(const CNetBody& body)
     if (sync.shotEnded && int32_t(sync.currentPlayer) != world.strikerIndex)
         return refuse("the shot's end names player " + std::to_string(sync.currentPlayer) + ", but player " +
                       std::to_string(world.strikerIndex) + " struck");
+    refuseRestsOnBallsLeftAlone(world, receive().sender);
+    forgetJudgePlacements(netSessionView());
     JPlayer::setCurrentIndex(int32_t(sync.currentPlayer));
-    netSessionView().restingSinceSync.clear();
     if (sync.shotEnded) {
         netSessionView().shotEndTaken = true;
         game->endShot();
@@ -247,32 +334,11 @@ bool JNMsgStrike::applyBody(const CNetBody& body)
     session.judgeId = int32_t(receive().sender);
     session.shotEndTaken = false;
     session.pocketedThisShot.clear();
-    session.restingSinceSync.clear();
+    forgetJudgePlacements(session);
     seedRandom(std::get<CStrikeBody>(body).seed);
     world.strike();
     return true;
 }
-
-namespace {
-
-// Whether `ball` is one the rules let the player in turn strike (any, while they name none).
-bool isCueBallOfTheTurn(const JBall& ball)
-{
-    const JGame* game = getCurrentGame();
-    if (!game || game->cueBalls.empty())
-        return true;
-    return std::ranges::any_of(game->cueBalls, [&](const JPtr<JBall>& cue) { return cue.get() == &ball; });
-}
-
-// A point for the log, in metres to a tenth of a millimetre.
-std::string pointText(const CVector3f& p)
-{
-    char text[96];
-    std::snprintf(text, sizeof text, "(%.4f, %.4f, %.4f)", p.x, p.y, p.z);
-    return text;
-}
-
-} // namespace
 
 bool JNMsgUpdateHitParams::applyBody(const CNetBody& body)
 {
@@ -308,19 +374,19 @@ bool JNMsgUpdateBall::applyBody(const CNetBody& body)
         return refuse("ball " + std::to_string(update.ball) +
                       " taken off the table at the shot's end, though no pocket or fall of it was reported");
     // The judge's placements lead its syncs, every ball where it rests: each in play where a table
-    // holds a resting ball and on none of the balls it placed before. The cue ball in hand of a
-    // turn that an action began again is not at rest: it is where the player's hand left it, which
-    // may be floating over another ball.
+    // holds a resting ball and on none of the balls it placed before (the sync checks it against
+    // those it left alone). The cue ball in hand of a turn that an action began again is not at
+    // rest: it is where the player's hand left it, which may be floating over another ball, and no
+    // resting ball is checked against it.
     const bool judgePlaces = phase != kPhaseRemoteTurn;
-    const bool inHand = phase == kPhaseWaiting && world.ballInHandMode != 0 && isCueBallOfTheTurn(*ball);
+    const bool inHand = isHandHeld(world, phase, *ball);
+    CNetSessionView& session = netSessionView();
     if (judgePlaces && update.record.inPlay && !inHand) {
         std::vector<CRestingBall> beside;
-        for (const int32_t id : netSessionView().restingSinceSync) {
+        for (const int32_t id : session.restingSinceSync) {
             const JPtr<JBall> other = id == update.ball ? nullptr : findBall(id);
-            if (other && isBallInPlay(*other)) {
-                const CMatrix at = other->getNode()->getTransform();
-                beside.push_back({id, CVector3f(at._41, at._42, at._43)});
-            }
+            if (other && isBallInPlay(*other))
+                beside.push_back(restingHere(id, *other));
         }
         if (const auto why = restPlaceRefusal(update.record, world, beside))
             return refuse("ball " + std::to_string(update.ball) + " " + *why);
@@ -348,12 +414,17 @@ bool JNMsgUpdateBall::applyBody(const CNetBody& body)
         for (float value : update.record.transform)
             record.f32(value);
     const std::vector<uint8_t> bytes = record.take();
+    if (judgePlaces && !session.placedSinceSync.contains(update.ball)) {
+        CByteWriter before;
+        ball->writeState(before);
+        session.placedSinceSync.emplace(update.ball, before.take());
+    }
     CByteReader in(bytes);
     ball->applyUpdate(in);
-    if (judgePlaces && update.record.inPlay)
-        netSessionView().restingSinceSync.insert(update.ball);
+    if (judgePlaces && update.record.inPlay && !inHand)
+        session.restingSinceSync.insert(update.ball);
     else
-        netSessionView().restingSinceSync.erase(update.ball);
+        session.restingSinceSync.erase(update.ball);
     return true;
 }
 

@@ -92,8 +92,8 @@ bool refuseNetPayload(const std::string& what, uint32_t sender, const std::strin
         return true;
     }
     ++refusalLines.lines;
-    JWorld::instance().effects().writeLog("Network message dropped (" + what + " from player " +
-                                          std::to_string(sender) + "): " + why);
+    JWorld::instance().effects().writeLog("Network message dropped (" + what + " from " +
+                                          netMachineText(int32_t(sender)) + "): " + why);
     return true;
 }
 
@@ -106,22 +106,35 @@ void flushNetRefusals()
     refusalLines = {second, 0, 0};
 }
 
-void netMemberJoined(int32_t id, bool host)
+void netMemberJoined(int32_t id, bool host, const std::string& address)
 {
     CNetSessionView& view = netSessionView();
     view.members.insert(id);
     if (host)
         view.hostId = id;
+    if (!address.empty())
+        view.addresses[id] = address;
 }
 
 void netMemberLeft(int32_t id)
 {
     CNetSessionView& view = netSessionView();
     view.members.erase(id);
+    view.addresses.erase(id);
     if (view.hostId == id)
         view.hostId = -1;
     if (view.judgeId == id)
         view.judgeId = -1;
+}
+
+std::string netMachineText(int32_t id)
+{
+    const CNetSessionView& view = netSessionView();
+    const auto address = view.addresses.find(id);
+    std::string text = "player " + std::to_string(uint32_t(id)); // as the session numbers it
+    if (address != view.addresses.end())
+        text += " at " + address->second;
+    return text;
 }
 
 NetPhase netPhase(const JWorld& world)

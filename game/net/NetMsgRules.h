@@ -21,9 +21,11 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <set>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "game/net/MessageBodies.h"
 
@@ -35,23 +37,34 @@ class JWorld;
 struct CNetSessionView {
     int32_t hostId = -1;       // the session host's player id; -1 until known
     std::set<int32_t> members; // player ids of the session's computers (this one's too)
+    // Where this computer reaches each other computer of the session, as the peer layer's lines
+    // write an address ("a.b.c.d:port"), when the session told it.
+    std::map<int32_t, std::string> addresses;
     // The computer that judges the current shot when this one does not: the sender of the last
     // strike taken here, the host before the first one.
     int32_t judgeId = -1;
     bool matchStarted = false;          // the host's game start was taken in this session
     bool shotEndTaken = false;          // the judge's end of the current shot was applied here
     std::set<int32_t> pocketedThisShot; // balls the judge reported pocketed or off the table
-    // The balls the judge put in play since its last sync: its placements lead each sync, every
-    // ball where it rests, so each is checked against those placed before it.
+    // The balls the judge rested on the table since its last sync: its placements lead each sync,
+    // every ball where it rests, so each is checked against those placed before it, and at the
+    // sync against the balls it left alone.
     std::set<int32_t> restingSinceSync;
+    // Every ball the judge placed since its last sync, with its record as it lay here before (the
+    // ball's own writer's), where it goes back when the sync refuses its placement.
+    std::map<int32_t, std::vector<uint8_t>> placedSinceSync;
 };
 CNetSessionView& netSessionView();
 // Leaving the session: everything forgotten (the count of refusal lines too, after the line that
 // sums up those not listed, when there are any).
 void resetNetSessionView();
-// A computer joined the session (`host`: it hosts it) / left it.
-void netMemberJoined(int32_t id, bool host);
+// A computer joined the session (`host`: it hosts it; `address`: where this one reaches it, ""
+// when unknown) / left it.
+void netMemberJoined(int32_t id, bool host, const std::string& address = {});
 void netMemberLeft(int32_t id);
+// A computer of the session as every line of the log names it: "player 7 at 10.0.0.2:49152", or
+// "player 7" while its address is unknown.
+std::string netMachineText(int32_t id);
 
 // The phase of the match here, as the rules see it (one bit each, so that rows list several).
 enum NetPhase : uint32_t {
@@ -101,8 +114,8 @@ const char* netMsgName(NetMsgType type);
 // fill the log; the rest are counted and summed up in one line once that second has ended (at the
 // next refusal or the next frame's flushNetRefusals, whichever comes first).
 constexpr uint32_t kMaxRefusalLinesPerSecond = 20;
-// Drops a refused message: one line in the world's log with its type and its sender's player id.
-// Answers true (the message may go).
+// Drops a refused message: one line in the world's log with its type and its sender (its player id
+// and address, netMachineText). Answers true (the message may go).
 bool refuseNetMsg(NetMsgType type, uint32_t sender, const std::string& why);
 // The same for a received payload that is no message; `what` names it in place of a type.
 bool refuseNetPayload(const std::string& what, uint32_t sender, const std::string& why);

@@ -19,6 +19,7 @@
 #include "game/net/WinQueueSync_win.h"
 #include "game/pool/Game.h"
 #include "game/pool/World.h"
+#include "platform/dplay8/PeerLog_win.h"
 
 namespace Tk3D {
 
@@ -250,6 +251,12 @@ void onCreatePlayer(JWorld& world, IDirectPlay8Peer* peer, const DPNMSG_CREATE_P
     // more players once it connects; DestroyPeer refuses nothing but a host's.)
     CSessionState& s = sessionState();
     const bool joiner = (reinterpret_cast<const DPN_PLAYER_INFO*>(block.data())->dwPlayerFlags & DPNPLAYER_LOCAL) == 0;
+    // Where this machine reaches the other (the lines about it name it): asked while the player is
+    // met, as its machine may be gone by the time the main thread writes a line.
+    std::string address;
+    if (ComPtr<IDirectPlay8Address> at;
+        joiner && peer && SUCCEEDED(peer->GetPeerAddress(created.dpnidPlayer, at.put(), 0)))
+        address = Net::addressText(at.get());
     if (joiner && s.acceptingPlayers) {
         const CPeerInfoNames names = readPeerInfoNames(infoData(block), s.appDesc.dwMaxPlayers);
         std::string refusal = names.refusal;
@@ -260,7 +267,7 @@ void onCreatePlayer(JWorld& world, IDirectPlay8Peer* peer, const DPNMSG_CREATE_P
         if (!refusal.empty() && putOutJoiner(peer, created.dpnidPlayer, refusal))
             return;
     }
-    JNMsg::queuePush(makeJ<JNMsgPlayerUpdate>(world, created.dpnidPlayer, std::move(block)));
+    JNMsg::queuePush(makeJ<JNMsgPlayerUpdate>(world, created.dpnidPlayer, std::move(block), std::move(address)));
 }
 
 } // namespace
@@ -473,7 +480,7 @@ void JNMsg::removeLobbyPlayer(JWorld& world, size_t index)
     if (machine > 0 && world.peer && world.sessionHost && lastOfItsMachine) {
         const std::string why = "the host removed its last player from the match";
         if (!putOutJoiner(directPlayPeer(world), DPNID(machine), why))
-            world.effects().writeLog("A joined machine (player " + std::to_string(machine) +
+            world.effects().writeLog("A joined machine (" + netMachineText(machine) +
                                      ") was put out of the session: " + why);
     }
     countLobbyPlaces(world);
@@ -634,7 +641,8 @@ bool JNMsgPlayerUpdate::apply()
     // The session's computers, and which one hosts, for the checks of received messages.
     if (created)
         netMemberJoined(int32_t(m_player),
-                        (reinterpret_cast<const DPN_PLAYER_INFO*>(m_info.data())->dwPlayerFlags & DPNPLAYER_HOST) != 0);
+                        (reinterpret_cast<const DPN_PLAYER_INFO*>(m_info.data())->dwPlayerFlags & DPNPLAYER_HOST) != 0,
+                        m_address);
     else
         netMemberLeft(int32_t(m_player));
     if (s.acceptingPlayers) {
@@ -658,7 +666,7 @@ bool JNMsgPlayerUpdate::apply()
             if (!read.refusal.empty()) {
                 // A machine the lobby cannot show does not stay in its session.
                 if (!putOutJoiner(directPlayPeer(m_world), m_player, read.refusal))
-                    m_world.effects().writeLog("A joining machine (player " + std::to_string(m_player) +
+                    m_world.effects().writeLog("A joining machine (" + netMachineText(int32_t(m_player)) +
                                                ") was put out of the session: " + read.refusal);
                 return true;
             }
@@ -684,7 +692,7 @@ bool JNMsgPlayerUpdate::apply()
         // and its copy, whose players the game start does not name, leaves.
         const auto& info = *reinterpret_cast<const DPN_PLAYER_INFO*>(m_info.data());
         if (m_world.sessionHost && !(info.dwPlayerFlags & DPNPLAYER_LOCAL))
-            m_world.effects().writeLog("A machine (player " + std::to_string(m_player) +
+            m_world.effects().writeLog("A machine (" + netMachineText(int32_t(m_player)) +
                                        ") joined as the match began: its players do not play in it");
         return true;
     }

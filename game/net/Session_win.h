@@ -126,9 +126,11 @@ public:
 
 class JNMsgPlayerUpdate final : public JNMsg {
 public:
-    // `info`: the player's DPN_PLAYER_INFO block as GetPeerInfo filled it (empty: destroyed).
-    JNMsgPlayerUpdate(JWorld& world, DPNID player, std::vector<uint8_t> info)
-        : m_world(world), m_player(player), m_info(std::move(info))
+    // `info`: the player's DPN_PLAYER_INFO block as GetPeerInfo filled it (empty: destroyed);
+    // `address`: where this machine reaches a created player's machine, as the log names it ("":
+    // unknown, or this machine's own).
+    JNMsgPlayerUpdate(JWorld& world, DPNID player, std::vector<uint8_t> info, std::string address = {})
+        : m_world(world), m_player(player), m_info(std::move(info)), m_address(std::move(address))
     {
     }
     bool apply() override;
@@ -141,6 +143,7 @@ private:
     JWorld& m_world;
     DPNID m_player;
     std::vector<uint8_t> m_info;
+    std::string m_address;
 };
 
 class JNMsgTerminateSession final : public JNMsg {

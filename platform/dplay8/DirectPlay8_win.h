@@ -13,8 +13,12 @@
 //
 // What the peer does:
 //  - Members used by a game work: Initialize, Host, EnumHosts, CancelAsyncOperation, Connect,
-//    SendTo, ReturnBuffer, SetPeerInfo, GetPeerInfo, GetApplicationDesc, GetSendQueueInfo,
-//    DestroyPeer, Close. Every other member answers E_NOTIMPL.
+//    SendTo, ReturnBuffer, SetPeerInfo, GetPeerInfo, GetPeerAddress, GetApplicationDesc,
+//    GetSendQueueInfo, DestroyPeer, Close. Every other member answers E_NOTIMPL.
+//  - GetPeerAddress names where this machine reaches a player (TCP/IP, host name as dotted text
+//    and port): at the host a joiner's connection, from the moment its handler meets the player;
+//    at a joiner the host. Of this machine's own player, or another joiner's at a joiner (whose
+//    messages come through the host), it answers DPNERR_INVALIDPLAYER.
 //  - A host's handler meets a joiner's player (DPN_MSGID_CREATE_PLAYER, then GetPeerInfo) before
 //    the joiner is welcomed and the other players hear of it. DestroyPeer there refuses the joiner
 //    at its hello (its Connect fails with DPNERR_HOSTREJECTEDCONNECTION; DPN_MSGID_DESTROY_PLAYER

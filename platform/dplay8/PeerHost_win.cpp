@@ -225,7 +225,7 @@ void CPeer::admit(CConnection& connection, const HelloFrame& hello, std::unique_
         return;
     }
     const DPNID id = m_issued.next++;
-    m_welcoming.emplace(id, Welcoming{hello.player, std::nullopt});
+    m_welcoming.emplace(id, Welcoming{hello.player, std::nullopt, connection.remote()});
     lock.unlock();
 
     // The handler meets the player before the session hears of it, and may refuse it.

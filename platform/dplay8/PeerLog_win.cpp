@@ -7,6 +7,7 @@
 
 #include "engine/app/ErrorLog_win.h"
 #include "engine/core/RateLimit.h"
+#include "platform/dplay8/Address_win.h"
 #include "platform/dplay8/Socket_win.h"
 
 namespace Tk3D::Net {
@@ -82,10 +83,30 @@ void logPeerLine(const std::string& text)
     }
 }
 
+namespace {
+
+// "host:port"; a character of the host name outside printable ASCII becomes '?'.
+std::string hostPortText(const std::wstring& host, uint16_t port)
+{
+    std::string text;
+    for (const wchar_t c : host)
+        text += c > L' ' && c < 0x7F ? char(c) : '?';
+    return text + ":" + std::to_string(port);
+}
+
+} // namespace
+
 std::string endpointText(Endpoint e)
 {
-    const std::wstring ip = ipText(e.ip); // digits and dots only
-    return std::string(ip.begin(), ip.end()) + ":" + std::to_string(e.port);
+    return hostPortText(ipText(e.ip), e.port);
+}
+
+std::string addressText(IDirectPlay8Address* address)
+{
+    TcpAddress tcp;
+    if (!address || FAILED(readTcpAddress(address, DPNERR_INVALIDADDRESSFORMAT, tcp)) || !tcp.hasHost || !tcp.hasPort)
+        return {};
+    return hostPortText(tcp.host, tcp.port);
 }
 
 } // namespace Tk3D::Net

@@ -2,13 +2,16 @@
 // ended because their peer broke the rules or never joined, connections turned away, and searches
 // left unanswered, each with the peer's address. A flooding peer could fill the log, so at most
 // kMaxPeerLogLinesPerSecond lines go in one second; the rest are counted and summed up in one line
-// when that second has ended.
+// when that second has ended. The game's own lines about a peer name its address in the same form
+// (addressText).
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "platform/dplay8/Endpoint.h"
+
+struct IDirectPlay8Address;
 
 namespace Tk3D::Net {
 
@@ -19,5 +22,8 @@ void logPeerLine(const std::string& text);
 
 // "a.b.c.d:port"
 std::string endpointText(Endpoint e);
+// The same text of any address object that names a TCP/IP host and port (GetPeerAddress gives
+// one), read through its interface; "" when it names none.
+std::string addressText(IDirectPlay8Address* address);
 
 } // namespace Tk3D::Net

@@ -982,9 +982,36 @@ HRESULT STDMETHODCALLTYPE CPeer::EnumGroupMembers(DPNID, DPNID*, DWORD*, DWORD)
 {
     return E_NOTIMPL;
 }
-HRESULT STDMETHODCALLTYPE CPeer::GetPeerAddress(DPNID, IDirectPlay8Address**, DWORD)
+HRESULT STDMETHODCALLTYPE CPeer::GetPeerAddress(DPNID player, IDirectPlay8Address** address, DWORD flags)
 {
-    return E_NOTIMPL;
+    if (!address)
+        return DPNERR_INVALIDPOINTER;
+    *address = nullptr;
+    if (flags != 0)
+        return DPNERR_INVALIDFLAGS;
+    Endpoint remote;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_state == State::Uninitialized)
+            return DPNERR_UNINITIALIZED;
+        // Where this machine reaches the player: a joiner's connection at the host (from its hello,
+        // while the handler meets its player), the host's at a joiner.
+        const auto welcoming = m_welcoming.find(player);
+        const auto it = m_players.find(player);
+        if (welcoming != m_welcoming.end())
+            remote = welcoming->second.remote;
+        else if (it != m_players.end() && it->second.connection)
+            remote = it->second.connection->remote();
+        else if (it != m_players.end() && it->second.host && !it->second.local && m_hostConnection)
+            remote = m_hostConnection->remote();
+        else
+            return DPNERR_INVALIDPLAYER;
+    }
+    ComPtr<IDirectPlay8Address> made = CAddress::makeTcp(remote);
+    if (!made)
+        return E_OUTOFMEMORY;
+    *address = made.detach();
+    return S_OK;
 }
 HRESULT STDMETHODCALLTYPE CPeer::GetLocalHostAddresses(IDirectPlay8Address**, DWORD*, DWORD)
 {

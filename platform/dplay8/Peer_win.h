@@ -66,7 +66,7 @@ public:
     HRESULT STDMETHODCALLTYPE SetPeerInfo(const DPN_PLAYER_INFO* info, PVOID asyncContext, DPNHANDLE* asyncHandle,
                                           DWORD flags) override;
     HRESULT STDMETHODCALLTYPE GetPeerInfo(DPNID player, DPN_PLAYER_INFO* info, DWORD* size, DWORD flags) override;
-    HRESULT STDMETHODCALLTYPE GetPeerAddress(DPNID, IDirectPlay8Address**, DWORD) override;
+    HRESULT STDMETHODCALLTYPE GetPeerAddress(DPNID player, IDirectPlay8Address** address, DWORD flags) override;
     HRESULT STDMETHODCALLTYPE GetLocalHostAddresses(IDirectPlay8Address**, DWORD*, DWORD) override;
     HRESULT STDMETHODCALLTYPE Close(DWORD flags) override;
     HRESULT STDMETHODCALLTYPE EnumHosts(PDPN_APPLICATION_DESC desc, IDirectPlay8Address* host,
@@ -207,6 +207,7 @@ private:
     struct Welcoming {
         PlayerInfo info;
         std::optional<std::string> refusal; // DestroyPeer's reason
+        Endpoint remote;                    // its connection's far end
     };
     std::map<DPNID, Welcoming> m_welcoming;
 

@@ -136,7 +136,7 @@ CONSTANTS = [
     Figure(NETWORK, "a frame broken off and then {} s of silence", CONNECTION, ("silenceTimeout / 1000",)),
     Figure(NETWORK, "address to the error log: at most {} such lines a second", ("platform/dplay8/PeerLog_win.h",),
            ("kMaxPeerLogLinesPerSecond",)),
-    Figure(NETWORK, "the sender's player id (at most {} such lines a second", ("game/net/NetMsgRules.h",),
+    Figure(NETWORK, "the sender's player id and address (at most {} such lines a second", ("game/net/NetMsgRules.h",),
            ("kMaxRefusalLinesPerSecond",)),
     Figure(NETWORK, "the cue's elevation ({} to {} degrees) and strength ({} to {})", ("game/pool/CueMaths.h",),
            ("0", "kMaxCueElevation * 180 / pi", "kMinCueOffset", "kMaxCueOffset")),

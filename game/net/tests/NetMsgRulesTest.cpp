@@ -493,41 +493,82 @@ TEST_F(NetMsgRules, ABallInHandLandsOnlyWhereAPlayerHereCouldPutIt)
 }
 
 // The judge's shot end that rests a ball where no ball rests (5 m off the table, inside a cushion,
-// on a ball it placed before) loses that ball's record whole, with a line naming the judge: the ball
-// stays where this computer's own run of the shot left it, its other placements and its end of the
-// shot are taken, and its new turn's placement of the ball is dropped again.
+// on a ball it placed before, on a ball at rest here that it leaves alone) loses that ball's record
+// whole, with a line naming the judge: the ball stays (or goes back) where this computer's own run
+// of the shot left it, its other placements and its end of the shot are taken, and its new turn's
+// placement of the ball is dropped again. A ball placed where one lies here that the same shot end
+// moves away, before or after, and a ball placed where it lies here, are taken without a line.
 TEST_F(NetMsgRules, AShotEndRestingABallWhereNoneRestsLosesThatRecordOnly)
 {
     const float r = world().ballRadius;
     runningShot();
+    // Where this computer's run of the shot left the balls: 0 and 1 (runningShot), and these.
     placeBall(2, -0.3f, 0.5f);
+    placeBall(5, 0.0f, 0.734f);
+    placeBall(6, 0.3f, -0.6f);
+    placeBall(7, 0.35f, 0.3f);
+    placeBall(8, -0.2f, 0.2f);
     JPlayer::setCurrentIndex(1);
     const auto resting = [](int32_t id, float x, float y, float z) {
         CUpdateBallBody body{id, {true, {}}};
         body.record.transform = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, z, 1};
         return encodePayload(body);
     };
-    const CVector3f ownPlace1 = JBall::find(1)->getPosition(), ownPlace2 = JBall::find(2)->getPosition();
-    const auto judgePlaces = [&] {
-        expectOutcome(resting(0, 0.2f, r, 0.5f), kBert, Outcome::Taken);
-        expectOutcome(resting(1, 5.0f, r, 0), kBert, Outcome::Refused);
-        expectOutcome(resting(2, Testing::kTableHalfWidth, r, 0.6f), kBert, Outcome::Refused);
-        expectOutcome(resting(3, 0.2f + r, r, 0.5f), kBert, Outcome::Refused);
-        for (int32_t id = 4; id < int32_t(JIDClass<JBall>::registry().size()); ++id)
-            expectOutcome(encodePayload(CUpdateBallBody{id, {false, {}}}), kBert, Outcome::Taken);
+    const auto offTable = [](int32_t id) { return encodePayload(CUpdateBallBody{id, {false, {}}}); };
+    const CVector3f ownPlace1 = JBall::find(1)->getPosition(), ownPlace2 = JBall::find(2)->getPosition(),
+                    ownPlace5 = JBall::find(5)->getPosition(), ownPlace7 = JBall::find(7)->getPosition(),
+                    ownPlace8 = JBall::find(8)->getPosition();
+    struct Record {
+        const char* what;
+        std::vector<uint8_t> payload; // none: the judge sends no record of the ball
+        Outcome outcome;
     };
-    judgePlaces();
+    const Record records[] = {
+        {"on open cloth", resting(0, 0.2f, r, 0.5f), Outcome::Taken},
+        {"5 m off the table", resting(1, 5.0f, r, 0), Outcome::Refused},
+        {"inside a cushion", resting(2, Testing::kTableHalfWidth, r, 0.6f), Outcome::Refused},
+        {"inside a ball placed before", resting(3, 0.2f + r, r, 0.5f), Outcome::Refused},
+        {"where ball 6 lies here, which a later record moves away", resting(4, 0.3f, r, -0.6f), Outcome::Taken},
+        {"ball 5 left alone", {}, Outcome::Taken},
+        {"moved away from where ball 4 was placed", resting(6, -0.3f, r, -0.6f), Outcome::Taken},
+        {"where ball 5, left alone, lies here: refused at the sync", resting(7, ownPlace5.x, r, ownPlace5.z),
+         Outcome::Taken},
+        {"where it lies here", resting(8, ownPlace8.x, r, ownPlace8.z), Outcome::Taken},
+        {"taken off, as it is here", offTable(9), Outcome::Taken},
+    };
+    ASSERT_EQ(JIDClass<JBall>::registry().size(), std::size(records));
+    // The sync after the records: taken, with one line for ball 7's record.
+    const auto judgeSyncs = [&](bool shotEnded) {
+        for (const Record& record : records) {
+            SCOPED_TRACE(record.what);
+            if (!record.payload.empty())
+                expectOutcome(record.payload, kBert, record.outcome);
+        }
+        recorder.clear();
+        EXPECT_TRUE(received(encodePayload(CSyncBody{shotEnded, 1}), 1, kBert)->apply());
+        EXPECT_EQ(droppedLines(), 1u) << testing::PrintToString(recorder.log);
+        EXPECT_NE(std::ranges::find(recorder.log, "log Network message dropped (ball update from player 7): ball 7 "
+                                                  "resting at (0, 2.8575, 73.4), inside ball 5 (0 apart, radius "
+                                                  "2.8575)"),
+                  recorder.log.end())
+            << testing::PrintToString(recorder.log);
+    };
     const int32_t shot = shotNumber;
-    expectOutcome(encodePayload(CSyncBody{true, 1}), kBert, Outcome::Taken);
+    judgeSyncs(true);
     EXPECT_EQ(shotNumber, shot + 1) << "the judge's end of the shot";
-    judgePlaces();
-    expectOutcome(encodePayload(CSyncBody{false, 1}), kBert, Outcome::Taken);
+    judgeSyncs(false);
     EXPECT_EQ(world().state, kStateRemoteTurn);
 
     EXPECT_EQ(JBall::find(0)->getPosition(), CVector3f(0.2f, r, 0.5f));
     EXPECT_EQ(JBall::find(1)->getPosition(), ownPlace1) << "where this computer's shot left it";
     EXPECT_EQ(JBall::find(2)->getPosition(), ownPlace2);
     EXPECT_FALSE(isBallInPlay(*JBall::find(3)));
+    EXPECT_EQ(JBall::find(4)->getPosition(), CVector3f(0.3f, r, -0.6f));
+    EXPECT_EQ(JBall::find(5)->getPosition(), ownPlace5);
+    EXPECT_EQ(JBall::find(6)->getPosition(), CVector3f(-0.3f, r, -0.6f));
+    EXPECT_EQ(JBall::find(7)->getPosition(), ownPlace7) << "back where this computer's shot left it";
+    EXPECT_EQ(JBall::find(8)->getPosition(), ownPlace8);
+    EXPECT_FALSE(isBallInPlay(*JBall::find(9)));
 }
 
 // After a performed action the judge places the balls again for the turn it begins anew: a cue ball

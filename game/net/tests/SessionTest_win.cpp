@@ -116,8 +116,9 @@ protected:
         response.pApplicationDescription = &desc;
         EXPECT_EQ(JNMsg::messageHandler(&world(), DPN_MSGID_ENUM_HOSTS_RESPONSE, &response), S_OK);
     }
-    // A created player whose information carries `data` (null: none), as GetPeerInfo fills it.
-    JPtr<JNMsg> created(DPNID id, const std::string& data, DWORD flags = 0)
+    // A created player whose information carries `data` (null: none), as GetPeerInfo fills it, of
+    // a machine this one reaches at `address` (as the peer layer names it; "": unknown).
+    JPtr<JNMsg> created(DPNID id, const std::string& data, DWORD flags = 0, const std::string& address = {})
     {
         std::vector<uint8_t> block(sizeof(DPN_PLAYER_INFO) + data.size());
         auto* info = reinterpret_cast<DPN_PLAYER_INFO*>(block.data());
@@ -126,7 +127,7 @@ protected:
         info->dwDataSize = DWORD(data.size());
         info->pvData = block.data() + sizeof(DPN_PLAYER_INFO);
         std::copy(data.begin(), data.end(), block.begin() + sizeof(DPN_PLAYER_INFO));
-        return makeJ<JNMsgPlayerUpdate>(world(), id, std::move(block));
+        return makeJ<JNMsgPlayerUpdate>(world(), id, std::move(block), address);
     }
     // A payload received from `sender` through the session's handler, as DirectPlay delivers it
     // (the bytes stay alive for the test); answers the handler's result.
@@ -247,10 +248,13 @@ TEST_F(SessionTest, JoinersPlayersEnterTheHostsLobbyWithinTheGamesPlacesAndLeave
     };
     for (const CRefused& r : refused) {
         effects.clear();
-        created(8, r.data)->apply();
+        created(8, r.data, 0, "10.0.0.8:50008")->apply();
         EXPECT_EQ(playerNames(), expected) << r.why;
         ASSERT_EQ(said().size(), 1u) << r.why;
-        EXPECT_NE(said()[0].find("(player 8) was put out of the session: " + std::string(r.why)), std::string::npos)
+        EXPECT_EQ(said()[0].rfind("log A joining machine (player 8 at 10.0.0.8:50008) was put out of the session: " +
+                                      std::string(r.why),
+                                  0),
+                  0u)
             << said()[0];
     }
 
@@ -439,14 +443,14 @@ INSTANTIATE_TEST_SUITE_P(Sides, SessionJudgeLeaves,
 // the queue; the handler lets DirectPlay free their buffers.
 TEST_F(SessionTest, AnEmptyOrUnknownPayloadLeavesALineWithItsSender)
 {
+    netMemberJoined(13, false, "10.0.0.13:50013");
     EXPECT_EQ(receive(12, {}, 1), S_OK);
     EXPECT_EQ(receive(13, {11, 0, 0}, 2), S_OK);
     JNMsg::queueProcess();
-    EXPECT_EQ(said(),
-              (std::vector<std::string>{
-                  "log Network message dropped (empty message from player 12): it carries no type",
-                  "log Network message dropped (message of unknown type 11 from player 13): 3 bytes of a type no "
-                  "message has"}));
+    EXPECT_EQ(said(), (std::vector<std::string>{
+                          "log Network message dropped (empty message from player 12): it carries no type",
+                          "log Network message dropped (message of unknown type 11 from player 13 at "
+                          "10.0.0.13:50013): 3 bytes of a type no message has"}));
     EXPECT_TRUE(peer->returned().empty());
 }
 
@@ -775,9 +779,12 @@ TEST_P(SessionHostPlays, AJoinAtTheHostsPlayNeverEntersItsMatch)
         ASSERT_TRUE(gameStart.body);
         for (const CGameStartBody::Player& p : std::get<CGameStartBody>(*gameStart.body).players)
             EXPECT_NE(p.netId, self) << p.name;
+        // The host's line names the machine by its address, as the peer layer's lines do.
+        const std::string machine = "log A machine (player " + std::to_string(self) + " at 127.0.0.1:";
         EXPECT_TRUE(pollUntil([&] {
-            return std::ranges::any_of(said(), [](const std::string& line) {
-                return line.find("joined as the match began: its players do not play in it") != std::string::npos;
+            return std::ranges::any_of(said(), [&](const std::string& line) {
+                return line.rfind(machine, 0) == 0 &&
+                       line.find(") joined as the match began: its players do not play in it") != std::string::npos;
             });
         })) << testing::PrintToString(said());
     } else {

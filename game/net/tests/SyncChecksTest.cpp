@@ -13,6 +13,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <set>
 
 #include "data/generator/TableModel.h"
 #include "engine/core/Random.h"
@@ -387,7 +388,10 @@ protected:
         const CShotLimits limits = shotLimits(world());
         int syncs = 0;
         // The judge's placements since its last sync: each where a ball rests, on none placed before.
+        // Each sync places every ball, so that the receiver leaves none alone where its own run put it
+        // (a resting ball is checked against those too).
         std::vector<CRestingBall> resting;
+        std::set<int32_t> placed;
         for (const Testing::CFakePeer::CSent& sent : peer->sent()) {
             const CNetDecoded decoded = decodePayload(sent.payload);
             EXPECT_TRUE(decoded.body) << netRefusalText(decoded.refusal);
@@ -399,6 +403,7 @@ protected:
                 ++syncs;
                 noteExtremes(*sync, limits);
             } else if (const auto* update = std::get_if<CUpdateBallBody>(&*decoded.body)) {
+                placed.insert(update->ball);
                 why = ballRecordRefusal(update->record, limits);
                 if (!why)
                     why = restPlaceRefusal(update->record, world(), resting);
@@ -408,7 +413,9 @@ protected:
                     noteRestPlace(resting);
                 }
             } else if (std::holds_alternative<CSyncBody>(*decoded.body)) {
+                EXPECT_EQ(placed.size(), JIDClass<JBall>::registry().size()) << "a ball the sync leaves alone";
                 resting.clear();
+                placed.clear();
             } else if (const auto* record = std::get_if<CHitParamsBody>(&*decoded.body)) {
                 why = hitParamsRefusal(*record);
             }

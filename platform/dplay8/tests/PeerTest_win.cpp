@@ -2,6 +2,7 @@
 // that peer-test.sh starts beside it (tests/Partner_win.cpp), which hosts sessions when asked.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
@@ -10,6 +11,7 @@
 #include "engine/bytes/ByteWriter.h"
 #include "platform/dplay8/Address_win.h"
 #include "platform/dplay8/DirectPlay8_win.h"
+#include "platform/dplay8/PeerLog_win.h"
 #include "platform/dplay8/Wire.h"
 #include "platform/dplay8/tests/Probe_win.h"
 #include "tests/support/Eventually.h"
@@ -734,6 +736,8 @@ TEST(PeerAlone, CallsOutOfPlaceAreRefused)
     DPNHANDLE h = 0;
     EXPECT_EQ(peer->SendTo(0, &buffer, 1, 0, nullptr, &h, 0), DPNERR_UNINITIALIZED);
     EXPECT_EQ(peer->Close(0), DPNERR_UNINITIALIZED);
+    ComPtr<IDirectPlay8Address> address;
+    EXPECT_EQ(peer->GetPeerAddress(1, address.put(), 0), DPNERR_UNINITIALIZED);
     auto handler = [](void*, DWORD, void*) -> HRESULT { return S_OK; };
     ASSERT_EQ(peer->Initialize(nullptr, handler, DPNINITIALIZE_HINT_LANSESSION), S_OK);
     EXPECT_EQ(peer->Initialize(nullptr, handler, 0), DPNERR_ALREADYINITIALIZED);
@@ -741,6 +745,9 @@ TEST(PeerAlone, CallsOutOfPlaceAreRefused)
     EXPECT_EQ(peer->SendTo(0, &buffer, 1, 0, nullptr, &h, 0x40000), DPNERR_INVALIDFLAGS);
     DWORD size = 0;
     EXPECT_EQ(peer->GetPeerInfo(12345, nullptr, &size, 0), DPNERR_INVALIDPLAYER);
+    EXPECT_EQ(peer->GetPeerAddress(12345, address.put(), 0), DPNERR_INVALIDPLAYER);
+    EXPECT_EQ(peer->GetPeerAddress(12345, nullptr, 0), DPNERR_INVALIDPOINTER);
+    EXPECT_EQ(peer->GetPeerAddress(12345, address.put(), 1), DPNERR_INVALIDFLAGS);
     EXPECT_EQ(peer->DestroyPeer(1, nullptr, 0, 0), DPNERR_NOCONNECTION);
     EXPECT_EQ(peer->ReturnBuffer(99, 0), DPNERR_INVALIDHANDLE);
     EXPECT_EQ(peer->CancelAsyncOperation(77, 0), DPNERR_INVALIDHANDLE);
@@ -750,8 +757,7 @@ TEST(PeerAlone, CallsOutOfPlaceAreRefused)
     };
     for (const NotImplemented& n : {NotImplemented{"CreateGroup", peer->CreateGroup(nullptr, nullptr, nullptr, &h, 0)},
                                     NotImplemented{"GetCaps", peer->GetCaps(nullptr, 0)},
-                                    NotImplemented{"TerminateSession", peer->TerminateSession(nullptr, 0, 0)},
-                                    NotImplemented{"GetPeerAddress", peer->GetPeerAddress(1, nullptr, 0)}})
+                                    NotImplemented{"TerminateSession", peer->TerminateSession(nullptr, 0, 0)}})
         EXPECT_EQ(n.hr, E_NOTIMPL) << n.name;
     EXPECT_EQ(peer->Close(0), S_OK);
     EXPECT_EQ(peer->Close(0), DPNERR_UNINITIALIZED);
@@ -776,6 +782,49 @@ TEST(PeerAlone, TheHostsOwnPlayerCarriesItsContextAndIsDestroyedByClose)
     EXPECT_EQ(last.id, static_cast<DWORD>(DPN_MSGID_DESTROY_PLAYER));
     EXPECT_EQ(last.player, created.player);
     EXPECT_EQ(last.reason, static_cast<DWORD>(DPNDESTROYPLAYERREASON_NORMAL));
+}
+
+// Each side of a session names where it reaches the other, as the log names an address: the
+// joiner the host at its session port, the host the joiner at the far end of its connection, from
+// the moment its handler meets the joiner's player. A machine's own player has no such address.
+TEST(PeerAlone, EachSideNamesTheAddressItReachesTheOtherAt)
+{
+    const GUID application = newGuid();
+    CProbe host;
+    const uint16_t port = host.hostOnFreePort(application, L"Pair", 2, {}, 0x1234);
+    ASSERT_NE(port, 0);
+    CProbe joiner;
+    ASSERT_EQ(joiner.setInfo(bytesOf("\"Ann\"\n")), S_OK);
+    Found session;
+    session.sender = CAddress::makeTcp(Endpoint{loopbackIp(), port});
+    ASSERT_EQ(joiner.connect(application, session, 0), S_OK);
+    const DPNID self = connectedId(joiner), hostId = hostIdSeenBy(joiner);
+    ASSERT_NE(self, 0u);
+    ASSERT_NE(hostId, 0u);
+    const std::string hostAt = "127.0.0.1:" + std::to_string(port);
+    EXPECT_EQ(joiner.infoSeen().at(hostId).address, hostAt);
+    EXPECT_EQ(joiner.infoSeen().at(self).address, "");
+
+    ASSERT_TRUE(host.waitFor(
+        [&](const std::vector<Event>& events) {
+            return std::ranges::any_of(events, [&](const Event& e) {
+                return e.id == DPN_MSGID_CREATE_PLAYER && e.player == self;
+            });
+        },
+        kHungWaitLimit));
+    const std::string joinerAt = host.infoSeen().at(self).address;
+    EXPECT_EQ(joinerAt.rfind("127.0.0.1:", 0), 0u) << joinerAt;
+    EXPECT_NE(joinerAt, hostAt);
+    EXPECT_EQ(host.infoSeen().at(hostId).address, "");
+
+    // Asked once joined, the same; no player of the session, none.
+    ComPtr<IDirectPlay8Address> address;
+    ASSERT_EQ(host.peer()->GetPeerAddress(self, address.put(), 0), S_OK);
+    EXPECT_EQ(addressText(address.get()), joinerAt);
+    ASSERT_EQ(joiner.peer()->GetPeerAddress(hostId, address.put(), 0), S_OK);
+    EXPECT_EQ(addressText(address.get()), hostAt);
+    EXPECT_EQ(host.peer()->GetPeerAddress(self + 100, address.put(), 0), DPNERR_INVALIDPLAYER);
+    EXPECT_FALSE(address);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 
 #include "platform/dplay8/Address_win.h"
 #include "platform/dplay8/DirectPlay8_win.h"
+#include "platform/dplay8/PeerLog_win.h"
 
 namespace Tk3D::Net::Testing {
 
@@ -168,6 +169,9 @@ HRESULT CProbe::handle(DWORD id, void* message)
                 seen.data.assign(data, data + info->dwDataSize);
             }
         }
+        ComPtr<IDirectPlay8Address> address;
+        if (SUCCEEDED(m_peer->GetPeerAddress(m->dpnidPlayer, address.put(), 0)))
+            seen.address = addressText(address.get());
         std::lock_guard lock(m_mutex);
         m_info[m->dpnidPlayer] = seen;
         break;

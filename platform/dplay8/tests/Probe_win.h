@@ -69,6 +69,7 @@ struct PeerInfoSeen {
     DWORD playerFlags = 0;
     std::wstring name;
     std::vector<uint8_t> data;
+    std::string address; // GetPeerAddress as the log names it; "" when it answered none
 };
 
 class CProbe {
