@@ -8,8 +8,10 @@ import os
 import re
 import select
 import shutil
+import signal
 import subprocess
 import sys
+import threading
 import time
 from contextlib import contextmanager
 from pathlib import Path
@@ -138,6 +140,59 @@ def wine_server(env: dict[str, str], runner: Sequence[str], stall: float,
             except subprocess.TimeoutExpired:
                 pass
 
+
+# How long Wine waits for a prefix's desktop process (explorer.exe /desktop) that a program starts
+# (win32u's get_desktop_window: 10 s). A program that needs the process before then has no display
+# driver for the whole of its life (no window, no Direct3D).
+WINE_DESKTOP_WAIT = 10.0
+
+
+@contextmanager
+def slow_desktop(prefix: Path, hold: float) -> Iterator[list[int]]:
+    """Every desktop process (explorer.exe /desktop) that starts in the prefix meanwhile is stopped
+    (SIGSTOP) once it runs Windows code (kernel32 loaded: the program that started it has been told
+    so and waits for it), and those stopped go on together (SIGCONT) once `hold` seconds have passed
+    since the last one stopped: a start that a busy machine delays. Held longer than Wine waits
+    for one (WINE_DESKTOP_WAIT), a program that started one meets that wait whatever the load (one
+    started earlier, by another program, goes on no sooner). Stopped before that point, the
+    program that starts it would wait with it. Yields the ids of the processes stopped so far; on
+    exit every one still stopped goes on."""
+    held: list[int] = []
+    stopped: list[int] = []
+    last = [0.0]
+    done = threading.Event()
+
+    def resume() -> None:
+        for pid in stopped:
+            try:
+                os.kill(pid, signal.SIGCONT)
+            except ProcessLookupError:
+                pass
+        stopped.clear()
+
+    def run() -> None:
+        while not done.wait(0.02):
+            for pid in procs.pids_of_prefix("explorer.exe", prefix):
+                if pid in held or not procs.maps_file(pid, "kernel32.dll"):
+                    continue
+                try:
+                    os.kill(pid, signal.SIGSTOP)
+                except ProcessLookupError:
+                    continue
+                held.append(pid)
+                stopped.append(pid)
+                last[0] = time.monotonic()
+            if stopped and time.monotonic() - last[0] >= hold:
+                resume()
+
+    watcher = threading.Thread(target=run, daemon=True)
+    watcher.start()
+    try:
+        yield held
+    finally:
+        done.set()
+        watcher.join()
+        resume()
 
 def main(argv: list[str]) -> int:
     """BUILD COMMAND...: runs the command (the test command's CTest) with one Wine server of the

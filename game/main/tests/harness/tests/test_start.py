@@ -1,16 +1,19 @@
 """The pieces of the start command's cases that run without Wine: where windows lie, what xwininfo
-says of one, a process's environment and Wine prefix, a prefix's desktop, a program's word on a pipe."""
+says of one, a process's environment and Wine prefix, a prefix's desktop and its slow start, a
+program's word on a pipe."""
 import subprocess
 import sys
 import tempfile
 import time
 import unittest
 from pathlib import Path
+from typing import Callable
 
-from harness import procs
+from harness import procs, waiting
 from harness.display import parse_window_info
+from harness.progress import Deadline
 from harness.screen import Rect
-from harness.wine import desktop_display, says
+from harness.wine import desktop_display, says, slow_desktop
 
 SCREEN = Rect(0, 0, 1280, 1024)
 WINDOW = Rect(100, 50, 800, 600)
@@ -64,8 +67,11 @@ class Processes(unittest.TestCase):
     def started(self, name: str, env: dict[str, str]) -> int:
         """A program that names `name` on its command line and runs with `env` until the test ends;
         its id once it runs (it says so)."""
-        program = subprocess.Popen([sys.executable, "-c", "import time; print('up', flush=True); time.sleep(120)",
-                                    name], env=env, stdout=subprocess.PIPE)
+        return self.started_code("import time; print('up', flush=True); time.sleep(120)", [name], env)
+
+    def started_code(self, code: str, args: list[str], env: dict[str, str]) -> int:
+        """Python running `code` with `args` and `env` until the test ends; its id once it says "up"."""
+        program = subprocess.Popen([sys.executable, "-c", code, *args], env=env, stdout=subprocess.PIPE)
         self.addCleanup(program.wait)
         self.addCleanup(program.kill)
         assert program.stdout is not None
@@ -95,6 +101,32 @@ class Processes(unittest.TestCase):
             self.assertEqual(desktop_display(mine), ":7")
             self.assertEqual(desktop_display(other), ":8")
             self.assertIsNone(desktop_display(none))
+
+    def test_a_slow_desktop_is_held_once_it_runs_windows_code_and_goes_on_after_the_hold(self) -> None:
+        def stopped(pid: int) -> bool:
+            return any(t.state == "T" for t in procs.threads([pid]))
+
+        def eventually(what: str, done: Callable[[], bool]) -> None:
+            waiting.wait(what, waiting.until(done), Deadline(60), 0.02)
+
+        with tempfile.TemporaryDirectory() as folder:
+            mine, other = Path(folder) / "mine", Path(folder) / "other"
+            library = Path(folder) / "kernel32.dll"
+            library.write_bytes(b"\0" * 4096)
+            # A desktop process once its Windows code runs: the library mapped.
+            mapped = ("import mmap, sys, time; f = open(sys.argv[1], 'rb'); m = mmap.mmap(f.fileno(), 0, "
+                      "access=mmap.ACCESS_READ); print('up', flush=True); time.sleep(120)")
+            with slow_desktop(mine, 1.0) as held:
+                running = self.started_code(mapped, [str(library), "explorer.exe", "/desktop"],
+                                            {"WINEPREFIX": str(mine)})
+                starting = self.started("explorer.exe", {"WINEPREFIX": str(mine)})
+                elsewhere = self.started_code(mapped, [str(library), "explorer.exe", "/desktop"],
+                                              {"WINEPREFIX": str(other)})
+                eventually("the running desktop process stopped", lambda: stopped(running))
+                self.assertEqual(held, [running])
+                self.assertFalse(stopped(starting), "a desktop process stopped before its Windows code ran")
+                self.assertFalse(stopped(elsewhere), "a desktop process of another prefix stopped")
+                eventually("the desktop process going on after the hold", lambda: not stopped(running))
 
     def test_a_gone_process_has_no_environment(self) -> None:
         program = subprocess.Popen(["true"])
