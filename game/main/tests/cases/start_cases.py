@@ -50,7 +50,8 @@ from harness.netns import virtual_display
 from harness.progress import CaseFailure, Stall
 from harness.screen import Rect
 from harness.startcommand import StartCommand
-from harness.wine import WINE_DESKTOP_WAIT, desktop_display, kept_prefix, slow_desktop, windows_path
+from harness.wine import (WINE_DESKTOP_WAIT, bring_up_desktop, desktop_display, kept_prefix, slow_desktop,
+                          windows_path)
 
 from startup_cases import expect_empty_log, write_lines
 
@@ -370,11 +371,11 @@ def case_start_prefix(case: Case) -> None:
     desktops: list[str] = []
 
     def has_desktop() -> bool:
-        # Until the prefix's programs need it, a Wine server may run without its desktop process.
+        # A Wine server may run without its desktop process: it ended with the last program on
+        # its desktop.
         found = desktop_display(build_prefix)
         if found is None:
-            subprocess.run(["wine", "wineboot"], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                           stderr=subprocess.DEVNULL)
+            bring_up_desktop(env, (), case.limits.stall)
             return False
         desktops.append(found)
         return True

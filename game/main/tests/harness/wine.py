@@ -81,6 +81,18 @@ def says(stream: IO[bytes], text: bytes, seconds: float) -> bool:
     return text in said
 
 
+def bring_up_desktop(env: dict[str, str], runner: Sequence[str], stall: float) -> None:
+    """The prefix's desktop process up on the display of `env` (scripts/wine-desktop.sh; one that
+    serves the prefix already is left as it is). It runs on in a session of its own until the last
+    program on its desktop has ended, or its display. One that does not come up is left to Wine."""
+    script = Path(__file__).resolve().parents[4] / "scripts" / "wine-desktop.sh"
+    try:
+        subprocess.run([*runner, "bash", str(script)], env=env, stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=stall)
+    except subprocess.TimeoutExpired:
+        pass
+
+
 @contextmanager
 def kept_prefix(env: dict[str, str], runner: Sequence[str], stall: float,
                 warn: Optional[Callable[[str], None]] = None) -> Iterator[None]:
@@ -88,8 +100,10 @@ def kept_prefix(env: dict[str, str], runner: Sequence[str], stall: float,
     ...) with the prefix's first program and ends them with its last one; started by a test program
     or a copy, they would hold its output open and outlive it. A program of the prefix without
     output waits on a pipe until the end, so the services start once, from it, and stay: it says
-    so first, and wineboot returns once they run. A prefix that does not start so fails the case,
-    or with `warn` is reported there and the run goes on."""
+    so first, and wineboot returns once they run. On a display, the prefix's desktop process then
+    comes up there (scripts/wine-desktop.sh, as the start command brings it up): the first program
+    that needs a window would start it and wait only 10 s for it. A prefix that does not start so
+    fails the case, or with `warn` is reported there and the run goes on."""
     prefix = env["WINEPREFIX"]
     keeper = subprocess.Popen([*runner, "wine", "cmd", "/c", "echo keeper up& set /p line="], env=env,
                               stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
@@ -102,6 +116,8 @@ def kept_prefix(env: dict[str, str], runner: Sequence[str], stall: float,
             try:
                 subprocess.run([*runner, "wine", "wineboot"], env=env, stdin=subprocess.DEVNULL,
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=stall, check=True)
+                if env.get("DISPLAY"):
+                    bring_up_desktop(env, runner, stall)
             except (subprocess.TimeoutExpired, subprocess.CalledProcessError):
                 fault = f"the Wine prefix {prefix} did not start"
         if fault is not None:
