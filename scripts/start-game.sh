@@ -50,7 +50,7 @@ done
 # first one's when it shows. A TERM asks the windows of the copies started here to close (and
 # starts no further copy, nor the desktop process); the copies are waited for all the same. It
 # holds the folders' locks while the copies run (their descriptors in its third argument), and
-# starts Wine without them.
+# starts Wine and its helpers without them (a start right after this one ends finds them free).
 # shellcheck disable=SC2016
 launch='place=$1; desktop=$2; locks=$3; shift 3; rc=0; pids=(); first=; asked=0; ready=
 trap '"'"'asked=$((asked + 1)); [ -z "$ready" ] || kill "$ready" 2>/dev/null; bash "$place" close "${pids[@]}"'"'"' TERM
@@ -61,7 +61,8 @@ for game; do
   if [ ${#pids[@]} -gt 0 ]; then first=$(bash "$place" wait "${pids[0]}"); [ "$asked" -eq 0 ] || break; fi
   (for fd in $locks; do exec {fd}<&-; done; exec wine "$game/Pool.exe") </dev/null & pids+=($!)
   if [ ${#pids[@]} -eq 2 ] && [ -n "$first" ]; then
-    { second=$(bash "$place" wait "${pids[1]}") && [ -n "$second" ] && bash "$place" beside "$first" "$second"; } &
+    { for fd in $locks; do exec {fd}<&-; done
+      second=$(bash "$place" wait "${pids[1]}") && [ -n "$second" ] && bash "$place" beside "$first" "$second"; } &
   fi
 done
 for pid in "${pids[@]}"; do
