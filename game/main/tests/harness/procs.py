@@ -45,6 +45,17 @@ def pids_of_prefix(text: str, prefix: Path) -> list[int]:
     return [pid for pid in pids_with(text) if environment(pid).get("WINEPREFIX") == str(prefix)]
 
 
+def maps_file(pid: int, name: str) -> bool:
+    """Whether a process has a file of that name (its end, in any case) mapped: a library it has
+    loaded."""
+    try:
+        with open(f"/proc/{pid}/maps", "rb") as f:
+            maps = f.read().lower()
+    except OSError:
+        return False
+    return ("/" + name.lower() + "\n").encode() in maps
+
+
 def _stat_fields(path: str) -> list[str]:
     """The fields of a stat file after the command's name: [0] the state, [11] and [12] the user
     and system ticks."""

@@ -8,8 +8,10 @@ import os
 import re
 import select
 import shutil
+import signal
 import subprocess
 import sys
+import threading
 import time
 from contextlib import contextmanager
 from pathlib import Path
@@ -17,6 +19,10 @@ from typing import IO, Callable, Iterator, Optional, Sequence
 
 from . import procs
 from .progress import CaseFailure
+
+
+# The checkout: its scripts.
+SOURCE_ROOT = Path(__file__).resolve().parents[4]
 
 
 def wine_environment(root: Path, build: Path) -> dict[str, str]:
@@ -79,6 +85,18 @@ def says(stream: IO[bytes], text: bytes, seconds: float) -> bool:
     return text in said
 
 
+def bring_up_desktop(env: dict[str, str], runner: Sequence[str], stall: float) -> None:
+    """The prefix's desktop process up on the display of `env` (scripts/wine-desktop.sh; one that
+    serves the prefix already is left as it is). It runs on in a session of its own until the last
+    program on its desktop has ended, or its display. One that does not come up is left to Wine."""
+    script = SOURCE_ROOT / "scripts" / "wine-desktop.sh"
+    try:
+        subprocess.run([*runner, "bash", str(script)], env=env, stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=stall)
+    except subprocess.TimeoutExpired:
+        pass
+
+
 @contextmanager
 def kept_prefix(env: dict[str, str], runner: Sequence[str], stall: float,
                 warn: Optional[Callable[[str], None]] = None) -> Iterator[None]:
@@ -86,8 +104,10 @@ def kept_prefix(env: dict[str, str], runner: Sequence[str], stall: float,
     ...) with the prefix's first program and ends them with its last one; started by a test program
     or a copy, they would hold its output open and outlive it. A program of the prefix without
     output waits on a pipe until the end, so the services start once, from it, and stay: it says
-    so first, and wineboot returns once they run. A prefix that does not start so fails the case,
-    or with `warn` is reported there and the run goes on."""
+    so first, and wineboot returns once they run. On a display, the prefix's desktop process then
+    comes up there (scripts/wine-desktop.sh, as the start command brings it up): the first program
+    that needs a window would start it and wait only 10 s for it. A prefix that does not start so
+    fails the case, or with `warn` is reported there and the run goes on."""
     prefix = env["WINEPREFIX"]
     keeper = subprocess.Popen([*runner, "wine", "cmd", "/c", "echo keeper up& set /p line="], env=env,
                               stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
@@ -100,6 +120,8 @@ def kept_prefix(env: dict[str, str], runner: Sequence[str], stall: float,
             try:
                 subprocess.run([*runner, "wine", "wineboot"], env=env, stdin=subprocess.DEVNULL,
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=stall, check=True)
+                if env.get("DISPLAY"):
+                    bring_up_desktop(env, runner, stall)
             except (subprocess.TimeoutExpired, subprocess.CalledProcessError):
                 fault = f"the Wine prefix {prefix} did not start"
         if fault is not None:
@@ -139,6 +161,59 @@ def wine_server(env: dict[str, str], runner: Sequence[str], stall: float,
                 pass
 
 
+# How long Wine waits for a prefix's desktop process (explorer.exe /desktop) that a program starts
+# (win32u's get_desktop_window: 10 s). A program that needs the process before then has no display
+# driver for the whole of its life (no window, no Direct3D).
+WINE_DESKTOP_WAIT = 10.0
+
+
+@contextmanager
+def slow_desktop(prefix: Path, hold: float) -> Iterator[list[int]]:
+    """Every desktop process (explorer.exe /desktop) that starts in the prefix meanwhile is stopped
+    (SIGSTOP) once it runs Windows code (kernel32 loaded: the program that started it has been told
+    so and waits for it), and those stopped go on together (SIGCONT) once `hold` seconds have passed
+    since the last one stopped: a start that a busy machine delays. Held longer than Wine waits
+    for one (WINE_DESKTOP_WAIT), a program that started one meets that wait whatever the load (one
+    started earlier, by another program, goes on no sooner). Stopped before that point, the
+    program that starts it would wait with it. Yields the ids of the processes stopped so far; on
+    exit every one still stopped goes on."""
+    held: list[int] = []
+    stopped: list[int] = []
+    last = [0.0]
+    done = threading.Event()
+
+    def resume() -> None:
+        for pid in stopped:
+            try:
+                os.kill(pid, signal.SIGCONT)
+            except ProcessLookupError:
+                pass
+        stopped.clear()
+
+    def run() -> None:
+        while not done.wait(0.02):
+            for pid in procs.pids_of_prefix("explorer.exe", prefix):
+                if pid in held or not procs.maps_file(pid, "kernel32.dll"):
+                    continue
+                try:
+                    os.kill(pid, signal.SIGSTOP)
+                except ProcessLookupError:
+                    continue
+                held.append(pid)
+                stopped.append(pid)
+                last[0] = time.monotonic()
+            if stopped and time.monotonic() - last[0] >= hold:
+                resume()
+
+    watcher = threading.Thread(target=run, daemon=True)
+    watcher.start()
+    try:
+        yield held
+    finally:
+        done.set()
+        watcher.join()
+        resume()
+
 def main(argv: list[str]) -> int:
     """BUILD COMMAND...: runs the command (the test command's CTest) with one Wine server of the
     Windows build's prefix for the whole run, so that every Windows test program does not pay for a
@@ -148,7 +223,7 @@ def main(argv: list[str]) -> int:
     this computer's tests. The command starts once the prefix's services run; the server ends with
     it. Its exit status."""
     build, command = Path(argv[0]), argv[1:]
-    env = wine_environment(Path(__file__).resolve().parents[4], build)
+    env = wine_environment(SOURCE_ROOT, build)
     try:  # a server left from the build ends first
         subprocess.run(["wineserver", "-w"], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL, timeout=20)
