@@ -58,6 +58,8 @@ bool CConnectionFlood::waitFor(const std::function<bool(const Counts&)>& done, s
 
 void CConnectionFlood::open(Slot& slot, WSAEVENT event)
 {
+    if (m_options.addressesInTurn)
+        slot.fromIp = m_fromIps[m_nextIp++ % m_fromIps.size()];
     slot.socket = openBound(SOCK_STREAM, Endpoint{slot.fromIp, 0});
     slot.connected = false;
     slot.trickled = 0;
