@@ -74,7 +74,9 @@ private:
         CStreamAssembler received;
     };
 
-    void open(Slot& slot, WSAEVENT event);
+    // A new connection for the slot; with its first bytes sent when it is made at once.
+    void open(Slot& slot, WSAEVENT event, Counts& add);
+    void connected(Slot& slot, std::chrono::steady_clock::time_point now, Counts& add);
     // Reads what the host sent; false when the slot is done with its connection (`ended`: the
     // host ended it).
     bool read(Slot& slot, Counts& add, bool& ended);
