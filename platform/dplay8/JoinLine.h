@@ -10,19 +10,22 @@
 // Two lines. A hello from an address that no connection of this session came from before (a copy
 // that joins for the first time) waits among the newcomers, one from an address heard from before
 // (a player who joins and leaves over and over, a copy that tries again, a connection refused or
-// ended before) among the returning. Newcomers go first, and the returning take at most kMaxReturningJoinsPerSecond of
-// the joins (kMaxReturningJoinBurst at once). So a flood of joins, from however many addresses, is
-// a newcomer only once for each of them: once it has knocked, its hellos wait behind every
-// newcomer, and a copy that knocks for the first time is taken within kNewcomerLinePlaces /
-// kMaxJoinsPerSecond seconds of its hello (2 s), at once while fewer than kMaxJoinBurst newcomers
-// came in the last quarter second. A returning hello is taken within kReturningLinePlaces /
-// kMaxReturningJoinsPerSecond seconds (4 s) while no newcomer waits.
+// ended before) among the returning. Newcomers go first, and the returning take at most
+// kMaxReturningJoinsPerSecond of the joins (kMaxReturningJoinBurst at once). So a flood of joins,
+// from however many addresses, is a newcomer only once for each of them: once it has knocked, its
+// hellos wait behind every newcomer, and a copy that knocks for the first time is taken within
+// kNewcomerLinePlaces / kMaxJoinsPerSecond seconds of its hello (2 s), at once while fewer than
+// kMaxJoinBurst newcomers came in the last quarter second.
 //
-// A line holds kNewcomerLinePlaces or kReturningLinePlaces hellos, at most kLinePlacesPerAddress
-// from one address; a hello that finds no place in its line is refused at once. The addresses heard
-// from are kept as bits of a fixed table (kSeenAddressBits, two bits an address): an address
-// whose bits others set counts as heard from (one in a thousand among 10,000 addresses, one in
-// thirty among 100,000), never the other way round.
+// The newcomers' line holds kNewcomerLinePlaces hellos: one that finds no place is refused at
+// once, so that a copy is answered within its bound or told at once. The returning line holds
+// kReturningLinePlaces, more than it can take in the time a hello may wait (HostLimits.h): a flood
+// that joins over and over waits in it, each hello until it is taken in its turn or its time is
+// up, rather than knocking again at once, hundreds of times a second, when it is refused; one that
+// finds no place is refused at once. At most kLinePlacesPerAddress hellos of one address wait.
+// The addresses heard from are kept as bits of a fixed table (kSeenAddressBits, two bits an
+// address): an address whose bits others set counts as heard from (fewer than one in a thousand
+// among 10,000 addresses, one in thirty among 100,000), never the other way round.
 #pragma once
 
 #include <algorithm>
@@ -39,7 +42,7 @@ inline constexpr uint32_t kMaxJoinBurst = 4;
 inline constexpr uint32_t kMaxReturningJoinsPerSecond = 8;
 inline constexpr uint32_t kMaxReturningJoinBurst = 2;
 inline constexpr size_t kNewcomerLinePlaces = 32;
-inline constexpr size_t kReturningLinePlaces = 32;
+inline constexpr size_t kReturningLinePlaces = 192;
 inline constexpr size_t kLinePlacesPerAddress = 4;
 inline constexpr size_t kSeenAddressBits = size_t(1) << 20;
 

@@ -760,10 +760,10 @@ TEST_F(HostUnderAttack, JoinsAndLeavesFromManyAddressesAreTakenAFewASecondAndANe
 }
 
 // Players who join and leave again at once, 256 hellos in flight, each connection from the next of
-// 1,000 or 10,000 addresses: once the flood has been through its addresses, a copy that joins for
-// the first time joins at each of its tries (the flood's hellos, all heard from before, wait
-// behind it), and the host's threads stay bounded.
-TEST_F(HostUnderAttack, ACopyJoiningForTheFirstTimeJoinsAmidJoinsAndLeavesFromThousandsOfAddresses)
+// a thousand addresses: once the flood has been through its addresses, a copy that joins for the
+// first time joins at each of its tries (the flood's hellos, all heard from before, wait behind
+// it), and the host's threads stay bounded. (The join line's own test plays 10,000 addresses.)
+TEST_F(HostUnderAttack, ACopyJoiningForTheFirstTimeJoinsAmidJoinsAndLeavesFromAThousandAddresses)
 {
     CProbe lobby; // a session without a limit of players: nobody is refused for a full session
     const Endpoint lobbyAt{loopbackIp(), lobby.hostOnFreePort(application, L"Lobby", 0, {}, 0x4C42)};
@@ -778,7 +778,7 @@ TEST_F(HostUnderAttack, ACopyJoiningForTheFirstTimeJoinsAmidJoinsAndLeavesFromTh
         uint32_t addresses;
         uint8_t network; // the first byte after 127 of the flood's addresses
     };
-    const Case cases[] = {{"1,000 addresses", 1000, 40}, {"10,000 addresses", 10000, 50}};
+    const Case cases[] = {{"1,000 addresses", 1000, 40}};
     uint8_t copyAddress = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -47,9 +47,11 @@ TEST(JoinLine, EachLineHoldsItsPlacesAndAtMostFourHellosOfAnAddress)
     EXPECT_TRUE(line.heardFrom(kIp2));
     EXPECT_EQ(line.waiting(Line::Newcomers), kNewcomerLinePlaces);
 
-    // Returning hellos up to their line's places.
-    for (uint32_t i = 1; line.waiting(Line::Returning) < kReturningLinePlaces; ++i)
+    // Returning hellos up to their line's places, from addresses that knocked before.
+    for (uint32_t i = 1000; line.waiting(Line::Returning) < kReturningLinePlaces; ++i) {
+        EXPECT_EQ(line.knock(addressOf(i)), Line::Newcomers);
         EXPECT_EQ(line.arrive(addressOf(i), kNow).refusal, Refusal::None) << i;
+    }
     const CJoinLine::Arrival returning = line.arrive(kIp2, kNow);
     EXPECT_EQ(returning.refusal, Refusal::LineFull);
     EXPECT_EQ(returning.line, Line::Returning);
