@@ -57,19 +57,22 @@ CJoinLine::Arrival CJoinLine::arrive(uint32_t ip, Line line, uint64_t ms)
     earn(ms);
     Arrival a;
     a.line = line;
+    std::deque<Place>& waiting = line == Line::Newcomers ? m_newcomers : m_returning;
+    const size_t places = line == Line::Newcomers ? kNewcomerLinePlaces : kReturningLinePlaces;
+    // A full line refuses at once, without a look at who waits: what a flood's further hellos cost.
+    if (waiting.size() >= places) {
+        a.refusal = Refusal::LineFull;
+        return a;
+    }
     const auto fromIp = [ip](const Place& p) { return p.ip == ip; };
     const size_t mine = size_t(std::count_if(m_newcomers.begin(), m_newcomers.end(), fromIp) +
                                std::count_if(m_returning.begin(), m_returning.end(), fromIp));
-    std::deque<Place>& waiting = line == Line::Newcomers ? m_newcomers : m_returning;
-    const size_t places = line == Line::Newcomers ? kNewcomerLinePlaces : kReturningLinePlaces;
     if (mine >= kLinePlacesPerAddress) {
         a.refusal = Refusal::AddressFull;
-    } else if (waiting.size() >= places) {
-        a.refusal = Refusal::LineFull;
-    } else {
-        a.ticket = m_nextTicket++;
-        waiting.push_back(Place{a.ticket, ip});
+        return a;
     }
+    a.ticket = m_nextTicket++;
+    waiting.push_back(Place{a.ticket, ip});
     return a;
 }
 
