@@ -79,7 +79,8 @@ ComPtr<IDirectPlay8Address> CAddress::makeTcp(Endpoint e)
     a->SetSP(&CLSID_DP8SP_TCPIP);
     a->AddComponent(DPNA_KEY_HOSTNAME, host.c_str(), static_cast<DWORD>((host.size() + 1) * sizeof(WCHAR)),
                     DPNA_DATATYPE_STRING);
-    a->AddComponent(DPNA_KEY_PORT, &port, sizeof port, DPNA_DATATYPE_DWORD);
+    if (port != 0)
+        a->AddComponent(DPNA_KEY_PORT, &port, sizeof port, DPNA_DATATYPE_DWORD);
     return a;
 }
 

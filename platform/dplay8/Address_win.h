@@ -19,7 +19,8 @@ namespace Tk3D::Net {
 class CAddress final : public CComObject<IDirectPlay8Address, IID_IDirectPlay8Address> {
 public:
     static HRESULT create(REFIID riid, void** out);
-    // An address of the TCP/IP service provider naming `e` (host name as dotted text and port).
+    // An address of the TCP/IP service provider naming `e` (host name as dotted text and port; no
+    // port for port 0, as a device address from which to connect on any port).
     static ComPtr<IDirectPlay8Address> makeTcp(Endpoint e);
 
     // IDirectPlay8Address

@@ -26,8 +26,10 @@
 //    connection: the joiner's session ends with DPN_MSGID_TERMINATE_SESSION whose result is
 //    DPNERR_HOSTTERMINATEDSESSION (a lost host gives DPNERR_CONNECTIONLOST), and the host's
 //    DPN_MSGID_DESTROY_PLAYER (DPNDESTROYPLAYERREASON_HOSTDESTROYEDPLAYER) follows once that
-//    connection has closed. The destroy data is not sent: its text is the reason the error log
-//    gives. The address object keeps named components (SetSP,
+//    connection has closed. From then on until the session ends every hello from that player's
+//    address is refused at once (DPNERR_HOSTREJECTEDCONNECTION; the addresses of the last 256
+//    players so put out are kept). The destroy data is not sent: its text is the reason the error
+//    log gives. The address object keeps named components (SetSP,
 //    AddComponent, GetComponentByName/ByIndex, Duplicate, ...); its URL members answer E_NOTIMPL.
 //  - Hosting binds TCP and UDP to the same port: the device address's port, or the first free one
 //    of 2302 to 2317 (kSessionPortFirst, kSessionPortCount in Endpoint.h), on every interface. It
@@ -54,11 +56,14 @@
 //    full behind a message of that peer's that waits): a second after the end at most, the
 //    player's destroy (or the session's end) is notified while that receive runs on, and what
 //    the peer sent that was not handed on yet is dropped.
-//  - What peers that have not joined may cost a host (HostLimits.h): at most 16 connections that
-//    have not joined yet, 4 of them from one address (when all are taken, a newcomer from another
-//    address takes the place of the oldest one of the address holding the most, while fewer than 4
-//    so ended are still closing); each must send its hello within 5 s and may announce no frame
-//    longer than the largest hello (8752 bytes).
+//  - What peers that have not joined may cost a host (HostLimits.h, JoinLine.h): it reads the
+//    hellos of at most 64 connections at once, 4 of them from one address (when all are taken, a
+//    newcomer from another address takes the place of the oldest one of the address holding the
+//    most); each must send its hello within 5 s, may announce no frame longer than the largest
+//    hello (8752 bytes), and is ended when it has not joined by then. A whole hello waits in line
+//    for a join, taken in its turn at 16 a second, hellos of addresses new to the session first, or
+//    is refused at once (DPNERR_HOSTREJECTEDCONNECTION) when its line is full; at most 16
+//    connections are answered at once, 4 of them from one address.
 //    Search queries are answered at most 8 times a second per address and 64 times a second in
 //    all; further queries go unanswered.
 //  - The error log (the process's standard error, engine/app/ErrorLog_win.h) gets a line, with the

@@ -50,32 +50,18 @@ JoiningAdmission admitJoining(std::span<const uint32_t> joining, size_t ending, 
     return admitPlace(joining, from, kMaxJoiningConnections, kMaxJoiningPerAddress);
 }
 
-void CJoinLimits::Allowance::earn(uint64_t ms)
+void CRemovedAddresses::add(uint32_t ip)
 {
-    // A clock's first reading finds the allowance full.
-    if (lastMs != 0)
-        units = std::min<uint64_t>(uint64_t(burst) * 1000, units + (ms - lastMs) * perSecond);
-    lastMs = ms;
+    if (contains(ip))
+        return;
+    if (m_ips.size() >= kMaxRemovedAddresses)
+        m_ips.pop_front();
+    m_ips.push_back(ip);
 }
 
-bool CJoinLimits::admitAt(uint32_t ip, uint64_t ms)
+bool CRemovedAddresses::contains(uint32_t ip) const
 {
-    constexpr uint64_t kMemoryMs = kJoinerMemorySeconds * 1000;
-    if (ms / 1000 != m_prunedSecond) {
-        m_prunedSecond = ms / 1000;
-        std::erase_if(m_joined, [ms](const auto& entry) { return entry.second + kMemoryMs < ms; });
-    }
-    m_all.earn(ms);
-    m_repeats.earn(ms);
-    const auto it = m_joined.find(ip);
-    const bool repeat = it != m_joined.end() && it->second + kMemoryMs >= ms;
-    if (!m_all.has() || (repeat && !m_repeats.has()))
-        return false;
-    m_all.units -= 1000;
-    if (repeat)
-        m_repeats.units -= 1000;
-    m_joined[ip] = ms;
-    return true;
+    return std::find(m_ips.begin(), m_ips.end(), ip) != m_ips.end();
 }
 
 void CSearchReplyLimits::roll(uint64_t second)

@@ -8,24 +8,21 @@
 // connection takes the place of the oldest connection of the address that holds the most, as long
 // as that address holds more than the newcomer's: the oldest have had the longest to send their
 // hellos, and a joiner that sends its hello as it connects has it read long before its turn comes.
-// A connection whose hello has not arrived whole after kHelloTimeout is ended.
+// A connection whose hello has not arrived whole after kHelloTimeout is ended, and so is one whose
+// whole hello has not been taken by then.
 //
-// A whole, valid hello takes a place among the connections being joined: each costs two threads
-// and its buffers while the host answers it, so there are at most kMaxJoiningConnections of them,
-// at most kMaxJoiningPerAddress from one address. A hello waits (without a thread) until such a
-// place is free, or until the hello's time is up. When all are taken, a connection from another
-// address takes the place of the oldest connection of the address that holds the most, when that
-// address holds more than the newcomer's; a connection so ended keeps its threads for the moment it
-// takes to close, and while kMaxJoiningEnding of them are closing no further place is made.
+// A whole, valid hello waits in the join line (JoinLine.h) and, taken in its turn, takes a place
+// among the connections being joined: each costs two threads and its buffers while the host answers
+// it, so there are at most kMaxJoiningConnections of them, at most kMaxJoiningPerAddress from one
+// address; the line's first hello that finds such a place goes. When all are taken, a connection
+// from another address takes the place of the oldest connection of the address that holds the
+// most, when that address holds more than the newcomer's; a connection so ended keeps its threads
+// for the moment it takes to close, and while kMaxJoiningEnding of them are closing no further
+// place is made.
 //
-// Joins a second. Taking a whole hello costs the host two threads for the moment its answer takes
-// and the work of its handler and of the game, and a player who leaves again as much once more:
-// however fast hellos come, the host takes kMaxJoinsPerSecond of them a second, kMaxJoinBurst at
-// most at once, so that few are answered at the same time. Addresses whose hello was taken in the
-// last kJoinerMemorySeconds (players who join and leave over and over) take at most
-// kMaxRepeatJoinsPerSecond of those (kMaxRepeatJoinBurst at once), so that a copy that joins for
-// the first time finds a join at once, or within a sixteenth of a second. A hello beyond the
-// limits waits, without a thread, for a later join, or until its time is up.
+// Removed addresses. When the host puts a player that has joined out of its session (DestroyPeer),
+// every hello from that player's address is refused at once for the rest of the session, before
+// it waits for a join: at most kMaxRemovedAddresses of them are kept, the oldest forgotten first.
 //
 // Search replies. A reply is several times larger than the query, and a query's sender address
 // can be forged: the host answers at most kMaxRepliesPerAddress queries of one address in one
@@ -47,6 +44,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <span>
 #include <unordered_map>
@@ -76,36 +74,19 @@ JoiningAdmission admitGreeting(std::span<const uint32_t> greeting, uint32_t from
 // still closing.
 JoiningAdmission admitJoining(std::span<const uint32_t> joining, size_t ending, uint32_t from);
 
-inline constexpr uint32_t kMaxJoinsPerSecond = 16;
-inline constexpr uint32_t kMaxJoinBurst = 4;
-inline constexpr uint32_t kMaxRepeatJoinsPerSecond = 8;
-inline constexpr uint32_t kMaxRepeatJoinBurst = 2;
-inline constexpr uint64_t kJoinerMemorySeconds = 60;
+inline constexpr size_t kMaxRemovedAddresses = 256;
 
-class CJoinLimits {
+// The addresses of the players the host put out of its session.
+class CRemovedAddresses {
 public:
-    // Whether the whole hello of a connection from `ip` may be taken at `ms`, milliseconds of a
-    // steady clock (never earlier than the last); one that may is counted.
-    bool admitAt(uint32_t ip, uint64_t ms);
-    // The addresses it remembers as having joined (at most those of kJoinerMemorySeconds and a
-    // second of joins).
-    size_t rememberedJoiners() const { return m_joined.size(); }
+    // When kMaxRemovedAddresses are kept, the oldest is forgotten.
+    void add(uint32_t ip);
+    bool contains(uint32_t ip) const;
+    size_t size() const { return m_ips.size(); }
+    void clear() { m_ips.clear(); }
 
 private:
-    // Joins earned as the time goes, in thousandths of a join: `perSecond` a second, at most
-    // `burst` kept.
-    struct Allowance {
-        uint32_t perSecond;
-        uint32_t burst;
-        uint64_t units = uint64_t(burst) * 1000;
-        uint64_t lastMs = 0;
-        void earn(uint64_t ms);
-        bool has() const { return units >= 1000; }
-    };
-    Allowance m_all{kMaxJoinsPerSecond, kMaxJoinBurst};
-    Allowance m_repeats{kMaxRepeatJoinsPerSecond, kMaxRepeatJoinBurst};
-    uint64_t m_prunedSecond = 0;
-    std::unordered_map<uint32_t, uint64_t> m_joined; // address -> when its last hello was taken (ms)
+    std::deque<uint32_t> m_ips; // oldest first
 };
 
 inline constexpr uint32_t kMaxRepliesPerAddress = 8;

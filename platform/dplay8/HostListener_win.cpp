@@ -60,9 +60,12 @@ bool CHostListener::start(Owner& owner, CThreadGroup& threads)
     return threads.start([this, &owner] {
         const WSAEVENT event = WSACreateEvent();
         {
-            CGreeter greeter(event, [&owner](CSocket& socket, Endpoint remote, CConnection::Inbound& hello) {
-                return owner.onHello(socket, remote, hello);
-            });
+            CGreeter greeter(
+                event,
+                [&owner](CSocket& socket, Endpoint remote, CConnection::Inbound& hello) {
+                    return owner.onHello(socket, remote, hello);
+                },
+                [&owner](uint32_t ip) { return owner.refusesAddress(ip); });
             serve(m_listen, event, FD_ACCEPT, m_placeFreed.get(), [this, &greeter] {
                 const bool more = acceptWaiting(greeter);
                 const Clock::time_point now = Clock::now();

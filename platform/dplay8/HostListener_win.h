@@ -1,7 +1,7 @@
 // The host's two sockets on one port number: the TCP listener that accepts joiners and the UDP
 // socket that answers session searches, each served by a thread of its own, so that neither waits
-// for the other. The connection thread also reads the joiners' hellos (Greeter_win.h); search
-// replies are limited (HostLimits.h).
+// for the other. The connection thread also reads the joiners' hellos and keeps them in the join
+// line (Greeter_win.h); search replies are limited (HostLimits.h).
 #pragma once
 
 #include "platform/dplay8/Socket_win.h"
@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/dplay8/Connection_win.h"
@@ -32,6 +33,9 @@ public:
         // listener's connection thread): takes it over (`socket` moved from) or drops it, and true;
         // false when it has no place for it yet (it is offered again after placeFreed, or soon).
         virtual bool onHello(CSocket& socket, Endpoint remote, CConnection::Inbound& hello) = 0;
+        // Why every hello from `ip` is refused at once, if it is (on the listener's connection
+        // thread).
+        virtual std::optional<std::string> refusesAddress(uint32_t ip) = 0;
         // A well-formed search query arrived from `from` within the reply limits; the reply to send
         // back, if any (on the listener's search thread).
         virtual std::optional<std::vector<uint8_t>> onQuery(const EnumQuery& query, Endpoint from, Endpoint device) = 0;

@@ -31,6 +31,12 @@ ConnectionLimits joiningLimits()
     return limits;
 }
 
+// Why a hello from the address of a player the host put out is refused.
+std::string removedAddressText()
+{
+    return "the host put a player of its address out of this session";
+}
+
 // Why a host put a player out (DestroyPeer's data), as a line of the log may show it: its
 // printable characters up to the first zero, at most a line's worth.
 std::string destroyReasonText(const void* data, DWORD size)
@@ -76,8 +82,8 @@ bool CPeer::onHello(CSocket& socket, Endpoint remote, CConnection::Inbound& hell
             joining.push_back(c);
         }
         const JoiningAdmission admission = admitJoining(joiningIps, ending, remote.ip);
-        // The hello waits for a place, or for a join to be earned (HostLimits.h).
-        if (!admission.accept || !m_joinLimits.admitAt(remote.ip, uint64_t(steadyMilliseconds().count())))
+        // The hello waits in the line for a place (HostLimits.h).
+        if (!admission.accept)
             return false;
         if (admission.evict) {
             evicted = joining[*admission.evict];
@@ -93,6 +99,14 @@ bool CPeer::onHello(CSocket& socket, Endpoint remote, CConnection::Inbound& hell
         evicted->abort(CConnection::End::Local);
     }
     return true;
+}
+
+std::optional<std::string> CPeer::refusesAddress(uint32_t ip)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_state == State::Hosting && m_removed.contains(ip))
+        return removedAddressText();
+    return std::nullopt;
 }
 
 std::optional<std::vector<uint8_t>> CPeer::onQuery(const EnumQuery& query, Endpoint from, Endpoint device)
@@ -189,6 +203,10 @@ void CPeer::admit(CConnection& connection, const HelloFrame& hello, std::unique_
     } else if (hello.instance != Guid{} && hello.instance != m_instance) {
         refusal = DPNERR_INVALIDINSTANCE;
         why = "it names another session of this host";
+    } else if (m_removed.contains(connection.remote().ip)) {
+        // Put out while this hello waited.
+        refusal = DPNERR_HOSTREJECTEDCONNECTION;
+        why = removedAddressText();
     } else if (playersInSessionLocked() + m_admitting >= limit) {
         refusal = DPNERR_SESSIONFULL;
         why = "the session is full (" + std::to_string(limit) + " players)";
@@ -352,8 +370,10 @@ HRESULT STDMETHODCALLTYPE CPeer::DestroyPeer(DPNID player, const void* data, DWO
         connection = it->second.connection;
         if (connection->putOut)
             return S_OK;
-        // Its place is free at once; its end is told when its connection has closed.
+        // Its place is free at once; its end is told when its connection has closed. Its address
+        // joins no more in this session.
         connection->putOut = true;
+        m_removed.add(connection->remote().ip);
     }
     logPeerLine("Connection from " + endpointText(connection->remote()) + " (player " + std::to_string(player) +
                 ") ended: put out by the host: " + why);

@@ -405,6 +405,7 @@ HRESULT STDMETHODCALLTYPE CPeer::Host(const DPN_APPLICATION_DESC* desc, IDirectP
         m_players.emplace(self.id, std::move(self));
         m_admitting = 0;
         m_welcoming.clear();
+        m_removed.clear();
         m_state = State::Hosting;
         m_listener = std::move(listener);
     }

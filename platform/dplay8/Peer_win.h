@@ -134,6 +134,7 @@ private:
 
     // Host side (PeerHost_win.cpp).
     bool onHello(CSocket& socket, Endpoint remote, CConnection::Inbound& hello) override;
+    std::optional<std::string> refusesAddress(uint32_t ip) override;
     std::optional<std::vector<uint8_t>> onQuery(const EnumQuery& query, Endpoint from, Endpoint device) override;
     void hostFrame(CConnection& connection, CConnection::Inbound& inbound);
     void admit(CConnection& connection, const HelloFrame& hello, std::unique_lock<std::mutex>& lock);
@@ -201,7 +202,8 @@ private:
     std::vector<std::shared_ptr<CConnection>> m_joiners; // every accepted connection
     IssuedIds m_issued;
     size_t m_admitting = 0; // joiners between their hello and their player
-    CJoinLimits m_joinLimits; // whole hellos taken a second
+    // The addresses of players put out of this session (DestroyPeer): their hellos are refused.
+    CRemovedAddresses m_removed;
     // A joiner whose player the handler meets (DPN_MSGID_CREATE_PLAYER) before its welcome: it can
     // read the player's information and refuse it at its hello (DestroyPeer).
     struct Welcoming {

@@ -80,6 +80,7 @@ class Figure:
 VERSIONS_DOC = "docs/versions.md"
 INSTALL_SCRIPT = "scripts/install-deps.sh"
 HOST_LIMITS = ("platform/dplay8/HostLimits.h",)
+JOIN_LINE = ("platform/dplay8/JoinLine.h",)
 ENDPOINT = ("platform/dplay8/Endpoint.h",)
 CONNECTION = ("platform/dplay8/Connection_win.h",)
 SEARCH_ROUND = "((kDefaultEnumCount - 1) * kDefaultEnumInterval + kDefaultEnumTimeout) / 1000"
@@ -102,8 +103,7 @@ CONSTANTS = [
     Figure(NETWORK, "send its hello within {} s of connecting", HOST_LIMITS, ("kHelloTimeout / 1000",)),
     Figure(NETWORK, "longer than the largest hello ({} bytes)", ("platform/dplay8/Wire.h",), ("kMaxHelloFrameBytes",)),
     Figure(NETWORK, "takes one of {} places of joiners being answered", HOST_LIMITS, ("kMaxJoiningConnections",)),
-    Figure(NETWORK, "at most {} from one address; while none is free", HOST_LIMITS, ("kMaxJoiningPerAddress",)),
-    Figure(NETWORK, "until its {} s are up", HOST_LIMITS, ("kHelloTimeout / 1000",)),
+    Figure(NETWORK, "at most {} from one address; the first of the line", HOST_LIMITS, ("kMaxJoiningPerAddress",)),
     Figure(NETWORK, "arrives only after {} further connections were accepted", HOST_LIMITS,
            ("kMaxGreetingConnections - 1",)),
     Figure(NETWORK, "can keep the {} places busy", HOST_LIMITS, ("kMaxJoiningConnections",)),
@@ -124,15 +124,20 @@ CONSTANTS = [
            ("kMaxRepliesPerSecond - kFairRepliesPerSecond",)),
     Figure(NETWORK, "of more than {} addresses in one second", HOST_LIMITS, ("kMaxCountedAskers",)),
     Figure(NETWORK, "a name longer than {} bytes", ("game/net/SessionData.h",), ("kMaxRemoteNameLength",)),
-    Figure(NETWORK, "It takes whole hellos as it earns them, {} a second and at most {} at once", HOST_LIMITS,
+    Figure(NETWORK, "It takes whole hellos as it earns them, {} a second and at most {} at once", JOIN_LINE,
            ("kMaxJoinsPerSecond", "kMaxJoinBurst")),
-    Figure(NETWORK, "the last {} s take at most {} a second", HOST_LIMITS,
-           ("kJoinerMemorySeconds", "kMaxRepeatJoinsPerSecond")),
+    Figure(NETWORK, "waits among the newcomers, at most {} of them", JOIN_LINE, ("kNewcomerLinePlaces",)),
+    Figure(NETWORK, "waits among the returning, at most {}, who take at most {} joins a second", JOIN_LINE,
+           ("kReturningLinePlaces", "kMaxReturningJoinsPerSecond")),
+    Figure(NETWORK, "is taken within {} s of its hello", JOIN_LINE, ("kNewcomerLinePlaces / kMaxJoinsPerSecond",)),
+    Figure(NETWORK, "than it can take in {} s", HOST_LIMITS, ("kHelloTimeout / 1000",)),
+    Figure(NETWORK, "or {} hellos of its address waiting", JOIN_LINE, ("kLinePlacesPerAddress",)),
+    Figure(NETWORK, "not taken within {} s of its connection", HOST_LIMITS, ("kHelloTimeout / 1000",)),
+    Figure(NETWORK, "copy waits {} s for its host's answer", CONNECTION, ("silenceTimeout / 1000",)),
+    Figure(NETWORK, "the addresses of the last {} computers so put out", HOST_LIMITS, ("kMaxRemovedAddresses",)),
     Figure(NETWORK, "wait {} s to serve the next connection", ("platform/dplay8/ThreadGroup.h",), ("kIdleWait / 1000",)),
     Figure(NETWORK, "at most every {} ms however fast", ("game/net/Session_win.h",), ("kLobbyShowIntervalMs",)),
     Figure(NETWORK, "the pop-up keeps {} names", ("game/menus/MultiplayerPages_win.cpp",), ("kMaxNamedPlayers",)),
-    Figure(NETWORK, "more than {} addresses joining in turn", HOST_LIMITS,
-           ("(kMaxJoinsPerSecond - kMaxRepeatJoinsPerSecond) * kJoinerMemorySeconds",)),
     Figure(NETWORK, "a frame broken off and then {} s of silence", CONNECTION, ("silenceTimeout / 1000",)),
     Figure(NETWORK, "address to the error log: at most {} such lines a second", ("platform/dplay8/PeerLog_win.h",),
            ("kMaxPeerLogLinesPerSecond",)),

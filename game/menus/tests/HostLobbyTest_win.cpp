@@ -1,14 +1,17 @@
 // The game hosting on its own pages, joined over this layer's sockets on the loopback network: the
 // host page says who has joined; and while a hostile peer that speaks our protocol floods the
-// host with players of valid names who join and leave over and over from 64 addresses, the host
-// keeps its frames (measured without and with the flood in one run), its threads and its memory,
-// and its pop-up names the players who left that fit it.
+// host with players of valid names who join and leave over and over, from 64 addresses or from a
+// thousand in turn, the host keeps its frames (measured without and with the flood in one run),
+// its threads and its memory, its pop-up names the players who left that fit it, and a copy that
+// joins for the first time joins.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <thread>
 
 #include "data/generator/MenuImages.h"
 #include "engine/sheets/TextSheet_win.h"
@@ -17,9 +20,11 @@
 #include "game/menus/tests/PeerWorldFixture_win.h"
 #include "game/net/SessionData.h"
 #include "game/net/Session_win.h"
+#include "game/pool/Player.h"
 #include "platform/dplay8/Address_win.h"
 #include "platform/dplay8/DirectPlay8_win.h"
 #include "platform/dplay8/HostLimits.h"
+#include "platform/dplay8/JoinLine.h"
 #include "platform/dplay8/tests/ConnectionFlood_win.h"
 #include "platform/dplay8/tests/Probe_win.h"
 #include "tests/support/Eventually.h"
@@ -32,7 +37,6 @@ using Clock = std::chrono::steady_clock;
 // The frames each measure counts, and the turns of measures without and with the flood.
 constexpr int kMeasuredFrames = 60;
 constexpr int kRounds = 3;
-constexpr size_t kFloodAddresses = 64;
 
 // The game's own pages in a window of 640 x 480 (one pixel of their images each), with this
 // layer's DirectPlay classes.
@@ -140,12 +144,23 @@ TEST_F(HostLobby, TheHostPageSaysWhoHasJoined)
 }
 
 // The flood's joins and leaves cost the host's main thread, threads and memory a bounded amount
-// whatever their rate: its frames keep at least half their rate without the flood, and its pop-up
-// names those who left that fit it and counts the others. The frames are measured in turns without
-// and with the flood, and the best of each compared, so that other work on the computer, which
-// comes and goes, weighs on both alike.
-TEST_F(HostLobby, AFloodOfJoinsAndLeavesFromManyAddressesKeepsHalfTheHostsFrames)
+// whatever their rate and however many addresses they come from: its frames keep at least half
+// their rate without the flood, its pop-up names those who left that fit it and counts the others,
+// and a copy that joins for the first time joins. The frames are measured in turns without and
+// with the flood, and the best of each compared, so that other work on the computer, which comes
+// and goes, weighs on both alike.
+struct FloodCase {
+    const char* name;
+    uint32_t addresses;
+    size_t inFlight;
+    bool addressesInTurn; // each connection from the next address; else each keeps its own
+};
+
+class HostLobbyFlood : public HostLobby, public ::testing::WithParamInterface<FloodCase> {};
+
+TEST_P(HostLobbyFlood, AFloodOfJoinsAndLeavesKeepsHalfTheHostsFramesAndANewCopyJoins)
 {
+    const FloodCase& c = GetParam();
     ASSERT_NO_FATAL_FAILURE(host({"common_game_settings", "common_game_players"}));
     measureFrames(); // the pages' first frames load what they show
 
@@ -154,11 +169,12 @@ TEST_F(HostLobby, AFloodOfJoinsAndLeavesFromManyAddressesKeepsHalfTheHostsFrames
     const std::string guest = peerInfoText({"Guest"});
     hello.player.data.assign(guest.begin(), guest.end());
     std::vector<uint32_t> addresses;
-    for (size_t i = 0; i < kFloodAddresses; ++i)
-        addresses.push_back(Net::ipOf(127, 0, 6, uint8_t(1 + i)));
+    for (uint32_t i = 0; i < c.addresses; ++i)
+        addresses.push_back(Net::ipOf(127, uint8_t(60 + i / 62500), uint8_t(1 + i / 250 % 250), uint8_t(1 + i % 250)));
 
     // The threads and the memory before any flood, and the most with one.
     Measure quiet, flooded, before;
+    double copyJoinedIn = 0;
     for (int round = 0; round < kRounds; ++round) {
         SCOPED_TRACE(round);
         const Measure q = measureFrames();
@@ -166,26 +182,70 @@ TEST_F(HostLobby, AFloodOfJoinsAndLeavesFromManyAddressesKeepsHalfTheHostsFrames
         if (round == 0)
             before = q;
 
-        Net::Testing::CConnectionFlood flood(addresses, Net::Endpoint{Net::loopbackIp(), port}, kFloodAddresses,
-                                             {Net::encodeFrame(hello), {}}, {.leaveWhenWelcomed = true});
-        // In full swing: players have joined and left, and the host has told of those who left.
-        ASSERT_TRUE(drawUntil([&] { return flood.counts().welcomed >= kFloodAddresses / 4 && pageVisible("popup_net_lost"); }))
-            << "the flood did not get going: " << flood.counts().welcomed << " joins";
+        Net::Testing::CConnectionFlood flood(addresses, Net::Endpoint{Net::loopbackIp(), port}, c.inFlight,
+                                             {Net::encodeFrame(hello), {}},
+                                             {.leaveWhenWelcomed = true, .addressesInTurn = c.addressesInTurn});
+        // In full swing: every address has knocked, players have joined and left, and the host
+        // has told of those who left (a flood of a thousand connections takes a while to knock).
+        ASSERT_TRUE(eventually(
+            [&] {
+                drawFrame();
+                const auto n = flood.counts();
+                return n.sent >= c.addresses && n.welcomed >= Net::kMaxJoinsPerSecond && pageVisible("popup_net_lost");
+            },
+            std::chrono::seconds(120)))
+            << "the flood did not get going: " << flood.counts().sent << " connections, " << flood.counts().welcomed
+            << " joins";
         const Net::Testing::CConnectionFlood::Counts start = flood.counts();
         const Measure f = measureFrames();
         const Net::Testing::CConnectionFlood::Counts end = flood.counts();
-        std::printf("round %d: %.1f frames a second without the flood, %.1f with it (%zu joins and %zu refusals "
-                    "during its measure); threads %zu and %zu, memory %zu and %zu KiB\n",
-                    round, q.framesPerSecond, f.framesPerSecond, end.welcomed - start.welcomed,
+        std::printf("%s, round %d: %.1f frames a second without the flood, %.1f with it (%zu joins and %zu "
+                    "refusals during its measure); threads %zu and %zu, memory %zu and %zu KiB\n",
+                    c.name, round, q.framesPerSecond, f.framesPerSecond, end.welcomed - start.welcomed,
                     end.refused - start.refused, q.mostThreads, f.mostThreads, q.mostMemory / 1024,
                     f.mostMemory / 1024);
         EXPECT_GT(end.welcomed, start.welcomed) << "the flood went on during the measure";
         flooded.framesPerSecond = std::max(flooded.framesPerSecond, f.framesPerSecond);
         flooded.mostThreads = std::max(flooded.mostThreads, f.mostThreads);
         flooded.mostMemory = std::max(flooded.mostMemory, f.mostMemory);
+
+        if (round == kRounds - 1) {
+            // A copy that joins for the first time, from an address of its own, while the host
+            // draws. The flood's players, who leave as soon as they are in, may fill the session
+            // for a moment: then it is refused as a full session, and another copy tries.
+            HRESULT joined = E_PENDING;
+            std::unique_ptr<Net::Testing::CProbe> copy;
+            for (uint8_t copyAddress = 1; copyAddress <= 5 && joined != S_OK; ++copyAddress) {
+                copy = std::make_unique<Net::Testing::CProbe>();
+                const std::string bert = peerInfoText({"Bert"});
+                ASSERT_EQ(copy->setInfo({bert.begin(), bert.end()}), S_OK);
+                Net::Testing::Found at = session();
+                at.device = Net::CAddress::makeTcp(Net::Endpoint{Net::ipOf(127, 0, 13, copyAddress), 0});
+                joined = E_PENDING;
+                const auto knocked = Clock::now();
+                std::thread knock(
+                    [&] { joined = copy->connect(kPoolApplicationGuid, at, 0, std::chrono::seconds(20)); });
+                drawUntil([&] { return joined != E_PENDING; });
+                knock.join();
+                copyJoinedIn = std::chrono::duration<double>(Clock::now() - knocked).count();
+                std::printf("%s: copy %u %s in %.3f s\n", c.name, copyAddress,
+                            joined == S_OK ? "joined" : joined == DPNERR_SESSIONFULL ? "found the session full" : "failed",
+                            copyJoinedIn);
+                if (joined != DPNERR_SESSIONFULL)
+                    break;
+            }
+            EXPECT_EQ(joined, S_OK) << "a new copy was kept out";
+            EXPECT_TRUE(drawUntil([] {
+                return std::ranges::any_of(JPlayer::getPlayers(),
+                                           [](const JPtr<JPlayer>& p) { return p->getName() == "Bert"; });
+            })) << "the copy's player is not in the match";
+        }
     }
     drawFrame();
-    saveShot("host_flood");
+    saveShot(std::string("host_flood_") + std::to_string(c.addresses));
+    std::printf("%s: %.1f frames a second with the flood against %.1f without (the best of %d turns); a new copy "
+                "joined in %.3f s\n",
+                c.name, flooded.framesPerSecond, quiet.framesPerSecond, kRounds, copyJoinedIn);
     EXPECT_GE(flooded.framesPerSecond, quiet.framesPerSecond / 2) << "the flood took the host's frames";
     // Two threads for each connection being joined, closing after it made room, or joined as a
     // player, and the flood's own; under Wine a thread costs about a megabyte.
@@ -197,6 +257,11 @@ TEST_F(HostLobby, AFloodOfJoinsAndLeavesFromManyAddressesKeepsHalfTheHostsFrames
     EXPECT_NE(notice.find(" more"), std::string::npos) << notice;
     EXPECT_LE(std::count(notice.begin(), notice.end(), '\r'), 2) << notice;
 }
+
+INSTANTIATE_TEST_SUITE_P(Floods, HostLobbyFlood,
+                         ::testing::Values(FloodCase{"64 addresses", 64, 64, false},
+                                           FloodCase{"1,000 addresses in turn, 256 hellos in flight", 1000, 256, true}),
+                         [](const auto& info) { return std::to_string(info.param.addresses) + "Addresses"; });
 
 } // namespace
 } // namespace Tk3D::Testing

@@ -34,6 +34,7 @@
 #include "game/pool/tests/EffectsRecorder.h"
 #include "game/pool/tests/FakePeer.h"
 #include "game/pool/tests/TestMatch.h"
+#include "platform/dplay8/Address_win.h"
 #include "platform/dplay8/DirectPlay8_win.h"
 #include "platform/dplay8/tests/Probe_win.h"
 #include "tests/support/Eventually.h"
@@ -809,9 +810,10 @@ INSTANTIATE_TEST_SUITE_P(Orders, SessionHostPlays,
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Seven strangers, each naming one valid player, fill a nine-ball session (eight with the host's
-// player): a real copy is refused with a line naming its address. The host removes one stranger's
-// row: that machine is put out with a line (its copy reads that the host ended its session), its
-// place is free, and the real copy joins.
+// player): a real copy from another address is refused with a line naming its address. The host
+// removes one stranger's row: that machine is put out with a line (its copy reads that the host
+// ended its session), its place is free, a stranger that knocks again from the removed machine's
+// address is refused at its hello, and the real copy joins.
 class SessionHostedNineBall : public SessionHosted {
 protected:
     int32_t tablePlayers() const override { return 8; }
@@ -830,6 +832,7 @@ TEST_F(SessionHostedNineBall, ASessionFullOfStrangersIsClearedByRemovingAStrange
     CProbe real;
     Net::Testing::Found session;
     ASSERT_TRUE(find(real, peerInfoText({"Bert"}), session));
+    session.device = Net::CAddress::makeTcp(Net::Endpoint{Net::ipOf(127, 0, 11, 1), 0});
     auto start = std::chrono::steady_clock::now();
     auto secondsSince = [](auto from) {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
@@ -837,7 +840,7 @@ TEST_F(SessionHostedNineBall, ASessionFullOfStrangersIsClearedByRemovingAStrange
     EXPECT_EQ(real.connect(kPoolApplicationGuid, session, 0), DPNERR_SESSIONFULL);
     std::printf("the real copy was refused %.3f s after its hello\n", secondsSince(start));
     EXPECT_FALSE(
-        log.waitForLine("Connection from 127.0.0.1:", " refused at its hello: the session is full (8 players)").empty())
+        log.waitForLine("Connection from 127.0.11.1:", " refused at its hello: the session is full (8 players)").empty())
         << testing::PrintToString(log.lines());
 
     // "Remove" on the third stranger's row.
@@ -863,6 +866,13 @@ TEST_F(SessionHostedNineBall, ASessionFullOfStrangersIsClearedByRemovingAStrange
             EXPECT_FALSE(strangers[i]->waitForEvent(DPN_MSGID_TERMINATE_SESSION, std::chrono::milliseconds(0))) << i;
         }
     }
+    // The removed machine knocks again at once: refused at its hello, its place stays free.
+    CProbe again;
+    EXPECT_EQ(join(again, peerInfoText({"Stranger 3"})), DPNERR_HOSTREJECTEDCONNECTION);
+    EXPECT_FALSE(log.waitForLine("Connection from 127.0.0.1:",
+                                 " refused at its hello: the host put a player of its address out of this session")
+                     .empty())
+        << testing::PrintToString(log.lines());
 
     start = std::chrono::steady_clock::now();
     EXPECT_EQ(real.connect(kPoolApplicationGuid, session, 0), S_OK) << testing::PrintToString(log.lines());

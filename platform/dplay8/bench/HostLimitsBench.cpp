@@ -6,6 +6,7 @@
 
 #include "platform/dplay8/Endpoint.h"
 #include "platform/dplay8/HostLimits.h"
+#include "platform/dplay8/JoinLine.h"
 
 using namespace Tk3D::Net;
 
@@ -37,5 +38,25 @@ void BM_HelloPlaceWhenFull(benchmark::State& state)
         benchmark::DoNotOptimize(admitGreeting(greeting, newcomer));
 }
 BENCHMARK(BM_HelloPlaceWhenFull);
+
+// A whole hello from one of 10,000 addresses in turn when both lines of the join line are full: its
+// line found and its place refused, what each further hello of a flood costs beyond its reading.
+void BM_JoinLineArrivalWhenFull(benchmark::State& state)
+{
+    CJoinLine line;
+    const uint64_t ms = 1'000'000;
+    auto flooder = [](uint32_t i) { return ipOf(10, 2, uint8_t(i >> 8), uint8_t(i)); };
+    for (uint32_t i = 0; line.waiting(CJoinLine::Line::Newcomers) < kNewcomerLinePlaces; ++i)
+        line.arrive(flooder(i), ms);
+    for (uint32_t i = 0; line.waiting(CJoinLine::Line::Returning) < kReturningLinePlaces; ++i)
+        line.arrive(flooder(i), ms);
+    uint32_t hello = 0;
+    for (auto _ : state) {
+        const uint32_t i = hello++ % 10000;
+        benchmark::DoNotOptimize(line.arrive(ipOf(10, 3, uint8_t(i >> 8), uint8_t(i)), ms));
+    }
+    state.SetItemsProcessed(int64_t(hello));
+}
+BENCHMARK(BM_JoinLineArrivalWhenFull);
 
 } // namespace

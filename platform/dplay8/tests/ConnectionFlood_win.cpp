@@ -56,8 +56,19 @@ bool CConnectionFlood::waitFor(const std::function<bool(const Counts&)>& done, s
     return m_changed.wait_for(lock, timeout, [&] { return done(m_counts); });
 }
 
-void CConnectionFlood::open(Slot& slot, WSAEVENT event)
+void CConnectionFlood::connected(Slot& slot, Clock::time_point now, Counts& add)
 {
+    slot.connected = true;
+    if (!m_bytes.first.empty())
+        ::send(slot.socket.get(), reinterpret_cast<const char*>(m_bytes.first.data()), int(m_bytes.first.size()), 0);
+    slot.nextByte = now;
+    ++add.sent;
+}
+
+void CConnectionFlood::open(Slot& slot, WSAEVENT event, Counts& add)
+{
+    if (m_options.addressesInTurn)
+        slot.fromIp = m_fromIps[m_nextIp++ % m_fromIps.size()];
     slot.socket = openBound(SOCK_STREAM, Endpoint{slot.fromIp, 0});
     slot.connected = false;
     slot.trickled = 0;
@@ -67,6 +78,14 @@ void CConnectionFlood::open(Slot& slot, WSAEVENT event)
     WSAEventSelect(slot.socket.get(), event, FD_CONNECT | FD_READ | FD_CLOSE);
     const sockaddr_in to = toSockaddr(m_host);
     ::connect(slot.socket.get(), reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    // Over the loopback network the connection is made at once as a rule: its bytes go at once
+    // too, as those of a peer that sends its hello as it connects.
+    fd_set writable;
+    FD_ZERO(&writable);
+    FD_SET(slot.socket.get(), &writable);
+    timeval none{0, 0};
+    if (select(0, nullptr, &writable, nullptr, &none) == 1)
+        connected(slot, Clock::now(), add);
 }
 
 bool CConnectionFlood::read(Slot& slot, Counts& add, bool& ended)
@@ -101,19 +120,19 @@ void CConnectionFlood::run()
 {
     CWinsockUse winsock;
     const WSAEVENT event = WSACreateEvent();
+    Counts add;
     for (size_t i = 0; i < m_slots.size(); ++i) {
         m_slots[i].fromIp = m_fromIps[i % m_fromIps.size()];
-        open(m_slots[i], event);
+        open(m_slots[i], event, add);
     }
     const HANDLE handles[2] = {m_stop.get(), event};
     const DWORD wait = m_bytes.trickle.empty() ? 1000 : 100;
     while (WaitForMultipleObjects(2, handles, FALSE, wait) != WAIT_OBJECT_0) {
         WSAResetEvent(event);
-        Counts add;
         const Clock::time_point now = Clock::now();
         for (Slot& slot : m_slots) {
             if (!slot.socket.valid()) {
-                open(slot, event);
+                open(slot, event, add);
                 continue;
             }
             WSANETWORKEVENTS ne{};
@@ -121,14 +140,8 @@ void CConnectionFlood::run()
                 continue;
             bool done = (ne.lNetworkEvents & FD_CONNECT) && ne.iErrorCode[FD_CONNECT_BIT] != 0;
             bool ended = false;
-            if ((ne.lNetworkEvents & FD_CONNECT) && !done) {
-                slot.connected = true;
-                if (!m_bytes.first.empty())
-                    ::send(slot.socket.get(), reinterpret_cast<const char*>(m_bytes.first.data()),
-                           int(m_bytes.first.size()), 0);
-                slot.nextByte = now;
-                ++add.sent;
-            }
+            if ((ne.lNetworkEvents & FD_CONNECT) && !done && !slot.connected)
+                connected(slot, now, add);
             if (slot.connected && slot.trickled < m_bytes.trickle.size() && now >= slot.nextByte) {
                 ::send(slot.socket.get(), reinterpret_cast<const char*>(&m_bytes.trickle[slot.trickled]), 1, 0);
                 ++slot.trickled;
@@ -144,7 +157,7 @@ void CConnectionFlood::run()
                 add.ended += byHost ? 1 : 0;
                 add.firstEnded += byHost && slot.first ? 1 : 0;
                 slot.first = false;
-                open(slot, event);
+                open(slot, event, add);
             }
         }
         const size_t threads = m_options.watchCost ? threadsOfThisProcess() : 0;
@@ -159,6 +172,7 @@ void CConnectionFlood::run()
             m_counts.peakThreads = std::max(m_counts.peakThreads, threads);
             m_counts.peakMemory = std::max(m_counts.peakMemory, memory);
         }
+        add = {};
         m_changed.notify_all();
     }
     m_slots.clear();

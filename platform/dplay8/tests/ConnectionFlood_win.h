@@ -1,5 +1,5 @@
 // A hostile peer's flood of connections to a host, as the tests play it over the loopback
-// network: connections from some addresses (in turn), each sending its bytes as soon as it is
+// network: connections from some addresses, each sending its bytes as soon as it is
 // connected and then a byte a second of its trickle, each opened again as soon as it is done
 // with. With `leaveWhenWelcomed` the bytes are a whole hello, and a connection that is welcomed
 // leaves at once with a goodbye: players who join and leave over and over. Runs on one thread of
@@ -36,6 +36,9 @@ struct FloodBytes {
 struct FloodOptions {
     bool leaveWhenWelcomed = false; // a welcomed connection says goodbye and connects again
     bool watchCost = false;         // the threads and memory of this process at every turn
+    // Each connection opened comes from the next address in turn (otherwise each of the flood's
+    // connections keeps one address).
+    bool addressesInTurn = false;
 };
 
 class CConnectionFlood {
@@ -71,7 +74,9 @@ private:
         CStreamAssembler received;
     };
 
-    void open(Slot& slot, WSAEVENT event);
+    // A new connection for the slot; with its first bytes sent when it is made at once.
+    void open(Slot& slot, WSAEVENT event, Counts& add);
+    void connected(Slot& slot, std::chrono::steady_clock::time_point now, Counts& add);
     // Reads what the host sent; false when the slot is done with its connection (`ended`: the
     // host ended it).
     bool read(Slot& slot, Counts& add, bool& ended);
@@ -83,6 +88,7 @@ private:
     const FloodOptions m_options;
     const std::vector<uint8_t> m_goodbye = encodeFrame(GoodbyeFrame{});
     std::vector<Slot> m_slots;
+    size_t m_nextIp = 0; // with addressesInTurn
     CEvent m_stop{true};
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_changed;

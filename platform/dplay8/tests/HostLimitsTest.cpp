@@ -21,51 +21,25 @@ std::vector<uint32_t> times(std::initializer_list<std::pair<uint32_t, size_t>> r
     return out;
 }
 
-// However fast hellos come, the host takes kMaxJoinsPerSecond a second, kMaxJoinBurst at once;
-// addresses that joined lately take at most kMaxRepeatJoinsPerSecond of them, so a newcomer finds
-// a join at once.
-TEST(HostLimits, JoinsAreTakenAFewASecondWithRoomForNewcomers)
+// The addresses of players the host put out: kept for the session, the oldest forgotten first
+// once kMaxRemovedAddresses are kept.
+TEST(HostLimits, RemovedAddressesAreKeptUpToTheirCapTheOldestForgottenFirst)
 {
-    CJoinLimits limits;
-    auto address = [](uint32_t i) { return ipOf(10, 0, uint8_t(i >> 8), uint8_t(i)); };
-    auto taken = [&](uint32_t first, uint32_t count, uint64_t ms) {
-        uint32_t n = 0;
-        for (uint32_t i = first; i < first + count; ++i)
-            n += limits.admitAt(address(i), ms) ? 1 : 0;
-        return n;
-    };
-    uint64_t now = 100000;
-    EXPECT_EQ(taken(0, 40, now), kMaxJoinBurst) << "a flood's first moment";
-
-    // Sixty-four addresses ask every millisecond for 15 s: a few joins a second, and once all of
-    // them have joined, those of repeats only.
-    std::vector<uint32_t> perSecond;
-    for (int second = 0; second < 15; ++second) {
-        uint32_t n = 0;
-        for (int ms = 0; ms < 1000; ++ms)
-            n += taken(0, 64, ++now);
-        perSecond.push_back(n);
-    }
-    for (const uint32_t n : perSecond)
-        EXPECT_LE(n, kMaxJoinsPerSecond + kMaxJoinBurst);
-    EXPECT_LE(perSecond.back(), kMaxRepeatJoinsPerSecond + kMaxRepeatJoinBurst) << "every address has joined";
-    EXPECT_GE(perSecond.back(), kMaxRepeatJoinsPerSecond - 1);
-
-    // A copy that joins for the first time asks as they go on: it finds a join within the time one
-    // more join is earned.
-    uint64_t asked = now;
-    bool joined = false;
-    while (!joined && now < asked + 1000) {
-        taken(0, 64, ++now);
-        joined = limits.admitAt(address(1000), now);
-    }
-    EXPECT_TRUE(joined);
-    EXPECT_LE(now - asked, 1000 / kMaxJoinsPerSecond + 1);
-    EXPECT_LE(limits.rememberedJoiners(), 65u);
-    // An address that has not joined for kJoinerMemorySeconds is forgotten.
-    now += kJoinerMemorySeconds * 1000 + 1000;
-    EXPECT_TRUE(limits.admitAt(address(2000), now));
-    EXPECT_EQ(limits.rememberedJoiners(), 1u);
+    CRemovedAddresses removed;
+    auto address = [](uint32_t i) { return ipOf(10, 4, uint8_t(i >> 8), uint8_t(i)); };
+    removed.add(kIpA);
+    removed.add(kIpA);
+    EXPECT_TRUE(removed.contains(kIpA));
+    EXPECT_FALSE(removed.contains(kIpB));
+    EXPECT_EQ(removed.size(), 1u) << "an address is kept once";
+    for (uint32_t i = 0; i < kMaxRemovedAddresses; ++i)
+        removed.add(address(i));
+    EXPECT_EQ(removed.size(), kMaxRemovedAddresses);
+    EXPECT_FALSE(removed.contains(kIpA)) << "the oldest went first";
+    EXPECT_TRUE(removed.contains(address(0)));
+    EXPECT_TRUE(removed.contains(address(kMaxRemovedAddresses - 1)));
+    removed.clear();
+    EXPECT_FALSE(removed.contains(address(0)));
 }
 
 TEST(HostLimits, JoiningConnectionsAreCappedPerAddressAndAFullHostMakesRoomForAnotherAddress)

@@ -20,6 +20,7 @@
 #include "platform/dplay8/Address_win.h"
 #include "platform/dplay8/DirectPlay8_win.h"
 #include "platform/dplay8/HostLimits.h"
+#include "platform/dplay8/JoinLine.h"
 #include "platform/dplay8/PeerLog_win.h"
 #include "platform/dplay8/SessionRules.h"
 #include "platform/dplay8/Wire.h"
@@ -84,7 +85,8 @@ public:
         setsockopt(m_socket.get(), SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&abortive), sizeof abortive);
         m_socket.close();
     }
-    // Joins properly; the player id of the welcome, 0 without one.
+    // Joins properly; the player id of the welcome, 0 without one (refusal() then tells the
+    // result the host refused it with, 0 for none).
     uint32_t join(const GUID& application)
     {
         HelloFrame hello;
@@ -101,9 +103,12 @@ public:
                 const auto decoded = decodeStreamFrame(frame);
                 if (decoded && std::holds_alternative<WelcomeFrame>(*decoded))
                     return std::get<WelcomeFrame>(*decoded).playerId;
+                if (decoded && std::holds_alternative<RefuseFrame>(*decoded))
+                    m_refusal = std::get<RefuseFrame>(*decoded).result;
             }
         }
     }
+    uint32_t refusal() const { return m_refusal; }
     // Reads until the host ends the connection: the result code of the refusal the host sent last
     // (after the welcome, when joined), 0 without one or when it was not ended within the time-out.
     uint32_t refusalBeforeEnd()
@@ -139,6 +144,7 @@ private:
     CSocket m_socket;
     bool m_connected = false;
     CStreamAssembler m_received;
+    uint32_t m_refusal = 0;
 };
 
 // A frame of `announced` bytes whose length word, type byte (a hello's) and a little of its body
@@ -524,6 +530,80 @@ TEST_F(HostUnderAttack, APlayerPutOutByTheHostIsToldWhyAndItsPlaceIsFreeAtOnce)
         log.waitForLine("Connection to the host ", "ended: the host put this player out of its session").empty());
 }
 
+// A stranger whose machine joins again as soon as it is put out, over and over, in a full session:
+// once the host has put it out (DestroyPeer, the game's "Remove"), each of its hellos is refused
+// at once with a line naming its address, it never takes a place again, and a real copy from
+// another address takes the place it left.
+TEST_F(HostUnderAttack, AStrangerPutOutJoinsNoMoreAndARealCopyTakesItsPlace)
+{
+    CErrorLogFile log;
+    const uint32_t strangerIp = ipOf(127, 0, 9, 1);
+    std::vector<std::unique_ptr<CRawConnection>> joined;
+    std::vector<uint32_t> ids;
+    for (uint8_t i = 1; i <= 2; ++i) {
+        joined.push_back(std::make_unique<CRawConnection>(ipOf(127, 0, 10, i), hostAt));
+        ids.push_back(joined.back()->join(application));
+        ASSERT_NE(ids.back(), 0u);
+    }
+    // The stranger joins, and whenever its connection ends joins again at once.
+    std::atomic<bool> stop{false};
+    std::atomic<int> seated{0}, refused{0};
+    std::atomic<uint32_t> strangerId{0}, lastRefusal{0};
+    std::jthread stranger([&] {
+        while (!stop) {
+            CRawConnection raw(strangerIp, hostAt);
+            if (const uint32_t id = raw.join(application)) {
+                strangerId = id;
+                ++seated;
+                raw.readToEnd();
+            } else {
+                lastRefusal = raw.refusal();
+                ++refused;
+            }
+        }
+    });
+    struct StopAtEnd {
+        std::atomic<bool>& stop;
+        ~StopAtEnd() { stop = true; }
+    } stopAtEnd{stop}; // declared after the thread: set before the thread is joined
+    const auto stopStranger = [&] {
+        stop = true;
+        stranger.join();
+    };
+    ASSERT_TRUE(Tk3D::Testing::eventually([&] { return seated == 1; }));
+    // A real copy from another address finds the session full.
+    CProbe real;
+    Found session;
+    session.sender = tcpAddress(hostAt);
+    session.device = tcpAddress(Endpoint{ipOf(127, 0, 11, 1), 0});
+    EXPECT_EQ(real.connect(application, session, 0), DPNERR_SESSIONFULL);
+
+    // "Remove": the stranger is put out and knocks again at once.
+    const char why[] = "the host removed its last player from the match";
+    ASSERT_EQ(host.peer()->DestroyPeer(strangerId, why, sizeof why, 0), S_OK);
+    EXPECT_TRUE(Tk3D::Testing::eventually([&] { return seated + refused >= 2; }));
+    EXPECT_EQ(seated, 1) << "the stranger came straight back";
+    EXPECT_EQ(lastRefusal, uint32_t(DPNERR_HOSTREJECTEDCONNECTION));
+    EXPECT_FALSE(log.waitForLine("Connection from 127.0.9.1:",
+                                 " refused at its hello: the host put a player of its address out of this session")
+                     .empty())
+        << testing::PrintToString(log.lines());
+
+    // The real copy takes the place while the stranger goes on knocking, refused each time.
+    EXPECT_EQ(real.connect(application, session, 0), S_OK) << "the put-out stranger's place went to someone else";
+    const int refusedBefore = refused;
+    EXPECT_TRUE(Tk3D::Testing::eventually([&] { return refused >= refusedBefore + 8; }));
+    stopStranger();
+    EXPECT_EQ(seated, 1);
+    std::printf("the put-out stranger was refused %d times, seated again %d times\n", refused.load(),
+                seated.load() - 1);
+    // Other machines join as before once a place is free.
+    joined[0]->reset();
+    ASSERT_TRUE(hostSeesDestroyed(ids[0]));
+    CRawConnection other(ipOf(127, 0, 10, 3), hostAt);
+    EXPECT_NE(other.join(application), 0u);
+}
+
 // Half-sent frames from one address or several, each connection opened again as the host ends it:
 // a real joiner from another address still joins, every one of the flood's first connections is
 // ended (a megabyte announced at once, a hello's length after the time a hello may take), and the
@@ -677,6 +757,73 @@ TEST_F(HostUnderAttack, JoinsAndLeavesFromManyAddressesAreTakenAFewASecondAndANe
     const size_t threadLimit = 2 * (kMaxJoiningConnections + kMaxJoiningEnding + kMaxJoiningConnections) + 5;
     EXPECT_LE(peakThreads, threadsBefore + threadLimit);
     EXPECT_LE(peakMemory, memoryBefore + (threadLimit + 16) * 1024 * 1024);
+}
+
+// Players who join and leave again at once, 256 hellos in flight, each connection from the next of
+// a thousand addresses: once the flood has been through its addresses, a copy that joins for the
+// first time joins at each of its tries (the flood's hellos, all heard from before, wait behind
+// it), and the host's threads stay bounded. (The join line's own test plays 10,000 addresses.)
+TEST_F(HostUnderAttack, ACopyJoiningForTheFirstTimeJoinsAmidJoinsAndLeavesFromAThousandAddresses)
+{
+    CProbe lobby; // a session without a limit of players: nobody is refused for a full session
+    const Endpoint lobbyAt{loopbackIp(), lobby.hostOnFreePort(application, L"Lobby", 0, {}, 0x4C42)};
+    ASSERT_NE(lobbyAt.port, 0);
+    HelloFrame hello;
+    hello.application = wireApplication();
+    hello.player.data = {'"', 'G', '"', '\n'};
+    constexpr size_t kInFlight = 256;
+    constexpr int kTries = 3;
+    struct Case {
+        const char* name;
+        uint32_t addresses;
+        uint8_t network; // the first byte after 127 of the flood's addresses
+    };
+    const Case cases[] = {{"1,000 addresses", 1000, 40}};
+    uint8_t copyAddress = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint32_t> addresses;
+        for (uint32_t i = 0; i < c.addresses; ++i)
+            addresses.push_back(ipOf(127, uint8_t(c.network + i / 62500), uint8_t(1 + i / 250 % 250), uint8_t(1 + i % 250)));
+        const size_t threadsBefore = threadsOfThisProcess();
+        size_t peakThreads = threadsBefore;
+        const auto floodStart = Clock::now();
+        CConnectionFlood flood(addresses, lobbyAt, kInFlight, {encodeFrame(hello), {}},
+                               {.leaveWhenWelcomed = true, .addressesInTurn = true});
+        ASSERT_TRUE(flood.waitFor([&](const auto& n) { return n.sent >= c.addresses && n.welcomed > 0; },
+                                  milliseconds(180000)))
+            << "the flood did not go through its addresses: " << flood.counts().sent;
+        std::printf("%s: the flood went through them in %.1f s\n", c.name,
+                    std::chrono::duration<double>(Clock::now() - floodStart).count());
+        int joins = 0;
+        for (int attempt = 0; attempt < kTries; ++attempt) {
+            CProbe copy;
+            Found session;
+            session.sender = tcpAddress(lobbyAt);
+            session.device = tcpAddress(Endpoint{ipOf(127, 0, 12, ++copyAddress), 0});
+            const CConnectionFlood::Counts before = flood.counts();
+            const auto start = Clock::now();
+            const HRESULT result = copy.connect(application, session, 0, milliseconds(20000));
+            const auto took = std::chrono::duration_cast<milliseconds>(Clock::now() - start);
+            const CConnectionFlood::Counts after = flood.counts();
+            peakThreads = std::max(peakThreads, threadsOfThisProcess());
+            EXPECT_EQ(result, S_OK) << attempt;
+            joins += result == S_OK ? 1 : 0;
+            std::printf("%s, try %d: %s in %lld ms (the flood meanwhile: %zu joins, %zu refusals, %zu ended)\n", c.name,
+                        attempt, result == S_OK ? "joined" : "not joined", static_cast<long long>(took.count()),
+                        after.welcomed - before.welcomed, after.refused - before.refused, after.ended - before.ended);
+            copy.close();
+        }
+        const CConnectionFlood::Counts n = flood.counts();
+        const double seconds = std::chrono::duration<double>(Clock::now() - floodStart).count();
+        std::printf("%s: the copy joined %d of %d times; the flood's %zu joins and %zu refusals in %.1f s; threads %zu "
+                    "before, %zu at most\n",
+                    c.name, joins, kTries, n.welcomed, n.refused, seconds, threadsBefore, peakThreads);
+        // Two threads for each connection being joined, closing after it made room, or joined (the
+        // flood's players leave at once: a few at a time), the copy's four and the flood's one.
+        const size_t threadLimit = 2 * (kMaxJoiningConnections + kMaxJoiningEnding + kMaxJoiningConnections) + 5;
+        EXPECT_LE(peakThreads, threadsBefore + threadLimit);
+    }
 }
 
 // Search queries forged in the name of a victim, and of many addresses: the host answers a few of
