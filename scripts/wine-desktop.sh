@@ -39,11 +39,12 @@ say() { # message
 }
 logs=("$@")
 
-# The desktop processes of this prefix.
+# The desktop processes of this prefix (by its folder: a path through a link names it too).
 prefix_desktops() {
-  local pid
+  local pid prefix
   for pid in $(pgrep -f 'explorer\.exe /desktop'); do
-    tr '\0' '\n' 2>/dev/null <"/proc/$pid/environ" | grep -qxF "WINEPREFIX=$WINEPREFIX" && echo "$pid"
+    prefix=$(tr '\0' '\n' 2>/dev/null <"/proc/$pid/environ" | sed -n 's/^WINEPREFIX=//p')
+    [ -z "$prefix" ] || ! [ "$prefix" -ef "$WINEPREFIX" ] || echo "$pid"
   done
 }
 

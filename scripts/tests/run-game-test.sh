@@ -30,8 +30,11 @@ cat >"$tools/cmake" <<'EOF'
 #!/bin/sh
 [ "$1" = "--build" ] || { echo "cmake $* (only a build was expected)" >&2; exit 1; }
 EOF
+# The game's programs are logged; the Wine desktop process that the start command brings up first
+# ends at once (the start goes on after its tries).
 cat >"$tools/wine" <<EOF
 #!/bin/sh
+case "\$1" in *explorer.exe) exit 0 ;; esac
 echo "\$@" >>"$work/wine.log"
 EOF
 chmod +x "$tools/cmake" "$tools/wine"

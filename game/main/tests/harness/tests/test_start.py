@@ -191,12 +191,12 @@ class DesktopStart(unittest.TestCase):
                 self.assertRegex(line, rf"^The Wine desktop process of .*/prefix ended before it came up "
                                  rf"on :97 \(try {n} of 3\)")
             self.assertTrue(said[-1].endswith(": the game starts all the same."))
-            lines = log.read_bytes().split(b"\r\n")
-            self.assertEqual(lines[0], b"an earlier line")
-            self.assertEqual(lines[-1], b"")
-            self.assertEqual(len(lines), 5)
-            for line, text in zip(lines[1:4], said):
-                self.assertRegex(line.decode(), r"^## \d\d/\d\d/\d\d # \d\d:\d\d:\d\d ## wine-desktop\.sh # "
+            logged = log.read_bytes().split(b"\r\n")
+            self.assertEqual(logged[0], b"an earlier line")
+            self.assertEqual(logged[-1], b"")
+            self.assertEqual(len(logged), 5)
+            for entry, text in zip(logged[1:4], said):
+                self.assertRegex(entry.decode(), r"^## \d\d/\d\d/\d\d # \d\d:\d\d:\d\d ## wine-desktop\.sh # "
                                  + re.escape(text) + "$")
             self.assertFalse(gone.parent.exists(), "a log was written where no game's folder is")
 
