@@ -1,18 +1,26 @@
 #!/usr/bin/env bash
 # Configures a build folder of this tree with CMake when it needs it, for run-game.sh and
 # run-tests.sh:
-#   configure-build.sh BUILD_DIR [-G GENERATOR] [-DNAME=VALUE ...]
+#   configure-build.sh [--log FILE] BUILD_DIR [-G GENERATOR] [-DNAME=VALUE ...]
 # A folder configured already (its cache and build.ninja there) with the same generator and the
 # same values is left as it is: a configure rewrites generated files, and its build re-runs CMake
 # by itself when a CMakeLists.txt or a file of cmake/ changed. Any other folder is configured with
-# the arguments given; CMake's output goes to standard output. A folder whose configure never ran
+# the arguments given; CMake's output goes to standard output, or with --log to FILE, which is
+# printed on standard error when the configure fails (the Windows configure's errors would
+# otherwise show only in part, and its "Configuring incomplete" line not at all). A folder whose configure never ran
 # to its end (it failed, as without the cross compiler, or was interrupted: a cache without
 # build.ninja) is configured from scratch: its cache keeps what that run found (the host's ar, ld
 # and nm in place of the toolchain's, empty optimisation flags), which CMake would not look for
 # again. Only the cache and CMake's folder CMakeFiles are removed; the rest of the folder stays.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-build="${1:?usage: configure-build.sh BUILD_DIR [-G GENERATOR] [-DNAME=VALUE ...]}"
+usage="usage: configure-build.sh [--log FILE] BUILD_DIR [-G GENERATOR] [-DNAME=VALUE ...]"
+log=
+if [ "${1:-}" = "--log" ]; then
+  log="${2:?$usage}"
+  shift 2
+fi
+build="${1:?$usage}"
 shift
 cache="$build/CMakeCache.txt"
 
@@ -45,4 +53,6 @@ configured() {
 
 configured "$@" && exit 0
 [ -f "$build/build.ninja" ] || rm -rf "$cache" "$build/CMakeFiles"
-cmake -S "$root" -B "$build" "$@"
+[ -n "$log" ] || exec cmake -S "$root" -B "$build" "$@"
+mkdir -p "$(dirname "$log")"
+cmake -S "$root" -B "$build" "$@" >"$log" 2>&1 || { cat "$log" >&2; exit 1; }

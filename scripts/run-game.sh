@@ -32,12 +32,8 @@ esac
 # fails; a build that is up to date compiles nothing.
 build_root="${TK_BUILD_DIR_ROOT:-$root/build}"
 build="$build_root/windows"
-mkdir -p "$build_root"
-if ! bash "$root/scripts/configure-build.sh" "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-      -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" >"$build_root/configure-windows.log" 2>&1; then
-  cat "$build_root/configure-windows.log" >&2
-  exit 1
-fi
+bash "$root/scripts/configure-build.sh" --log "$build_root/configure-windows.log" "$build" -G Ninja \
+  -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake"
 cmake --build "$build" --target Pool pool_package
 
 # The Storage of a folder that an earlier version of this command laid out in the build folder

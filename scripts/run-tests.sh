@@ -25,18 +25,12 @@ windows_jobs=$(( jobs / 2 > 0 ? jobs / 2 : 1 ))
 # host build's output is printed when it ends. A folder configured already is not configured
 # again (scripts/configure-build.sh). Each configure's output goes to a log, printed when it fails.
 mkdir -p "$build"
-bash scripts/configure-build.sh "$build/host" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  >"$build/configure-host.log" 2>&1 &
+bash scripts/configure-build.sh --log "$build/configure-host.log" "$build/host" -G Ninja \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo &
 host_configure=$!
-if ! bash scripts/configure-build.sh "$build/windows" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-      -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" >"$build/configure-windows.log" 2>&1; then
-  cat "$build/configure-windows.log" >&2
-  exit 1
-fi
-if ! wait "$host_configure"; then
-  cat "$build/configure-host.log" >&2
-  exit 1
-fi
+bash scripts/configure-build.sh --log "$build/configure-windows.log" "$build/windows" -G Ninja \
+  -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake"
+wait "$host_configure"
 cmake --build "$build/host" -j "$host_jobs" >"$build/build-host.log" 2>&1 &
 host_build=$!
 windows_ok=0

@@ -11,9 +11,10 @@
 #      the build that follows compiles nothing;
 #   4. configure-build.sh with another value configures the folder again;
 #   5. in another folder, a configure for Windows that fails (the cross compiler is not on the
-#      PATH) leaves a cache without build.ninja; configure-build.sh, the compiler there, configures
-#      it from scratch: the cache names the toolchain's ar, nm and ld and optimising release flags,
-#      and the folder's other files stay.
+#      PATH) prints its whole output, which its --log keeps, and leaves a cache without
+#      build.ninja; configure-build.sh, the compiler there, configures it from scratch: the cache
+#      names the toolchain's ar, nm and ld and optimising release flags, and the folder's other
+#      files stay.
 # Usage: configure-test.sh PARENT   (the test's folder is made in PARENT and removed at the end)
 source "$(dirname "${BASH_SOURCE[0]}")/test-folder.sh" configure-test "${1:-}"
 build="$work/build"
@@ -61,9 +62,15 @@ ln -s /usr/bin/* "$no_cross/"
 rm -f "$no_cross"/x86_64-w64-mingw32-*
 touch "$cross/kept"
 cross_args=(-G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake")
-if PATH="$no_cross" bash "$root/scripts/configure-build.sh" "$cross" "${cross_args[@]}" >"$work/configure.log" 2>&1; then
+if PATH="$no_cross" bash "$root/scripts/configure-build.sh" --log "$work/cross.log" "$cross" "${cross_args[@]}" \
+  >"$work/configure.out" 2>"$work/configure.log"; then
   fail "a configure without the cross compiler did not fail"
 fi
+# With --log, the failed configure's whole output is printed on standard error, and kept in the log.
+[ ! -s "$work/configure.out" ] || fail "a configure with --log printed on standard output: $(cat "$work/configure.out")"
+for said in "$work/configure.log" "$work/cross.log"; do
+  grep -q "Configuring incomplete, errors occurred!" "$said" || { cat "$said" >&2; fail "$said lacks CMake's last line"; }
+done
 [ -f "$cross/CMakeCache.txt" ] && [ ! -f "$cross/build.ninja" ] || fail "the failed configure left no cache alone"
 bash "$root/scripts/configure-build.sh" "$cross" "${cross_args[@]}" >"$work/configure.log" 2>&1 ||
   { cat "$work/configure.log" >&2; fail "configure-build.sh failed after a failed configure"; }
