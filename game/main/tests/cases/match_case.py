@@ -19,7 +19,7 @@ from harness import waiting
 from harness.case import Case
 from harness.cue import draw_cue, strike_here
 from harness.gamecopy import GameCopy, has_line
-from harness.gametrace import Summary, TraceFile
+from harness.gametrace import ShotEnd, Summary, TraceFile, TraceLine
 from harness.progress import CaseFailure
 from harness.screen import Colour, differing_pixels
 
@@ -118,6 +118,20 @@ def ann_turn(copy: GameCopy, n: int, first: bool) -> None:
         strike_here(copy, n)
 
 
+# The cue's offset (the trace's cue=, the strike's strength) below which a strike may leave every
+# ball within a millimetre. A computer player's strength error (up to a twentieth of the full
+# strength, less at higher levels) can bring a shot chosen near its weakest down to it; the rules
+# then call a foul.
+BARELY_STRUCK = 0.01
+
+
+def barely_struck(copy: GameCopy, n: int, strike: TraceLine, shot: ShotEnd) -> bool:
+    """Whether the computer's shot n was struck below BARELY_STRUCK and judged a foul."""
+    before = copy.trace.summaries_between(copy.trace.shot(n - 1), strike)
+    return bool(before) and float(before[-1]["cue"]) < BARELY_STRUCK and any(
+        comment.startswith("foul") for comment in shot.comment)
+
+
 def check_shot(copy: GameCopy, n: int, computer: str) -> None:
     """Shot n as the trace shows it: struck at this machine, after the cue's animation when the
     computer struck it; balls moved; the cue ball on the table after it; the state after it names
@@ -136,7 +150,10 @@ def check_shot(copy: GameCopy, n: int, computer: str) -> None:
         previous = copy.trace.shot(n - 1)
         animated = any(line["state"] == "7" for line in copy.trace.summaries_between(previous, strike))
         copy.case.check(animated, f"the computer struck shot {n} without its cue's animation")
-    copy.case.check(moved >= 1, f"shot {n} moved no ball")
+    if moved == 0 and striker["turn"] == computer and barely_struck(copy, n, strike, shot):
+        copy.case.log(f"shot {n}: the computer struck too weakly to move a ball, a foul")
+    else:
+        copy.case.check(moved >= 1, f"shot {n} moved no ball")
     cue_ball = next((b for b in shot.balls if b.id == 0), None)
     copy.case.check(cue_ball is not None and cue_ball.in_play, f"the cue ball is not on the table after shot {n}")
     if shot.state == 2:
