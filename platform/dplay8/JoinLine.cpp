@@ -60,15 +60,17 @@ size_t CJoinLine::newcomersFrom(uint32_t ip) const
 void CJoinLine::unlist(const Returning& r)
 {
     m_turns.erase(r.turn);
-    m_holding[r.tickets.size()].erase(r.turn);
+    if (r.tickets.size() > 1)
+        m_holding[r.tickets.size()].erase(r.turn);
 }
 
-void CJoinLine::list(uint32_t ip, const Returning& r)
+void CJoinLine::list(Returning& r)
 {
     if (r.tickets.empty())
         return;
-    m_turns.emplace(r.turn, ip);
-    m_holding[r.tickets.size()].insert(r.turn);
+    m_turns.emplace(r.turn, &r);
+    if (r.tickets.size() > 1)
+        m_holding[r.tickets.size()].insert(r.turn);
 }
 
 void CJoinLine::remember(uint32_t ip, uint64_t join)
@@ -83,16 +85,13 @@ void CJoinLine::remember(uint32_t ip, uint64_t join)
     }
 }
 
-std::optional<uint64_t> CJoinLine::displaceable() const
+uint64_t CJoinLine::displaced() const
 {
-    for (size_t held = kLinePlacesPerAddress; held > 1; --held) {
-        if (m_holding[held].empty())
-            continue;
-        // Of the addresses holding the most, the one whose turn comes last gives up its newest.
-        const uint32_t ip = m_turns.at(*m_holding[held].rbegin());
-        return m_returning.at(ip).tickets.back();
-    }
-    return std::nullopt;
+    size_t held = kLinePlacesPerAddress;
+    while (m_holding[held].empty())
+        --held;
+    // Of the addresses holding the most, the one whose turn comes last gives up its newest.
+    return m_turns.at(*m_holding[held].rbegin())->tickets.back();
 }
 
 CJoinLine::Arrival CJoinLine::arrive(uint32_t ip, Line line, uint64_t ms)
@@ -116,32 +115,32 @@ CJoinLine::Arrival CJoinLine::arrive(uint32_t ip, Line line, uint64_t ms)
         return a;
     }
 
-    auto it = m_returning.find(ip);
-    const size_t mine = it == m_returning.end() ? 0 : it->second.tickets.size();
     if (m_returningCount >= kReturningLinePlaces) {
-        // A full line refuses at once a hello of an address with one waiting, and any while every
-        // address holds one; otherwise a newcomer is looked for.
-        const std::optional<uint64_t> displaced = mine == 0 ? displaceable() : std::nullopt;
-        if (!displaced || newcomersFrom(ip) > 0) {
+        // A full line refuses at once any hello while every address holds one, and one of an
+        // address with a hello waiting; another takes the newest place of the one holding the most.
+        const bool anyHoldsMore =
+            std::any_of(m_holding.begin() + 2, m_holding.end(), [](const auto& h) { return !h.empty(); });
+        if (!anyHoldsMore || m_returning.contains(ip) || newcomersFrom(ip) > 0) {
             a.refusal = Refusal::LineFull;
             return a;
         }
-        leaveReturning(*displaced, std::nullopt);
-        a.displaced = *displaced;
-        it = m_returning.find(ip);
-    } else if (mine + newcomersFrom(ip) >= kLinePlacesPerAddress) {
+        a.displaced = displaced();
+        leaveReturning(a.displaced, std::nullopt);
+    }
+    auto it = m_returning.find(ip);
+    if ((it == m_returning.end() ? 0 : it->second.tickets.size()) + newcomersFrom(ip) >= kLinePlacesPerAddress) {
         a.refusal = Refusal::AddressFull;
         return a;
     }
     a.ticket = m_nextTicket++;
     if (it == m_returning.end()) {
         const auto last = m_lastJoin.find(ip);
-        it = m_returning.emplace(ip, Returning{{}, {last == m_lastJoin.end() ? 0 : last->second, a.ticket}}).first;
+        it = m_returning.emplace(ip, Returning{ip, {}, {last == m_lastJoin.end() ? 0 : last->second, a.ticket}}).first;
     }
     Returning& r = it->second;
     unlist(r);
     r.tickets.push_back(a.ticket);
-    list(ip, r);
+    list(r);
     m_returningIp.emplace(a.ticket, ip);
     ++m_returningCount;
     return a;
@@ -163,7 +162,7 @@ void CJoinLine::leaveReturning(uint64_t ticket, std::optional<uint64_t> join)
     if (r.tickets.empty())
         m_returning.erase(ip);
     else
-        list(ip, r);
+        list(r);
 }
 
 std::vector<uint64_t> CJoinLine::offers(uint64_t ms)
@@ -175,8 +174,8 @@ std::vector<uint64_t> CJoinLine::offers(uint64_t ms)
     for (const Place& p : m_newcomers)
         out.push_back(p.ticket);
     if (m_returningJoins.has())
-        for (const auto& [turn, ip] : m_turns)
-            out.push_back(m_returning.at(ip).tickets.front());
+        for (const auto& [turn, r] : m_turns)
+            out.push_back(r->tickets.front());
     return out;
 }
 
@@ -192,7 +191,7 @@ void CJoinLine::taken(uint64_t ticket, uint64_t ms)
         if (const auto r = m_returning.find(ip); r != m_returning.end()) {
             unlist(r->second);
             r->second.turn.first = m_joins;
-            list(ip, r->second);
+            list(r->second);
         }
         m_all.spend();
     } else if (const auto r = m_returningIp.find(ticket); r != m_returningIp.end()) {

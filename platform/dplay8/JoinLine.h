@@ -129,6 +129,7 @@ private:
     using Turn = std::pair<uint64_t, uint64_t>;
     // An address whose hellos wait among the returning.
     struct Returning {
+        uint32_t ip;
         std::deque<uint64_t> tickets; // oldest first
         Turn turn;
     };
@@ -142,18 +143,19 @@ private:
     void leaveReturning(uint64_t ticket, std::optional<uint64_t> join);
     // Takes an address out of the turns, or puts it in by what it holds (none: left out).
     void unlist(const Returning& r);
-    void list(uint32_t ip, const Returning& r);
+    void list(Returning& r);
     void remember(uint32_t ip, uint64_t join);
-    // The hello to give up its place for an address with none waiting, if any.
-    std::optional<uint64_t> displaceable() const;
+    // The hello to give up its place for an address with none waiting (some address holds more
+    // than one).
+    uint64_t displaced() const;
 
     CJoinAllowance m_all{kMaxJoinsPerSecond, kMaxJoinBurst};
     CJoinAllowance m_returningJoins{kMaxReturningJoinsPerSecond, kMaxReturningJoinBurst};
     std::deque<Place> m_newcomers;
     std::unordered_map<uint32_t, Returning> m_returning;
     std::unordered_map<uint64_t, uint32_t> m_returningIp; // the returning tickets' addresses
-    std::map<Turn, uint32_t> m_turns;                     // the waiting addresses, first turn first
-    // The waiting addresses by how many hellos they hold, in their turns.
+    std::map<Turn, Returning*> m_turns;                   // the waiting addresses, first turn first
+    // The waiting addresses that hold more than one hello, by how many, in their turns.
     std::array<std::set<Turn>, kLinePlacesPerAddress + 1> m_holding;
     size_t m_returningCount = 0;
     // The addresses of the last kRememberedTakes joins, oldest first, and each one's last.
