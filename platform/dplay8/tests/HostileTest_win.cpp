@@ -204,6 +204,20 @@ protected:
         ASSERT_NE(hostAt.port, 0) << "no free port to host on";
     }
     std::string from(const CRawConnection& raw) const { return "Connection from " + endpointOf(raw.local()); }
+    // A session of `lobby` without a limit of players (nobody is refused for a full session): where
+    // it is hosted (port 0 when no port was free).
+    Endpoint hostLobby(CProbe& lobby) const
+    {
+        return Endpoint{loopbackIp(), lobby.hostOnFreePort(application, L"Lobby", 0, {}, 0x4C42)};
+    }
+    // A joiner's hello with a player of a name the lobby shows, as a flood of joins sends it.
+    std::vector<uint8_t> playerHello() const
+    {
+        HelloFrame hello;
+        hello.application = wireApplication();
+        hello.player.data = {'"', 'G', '"', '\n'};
+        return encodeFrame(hello);
+    }
     // The session's application as the wire carries it.
     Guid wireApplication() const
     {
@@ -832,18 +846,15 @@ TEST_F(HostUnderAttack, AJoinerJoinsWhileSlowOrBrokenHellosFloodFromManyAddresse
 // beside them, and the threads and the memory stay bounded.
 TEST_F(HostUnderAttack, JoinsAndLeavesFromManyAddressesAreTakenAFewASecondAndANewcomerJoins)
 {
-    CProbe lobby; // a session without a limit of players: nobody is refused for a full session
-    const Endpoint lobbyAt{loopbackIp(), lobby.hostOnFreePort(application, L"Lobby", 0, {}, 0x4C42)};
+    CProbe lobby;
+    const Endpoint lobbyAt = hostLobby(lobby);
     ASSERT_NE(lobbyAt.port, 0);
     const size_t threadsBefore = threadsOfThisProcess();
     const size_t memoryBefore = memoryOfThisProcess();
-    HelloFrame hello;
-    hello.application = wireApplication();
-    hello.player.data = {'"', 'G', '"', '\n'};
     std::vector<uint32_t> addresses;
     for (uint8_t i = 1; i <= 64; ++i)
         addresses.push_back(ipOf(127, 0, 7, i));
-    CConnectionFlood flood(addresses, lobbyAt, addresses.size(), {encodeFrame(hello), {}}, {.leaveWhenWelcomed = true});
+    CConnectionFlood flood(addresses, lobbyAt, addresses.size(), {playerHello(), {}}, {.leaveWhenWelcomed = true});
     size_t peakThreads = 0, peakMemory = 0;
     auto look = [&] {
         peakThreads = std::max(peakThreads, threadsOfThisProcess());
@@ -888,12 +899,9 @@ TEST_F(HostUnderAttack, JoinsAndLeavesFromManyAddressesAreTakenAFewASecondAndANe
 // it), and the host's threads stay bounded. (The join line's own test plays 10,000 addresses.)
 TEST_F(HostUnderAttack, ACopyJoiningForTheFirstTimeJoinsAmidJoinsAndLeavesFromAThousandAddresses)
 {
-    CProbe lobby; // a session without a limit of players: nobody is refused for a full session
-    const Endpoint lobbyAt{loopbackIp(), lobby.hostOnFreePort(application, L"Lobby", 0, {}, 0x4C42)};
+    CProbe lobby;
+    const Endpoint lobbyAt = hostLobby(lobby);
     ASSERT_NE(lobbyAt.port, 0);
-    HelloFrame hello;
-    hello.application = wireApplication();
-    hello.player.data = {'"', 'G', '"', '\n'};
     constexpr size_t kInFlight = 256;
     constexpr int kTries = 3;
     struct Case {
@@ -911,7 +919,7 @@ TEST_F(HostUnderAttack, ACopyJoiningForTheFirstTimeJoinsAmidJoinsAndLeavesFromAT
         const size_t threadsBefore = threadsOfThisProcess();
         size_t peakThreads = threadsBefore;
         const auto floodStart = Clock::now();
-        CConnectionFlood flood(addresses, lobbyAt, kInFlight, {encodeFrame(hello), {}},
+        CConnectionFlood flood(addresses, lobbyAt, kInFlight, {playerHello(), {}},
                                {.leaveWhenWelcomed = true, .addressesInTurn = true});
         ASSERT_TRUE(flood.waitFor([&](const auto& n) { return n.sent >= c.addresses && n.welcomed > 0; },
                                   milliseconds(180000)))
@@ -957,12 +965,9 @@ TEST_F(HostUnderAttack, ACopyJoiningForTheFirstTimeJoinsAmidJoinsAndLeavesFromAT
 TEST_F(HostUnderAttack, ACopyThatJoinedBeforeJoinsAgainInItsTurnAmidJoinsAndLeavesFromSixtyFourAddresses)
 {
     CErrorLogFile log;
-    CProbe lobby; // a session without a limit of players: nobody is refused for a full session
-    const Endpoint lobbyAt{loopbackIp(), lobby.hostOnFreePort(application, L"Lobby", 0, {}, 0x4C42)};
+    CProbe lobby;
+    const Endpoint lobbyAt = hostLobby(lobby);
     ASSERT_NE(lobbyAt.port, 0);
-    HelloFrame hello;
-    hello.application = wireApplication();
-    hello.player.data = {'"', 'G', '"', '\n'};
     constexpr size_t kInFlight = 256;
     constexpr uint32_t kAddresses = 64;
     constexpr int kTries = 3;
@@ -985,7 +990,7 @@ TEST_F(HostUnderAttack, ACopyThatJoinedBeforeJoinsAgainInItsTurnAmidJoinsAndLeav
     for (uint32_t i = 1; i <= kAddresses; ++i)
         addresses.push_back(ipOf(127, 0, 14, uint8_t(i)));
     const auto floodStart = Clock::now();
-    CConnectionFlood flood(addresses, lobbyAt, kInFlight, {encodeFrame(hello), {}},
+    CConnectionFlood flood(addresses, lobbyAt, kInFlight, {playerHello(), {}},
                            {.leaveWhenWelcomed = true, .addressesInTurn = true});
     // The returning line is full: a hello of the flood found no place in it.
     const std::string full = " refused at its hello: " + std::to_string(kReturningLinePlaces) +
