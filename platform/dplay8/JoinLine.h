@@ -97,6 +97,9 @@ public:
     };
 
     CJoinLine();
+    // The turns point at the addresses they order.
+    CJoinLine(const CJoinLine&) = delete;
+    CJoinLine& operator=(const CJoinLine&) = delete;
 
     // A connection from `ip` (before its hello): the line its hello is to wait in. From now on
     // the address is heard from, whether its hello comes or not.
