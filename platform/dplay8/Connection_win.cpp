@@ -17,7 +17,7 @@ const Bytes& keepAliveFrame()
 
 } // namespace
 
-std::shared_ptr<CConnection> CConnection::accept(CSocket socket, Owner& owner, CThreadGroup& threads,
+std::shared_ptr<CConnection> CConnection::accept(CSocket socket, Endpoint remote, Owner& owner, CThreadGroup& threads,
                                                  const ConnectionLimits& limits, std::optional<Inbound> first)
 {
     std::shared_ptr<CConnection> c(new CConnection(owner, limits));
@@ -26,10 +26,7 @@ std::shared_ptr<CConnection> CConnection::accept(CSocket socket, Owner& owner, C
         c->m_in.push_back(std::move(*first));
         c->m_firstFrameRead = true;
     }
-    sockaddr_in peer{};
-    int size = sizeof peer;
-    getpeername(socket.get(), reinterpret_cast<sockaddr*>(&peer), &size);
-    c->m_remote = fromSockaddr(peer);
+    c->m_remote = remote;
     c->m_localEndpoint = localEndpoint(socket.get());
     c->m_socket = std::move(socket);
     if (!c->startThreads(threads))

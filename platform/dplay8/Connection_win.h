@@ -79,10 +79,11 @@ public:
         ~Owner() = default;
     };
 
-    // Takes over an accepted socket. `first`: the peer's first frame when it was read already; it
-    // is delivered first, and no time-out for a first frame applies. Null when the threads cannot
-    // start (the group stops).
-    static std::shared_ptr<CConnection> accept(CSocket socket, Owner& owner, CThreadGroup& threads,
+    // Takes over a socket accepted from `remote` (the address accept gave: a peer that has reset
+    // the connection since has none the socket could tell). `first`: the peer's first frame when it
+    // was read already; it is delivered first, and no time-out for a first frame applies. Null when
+    // the threads cannot start (the group stops).
+    static std::shared_ptr<CConnection> accept(CSocket socket, Endpoint remote, Owner& owner, CThreadGroup& threads,
                                                const ConnectionLimits& limits = {},
                                                std::optional<Inbound> first = std::nullopt);
     // Connects to `remote` from `localIp` (0: any) and sends `hello` first.

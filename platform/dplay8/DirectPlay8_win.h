@@ -61,9 +61,10 @@
 //    newcomer from another address takes the place of the oldest one of the address holding the
 //    most); each must send its hello within 5 s, may announce no frame longer than the largest
 //    hello (8752 bytes), and is ended when it has not joined by then. A whole hello waits in line
-//    for a join, taken in its turn at 16 a second, hellos of addresses new to the session first, or
-//    is refused at once (DPNERR_HOSTREJECTEDCONNECTION) when its line is full; at most 16
-//    connections are answered at once, 4 of them from one address.
+//    for a join, taken in its turn at 16 a second, hellos of addresses new to the session first,
+//    the others by address in turn, or is refused at once (DPNERR_HOSTREJECTEDCONNECTION) when its
+//    line is full (a full line of others' hellos makes room for an address with none waiting); at
+//    most 16 connections are answered at once, 4 of them from one address.
 //    Search queries are answered at most 8 times a second per address and 64 times a second in
 //    all; further queries go unanswered.
 //  - The error log (the process's standard error, engine/app/ErrorLog_win.h) gets a line, with the
@@ -73,9 +74,9 @@
 //    session, the handler's refusal of DPN_MSGID_INDICATE_CONNECT, DestroyPeer), every connection
 //    at a host that ended before it joined (other than by the host's refusal), every connection
 //    turned away, every second in which searches went unanswered, and, at the joiner, a host that
-//    put its player out; at most 10 such lines a second, the rest summed up in one line when that
-//    second has ended (PeerLog_win.h). A player that leaves or is lost leaves no line: the game
-//    tells of it.
+//    put its player out; at most 10 such lines a second, the rest summed up, counted by address,
+//    in one line when that second has ended (PeerLog_win.h). A player that leaves or is lost leaves
+//    no line: the game tells of it.
 //
 // Threads: notifications run on the layer's own threads, several at once: one per connection
 // (its frames in order), one for the host's search answers (the host accepts connections on one

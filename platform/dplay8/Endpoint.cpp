@@ -24,4 +24,11 @@ uint32_t ipOfHostOrder(uint32_t value)
     return ipOf(uint8_t(value >> 24), uint8_t(value >> 16), uint8_t(value >> 8), uint8_t(value));
 }
 
+std::string ipDottedText(uint32_t ip)
+{
+    const uint32_t v = hostOrderOf(ip);
+    return std::to_string(v >> 24) + "." + std::to_string((v >> 16) & 0xFF) + "." + std::to_string((v >> 8) & 0xFF) +
+           "." + std::to_string(v & 0xFF);
+}
+
 } // namespace Tk3D::Net

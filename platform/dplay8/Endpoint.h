@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace Tk3D::Net {
 
@@ -22,5 +23,7 @@ struct Endpoint {
 uint32_t ipOf(uint8_t a, uint8_t b, uint8_t c, uint8_t d);
 uint32_t hostOrderOf(uint32_t ip);
 uint32_t ipOfHostOrder(uint32_t value);
+// "a.b.c.d"
+std::string ipDottedText(uint32_t ip);
 
 } // namespace Tk3D::Net

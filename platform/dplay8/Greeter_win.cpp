@@ -29,7 +29,7 @@ std::string noPlaceText(const CJoinLine::Arrival& a)
 // The joiner reads that the host refused it (its Connect fails), and the host closes.
 void refuseAtHello(CSocket& socket, Endpoint remote, const std::string& why)
 {
-    logPeerLine("Connection from " + endpointText(remote) + " refused at its hello: " + why);
+    logPeerLine(remote.ip, "Connection from " + endpointText(remote) + " refused at its hello: " + why);
     const std::vector<uint8_t> refusal = encodeFrame(RefuseFrame{static_cast<uint32_t>(DPNERR_HOSTREJECTEDCONNECTION)});
     // A few bytes on a connection that has sent nothing back: they fit its empty send buffer.
     ::send(socket.get(), reinterpret_cast<const char*>(refusal.data()), int(refusal.size()), 0);
@@ -41,7 +41,7 @@ void refuseAtHello(CSocket& socket, Endpoint remote, const std::string& why)
 
 void CGreeter::logEnded(const Greeted& g, const std::string& why)
 {
-    logPeerLine("Connection from " + endpointText(g.remote) + " ended: " + why);
+    logPeerLine(g.remote.ip, "Connection from " + endpointText(g.remote) + " ended: " + why);
 }
 
 void CGreeter::add(CSocket socket, Endpoint remote, Clock::time_point now)
@@ -55,7 +55,7 @@ void CGreeter::add(CSocket socket, Endpoint remote, Clock::time_point now)
     const JoiningAdmission admission = admitGreeting(ips, remote.ip);
     if (!admission.accept) {
         const bool addressFull = size_t(std::count(ips.begin(), ips.end(), remote.ip)) >= kMaxGreetingPerAddress;
-        logPeerLine("Connection from " + endpointText(remote) +
+        logPeerLine(remote.ip, "Connection from " + endpointText(remote) +
                     " turned away: " + std::to_string(addressFull ? kMaxGreetingPerAddress : ips.size()) +
                     " connections" + (addressFull ? " from its address" : "") + " are still joining");
         return;
@@ -105,6 +105,13 @@ void CGreeter::lineUp(Greeted g, Clock::time_point now)
     if (arrival.refusal != CJoinLine::Refusal::None) {
         refuseAtHello(g.socket, g.remote, noPlaceText(arrival));
         return;
+    }
+    if (const auto displaced = m_waiting.find(arrival.displaced); displaced != m_waiting.end()) {
+        Greeted& d = displaced->second;
+        refuseAtHello(d.socket, d.remote,
+                      "its place in the line went to a hello from an address with none waiting (" +
+                          noPlaceText(CJoinLine::Arrival{CJoinLine::Refusal::LineFull, CJoinLine::Line::Returning}) + ")");
+        m_waiting.erase(displaced);
     }
     m_waiting.emplace(arrival.ticket, std::move(g));
     offer(now);
@@ -178,7 +185,7 @@ Clock::time_point CGreeter::serve(Clock::time_point now)
             ++it;
             continue;
         }
-        logPeerLine("Connection from " + endpointText(it->second.remote) + " turned away: no join for it within " +
+        logPeerLine(it->second.remote.ip, "Connection from " + endpointText(it->second.remote) + " turned away: no join for it within " +
                     secondsText(kHelloTimeout) + " (at most " + std::to_string(kMaxJoiningConnections) +
                     " joining at once and " + std::to_string(kMaxJoinsPerSecond) + " a second)");
         m_line.leave(it->first);

@@ -101,20 +101,43 @@ void CHostListener::serve(CSocket& socket, WSAEVENT event, long networkEvents, H
     socket.close();
 }
 
+void CHostListener::sumUpAcceptFailures()
+{
+    const uint64_t second = currentSecond();
+    const uint64_t reset = m_resetBeforeTaken.takeRefusedBefore(second);
+    const uint64_t failed = m_acceptFailed.takeRefusedBefore(second);
+    if (reset + failed == 0)
+        return;
+    std::string text;
+    if (reset > 0)
+        text = std::to_string(reset) + " connections were reset by their peers before they could be accepted";
+    if (failed > 0)
+        text += (reset > 0 ? "; " : "") + std::to_string(failed) + " connections could not be accepted (the last: error " +
+                std::to_string(m_lastAcceptError) + ")";
+    logPeerLine(0, text);
+}
+
 bool CHostListener::acceptWaiting(CGreeter& greeter)
 {
+    sumUpAcceptFailures();
     for (int taken = 0; taken < kMaxAcceptsInARow; ++taken) {
         sockaddr_in from{};
         int fromSize = sizeof from;
         CSocket s(::accept(m_listen.get(), reinterpret_cast<sockaddr*>(&from), &fromSize));
         if (!s.valid()) {
             const int error = WSAGetLastError();
-            // A connection that its peer reset before it was taken: the next one may be fine.
-            if (error == WSAECONNRESET || error == WSAECONNABORTED || error == WSAEINTR)
+            // A connection that its peer reset before it was taken (Wine tells of it as one not
+            // connected, having found no peer address): the next one may be fine. No address is
+            // known for it: it is counted, and summed up when its second has ended.
+            if (error == WSAECONNRESET || error == WSAECONNABORTED || error == WSAEINTR || error == WSAENOTCONN) {
+                m_resetBeforeTaken.admit(currentSecond());
                 continue;
+            }
             // Nothing waits, or the resources lack (the poll tries again).
-            if (error != WSAEWOULDBLOCK)
-                logPeerLine("A connection could not be accepted: error " + std::to_string(error));
+            if (error != WSAEWOULDBLOCK) {
+                m_acceptFailed.admit(currentSecond());
+                m_lastAcceptError = error;
+            }
             return false;
         }
         u_long nonBlocking = 1;
@@ -139,7 +162,7 @@ DWORD CHostListener::answerWaiting(Owner& owner)
     // The refusals of a second that has ended, in one line.
     auto sumUp = [this] {
         if (const auto refused = m_replyLimits.takeRefusals(currentSecond()))
-            logPeerLine(refusalsText(*refused, m_firstRefused));
+            logPeerLine(m_firstRefused.ip, refusalsText(*refused, m_firstRefused));
     };
     // One byte more than a datagram may have, so that an oversized one is seen as such.
     std::vector<uint8_t> buffer(kMaxDatagramBytes + 1);

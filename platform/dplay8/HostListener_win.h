@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/RateLimit.h"
 #include "platform/dplay8/Connection_win.h"
 #include "platform/dplay8/Greeter_win.h"
 #include "platform/dplay8/HostLimits.h"
@@ -61,6 +62,8 @@ private:
     void serve(CSocket& socket, WSAEVENT event, long networkEvents, HANDLE also, const std::function<DWORD()>& take);
     // Takes the connections that wait; true when it stopped before it was told that none waits.
     bool acceptWaiting(CGreeter& greeter);
+    // The connections that could not be accepted in the seconds that have ended, in one line.
+    void sumUpAcceptFailures();
     // Answers the queries that wait; how long to wait for the next one at most.
     DWORD answerWaiting(Owner& owner);
     // This computer's address on the route to an asker (both in network byte order).
@@ -71,6 +74,12 @@ private:
     Endpoint m_endpoint;
     CEvent m_stop{true};
     CEvent m_placeFreed{false};
+
+    // Connection thread only: connections that could not be accepted (no address is known for
+    // them), counted by second (none is let through).
+    CPerSecondLimit m_resetBeforeTaken{0};
+    CPerSecondLimit m_acceptFailed{0};
+    int m_lastAcceptError = 0;
 
     // Search thread only.
     uint32_t m_lastAsker = 0;

@@ -52,28 +52,117 @@ CJoinLine::Line CJoinLine::knock(uint32_t ip)
     return line;
 }
 
+size_t CJoinLine::newcomersFrom(uint32_t ip) const
+{
+    return size_t(std::count_if(m_newcomers.begin(), m_newcomers.end(), [ip](const Place& p) { return p.ip == ip; }));
+}
+
+void CJoinLine::unlist(const Returning& r)
+{
+    m_turns.erase(r.turn);
+    if (r.tickets.size() > 1)
+        m_holding[r.tickets.size()].erase(r.turn);
+}
+
+void CJoinLine::list(Returning& r)
+{
+    if (r.tickets.empty())
+        return;
+    m_turns.emplace(r.turn, &r);
+    if (r.tickets.size() > 1)
+        m_holding[r.tickets.size()].insert(r.turn);
+}
+
+void CJoinLine::remember(uint32_t ip, uint64_t join)
+{
+    m_takes.emplace_back(ip, join);
+    m_lastJoin[ip] = join;
+    if (m_takes.size() > kRememberedTakes) {
+        const auto [oldIp, oldJoin] = m_takes.front();
+        m_takes.pop_front();
+        if (const auto it = m_lastJoin.find(oldIp); it != m_lastJoin.end() && it->second == oldJoin)
+            m_lastJoin.erase(it);
+    }
+}
+
+uint64_t CJoinLine::displaced() const
+{
+    size_t held = kLinePlacesPerAddress;
+    while (m_holding[held].empty())
+        --held;
+    // Of the addresses holding the most, the one whose turn comes last gives up its newest.
+    return m_turns.at(*m_holding[held].rbegin())->tickets.back();
+}
+
 CJoinLine::Arrival CJoinLine::arrive(uint32_t ip, Line line, uint64_t ms)
 {
     earn(ms);
     Arrival a;
     a.line = line;
-    std::deque<Place>& waiting = line == Line::Newcomers ? m_newcomers : m_returning;
-    const size_t places = line == Line::Newcomers ? kNewcomerLinePlaces : kReturningLinePlaces;
-    // A full line refuses at once, without a look at who waits: what a flood's further hellos cost.
-    if (waiting.size() >= places) {
-        a.refusal = Refusal::LineFull;
+    if (line == Line::Newcomers) {
+        // A full line refuses at once, without a look at who waits: what a flood's further hellos cost.
+        if (m_newcomers.size() >= kNewcomerLinePlaces) {
+            a.refusal = Refusal::LineFull;
+            return a;
+        }
+        const auto r = m_returning.find(ip);
+        if (newcomersFrom(ip) + (r == m_returning.end() ? 0 : r->second.tickets.size()) >= kLinePlacesPerAddress) {
+            a.refusal = Refusal::AddressFull;
+            return a;
+        }
+        a.ticket = m_nextTicket++;
+        m_newcomers.push_back(Place{a.ticket, ip});
         return a;
     }
-    const auto fromIp = [ip](const Place& p) { return p.ip == ip; };
-    const size_t mine = size_t(std::count_if(m_newcomers.begin(), m_newcomers.end(), fromIp) +
-                               std::count_if(m_returning.begin(), m_returning.end(), fromIp));
-    if (mine >= kLinePlacesPerAddress) {
+
+    if (m_returningCount >= kReturningLinePlaces) {
+        // A full line refuses at once any hello while every address holds one, and one of an
+        // address with a hello waiting; another takes the newest place of the one holding the most.
+        const bool anyHoldsMore =
+            std::any_of(m_holding.begin() + 2, m_holding.end(), [](const auto& h) { return !h.empty(); });
+        if (!anyHoldsMore || m_returning.contains(ip) || newcomersFrom(ip) > 0) {
+            a.refusal = Refusal::LineFull;
+            return a;
+        }
+        a.displaced = displaced();
+        leaveReturning(a.displaced, std::nullopt);
+    }
+    auto it = m_returning.find(ip);
+    if ((it == m_returning.end() ? 0 : it->second.tickets.size()) + newcomersFrom(ip) >= kLinePlacesPerAddress) {
         a.refusal = Refusal::AddressFull;
         return a;
     }
     a.ticket = m_nextTicket++;
-    waiting.push_back(Place{a.ticket, ip});
+    if (it == m_returning.end()) {
+        const auto last = m_lastJoin.find(ip);
+        it = m_returning.emplace(ip, Returning{ip, {}, {last == m_lastJoin.end() ? 0 : last->second, a.ticket}}).first;
+    }
+    Returning& r = it->second;
+    unlist(r);
+    r.tickets.push_back(a.ticket);
+    list(r);
+    m_returningIp.emplace(a.ticket, ip);
+    ++m_returningCount;
     return a;
+}
+
+void CJoinLine::leaveReturning(uint64_t ticket, std::optional<uint64_t> join)
+{
+    const auto where = m_returningIp.find(ticket);
+    if (where == m_returningIp.end())
+        return;
+    const uint32_t ip = where->second;
+    m_returningIp.erase(where);
+    Returning& r = m_returning.at(ip);
+    unlist(r);
+    r.tickets.erase(std::find(r.tickets.begin(), r.tickets.end(), ticket));
+    --m_returningCount;
+    if (join)
+        r.turn.first = *join;
+    if (r.tickets.empty())
+        m_returning.erase(ip);
+    else
+        list(r);
 }
 
 std::vector<uint64_t> CJoinLine::offers(uint64_t ms)
@@ -85,8 +174,8 @@ std::vector<uint64_t> CJoinLine::offers(uint64_t ms)
     for (const Place& p : m_newcomers)
         out.push_back(p.ticket);
     if (m_returningJoins.has())
-        for (const Place& p : m_returning)
-            out.push_back(p.ticket);
+        for (const auto& [turn, r] : m_turns)
+            out.push_back(r->tickets.front());
     return out;
 }
 
@@ -95,10 +184,19 @@ void CJoinLine::taken(uint64_t ticket, uint64_t ms)
     earn(ms);
     const auto isIt = [ticket](const Place& p) { return p.ticket == ticket; };
     if (const auto it = std::find_if(m_newcomers.begin(), m_newcomers.end(), isIt); it != m_newcomers.end()) {
+        const uint32_t ip = it->ip;
+        remember(ip, ++m_joins);
         m_newcomers.erase(it);
+        // Its address's hellos among the returning wait for their turn behind the others.
+        if (const auto r = m_returning.find(ip); r != m_returning.end()) {
+            unlist(r->second);
+            r->second.turn.first = m_joins;
+            list(r->second);
+        }
         m_all.spend();
-    } else if (const auto r = std::find_if(m_returning.begin(), m_returning.end(), isIt); r != m_returning.end()) {
-        m_returning.erase(r);
+    } else if (const auto r = m_returningIp.find(ticket); r != m_returningIp.end()) {
+        remember(r->second, ++m_joins);
+        leaveReturning(ticket, m_joins);
         m_all.spend();
         m_returningJoins.spend();
     }
@@ -106,9 +204,8 @@ void CJoinLine::taken(uint64_t ticket, uint64_t ms)
 
 void CJoinLine::leave(uint64_t ticket)
 {
-    const auto isIt = [ticket](const Place& p) { return p.ticket == ticket; };
-    std::erase_if(m_newcomers, isIt);
-    std::erase_if(m_returning, isIt);
+    std::erase_if(m_newcomers, [ticket](const Place& p) { return p.ticket == ticket; });
+    leaveReturning(ticket, std::nullopt);
 }
 
 std::optional<uint64_t> CJoinLine::nextOfferAt(uint64_t ms)
@@ -117,7 +214,7 @@ std::optional<uint64_t> CJoinLine::nextOfferAt(uint64_t ms)
     std::optional<uint64_t> at;
     if (!m_newcomers.empty())
         at = m_all.hasAt(ms);
-    if (!m_returning.empty()) {
+    if (m_returningCount > 0) {
         const uint64_t returning = std::max(m_all.hasAt(ms), m_returningJoins.hasAt(ms));
         at = at ? std::min(*at, returning) : returning;
     }

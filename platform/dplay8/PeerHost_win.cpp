@@ -89,11 +89,11 @@ bool CPeer::onHello(CSocket& socket, Endpoint remote, CConnection::Inbound& hell
             evicted = joining[*admission.evict];
             evicted->turnedAway = true;
         }
-        if (auto c = CConnection::accept(std::move(socket), *this, m_threads, joiningLimits(), std::move(hello)))
+        if (auto c = CConnection::accept(std::move(socket), remote, *this, m_threads, joiningLimits(), std::move(hello)))
             m_joiners.push_back(std::move(c));
     }
     if (evicted) {
-        logPeerLine("Connection from " + endpointText(evicted->remote()) +
+        logPeerLine(evicted->remote().ip, "Connection from " + endpointText(evicted->remote()) +
                     " ended: its place went to a connection from another address (" +
                     std::to_string(kMaxJoiningConnections) + " connections were still joining)");
         evicted->abort(CConnection::End::Local);
@@ -300,7 +300,8 @@ void CPeer::admit(CConnection& connection, const HelloFrame& hello, std::unique_
 
 void CPeer::logRefusedAtHello(const CConnection& connection, const std::string& why)
 {
-    logPeerLine("Connection from " + endpointText(connection.remote()) + " refused at its hello: " + why);
+    logPeerLine(connection.remote().ip,
+                "Connection from " + endpointText(connection.remote()) + " refused at its hello: " + why);
 }
 
 size_t CPeer::playersInSessionLocked() const
@@ -375,7 +376,7 @@ HRESULT STDMETHODCALLTYPE CPeer::DestroyPeer(DPNID player, const void* data, DWO
         connection->putOut = true;
         m_removed.add(connection->remote().ip);
     }
-    logPeerLine("Connection from " + endpointText(connection->remote()) + " (player " + std::to_string(player) +
+    logPeerLine(connection->remote().ip, "Connection from " + endpointText(connection->remote()) + " (player " + std::to_string(player) +
                 ") ended: put out by the host: " + why);
     // The joiner hears why its session ended (its TERMINATE_SESSION's result), then the host closes.
     connection->finish(shared(encodeFrame(RefuseFrame{static_cast<uint32_t>(DPNERR_HOSTTERMINATEDSESSION)})));

@@ -99,8 +99,8 @@ void CPeer::joinerFrame(CConnection& connection, CConnection::Inbound& inbound)
             if (SUCCEEDED(result))
                 result = DPNERR_HOSTTERMINATEDSESSION;
             lock.unlock();
-            logPeerLine("Connection to the host " + endpointText(connection.remote()) +
-                        " ended: the host put this player out of its session");
+            logPeerLine(connection.remote().ip, "Connection to the host " + endpointText(connection.remote()) +
+                                                    " ended: the host put this player out of its session");
             endJoinedSession(connection, result);
             connection.abort(CConnection::End::Local);
             return;

@@ -8,6 +8,7 @@
 #include "engine/app/ErrorLog_win.h"
 #include "engine/core/RateLimit.h"
 #include "platform/dplay8/Address_win.h"
+#include "platform/dplay8/PeerLineTally.h"
 #include "platform/dplay8/Socket_win.h"
 
 namespace Tk3D::Net {
@@ -22,6 +23,7 @@ using std::chrono::milliseconds;
 struct PeerLog {
     std::mutex mutex;
     CPerSecondLimit limit{kMaxPeerLogLinesPerSecond};
+    CPeerLineTally leftOut; // the lines refused and not yet summed up
     // Fires after a second with refused lines has ended, to sum them up then.
     PTP_TIMER secondEnded = nullptr;
 };
@@ -33,10 +35,11 @@ PeerLog& peerLog()
     return *log;
 }
 
-void writeRefused(uint64_t refused)
+// The lines refused in seconds that have ended (`refused` of them), summed up.
+void writeRefused(PeerLog& log, uint64_t refused)
 {
     if (refused > 0)
-        appendErrorLogLine(kPeerLogKind, std::to_string(refused) + " more lines of peers not listed");
+        appendErrorLogLine(kPeerLogKind, log.leftOut.take());
 }
 
 // Sets the timer to fire just after the current second has ended.
@@ -59,21 +62,23 @@ VOID CALLBACK onSecondEnded(PTP_CALLBACK_INSTANCE, PVOID, PTP_TIMER)
     if (log.limit.counts(second))
         armSecondEnded(log); // early: the second has not ended yet
     else
-        writeRefused(log.limit.takeRefusedBefore(second));
+        writeRefused(log, log.limit.takeRefusedBefore(second));
 }
 
 } // namespace
 
-void logPeerLine(const std::string& text)
+void logPeerLine(uint32_t peerIp, const std::string& text)
 {
     PeerLog& log = peerLog();
     const uint64_t second = uint64_t(steadyMilliseconds().count() / 1000);
     std::lock_guard lock(log.mutex);
     const CPerSecondLimit::Verdict v = log.limit.admit(second);
-    writeRefused(v.refusedBefore);
-    if (v.allowed) {
+    writeRefused(log, v.refusedBefore);
+    if (v.allowed)
         appendErrorLogLine(kPeerLogKind, text);
-    } else if (v.firstRefusal) {
+    else
+        log.leftOut.add(peerIp);
+    if (v.firstRefusal) {
         // The summary goes in when this second ends, even when no further line comes; without a
         // timer it goes in before the next line.
         if (!log.secondEnded)

@@ -1,9 +1,9 @@
 // The peer layer's lines in the program's error log (engine/app/ErrorLog_win.h): connections
 // ended because their peer broke the rules or never joined, connections turned away, and searches
 // left unanswered, each with the peer's address. A flooding peer could fill the log, so at most
-// kMaxPeerLogLinesPerSecond lines go in one second; the rest are counted and summed up in one line
-// when that second has ended. The game's own lines about a peer name its address in the same form
-// (addressText).
+// kMaxPeerLogLinesPerSecond lines go in one second; the rest are counted by the address of their
+// peer and summed up in one line when that second has ended (PeerLineTally.h). The game's own lines
+// about a peer name its address in the same form (addressText).
 #pragma once
 
 #include <cstdint>
@@ -17,8 +17,8 @@ namespace Tk3D::Net {
 
 inline constexpr uint32_t kMaxPeerLogLinesPerSecond = 10;
 
-// Any thread.
-void logPeerLine(const std::string& text);
+// A line about the peer at `peerIp` (0: about no address). Any thread.
+void logPeerLine(uint32_t peerIp, const std::string& text);
 
 // "a.b.c.d:port"
 std::string endpointText(Endpoint e);

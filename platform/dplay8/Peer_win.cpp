@@ -250,7 +250,7 @@ void CPeer::logEnd(const CConnection& connection, CConnection::End end, uint32_t
     std::string why = connection.endDetail();
     if (why.empty())
         why = "no reason given";
-    logPeerLine(who + " ended: " + why);
+    logPeerLine(connection.remote().ip, who + " ended: " + why);
 }
 
 void CPeer::onEnd(CConnection& connection, CConnection::End end)

@@ -1,7 +1,5 @@
 #include "platform/dplay8/Socket_win.h"
 
-#include <cwchar>
-
 namespace Tk3D::Net {
 
 CWinsockUse::CWinsockUse()
@@ -69,10 +67,8 @@ Endpoint fromSockaddr(const sockaddr_in& a)
 
 std::wstring ipText(uint32_t ip)
 {
-    const auto* b = reinterpret_cast<const uint8_t*>(&ip);
-    wchar_t text[16];
-    std::swprintf(text, 16, L"%u.%u.%u.%u", b[0], b[1], b[2], b[3]);
-    return text;
+    const std::string text = ipDottedText(ip);
+    return std::wstring(text.begin(), text.end());
 }
 
 CSocket openBound(int type, Endpoint local)

@@ -31,6 +31,13 @@ size_t memoryOfThisProcess()
     return GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters) ? counters.WorkingSetSize : 0;
 }
 
+void resetConnection(CSocket& socket)
+{
+    const linger abortive{1, 0};
+    setsockopt(socket.get(), SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&abortive), sizeof abortive);
+    socket.close();
+}
+
 CConnectionFlood::CConnectionFlood(std::vector<uint32_t> fromIps, Endpoint host, size_t connections, FloodBytes bytes,
                                    FloodOptions options)
     : m_fromIps(std::move(fromIps)), m_host(host), m_bytes(std::move(bytes)), m_options(options), m_slots(connections)
@@ -63,6 +70,8 @@ void CConnectionFlood::connected(Slot& slot, Clock::time_point now, Counts& add)
         ::send(slot.socket.get(), reinterpret_cast<const char*>(m_bytes.first.data()), int(m_bytes.first.size()), 0);
     slot.nextByte = now;
     ++add.sent;
+    if (m_options.resetWhenSent)
+        resetConnection(slot.socket); // opened again at the next turn
 }
 
 void CConnectionFlood::open(Slot& slot, WSAEVENT event, Counts& add)
@@ -126,7 +135,8 @@ void CConnectionFlood::run()
         open(m_slots[i], event, add);
     }
     const HANDLE handles[2] = {m_stop.get(), event};
-    const DWORD wait = m_bytes.trickle.empty() ? 1000 : 100;
+    // A reset connection is opened again at the next turn: soon.
+    const DWORD wait = m_options.resetWhenSent ? 10 : m_bytes.trickle.empty() ? 1000 : 100;
     while (WaitForMultipleObjects(2, handles, FALSE, wait) != WAIT_OBJECT_0) {
         WSAResetEvent(event);
         const Clock::time_point now = Clock::now();

@@ -2,7 +2,8 @@
 // network: connections from some addresses, each sending its bytes as soon as it is
 // connected and then a byte a second of its trickle, each opened again as soon as it is done
 // with. With `leaveWhenWelcomed` the bytes are a whole hello, and a connection that is welcomed
-// leaves at once with a goodbye: players who join and leave over and over. Runs on one thread of
+// leaves at once with a goodbye: players who join and leave over and over; with `resetWhenSent`
+// each connection is reset as soon as its bytes are sent. Runs on one thread of
 // its own until it is destroyed. Beside it, what this process costs at a moment: its threads and
 // its memory.
 #pragma once
@@ -26,6 +27,9 @@ size_t threadsOfThisProcess();
 // The memory of this process in use now (its working set), in bytes.
 size_t memoryOfThisProcess();
 
+// Closes a connection with a reset, as a program that is killed or breaks it off does.
+void resetConnection(CSocket& socket);
+
 // What each connection of a flood sends: `first` as soon as it is connected, then `trickle` one
 // byte a second.
 struct FloodBytes {
@@ -39,12 +43,15 @@ struct FloodOptions {
     // Each connection opened comes from the next address in turn (otherwise each of the flood's
     // connections keeps one address).
     bool addressesInTurn = false;
+    // Each connection resets as soon as it has sent its first bytes (as a program that is killed
+    // or breaks it off does), and connects again.
+    bool resetWhenSent = false;
 };
 
 class CConnectionFlood {
 public:
     struct Counts {
-        size_t sent = 0;        // connections that sent their first bytes
+        size_t sent = 0;        // connections that sent their first bytes (and with resetWhenSent reset)
         size_t ended = 0;       // connections the host ended
         size_t firstEnded = 0;  // of the first `connections` ones
         size_t welcomed = 0;    // joins the host took (with leaveWhenWelcomed: each left at once)

@@ -79,12 +79,7 @@ public:
     }
     void endSending() { shutdown(m_socket.get(), SD_SEND); }
     // Resets the connection, as a program that is killed or breaks it off does.
-    void reset()
-    {
-        const linger abortive{1, 0};
-        setsockopt(m_socket.get(), SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&abortive), sizeof abortive);
-        m_socket.close();
-    }
+    void reset() { resetConnection(m_socket); }
     // Joins properly; the player id of the welcome, 0 without one (refusal() then tells the
     // result the host refused it with, 0 for none).
     uint32_t join(const GUID& application)
@@ -209,6 +204,20 @@ protected:
         ASSERT_NE(hostAt.port, 0) << "no free port to host on";
     }
     std::string from(const CRawConnection& raw) const { return "Connection from " + endpointOf(raw.local()); }
+    // A session of `lobby` without a limit of players (nobody is refused for a full session): where
+    // it is hosted (port 0 when no port was free).
+    Endpoint hostLobby(CProbe& lobby) const
+    {
+        return Endpoint{loopbackIp(), lobby.hostOnFreePort(application, L"Lobby", 0, {}, 0x4C42)};
+    }
+    // A joiner's hello with a player of a name the lobby shows, as a flood of joins sends it.
+    std::vector<uint8_t> playerHello() const
+    {
+        HelloFrame hello;
+        hello.application = wireApplication();
+        hello.player.data = {'"', 'G', '"', '\n'};
+        return encodeFrame(hello);
+    }
     // The session's application as the wire carries it.
     Guid wireApplication() const
     {
@@ -405,6 +414,134 @@ TEST_F(HostUnderAttack, LinesLeftOutAreSummedUpWhenTheirSecondEnds)
             std::this_thread::sleep_for(milliseconds(20));
     }
     EXPECT_TRUE(summedUpAfterwards) << testing::PrintToString(log.lines());
+}
+
+// A joiner that resets its connection while its hello waits in the line for a join (the system
+// then knows no peer address for its socket): the line the host writes when it takes the hello
+// names the address the connection was accepted from.
+TEST_F(HostUnderAttack, AHelloTakenAfterItsConnectionWasResetIsNamedByTheAddressItCameFrom)
+{
+    CErrorLogFile log;
+    // Four addresses, then the one that resets, join once and leave (a player lost leaves no
+    // line): heard from, their hellos wait among the returning in that order, taken two at once
+    // and then eight a second.
+    std::vector<uint32_t> returning;
+    for (uint8_t i = 101; i <= 104; ++i)
+        returning.push_back(ipOf(127, 0, 17, i));
+    const uint32_t resetIp = ipOf(127, 0, 17, 100);
+    for (const uint32_t ip : {returning[0], returning[1], returning[2], returning[3], resetIp}) {
+        uint32_t id = 0;
+        {
+            CRawConnection once(ip, hostAt);
+            id = once.join(application);
+        }
+        ASSERT_NE(id, 0u);
+        ASSERT_TRUE(hostSeesDestroyed(id));
+    }
+    std::vector<std::unique_ptr<CRawConnection>> joined;
+    const std::vector<uint32_t> ids = fillSession(joined, 17);
+    ASSERT_EQ(std::count(ids.begin(), ids.end(), 0u), 0);
+    HelloFrame hello;
+    hello.application = wireApplication();
+    const std::vector<uint8_t> helloBytes = encodeFrame(hello);
+    std::vector<std::unique_ptr<CRawConnection>> ahead;
+    for (const uint32_t ip : returning) {
+        ahead.push_back(std::make_unique<CRawConnection>(ip, hostAt));
+        ahead.back()->send(helloBytes);
+    }
+    CRawConnection resetting(resetIp, hostAt);
+    ASSERT_TRUE(resetting.connected());
+    resetting.send(helloBytes);
+    const std::string resetFrom = from(resetting);
+    // A newcomer's hello, sent after it, is taken first: once it is answered, the host has taken
+    // the connection before it and read its hello, which waits for its turn.
+    CRawConnection newcomer(ipOf(127, 0, 17, 200), hostAt);
+    newcomer.send(helloBytes);
+    EXPECT_EQ(newcomer.refusalBeforeEnd(), uint32_t(DPNERR_SESSIONFULL));
+    resetting.reset();
+    // Taken in its turn, it is refused for the full session with a line (or, when the log's lines
+    // of that second are spent, counted by its address).
+    const auto named = [&] { return log.lineWith(resetFrom + " ", "refused at its hello: the session is full"); };
+    const auto summed = [&] {
+        return log.lineWith(" more lines of peers not listed", " from " + ipDottedText(resetIp));
+    };
+    ASSERT_TRUE(Tk3D::Testing::eventually(
+        [&] { return !named().empty() || !summed().empty() || !log.lineWith(" 0.0.0.0:").empty(); }))
+        << testing::PrintToString(log.lines());
+    EXPECT_EQ(log.lineWith(" 0.0.0.0:"), "") << testing::PrintToString(log.lines());
+}
+
+// Connections that send a whole hello and reset at once, over and over, 16 at a time from 16
+// addresses (few enough that their hellos wait in the line and are taken): every line the host
+// writes of them names the peer's address, also of those taken after they were reset, and what has
+// no address (a connection reset before it was accepted) is summed up, at most one line a second.
+TEST_F(HostUnderAttack, HellosResetAtOnceLeaveLinesNamingTheirAddressOrOneSumASecond)
+{
+    CErrorLogFile log;
+    HelloFrame hello;
+    hello.application = wireApplication();
+    std::vector<uint32_t> addresses;
+    for (uint8_t i = 1; i <= 16; ++i)
+        addresses.push_back(ipOf(127, 0, 16, i));
+    constexpr size_t kConnections = 3000;
+    const auto start = Clock::now();
+    {
+        CConnectionFlood flood(addresses, hostAt, addresses.size(), {encodeFrame(hello), {}},
+                               {.addressesInTurn = true, .resetWhenSent = true});
+        ASSERT_TRUE(flood.waitFor([](const auto& n) { return n.sent >= kConnections; }, milliseconds(180000)))
+            << flood.counts().sent;
+    }
+    // The host has dealt with them once a joiner that comes after them has joined.
+    CRawConnection after(ipOf(127, 0, 16, 100), hostAt);
+    EXPECT_NE(after.join(application), 0u);
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const std::vector<std::string> lines = log.lines();
+    const auto count = [&](const std::string& text) {
+        return size_t(std::count_if(lines.begin(), lines.end(),
+                                    [&](const std::string& l) { return l.find(text) != std::string::npos; }));
+    };
+    const size_t named = count("Connection from 127.0.16.");
+    const size_t unnamed = count(" DirectPlay8 # ") - named - count(" more lines of peers not listed");
+    std::printf("%zu connections reset after their hello in %.1f s: %zu lines naming their address, %zu others\n",
+                kConnections, seconds, named, unnamed);
+    EXPECT_EQ(count("0.0.0.0"), 0u) << testing::PrintToString(lines);
+    EXPECT_LE(unnamed, size_t(seconds) + 2) << "one line a second at most; the log:\n" << testing::PrintToString(lines);
+}
+
+// Lines of one address flooding the log, and amid them the one line of another: the line that
+// sums up those left out names that other address with its one line, and the flooding address
+// with its count.
+TEST_F(HostUnderAttack, LinesLeftOutAreSummedUpByAddressSoThatALoneLineIsFound)
+{
+    CErrorLogFile log;
+    constexpr uint8_t kFlood = 4 * kMaxPeerLogLinesPerSecond;
+    const std::string summary = " more lines of peers not listed";
+    // The lone line may go in by itself when its second has room: then again, from another address.
+    bool summed = false;
+    for (uint8_t attempt = 0; attempt < 5 && !summed; ++attempt) {
+        SCOPED_TRACE(attempt);
+        const uint32_t flooder = ipOf(127, 0, 15, uint8_t(11 + attempt));
+        const uint32_t lone = ipOf(127, 0, 15, uint8_t(51 + attempt));
+        // Each ended at once for a frame of no length (or, beyond what one address may hold, turned
+        // away): a line each.
+        std::vector<std::unique_ptr<CRawConnection>> raws;
+        for (uint8_t i = 0; i < kFlood; ++i) {
+            raws.push_back(std::make_unique<CRawConnection>(flooder, hostAt));
+            raws.back()->send(le32(0));
+        }
+        CRawConnection alone(lone, hostAt);
+        ASSERT_TRUE(alone.connected());
+        alone.send(le32(0));
+        EXPECT_TRUE(alone.readToEnd()) << "the host ends the connection";
+        const std::string loneAddress = ipDottedText(lone);
+        const std::string line = log.waitForLine(summary, " 1 from " + loneAddress, milliseconds(3000));
+        if (!log.lineWith("Connection from " + loneAddress + ":").empty())
+            continue; // it went in by itself
+        summed = true;
+        EXPECT_FALSE(line.empty()) << "the lone line is not named; the log:\n" << testing::PrintToString(log.lines());
+        EXPECT_NE(line.find(" from " + ipDottedText(flooder)), std::string::npos) << line;
+    }
+    EXPECT_TRUE(summed) << "the lone line went in by itself every time";
 }
 
 // A host that answers a joiner's hello with garbage: the attempt ends at once with an error and a
@@ -709,18 +846,15 @@ TEST_F(HostUnderAttack, AJoinerJoinsWhileSlowOrBrokenHellosFloodFromManyAddresse
 // beside them, and the threads and the memory stay bounded.
 TEST_F(HostUnderAttack, JoinsAndLeavesFromManyAddressesAreTakenAFewASecondAndANewcomerJoins)
 {
-    CProbe lobby; // a session without a limit of players: nobody is refused for a full session
-    const Endpoint lobbyAt{loopbackIp(), lobby.hostOnFreePort(application, L"Lobby", 0, {}, 0x4C42)};
+    CProbe lobby;
+    const Endpoint lobbyAt = hostLobby(lobby);
     ASSERT_NE(lobbyAt.port, 0);
     const size_t threadsBefore = threadsOfThisProcess();
     const size_t memoryBefore = memoryOfThisProcess();
-    HelloFrame hello;
-    hello.application = wireApplication();
-    hello.player.data = {'"', 'G', '"', '\n'};
     std::vector<uint32_t> addresses;
     for (uint8_t i = 1; i <= 64; ++i)
         addresses.push_back(ipOf(127, 0, 7, i));
-    CConnectionFlood flood(addresses, lobbyAt, addresses.size(), {encodeFrame(hello), {}}, {.leaveWhenWelcomed = true});
+    CConnectionFlood flood(addresses, lobbyAt, addresses.size(), {playerHello(), {}}, {.leaveWhenWelcomed = true});
     size_t peakThreads = 0, peakMemory = 0;
     auto look = [&] {
         peakThreads = std::max(peakThreads, threadsOfThisProcess());
@@ -765,12 +899,9 @@ TEST_F(HostUnderAttack, JoinsAndLeavesFromManyAddressesAreTakenAFewASecondAndANe
 // it), and the host's threads stay bounded. (The join line's own test plays 10,000 addresses.)
 TEST_F(HostUnderAttack, ACopyJoiningForTheFirstTimeJoinsAmidJoinsAndLeavesFromAThousandAddresses)
 {
-    CProbe lobby; // a session without a limit of players: nobody is refused for a full session
-    const Endpoint lobbyAt{loopbackIp(), lobby.hostOnFreePort(application, L"Lobby", 0, {}, 0x4C42)};
+    CProbe lobby;
+    const Endpoint lobbyAt = hostLobby(lobby);
     ASSERT_NE(lobbyAt.port, 0);
-    HelloFrame hello;
-    hello.application = wireApplication();
-    hello.player.data = {'"', 'G', '"', '\n'};
     constexpr size_t kInFlight = 256;
     constexpr int kTries = 3;
     struct Case {
@@ -788,7 +919,7 @@ TEST_F(HostUnderAttack, ACopyJoiningForTheFirstTimeJoinsAmidJoinsAndLeavesFromAT
         const size_t threadsBefore = threadsOfThisProcess();
         size_t peakThreads = threadsBefore;
         const auto floodStart = Clock::now();
-        CConnectionFlood flood(addresses, lobbyAt, kInFlight, {encodeFrame(hello), {}},
+        CConnectionFlood flood(addresses, lobbyAt, kInFlight, {playerHello(), {}},
                                {.leaveWhenWelcomed = true, .addressesInTurn = true});
         ASSERT_TRUE(flood.waitFor([&](const auto& n) { return n.sent >= c.addresses && n.welcomed > 0; },
                                   milliseconds(180000)))
@@ -824,6 +955,71 @@ TEST_F(HostUnderAttack, ACopyJoiningForTheFirstTimeJoinsAmidJoinsAndLeavesFromAT
         const size_t threadLimit = 2 * (kMaxJoiningConnections + kMaxJoiningEnding + kMaxJoiningConnections) + 5;
         EXPECT_LE(peakThreads, threadsBefore + threadLimit);
     }
+}
+
+// Players who join and leave again at once from 64 addresses, 256 hellos in flight, each
+// connection from the next address: they keep the returning line full. A copy that joined once
+// before the flood and left is neither shut out by the full line nor made to wait behind its
+// hellos: it joins at each of its tries, each once every one of the flood's addresses has had
+// its turn since the copy's last join (a copy that tries again at once waits a round of them).
+TEST_F(HostUnderAttack, ACopyThatJoinedBeforeJoinsAgainInItsTurnAmidJoinsAndLeavesFromSixtyFourAddresses)
+{
+    CErrorLogFile log;
+    CProbe lobby;
+    const Endpoint lobbyAt = hostLobby(lobby);
+    ASSERT_NE(lobbyAt.port, 0);
+    constexpr size_t kInFlight = 256;
+    constexpr uint32_t kAddresses = 64;
+    constexpr int kTries = 3;
+    const Endpoint copyAt{ipOf(127, 0, 13, 1), 0};
+    auto tryToJoin = [&](milliseconds& took) {
+        CProbe copy;
+        Found session;
+        session.sender = tcpAddress(lobbyAt);
+        session.device = tcpAddress(copyAt);
+        const auto start = Clock::now();
+        const HRESULT result = copy.connect(application, session, 0, milliseconds(20000));
+        took = std::chrono::duration_cast<milliseconds>(Clock::now() - start);
+        copy.close();
+        return result;
+    };
+    milliseconds took{};
+    ASSERT_EQ(tryToJoin(took), S_OK) << "the copy's first join, before the flood";
+
+    std::vector<uint32_t> addresses;
+    for (uint32_t i = 1; i <= kAddresses; ++i)
+        addresses.push_back(ipOf(127, 0, 14, uint8_t(i)));
+    const auto floodStart = Clock::now();
+    CConnectionFlood flood(addresses, lobbyAt, kInFlight, {playerHello(), {}},
+                           {.leaveWhenWelcomed = true, .addressesInTurn = true});
+    // The returning line is full: a hello of the flood found no place in it.
+    const std::string full = " refused at its hello: " + std::to_string(kReturningLinePlaces) +
+                             " hellos of addresses heard from before wait for a join";
+    ASSERT_FALSE(log.waitForLine("Connection from 127.0.14.", full, milliseconds(120000)).empty())
+        << testing::PrintToString(log.lines());
+    std::printf("the flood filled the returning line in %.1f s\n",
+                std::chrono::duration<double>(Clock::now() - floodStart).count());
+    size_t joinsAtLastJoin = 0;
+    int joins = 0;
+    for (int attempt = 0; attempt < kTries; ++attempt) {
+        // Every address of the flood has had its turn since the copy's last join (twice the
+        // addresses' joins: one that had no hello waiting at its turn has it later).
+        ASSERT_TRUE(flood.waitFor([&](const auto& n) { return n.welcomed >= joinsAtLastJoin + 2 * kAddresses; },
+                                  milliseconds(120000)))
+            << flood.counts().welcomed;
+        const CConnectionFlood::Counts before = flood.counts();
+        const HRESULT result = tryToJoin(took);
+        const CConnectionFlood::Counts after = flood.counts();
+        joinsAtLastJoin = after.welcomed;
+        EXPECT_EQ(result, S_OK) << attempt << "; the log:\n" << testing::PrintToString(log.lines());
+        joins += result == S_OK ? 1 : 0;
+        std::printf("try %d: %s in %lld ms (the flood meanwhile: %zu joins, %zu refusals)\n", attempt,
+                    result == S_OK ? "joined" : "not joined", static_cast<long long>(took.count()),
+                    after.welcomed - before.welcomed, after.refused - before.refused);
+    }
+    const CConnectionFlood::Counts n = flood.counts();
+    std::printf("the copy joined %d of %d times; the flood's %zu joins and %zu refusals in %.1f s\n", joins, kTries,
+                n.welcomed, n.refused, std::chrono::duration<double>(Clock::now() - floodStart).count());
 }
 
 // Search queries forged in the name of a victim, and of many addresses: the host answers a few of
