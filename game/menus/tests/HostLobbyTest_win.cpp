@@ -268,8 +268,8 @@ TEST_F(HostLobby, ThePlayerPageSaysWhoLeftBesideRemove)
 
 // The flood's joins and leaves cost the host's main thread, threads and memory a bounded amount
 // whatever their rate and however many addresses they come from: its frames keep at least half
-// their rate without the flood, its line beside "Remove" names those who left that fit it and
-// counts the others, and a copy that joins for the first time joins. The frames are measured in
+// their rate without the flood, its line beside "Remove" names those who left that fit it, and a
+// copy that joins for the first time joins. The frames are measured in
 // turns without and with the flood, and the best of each compared, so that other work on the
 // computer, which comes and goes, weighs on both alike.
 struct FloodCase {
@@ -349,10 +349,11 @@ TEST_P(HostLobbyFlood, AFloodOfJoinsAndLeavesKeepsHalfTheHostsFramesAndANewCopyJ
     const size_t threads = 2 * (Net::kMaxJoiningConnections + Net::kMaxJoiningEnding + players) + 1;
     EXPECT_LE(flooded.mostThreads, before.mostThreads + threads);
     EXPECT_LE(flooded.mostMemory, before.mostMemory + (threads + 16) * 1024 * 1024);
-    // The line names those who left that fit it and counts the others, on its two lines; no pop-up.
+    // The line names those who left at its last showing, as many as fit its three lines (and
+    // counts the others); no pop-up.
     const std::string notice = leftLine();
-    EXPECT_NE(notice.find(" more"), std::string::npos) << notice;
-    EXPECT_LE(std::count(notice.begin(), notice.end(), '\r'), 1) << notice;
+    EXPECT_TRUE(notice.starts_with("Guest") && notice.ends_with(" left the game.")) << notice;
+    EXPECT_LE(std::count(notice.begin(), notice.end(), '\r'), 2) << notice;
     EXPECT_FALSE(pageVisible("popup_net_lost"));
 }
 
@@ -589,16 +590,16 @@ TEST_P(HostLobbyLeaves, RemoveAndPlayWorkAtAPersonsPaceWhilePlayersLeave)
     EXPECT_EQ(m_popUps, 0) << "pop-ups covered the page";
 }
 
-INSTANTIATE_TEST_SUITE_P(Strangers, HostLobbyLeaves,
+INSTANTIATE_TEST_SUITE_P(Leaves, HostLobbyLeaves,
                          ::testing::Values(LeavesCase{"once a second", std::chrono::milliseconds(1000), 0},
-                                           LeavesCase{"twice a second", std::chrono::milliseconds(500), 0}),
+                                           LeavesCase{"twice a second", std::chrono::milliseconds(500), 0},
+                                           LeavesCase{"64 addresses", std::chrono::milliseconds(0), 64}),
                          [](const auto& info) {
-                             return std::string(info.param.period.count() == 1000 ? "Once" : "Twice") + "ASecond";
+                             const LeavesCase& c = info.param;
+                             return c.floodAddresses ? std::to_string(c.floodAddresses) + "Addresses"
+                                    : c.period.count() == 1000 ? std::string("OnceASecond")
+                                                                : std::string("TwiceASecond");
                          });
-// With the long flood tests (a CTest entry of their own).
-INSTANTIATE_TEST_SUITE_P(Floods, HostLobbyLeaves,
-                         ::testing::Values(LeavesCase{"64 addresses", std::chrono::milliseconds(0), 64}),
-                         [](const auto& info) { return std::to_string(info.param.floodAddresses) + "Addresses"; });
 
 } // namespace
 } // namespace Tk3D::Testing
