@@ -153,6 +153,29 @@ protected:
     {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
     }
+    // `host` hosts on a free port, this copy joins it from its join page, and the host puts it out
+    // of its session (its "remove" on the copy's last player): the pop-up shows. The host's port
+    // (0 after a fatal failure).
+    uint16_t joinAndBePutOut(Net::Testing::CProbe& host)
+    {
+        const uint16_t port = host.hostOnFreePort(kPoolApplicationGuid, L"Bar", 4, {}, 0x4854);
+        EXPECT_NE(port, 0);
+        playOnJoinPage(port);
+        if (port == 0 || HasFatalFailure() || !drawUntil([] { return sessionState().joined; })) {
+            ADD_FAILURE() << "the join did not connect";
+            return 0;
+        }
+        const DPNID joinerId = playerAt(host, false);
+        const auto start = std::chrono::steady_clock::now();
+        const char why[] = "the host removed its last player from the match";
+        if (joinerId == 0 || host.peer()->DestroyPeer(joinerId, why, sizeof why, 0) != S_OK ||
+            !drawUntil([] { return pageVisible("popup_net_lost"); })) {
+            ADD_FAILURE() << "the copy was not put out";
+            return 0;
+        }
+        std::printf("the put-out copy was told %.3f s after the host put it out\n", secondsSince(start));
+        return port;
+    }
     // How wide the pop-up's heading is drawn: the columns of its box (190,160 260 x 30 of the
     // layered image's 640 x 480, stretched over the window) that hold the heading's gold.
     int32_t headingWidth()
@@ -253,18 +276,7 @@ TEST_F(JoinAttemptLook, AGameStartWithoutThisCopysPlayersEndsTheJoinAsAFailedOne
 TEST_F(JoinAttemptLook, ACopyThatTheHostPutsOutReadsThatTheHostRemovedIt)
 {
     Net::Testing::CProbe host;
-    const uint16_t port = host.hostOnFreePort(kPoolApplicationGuid, L"Bar", 4, {}, 0x4854);
-    ASSERT_NE(port, 0);
-    ASSERT_NO_FATAL_FAILURE(playOnJoinPage(port));
-    ASSERT_TRUE(drawUntil([] { return sessionState().joined; })) << "the join did not connect";
-    const DPNID joinerId = playerAt(host, false);
-    ASSERT_NE(joinerId, 0u);
-
-    const auto start = std::chrono::steady_clock::now();
-    const char why[] = "the host removed its last player from the match";
-    ASSERT_EQ(host.peer()->DestroyPeer(joinerId, why, sizeof why, 0), S_OK);
-    ASSERT_TRUE(drawUntil([] { return pageVisible("popup_net_lost"); })) << "the copy was not told";
-    std::printf("the put-out copy was told %.3f s after the host put it out\n", secondsSince(start));
+    ASSERT_NE(joinAndBePutOut(host), 0);
     drawFrame();
     drawFrame();
     saveShot("join_removed");
@@ -281,15 +293,8 @@ TEST_F(JoinAttemptLook, ACopyThatTheHostPutsOutReadsThatTheHostRemovedIt)
 TEST_F(JoinAttemptLook, ARemovedComputerReadsAtEachTryThatTheHostMustHostAnew)
 {
     Net::Testing::CProbe host;
-    const uint16_t port = host.hostOnFreePort(kPoolApplicationGuid, L"Bar", 4, {}, 0x4854);
+    const uint16_t port = joinAndBePutOut(host);
     ASSERT_NE(port, 0);
-    ASSERT_NO_FATAL_FAILURE(playOnJoinPage(port));
-    ASSERT_TRUE(drawUntil([] { return sessionState().joined; })) << "the join did not connect";
-    const DPNID joinerId = playerAt(host, false);
-    ASSERT_NE(joinerId, 0u);
-    const char why[] = "the host removed its last player from the match";
-    ASSERT_EQ(host.peer()->DestroyPeer(joinerId, why, sizeof why, 0), S_OK);
-    ASSERT_TRUE(drawUntil([] { return pageVisible("popup_net_lost"); })) << "the copy was not told";
     click("popup_net_lost", "ok");
 
     for (int attempt = 1; attempt <= 2; ++attempt) {
