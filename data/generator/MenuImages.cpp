@@ -312,6 +312,8 @@ CMenuImage playerPage()
     image.label("label_match", "players_match", 268, 236, 300);
     image.table("table2", 268, 258, 330, 5, 18, {{6, 190}, {210, 114}});
     image.button("remove", "btn_remove", 268, 360, 100, 28, true);
+    // Beside "remove", on the host's page: who left its session's lobby (written by the game).
+    image.paragraph("info", 380, 356, 218, 48, kCellSize, kGold);
     image.backAndForward("play", "btn_play", true);
     return image.finish();
 }

@@ -45,11 +45,13 @@ const std::map<std::string, std::vector<Kind>, CNameLess> kLookedUp = {
     {"ptype_ai", {}},
     {"net_sessname_default", {kInteger}},
     // Why a network session ended: the host has gone, the host put this computer out, a join
-    // failed, or the names of the players who left (one, or a list that "net_names_and" ends, or
-    // "net_names_more" when not all fit); the host page's players who joined.
+    // failed (or failed because the host had put this computer out), or the names of the players
+    // who left (one, or a list that "net_names_and" ends, or "net_names_more" when not all fit);
+    // the host page's players who joined.
     {"net_lost_host", {}},
     {"net_removed", {}},
     {"net_join_failed", {}},
+    {"net_join_removed", {}},
     {"net_lost_player", {kText}},
     {"net_lost_players", {kText}},
     {"net_note_left", {kText}},

@@ -8,6 +8,7 @@
 
 #include "engine/app/Application_win.h"
 #include "engine/core/Clock.h"
+#include "engine/sheets/TextSheet_win.h"
 #include "engine/text/TextTable.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/InputLine_win.h"
@@ -126,14 +127,22 @@ std::string networkSummary(const JWorld& world, HWND window)
             listed += (listed.empty() ? "" : "|") + traceName(table->cellText(row, 0));
     line += " listed=" + (listed.empty() ? std::string("-") : listed);
     // The words shown about a partner who has gone (the pop-up under the menus, the note beside
-    // the in-game menu), while one of them shows.
-    bool noticeShown = false;
-    for (const char* name : {"popup_net_lost", "ingame_net_note"}) {
+    // the in-game menu), while one of them shows; else the line of the host's player page that
+    // names who left its lobby, while that page shows.
+    auto shown = [](const char* name) {
         const auto it = UI::getControlMap().find(name);
-        noticeShown = noticeShown || (it != UI::getControlMap().end() && it->second && it->second->isVisible());
+        return it != UI::getControlMap().end() && it->second && it->second->isVisible() ? it->second : nullptr;
+    };
+    std::string notice;
+    if (shown("popup_net_lost") || shown("ingame_net_note")) {
+        notice = session.lostNotice;
+    } else if (UI::JUIObject* players = shown("common_game_players")) {
+        JPtr<JTextSheet> left;
+        if (players->findNamedControl("info", left) && left->textImage())
+            notice = left->textImage()->text;
     }
-    line += " notice=" +
-            (noticeShown && !session.lostNotice.empty() ? traceName(session.lostNotice) : std::string("-"));
+    const bool blank = notice.find_first_not_of(" \r\n") == std::string::npos;
+    line += " notice=" + (blank ? std::string("-") : traceName(notice));
     return line;
 }
 

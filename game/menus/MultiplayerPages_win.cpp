@@ -43,6 +43,21 @@ std::string goneNotice(const JTextSheet* info, const char* oneKey, const char* s
                          namesBoxOf(*info->textImage(), info->layerBox, at(3, 0), at(3, 1), UI::gdiTextMeasurer()));
 }
 
+// The line of the host's player page that names who left its lobby, when the page has one.
+bool lobbyLeftLine(JPtr<JTextSheet>& line)
+{
+    UI::JUIObject* page = registeredPage("common_game_players");
+    return page && page->findNamedControl("info", line);
+}
+
+// The line says nothing: a new session, or a match at this computer.
+void clearLobbyLeftLine()
+{
+    JPtr<JTextSheet> line;
+    if (lobbyLeftLine(line))
+        JTextSheet::setText(line.get(), "", true);
+}
+
 void forgetGone()
 {
     sessionState().lostPlayers.clear();
@@ -107,21 +122,26 @@ public:
         showLostPopup(m_lostTitle, text);
         forgetGone();
     }
+    // The line beside "remove" names those who left at this showing of the lobby's changes (the
+    // names that fit it, and how many more). It takes no input and lies over no control, so that
+    // however often players leave, the host goes on with its list, "remove" and "play"; the page
+    // it is on goes with the lobby.
     void showPlayersLeft(const std::vector<std::string>& names) override
     {
-        UI::JUIObject* popup = registeredPage("popup_net_lost");
-        nameGone(popup && popup->isVisible(), names);
-        JPtr<JTextSheet> info;
-        if (popup)
-            popup->findNamedControl("info", info);
-        showLostPopup(m_lostTitle, goneNotice(info.get(), "net_lost_player", "net_lost_players"));
+        nameGone(false, names);
+        JPtr<JTextSheet> line;
+        if (lobbyLeftLine(line))
+            JTextSheet::setText(line.get(), goneNotice(line.get(), "net_lost_player", "net_lost_players"), true);
     }
     // A join that never connected: nothing was lost, so the pop-up is headed by the failure the
     // session reports (the commentary's "net_connfailed") and says that the session could not be
-    // joined.
+    // joined; or, when the host refused it because it had put this computer out of the session
+    // (DPNERR_NOTALLOWED, which a host gives for nothing else), that it did, and that only a new
+    // session lets this computer back.
     void showJoinFailed()
     {
-        showLostPopup(getText("comm_net_connfailed"), getText("net_join_failed"));
+        const bool removed = sessionState().joinFailure == DPNERR_NOTALLOWED;
+        showLostPopup(getText("comm_net_connfailed"), getText(removed ? "net_join_removed" : "net_join_failed"));
         forgetGone();
     }
     bool hostLobbyShown() override { return m_world.hostLobbyShown(); }
@@ -298,6 +318,7 @@ void JWorld::bindMultiplayerPages()
 
     for (const char* page : kHostMatchPages)
         lookupPage(page)->onHide.hook(this, &JWorld::onHostMatchPageHidden);
+    lookupPage("common_game_players")->onShow.hook(this, &JWorld::onShowMatchPlayers);
 
     // The host's game start at a joined machine: the waiting pop-up closes (only that one: with
     // no pop-up shown a modal return would end the program) and the game starts with the
@@ -332,9 +353,17 @@ void JWorld::onCloseNetworkSession(JNode*)
 void JWorld::onShowHostPage(JNode*)
 {
     JNMsg::hostSession(*this);
-    // A new session: nobody has joined it yet.
+    // A new session: nobody has joined it yet, nor left it.
+    clearLobbyLeftLine();
     if (boundPages())
         boundPages()->showJoined();
+}
+
+void JWorld::onShowMatchPlayers(JNode*)
+{
+    // Only a hosted session's lobby names those who left it.
+    if (!(peer && sessionHost))
+        clearLobbyLeftLine();
 }
 
 void JWorld::onShowJoinPage(JNode* page)

@@ -2,6 +2,7 @@
 // created and deleted through their pop-ups, and "play".
 #include "game/menus/PlayerPages_win.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -128,11 +129,13 @@ void JWorld::refreshPlayerTables(JNode*)
 
     // The tables are rebuilt whenever the session's players or the chosen session change; a row
     // the player selected stays selected while its entry is still listed, so that such a change
-    // between the player's click on a row and "add" does not lose the click.
+    // between the player's click on a row and "add" or "remove" does not lose the click.
     const int32_t computerRow = selectedRowBelow(c.computerTable, computerRows.size());
     const JPlayer* keptComputer = computerRow >= 0 ? computerRows[std::size_t(computerRow)].get() : nullptr;
     const int32_t profileRow = selectedRowBelow(c.profileTable, profileRows.size());
     const JPlayer* keptProfile = profileRow >= 0 ? profileRows[std::size_t(profileRow)].second.get() : nullptr;
+    const int32_t matchRow = selectedRowBelow(c.matchTable, matchRows.size());
+    const JPtr<JPlayer> keptMatch = matchRow >= 0 ? matchRows[std::size_t(matchRow)] : nullptr;
 
     computerRows.clear();
     if (c.computerTable) {
@@ -160,12 +163,14 @@ void JWorld::refreshPlayerTables(JNode*)
     c.profileTable->setSelectedRow(rowOf(profileRows, keptProfile, [](const auto& row) { return row.second.get(); }));
 
     const JPlayer::PlayerList& players = JPlayer::getPlayers();
+    matchRows.assign(players.begin(), players.end());
     c.matchTable->clear();
     for (std::size_t i = 0; i < players.size(); ++i) {
         c.matchTable->setCellText(int32_t(i), 0, players[i]->getName());
         c.matchTable->setCellText(int32_t(i), 1, effects().getText(players[i]->getTypeName()));
     }
-    c.matchTable->setSelectedRow(-1);
+    c.matchTable->setSelectedRow(
+        rowOf(matchRows, keptMatch.get(), [](const JPtr<JPlayer>& row) { return row.get(); }));
 
     std::optional<CPlayerLimits> limits;
     if (pendingGame)
@@ -211,12 +216,16 @@ void JWorld::onRemovePlayer(JNode*)
 {
     if (!playerPage)
         return;
-    JPlayer::PlayerList& players = JPlayer::getPlayers();
-    const int32_t row = selectedRowBelow(playerPage->matchTable, players.size());
+    const int32_t row = selectedRowBelow(playerPage->matchTable, matchRows.size());
     if (row < 0)
         return;
-    // A machine that joined the host's session goes with its last player.
-    JNMsg::removeLobbyPlayer(*this, size_t(row));
+    // The player that the selected row shows, wherever the match has it now: players who joined
+    // or left the host's lobby since the table was written have moved the others. A machine that
+    // joined the host's session goes with its last player.
+    const JPlayer::PlayerList& players = JPlayer::getPlayers();
+    const auto shown = std::find(players.begin(), players.end(), matchRows[std::size_t(row)]);
+    if (shown != players.end())
+        JNMsg::removeLobbyPlayer(*this, size_t(shown - players.begin()));
     refreshPlayerTables();
 }
 

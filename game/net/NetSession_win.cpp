@@ -376,6 +376,7 @@ void JNMsg::startJoin(JWorld& world)
     if (!peer || row < 0 || size_t(row) >= s.availableHosts.size())
         return;
     world.showMessage("net_connecting", {});
+    s.joinFailure = S_OK;
     const CAvailableHost host = s.availableHosts[size_t(row)];
 
     if (UI::JRadioGroup* cue = settingsGroup("cue_type"))
@@ -524,6 +525,7 @@ void JNMsg::pollNetwork(JWorld& world)
                     s.pages->showJoinProgress(true);
             } else {
                 world.showMessage("net_connfailed", {});
+                s.joinFailure = result;
                 leaveSession(world);
             }
         }

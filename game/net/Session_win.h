@@ -60,8 +60,8 @@ public:
     virtual void showPartnerLeftNote(const std::vector<std::string>& /*names*/) {}
     // The session ended while the menus show: a pop-up says so in `text`.
     virtual void showSessionLost(const std::string& /*text*/) {}
-    // Joined players `names` left the host's lobby: the pop-up names them, and those it still
-    // shows as gone.
+    // Joined players `names` left the host's lobby: the line beside "remove" on the host's player
+    // page names them (no pop-up: leaves never keep the host from its page).
     virtual void showPlayersLeft(const std::vector<std::string>& /*names*/) {}
     // Whether a page of the host's lobby is shown (the host page, or the game settings and
     // player pages the host goes on to): a pending lobby leave then keeps the hosted session.
@@ -86,6 +86,9 @@ struct CSessionState {
     // A joiner's connection to the host, reported made by the poll (main thread): the waiting
     // pop-up then waits for the host's start. False again when the session is left.
     bool joined = false;
+    // Why the last join failed, as its connection attempt reported it (main thread): the pages say
+    // so when the waiting pop-up gives way. S_OK from each join's start until one fails.
+    HRESULT joinFailure = S_OK;
     std::vector<CAvailableHost> availableHosts; // main thread
     // A found host was applied to availableHosts since the table was last filled (main thread):
     // its reply can arrive after the poll that took hostListChanged.

@@ -247,6 +247,8 @@ public:
     // The host's own game settings and player pages hidden: the lobby leave is scheduled as for
     // the host page (it is carried out only when none of the three pages is shown by then).
     void onHostMatchPageHidden(JNode* page);
+    // "common_game_players" shown outside a hosted session: its line of who left a lobby is emptied.
+    void onShowMatchPlayers(JNode* page);
     // Whether the host page, "common_game_settings" or "common_game_players" is shown.
     bool hostLobbyShown() const;
 
@@ -697,9 +699,10 @@ public:
     // The tables and buttons of the player page shown last and the pop-up's name line and "ok"
     // (device types; bindPlayerPages makes the holder).
     std::shared_ptr<CPlayerPageControls> playerPage;
-    // What each row of the computer table and of the profile table shows.
+    // What each row of the computer table, of the profile table and of the match table shows.
     std::vector<JPtr<JAIPlayer>> computerRows;
     std::vector<std::pair<std::string, JPtr<JPlayer>>> profileRows;
+    std::vector<JPtr<JPlayer>> matchRows;
     // ---- Saved-game pages (game/menus/SavedGamePages_win.cpp) ----------------------------------
     // Binds "page_loadgame", "page_ingame_savegame", "popup_savename_edit" and "yes" of
     // "popup_query_delete_save"; a missing or mistyped control raises the lookup error naming it.

@@ -27,9 +27,9 @@
 //    DPNERR_HOSTTERMINATEDSESSION (a lost host gives DPNERR_CONNECTIONLOST), and the host's
 //    DPN_MSGID_DESTROY_PLAYER (DPNDESTROYPLAYERREASON_HOSTDESTROYEDPLAYER) follows once that
 //    connection has closed. From then on until the session ends every hello from that player's
-//    address is refused at once (DPNERR_HOSTREJECTEDCONNECTION; the addresses of the last 256
-//    players so put out are kept). The destroy data is not sent: its text is the reason the error
-//    log gives. The address object keeps named components (SetSP,
+//    address is refused at once with DPNERR_NOTALLOWED, which no other refusal gives (the
+//    addresses of the last 256 players so put out are kept). The destroy data is not sent: its
+//    text is the reason the error log gives. The address object keeps named components (SetSP,
 //    AddComponent, GetComponentByName/ByIndex, Duplicate, ...); its URL members answer E_NOTIMPL.
 //  - Hosting binds TCP and UDP to the same port: the device address's port, or the first free one
 //    of 2302 to 2317 (kSessionPortFirst, kSessionPortCount in Endpoint.h), on every interface. It

@@ -26,11 +26,11 @@ std::string noPlaceText(const CJoinLine::Arrival& a)
     return std::to_string(kReturningLinePlaces) + " hellos of addresses heard from before wait for a join";
 }
 
-// The joiner reads that the host refused it (its Connect fails), and the host closes.
-void refuseAtHello(CSocket& socket, Endpoint remote, const std::string& why)
+// The joiner reads that the host refused it (its Connect fails with `result`), and the host closes.
+void refuseAtHello(CSocket& socket, Endpoint remote, const std::string& why, HRESULT result)
 {
     logPeerLine(remote.ip, "Connection from " + endpointText(remote) + " refused at its hello: " + why);
-    const std::vector<uint8_t> refusal = encodeFrame(RefuseFrame{static_cast<uint32_t>(DPNERR_HOSTREJECTEDCONNECTION)});
+    const std::vector<uint8_t> refusal = encodeFrame(RefuseFrame{static_cast<uint32_t>(result)});
     // A few bytes on a connection that has sent nothing back: they fit its empty send buffer.
     ::send(socket.get(), reinterpret_cast<const char*>(refusal.data()), int(refusal.size()), 0);
     shutdown(socket.get(), SD_SEND);
@@ -98,19 +98,20 @@ void CGreeter::lineUp(Greeted g, Clock::time_point now)
     // Nothing more is read here: the connection that takes it over reads what follows.
     WSAEventSelect(g.socket.get(), nullptr, 0);
     if (const std::optional<std::string> why = m_refuses(g.remote.ip)) {
-        refuseAtHello(g.socket, g.remote, *why);
+        refuseAtHello(g.socket, g.remote, *why, kRefusedAddressResult);
         return;
     }
     const CJoinLine::Arrival arrival = m_line.arrive(g.remote.ip, g.line, millisecondsOf(now));
     if (arrival.refusal != CJoinLine::Refusal::None) {
-        refuseAtHello(g.socket, g.remote, noPlaceText(arrival));
+        refuseAtHello(g.socket, g.remote, noPlaceText(arrival), DPNERR_HOSTREJECTEDCONNECTION);
         return;
     }
     if (const auto displaced = m_waiting.find(arrival.displaced); displaced != m_waiting.end()) {
         Greeted& d = displaced->second;
         refuseAtHello(d.socket, d.remote,
                       "its place in the line went to a hello from an address with none waiting (" +
-                          noPlaceText(CJoinLine::Arrival{CJoinLine::Refusal::LineFull, CJoinLine::Line::Returning}) + ")");
+                          noPlaceText(CJoinLine::Arrival{CJoinLine::Refusal::LineFull, CJoinLine::Line::Returning}) + ")",
+                      DPNERR_HOSTREJECTEDCONNECTION);
         m_waiting.erase(displaced);
     }
     m_waiting.emplace(arrival.ticket, std::move(g));
@@ -135,7 +136,7 @@ void CGreeter::offer(Clock::time_point now)
             Greeted& g = it->second;
             // The host may have put its address out while it waited.
             if (const std::optional<std::string> why = m_refuses(g.remote.ip)) {
-                refuseAtHello(g.socket, g.remote, *why);
+                refuseAtHello(g.socket, g.remote, *why, kRefusedAddressResult);
                 m_line.leave(ticket);
                 m_waiting.erase(it);
                 continue;

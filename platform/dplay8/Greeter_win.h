@@ -8,6 +8,8 @@
 
 #include "platform/dplay8/Socket_win.h"
 
+#include <dplay8.h>
+
 #include <functional>
 #include <map>
 #include <optional>
@@ -20,11 +22,17 @@
 
 namespace Tk3D::Net {
 
+// What a joiner reads (its Connect's result) when the host refuses its hello because the host put a
+// player of its address out of this session: its own code, so that the joining game can say so; any
+// other refusal at the hello is DPNERR_HOSTREJECTEDCONNECTION or the reason's own code.
+inline constexpr HRESULT kRefusedAddressResult = DPNERR_NOTALLOWED;
+
 class CGreeter {
 public:
     // Takes the connection (`socket` moved from) and true, or false when it has no place for it yet.
     using TakeHello = std::function<bool(CSocket& socket, Endpoint remote, CConnection::Inbound& hello)>;
-    // Why every hello from this address is refused, if it is.
+    // Why every hello from this address is refused, if it is: the host put a player of that
+    // address out of its session. The joiner is refused with kRefusedAddressResult.
     using RefusesAddress = std::function<std::optional<std::string>(uint32_t ip)>;
 
     // `event` is set when one of the sockets has something to read or was closed.

@@ -205,7 +205,7 @@ void CPeer::admit(CConnection& connection, const HelloFrame& hello, std::unique_
         why = "it names another session of this host";
     } else if (m_removed.contains(connection.remote().ip)) {
         // Put out while this hello waited.
-        refusal = DPNERR_HOSTREJECTEDCONNECTION;
+        refusal = kRefusedAddressResult;
         why = removedAddressText();
     } else if (playersInSessionLocked() + m_admitting >= limit) {
         refusal = DPNERR_SESSIONFULL;

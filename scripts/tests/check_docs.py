@@ -140,7 +140,7 @@ CONSTANTS = [
     Figure(NETWORK, "the addresses of the last {} computers so put out", HOST_LIMITS, ("kMaxRemovedAddresses",)),
     Figure(NETWORK, "wait {} s to serve the next connection", ("platform/dplay8/ThreadGroup.h",), ("kIdleWait / 1000",)),
     Figure(NETWORK, "at most every {} ms however fast", ("game/net/Session_win.h",), ("kLobbyShowIntervalMs",)),
-    Figure(NETWORK, "the pop-up keeps {} names", ("game/menus/MultiplayerPages_win.cpp",), ("kMaxNamedPlayers",)),
+    Figure(NETWORK, "the line keeps {} names", ("game/menus/MultiplayerPages_win.cpp",), ("kMaxNamedPlayers",)),
     Figure(NETWORK, "a frame broken off and then {} s of silence", CONNECTION, ("silenceTimeout / 1000",)),
     Figure(NETWORK, "address to the error log: at most {} such lines a second", ("platform/dplay8/PeerLog_win.h",),
            ("kMaxPeerLogLinesPerSecond",)),

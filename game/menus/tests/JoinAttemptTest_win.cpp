@@ -2,8 +2,9 @@
 // process refuses every connection; the join page's play shows the waiting pop-up, the refusal
 // arrives, and the player is back on a page that works, with the match he had put together. On
 // the game's own pages, the pop-up says that the join failed (also when the host's match began
-// without this copy's players), that the host removed this copy from its session, or, when a
-// joined session ends, that the connection was lost.
+// without this copy's players), that the host removed this copy from its session, that a later
+// try from this computer is refused until the host hosts anew, or, when a joined session ends,
+// that the connection was lost.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -152,6 +153,29 @@ protected:
     {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
     }
+    // `host` hosts on a free port, this copy joins it from its join page, and the host puts it out
+    // of its session (its "remove" on the copy's last player): the pop-up shows. The host's port
+    // (0 after a fatal failure).
+    uint16_t joinAndBePutOut(Net::Testing::CProbe& host)
+    {
+        const uint16_t port = host.hostOnFreePort(kPoolApplicationGuid, L"Bar", 4, {}, 0x4854);
+        EXPECT_NE(port, 0);
+        playOnJoinPage(port);
+        if (port == 0 || HasFatalFailure() || !drawUntil([] { return sessionState().joined; })) {
+            ADD_FAILURE() << "the join did not connect";
+            return 0;
+        }
+        const DPNID joinerId = playerAt(host, false);
+        const auto start = std::chrono::steady_clock::now();
+        const char why[] = "the host removed its last player from the match";
+        if (joinerId == 0 || host.peer()->DestroyPeer(joinerId, why, sizeof why, 0) != S_OK ||
+            !drawUntil([] { return pageVisible("popup_net_lost"); })) {
+            ADD_FAILURE() << "the copy was not put out";
+            return 0;
+        }
+        std::printf("the put-out copy was told %.3f s after the host put it out\n", secondsSince(start));
+        return port;
+    }
     // How wide the pop-up's heading is drawn: the columns of its box (190,160 260 x 30 of the
     // layered image's 640 x 480, stretched over the window) that hold the heading's gold.
     int32_t headingWidth()
@@ -252,18 +276,7 @@ TEST_F(JoinAttemptLook, AGameStartWithoutThisCopysPlayersEndsTheJoinAsAFailedOne
 TEST_F(JoinAttemptLook, ACopyThatTheHostPutsOutReadsThatTheHostRemovedIt)
 {
     Net::Testing::CProbe host;
-    const uint16_t port = host.hostOnFreePort(kPoolApplicationGuid, L"Bar", 4, {}, 0x4854);
-    ASSERT_NE(port, 0);
-    ASSERT_NO_FATAL_FAILURE(playOnJoinPage(port));
-    ASSERT_TRUE(drawUntil([] { return sessionState().joined; })) << "the join did not connect";
-    const DPNID joinerId = playerAt(host, false);
-    ASSERT_NE(joinerId, 0u);
-
-    const auto start = std::chrono::steady_clock::now();
-    const char why[] = "the host removed its last player from the match";
-    ASSERT_EQ(host.peer()->DestroyPeer(joinerId, why, sizeof why, 0), S_OK);
-    ASSERT_TRUE(drawUntil([] { return pageVisible("popup_net_lost"); })) << "the copy was not told";
-    std::printf("the put-out copy was told %.3f s after the host put it out\n", secondsSince(start));
+    ASSERT_NE(joinAndBePutOut(host), 0);
     drawFrame();
     drawFrame();
     saveShot("join_removed");
@@ -271,6 +284,34 @@ TEST_F(JoinAttemptLook, ACopyThatTheHostPutsOutReadsThatTheHostRemovedIt)
     EXPECT_EQ(shownText("popup_net_lost", "info"), getText("net_removed"));
     EXPECT_FALSE(world->peer) << "the session was left";
     EXPECT_FALSE(isInputCaptured());
+}
+
+// Once the host has put this computer out of its session, every later try from it (the same copy,
+// or another copy on this computer) is refused while the session stays listed: the pop-up says, in
+// the game's words, that the host removed this computer and that only a new session lets it back,
+// over the join page, at each try.
+TEST_F(JoinAttemptLook, ARemovedComputerReadsAtEachTryThatTheHostMustHostAnew)
+{
+    Net::Testing::CProbe host;
+    const uint16_t port = joinAndBePutOut(host);
+    ASSERT_NE(port, 0);
+    click("popup_net_lost", "ok");
+
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        ASSERT_NO_FATAL_FAILURE(playOnJoinPage(port));
+        ASSERT_TRUE(drawUntil([] { return pageVisible("popup_net_lost"); })) << "the try was not refused";
+        drawFrame();
+        drawFrame();
+        saveShot("join_refused_removed");
+        EXPECT_EQ(shownText("popup_net_lost", "heading"), getText("comm_net_connfailed"));
+        EXPECT_EQ(shownText("popup_net_lost", "info"), getText("net_join_removed"));
+        EXPECT_TRUE(pageVisible("page_multiplayer_join"));
+        EXPECT_EQ(world->playerPage->matchTable->cellText(0, 0), "Ann") << "the player left \"In the match\"";
+        EXPECT_FALSE(isInputCaptured());
+        click("popup_net_lost", "ok");
+        drawFrame();
+    }
 }
 
 } // namespace

@@ -214,9 +214,10 @@ TEST_F(MenuLook, NetworkPagesSayWhatGoesOn)
 }
 
 // Players who leave at once are all named: a joined machine's two players leaving the host's
-// lobby, a third leaving while the pop-up still says so, the other machine's two players leaving a
-// match.
-TEST_F(MenuLook, ThePopUpAndTheNoteNameEveryPlayerWhoLeft)
+// lobby, on the line beside "Remove" of its player page (no pop-up over the page), then two
+// machines' players leaving together, written anew; the other machine's two players leaving a
+// match, in the note beside the in-game menu.
+TEST_F(MenuLook, TheLineAndTheNoteNameEveryPlayerWhoLeft)
 {
     const auto leave = [&](DPNID computer) {
         makeJ<JNMsgPlayerUpdate>(*world, computer, std::vector<uint8_t>())->apply();
@@ -233,18 +234,18 @@ TEST_F(MenuLook, ThePopUpAndTheNoteNameEveryPlayerWhoLeft)
     const auto shows = [&](const std::string& text) {
         return eventually([&] {
             drawFrame();
-            return pageText("popup_net_lost", "info") == text;
+            return pageText("common_game_players", "info") == text;
         });
     };
     leave(9);
-    EXPECT_TRUE(shows("Bert and Cy\rhave left the game.")) << pageText("popup_net_lost", "info");
+    EXPECT_TRUE(shows("Bert and Cy\rhave left the game.")) << pageText("common_game_players", "info");
+    EXPECT_FALSE(lookupPage("popup_net_lost")->isVisible());
     leave(10);
-    EXPECT_TRUE(shows("Bert, Cy and Dee\rhave left the game.")) << pageText("popup_net_lost", "info");
-    saveShot("menu_look_players_left");
-    UI::JUIObject::modalReturn(); // "ok"
     leave(11);
-    EXPECT_TRUE(shows("Eve has left the game.")) << "a new pop-up names only who left now";
-    UI::JUIObject::modalReturn();
+    EXPECT_TRUE(shows("Dee and Eve\rhave left the game.")) << "the line names only who left now";
+    saveShot("menu_look_players_left");
+    EXPECT_FALSE(lookupPage("popup_net_lost")->isVisible());
+    EXPECT_TRUE(UI::uiState().modalStack.empty());
     ASSERT_EQ(JPlayer::getPlayers().size(), 1u);
 
     // A match of Ann here against Bert and Cy at computer 9.
@@ -294,11 +295,12 @@ TEST_F(MenuLook, ThePopUpsTextsStandUnderTheirHeadingsInsideTheirFrames)
     pages.showSessionLost(getText("net_lost_host"));
     const CInks lost = drawn("menu_look_popup_lost");
     UI::JUIObject::modalReturn();
-    pages.showPlayersLeft({"Bert", "Cy", "Dee", "Eve", "Fay", "Gus", "Hal"});
-    const CInks left = drawn("menu_look_popup_players_left");
+    // The longest text: three lines.
+    pages.showSessionLost(getText("net_join_removed"));
+    const CInks removed = drawn("menu_look_popup_join_removed");
     UI::JUIObject::modalReturn();
 
-    for (const auto& [what, inks] : {std::pair{"waiting", wait}, {"host left", lost}, {"players left", left}}) {
+    for (const auto& [what, inks] : {std::pair{"waiting", wait}, {"host left", lost}, {"removed", removed}}) {
         SCOPED_TRACE(what);
         ASSERT_GT(inks.heading.right, inks.heading.left) << "no heading";
         ASSERT_GT(inks.text.right, inks.text.left) << "no text";
@@ -308,7 +310,7 @@ TEST_F(MenuLook, ThePopUpsTextsStandUnderTheirHeadingsInsideTheirFrames)
         EXPECT_GE(inks.text.top, inks.heading.bottom + 12) << "the text stands clear below the heading";
     }
     EXPECT_NEAR(lost.text.top, wait.text.top, 3) << "the lost connection's text stands as high as the waiting one's";
-    EXPECT_NEAR(left.text.top, wait.text.top, 3);
+    EXPECT_NEAR(removed.text.top, wait.text.top, 3);
 }
 
 } // namespace

@@ -150,9 +150,9 @@ std::map<std::string, std::vector<std::string>> writtenTexts()
         const CMatrix& at = sheet->getTransform();
         return namesBoxOf(*sheet->textImage(), sheet->layerBox, at(3, 0), at(3, 1), UI::gdiTextMeasurer());
     };
-    const CNamesBox lostBox = box("popup_net_lost", "info"), noteBox = box("ingame_net_note", "info"),
+    const CNamesBox leftBox = box("common_game_players", "info"), noteBox = box("ingame_net_note", "info"),
                     joinedBox = box("page_multiplayer_host", "info");
-    EXPECT_GE(lostBox.lines, 3u) << "the pop-up's lines";
+    EXPECT_GE(leftBox.lines, 2u) << "the lines beside \"Remove\"";
     std::vector<std::vector<std::string>> named;
     for (int32_t i = 1; i < most; ++i) {
         named.emplace_back();
@@ -168,7 +168,7 @@ std::map<std::string, std::vector<std::string>> writtenTexts()
             texts["net_host.psd/info"].push_back(waiting->second);
     EXPECT_EQ(texts["net_host.psd/info"].size(), 1u) << "the host page's waiting text";
     for (const std::vector<std::string>& names : named) {
-        texts["net_lost.psd/info"].push_back(playersNotice("net_lost_player", "net_lost_players", names, 0, lostBox));
+        texts["players.psd/info"].push_back(playersNotice("net_lost_player", "net_lost_players", names, 0, leftBox));
         texts["ingame_note.psd/info"].push_back(
             playersNotice("net_note_left", "net_note_left_players", names, 0, noteBox));
         texts["net_host.psd/info"].push_back(
@@ -177,6 +177,7 @@ std::map<std::string, std::vector<std::string>> writtenTexts()
     texts["net_lost.psd/info"].push_back(getText("net_lost_host"));
     texts["net_lost.psd/info"].push_back(getText("net_removed"));
     texts["net_lost.psd/info"].push_back(getText("net_join_failed"));
+    texts["net_lost.psd/info"].push_back(getText("net_join_removed"));
     // The pop-up's own heading, and the failure of a join that never connected.
     std::vector<std::string>& headings = texts["net_lost.psd/heading"];
     if (const JTextTable::Entries* lost = localisedTexts("net_lost.psd"))
@@ -267,7 +268,7 @@ TEST_F(MenuTextFit, EveryTextOfEveryPageFitsItsControl)
     const auto written = writtenTexts();
     EXPECT_GT(written.at("keys.psd/table0_*_1").size(), 90u) << "the devices' buttons";
     EXPECT_GE(written.at("computers.psd/table0_*_0").size(), 3u) << "the computer players";
-    EXPECT_GE(written.at("net_lost.psd/info").size(), 6u) << "one, two, the most players who can leave and floods";
+    EXPECT_GE(written.at("players.psd/info").size(), 6u) << "one, two, the most players who can leave and floods";
 
     CTextLayerSource source;
     source.charset = getEngineCharset();

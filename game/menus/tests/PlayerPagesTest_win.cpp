@@ -301,6 +301,38 @@ TEST_F(PlayerPagesTest, ASelectedRowOutlivesAChangeOfTheSessionBeforeAdd)
     EXPECT_EQ(c.profileTable->selectedRow, -1);
 }
 
+// Players who join or leave the host's lobby rebuild "In the match" between the host's click on a
+// row and "remove", or have changed the match before the table shows it: "remove" takes the player
+// the selected row shows, wherever the match has it now, and no other.
+TEST_F(PlayerPagesTest, RemoveTakesThePlayerTheSelectedRowShowsWhateverJoinedOrLeft)
+{
+    pendGame(2, 8);
+    common->fireOnShow(common);
+    CPlayerPageControls& c = shown();
+    JPlayer::PlayerList& players = JPlayer::getPlayers();
+    players = {makeJ<JRemotePlayer>("Ann", 7), makeJ<JRemotePlayer>("Bert", 8), makeJ<JRemotePlayer>("Cy", 9),
+               makeJ<JRemotePlayer>("Dee", 10)};
+    world().refreshPlayerTables();
+    select(*c.matchTable, 2);
+    // Ann's machine leaves, and Eve's joins: the tables are rebuilt, Cy's row moves up and stays
+    // selected.
+    players.erase(players.begin());
+    players.push_back(makeJ<JRemotePlayer>("Eve", 11));
+    world().refreshPlayerTables();
+    EXPECT_EQ(c.matchTable->selectedRow, 1);
+    // Bert's machine leaves before the table shows it: "remove" takes Cy all the same.
+    players.erase(players.begin());
+    click(*c.removeButton);
+    EXPECT_EQ(matchNames(), (std::vector<std::string>{"Dee", "Eve"}));
+    EXPECT_EQ(c.matchTable->selectedRow, -1);
+
+    // The selected row's player has left before "remove": nobody is removed.
+    select(*c.matchTable, 1);
+    players.pop_back();
+    click(*c.removeButton);
+    EXPECT_EQ(matchNames(), std::vector<std::string>{"Dee"});
+}
+
 TEST_F(PlayerPagesTest, OneSelectionAcrossTheComputerAndProfileTables)
 {
     pendGame(2, 4);

@@ -868,7 +868,7 @@ TEST_F(SessionHostedNineBall, ASessionFullOfStrangersIsClearedByRemovingAStrange
     }
     // The removed machine knocks again at once: refused at its hello, its place stays free.
     CProbe again;
-    EXPECT_EQ(join(again, peerInfoText({"Stranger 3"})), DPNERR_HOSTREJECTEDCONNECTION);
+    EXPECT_EQ(join(again, peerInfoText({"Stranger 3"})), DPNERR_NOTALLOWED);
     EXPECT_FALSE(log.waitForLine("Connection from 127.0.0.1:",
                                  " refused at its hello: the host put a player of its address out of this session")
                      .empty())

@@ -720,11 +720,17 @@ TEST_F(HostUnderAttack, AStrangerPutOutJoinsNoMoreAndARealCopyTakesItsPlace)
     ASSERT_EQ(host.peer()->DestroyPeer(strangerId, why, sizeof why, 0), S_OK);
     EXPECT_TRUE(Tk3D::Testing::eventually([&] { return seated + refused >= 2; }));
     EXPECT_EQ(seated, 1) << "the stranger came straight back";
-    EXPECT_EQ(lastRefusal, uint32_t(DPNERR_HOSTREJECTEDCONNECTION));
+    // Refused with a code of its own, by which a joining game tells its player why.
+    EXPECT_EQ(lastRefusal, uint32_t(DPNERR_NOTALLOWED));
     EXPECT_FALSE(log.waitForLine("Connection from 127.0.9.1:",
                                  " refused at its hello: the host put a player of its address out of this session")
                      .empty())
         << testing::PrintToString(log.lines());
+    // So is another copy on that computer, never put out itself: this layer's joiner reads it.
+    CProbe sameComputer;
+    Found fromThere = session;
+    fromThere.device = tcpAddress(Endpoint{strangerIp, 0});
+    EXPECT_EQ(sameComputer.connect(application, fromThere, 0), DPNERR_NOTALLOWED);
 
     // The real copy takes the place while the stranger goes on knocking, refused each time.
     EXPECT_EQ(real.connect(application, session, 0), S_OK) << "the put-out stranger's place went to someone else";

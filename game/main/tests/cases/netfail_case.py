@@ -8,15 +8,15 @@ datagram of the search, for the whole case.
 The host survives; a fresh joiner "Bert" (its own Storage) joins the host's player "Ann" six times,
 and each time it goes at another moment:
   1. menus: the joiner waits in its pop-up; its process is killed: the host's player page drops
-     Bert and "popup_net_lost" says that Bert has left; "ok" closes it;
+     Bert and says beside "Remove" that Bert has left, with no pop-up over the page;
   2. aiming: the match runs, the host's in-game menu is open; the joiner is killed: the host shows
      its in-game menu with "resumegame" greyed and the note saying who left; "quit" goes straight
      back to the start menu, and the host hosts again;
   3. during a shot: the joiner is killed while the balls roll;
   4. the shot-end exchange: the joiner is killed as the striking copy ends the shot;
   5. menus again: the network is cut while the joiner waits: its pop-up gives way to
-     "popup_net_lost" saying that the host has left, over the start menu, and the host's says that
-     Bert has left;
+     "popup_net_lost" saying that the host has left, over the start menu, and the host's player
+     page says that Bert has left;
   6. the network is cut after each side has struck once, both copies agreeing on every shot while
      the relay delays: both show the note, both go back to the start menu, and both end with 0,
      their settings written and their error logs empty."""
@@ -131,13 +131,11 @@ class Netfail:
         copy.wait_trace(modal="popup_net_lost", notice=f"{who}_has_left_the_game.", **where)
 
     def host_lobby_after_loss(self, screenshot: Optional[str] = None) -> None:
-        """The host's pop-up on its player page says that Bert has left; "ok" closes it, the player
-        page stays."""
-        self.lost_partner(self.host, "Bert", **LOBBY)
+        """The host's player page says beside "Remove" that Bert has left, and no pop-up takes the
+        page's input."""
+        self.host.wait_trace(modal="-", notice="Bert_has_left_the_game.", **LOBBY)
         if screenshot:
             self.host.screenshot(screenshot)
-        self.host.click("popup_net_lost", "ok")
-        self.host.wait_trace(modal="-", notice="-", **LOBBY)
 
     # ---- the steps ----
 
