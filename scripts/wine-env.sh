@@ -7,7 +7,7 @@ export WINEARCH=win64
 export WINEDEBUG="${WINEDEBUG:--all}"
 # No Mono or Gecko; and no winemenubuilder, which each new Wine server would start (menu entries
 # for the prefix's programs, which nothing here wants) and which asks for the prefix's desktop
-# process at the same time as the program the server starts for (scripts/wine-desktop.sh).
+# process at the same time as the program the server starts for.
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 # Direct3D without Wine's rendering thread: with it, each Present waits for the frame before by
 # spinning on the processor, and on a machine whose cores are all busy that spin takes the time
