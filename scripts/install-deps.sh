@@ -28,7 +28,8 @@ packages=(
   mypy # the type check of the game cases' harness (host.game_harness_types) and of the docs' check (host.docs)
   xdotool # X key presses and mouse movement for the tests of the real input devices, and the
           # placing of a second copy's window (scripts/place-window.sh)
-  x11-utils # xwininfo: where a window lies on the screen (scripts/place-window.sh, the tests)
+  x11-utils # xwininfo: where a window lies on the screen (scripts/place-window.sh, the tests); xdpyinfo:
+            # whether the display answers (scripts/start-game.sh); xprop: the tests' display state
   fonts-dejavu-core # outline fonts for Wine's GDI, which text sheets draw with (DejaVu Sans stands in for Arial)
   libclang-rt-14-dev # libFuzzer and clang's sanitizers: scripts/fuzz.sh and its test (host.fuzz_keeps_fault)
 )

@@ -44,7 +44,8 @@ def take_frames(build: Path, shots: Path) -> bool:
         old.unlink()
     tests = ":".join(dict.fromkeys(test for _, test in PICTURES.values()))
     env = dict(os.environ, TK_BUILD_DIR=str(build), TK_TEST_SHOTS=windows_path(shots))
-    command = ["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", "bash", str(ROOT / "scripts" / "wine-run.sh"),
+    scripts = ROOT / "scripts"
+    command = ["bash", str(scripts / "virtual-display.sh"), "run", "1280x1024", "bash", str(scripts / "wine-run.sh"),
                str(build / TEST_PROGRAM), "--gtest_brief=1", f"--gtest_filter={tests}"]
     print(f"taking the frames: {TEST_PROGRAM} --gtest_filter={tests}", flush=True)
     return subprocess.run(command, env=env).returncode == 0

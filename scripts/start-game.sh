@@ -10,9 +10,9 @@
 # code (the first non-zero one of two copies; 130 when ended so) and shows the last lines that
 # this run wrote to each copy's error log (the log itself is kept across runs). A folder whose copy
 # runs already (started by another command) is not started again: the script says so in one line
-# and starts nothing (scripts/game-lock.sh; the lock is held while the copies run). Before the
-# first copy the Wine prefix's desktop process comes up on the display, waited for as long as it
-# takes a busy machine (scripts/wine-desktop.sh): Wine itself gives it 10 s.
+# and starts nothing (scripts/game-lock.sh; the lock is held while the copies run). On a display
+# that cannot be opened it says so in one line and starts nothing. The virtual display keeps its
+# state between clients (scripts/virtual-display.sh).
 #   start-game.sh GAME_DIR [GAME_DIR2]   (TK_BUILD_DIR names the Windows build folder: its Wine prefix)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -27,6 +27,11 @@ done
 if [ ${#games[@]} -eq 2 ] && [ "${games[0]}" -ef "${games[1]}" ]; then
   echo "start-game.sh: GAME_DIR and GAME_DIR2 are one folder ${games[0]}: two copies need a Storage each." >&2
   exit 2
+fi
+# A display that does not answer gives the game no window and no Direct3D: nothing starts.
+if [ -n "${DISPLAY:-}" ] && ! xdpyinfo >/dev/null 2>&1; then
+  echo "start-game.sh: cannot open the X display $DISPLAY (DISPLAY): nothing was started." >&2
+  exit 1
 fi
 # shellcheck source=game-lock.sh
 . "$root/scripts/game-lock.sh"
@@ -43,21 +48,15 @@ done
 # virtual display the game runs in a prefix of its own, made there on its first use.
 [ -n "${DISPLAY:-}" ] || export WINEPREFIX="$TK_BUILD_DIR/wineprefix-virtual"
 
-# Starts every copy and waits for all of them; exits with the first non-zero exit code. The
-# prefix's desktop process comes up first (scripts/wine-desktop.sh: Wine gives it only 10 s, which
-# a busy machine can exceed, and a game that starts it meanwhile has no window and no Direct3D;
-# each start of it that failed is named in the copies' error logs). A
-# second copy starts when the first one's window shows, and a helper moves its window beside the
-# first one's when it shows. A TERM asks the windows of the copies started here to close (and
-# starts no further copy, nor the desktop process); the copies are waited for all the same. It
-# holds the folders' locks while the copies run (their descriptors in its third argument), and
-# starts Wine and its helpers without them (a start right after this one ends finds them free).
+# Starts every copy and waits for all of them; exits with the first non-zero exit code. A second
+# copy starts when the first one's window shows, and a helper moves its window beside the first
+# one's when it shows. A TERM asks the windows of the copies started here to close (and starts no
+# further copy); the copies are waited for all the same. It holds the folders' locks while the
+# copies run (their descriptors in its second argument), and starts Wine and its helpers without
+# them (a start right after this one ends finds them free).
 # shellcheck disable=SC2016
-launch='place=$1; desktop=$2; locks=$3; shift 3; rc=0; pids=(); first=; asked=0; ready=
-trap '"'"'asked=$((asked + 1)); [ -z "$ready" ] || kill "$ready" 2>/dev/null; bash "$place" close "${pids[@]}"'"'"' TERM
-logs=(); for game; do logs+=("$game/Storage/errorlog.txt"); done
-(for fd in $locks; do exec {fd}<&-; done; exec bash "$desktop" "${logs[@]}") </dev/null & ready=$!
-while kill -0 "$ready" 2>/dev/null; do wait "$ready"; [ "$asked" -eq 0 ] || break; done; ready=
+launch='place=$1; locks=$2; shift 2; rc=0; pids=(); first=; asked=0
+trap '"'"'asked=$((asked + 1)); bash "$place" close "${pids[@]}"'"'"' TERM
 for game; do
   [ "$asked" -eq 0 ] || break
   if [ ${#pids[@]} -gt 0 ]; then first=$(bash "$place" wait "${pids[0]}"); [ "$asked" -eq 0 ] || break; fi
@@ -105,14 +104,14 @@ show_logs() {
 # display too).
 set -m
 place="$root/scripts/place-window.sh"
-desktop="$root/scripts/wine-desktop.sh"
 if [ -n "${DISPLAY:-}" ]; then
-  bash -c "$launch" _ "$place" "$desktop" "${game_locks[*]}" "${games[@]}" &
+  bash -c "$launch" _ "$place" "${game_locks[*]}" "${games[@]}" &
 else
   echo "No DISPLAY: running on a virtual display (Ctrl-C ends the game)." >&2
-  screen="1280x1024x24"
-  [ ${#games[@]} -eq 1 ] || screen="2560x1440x24"
-  xvfb-run -a -s "-screen 0 $screen" bash -c "$launch" _ "$place" "$desktop" "${game_locks[*]}" "${games[@]}" </dev/null &
+  screen="1280x1024"
+  [ ${#games[@]} -eq 1 ] || screen="2560x1440"
+  bash "$root/scripts/virtual-display.sh" run "$screen" bash -c "$launch" _ "$place" "${game_locks[*]}" "${games[@]}" \
+    </dev/null &
 fi
 group=$!
 set +m # no job notices

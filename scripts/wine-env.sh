@@ -2,10 +2,12 @@
 # Expects TK_BUILD_DIR to name the Windows build folder.
 export WINEPREFIX="${TK_BUILD_DIR:?}/wineprefix"
 export WINEARCH=win64
-export WINEDEBUG=-all
+# Wine's own messages stay out of the programs' output, unless the caller asks for channels
+# (WINEDEBUG=err+all: Wine's errors, docs/debugging.md).
+export WINEDEBUG="${WINEDEBUG:--all}"
 # No Mono or Gecko; and no winemenubuilder, which each new Wine server would start (menu entries
 # for the prefix's programs, which nothing here wants) and which asks for the prefix's desktop
-# process at the same time as the program the server starts for (scripts/wine-desktop.sh).
+# process at the same time as the program the server starts for.
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 # Direct3D without Wine's rendering thread: with it, each Present waits for the frame before by
 # spinning on the processor, and on a machine whose cores are all busy that spin takes the time

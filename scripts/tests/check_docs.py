@@ -14,7 +14,8 @@ names a variable of ours (POOL_..., TK_...) that nothing uses, when the README's
 out a page of docs/, when INSTALL_SCRIPT does not say what a package is for, when a line it gives
 of the error log is not of the form of ERROR_LOG (or its kind or words are no source's), when a
 command it shows writes a file outside WRITABLE, or when a Debian package version of VERSIONS_DOC
-is not the installed package's (DEBIAN_PACKAGES). CTest
+is not the installed package's (DEBIAN_PACKAGES), or when a command it shows starts an X server
+without the options of VIRTUAL_DISPLAY's displays. CTest
 entries are read from the CMakeLists; each BUILD_DIR given (and $TK_BUILD_DIR, the Windows build of
 the test command) that is configured must list the same entries under `ctest -N`, so that a new way
 of registering a test is noticed here rather than missed. Exit status 0: the docs hold; 1: what
@@ -926,6 +927,35 @@ def check_written_files(tree: Tree, docs: list[Doc]) -> list[str]:
     return faults
 
 
+# --- The X servers the docs' commands start ---------------------------------------------------------------------
+
+# The script that starts every virtual display of the scripts and the tests, with the X server's
+# options of every display (its array `kept`): each keeps its state between its clients.
+VIRTUAL_DISPLAY = "scripts/virtual-display.sh"
+X_SERVER_COMMAND = re.compile(r"(?<![\w/.-])(?:xvfb-run|Xvfb)\s+\S")
+
+
+def check_x_servers(tree: Tree, docs: list[Doc]) -> list[str]:
+    """Every command of the docs that starts an X server (xvfb-run or Xvfb with arguments, in a
+    block of code or a span) gives it the options of VIRTUAL_DISPLAY's displays: a server that
+    resets once its last client has gone refuses a client that comes as it leaves (a game then has
+    no window and no Direct3D)."""
+    m = re.search(r"^readonly kept=\(([^)]*)\)$", tree.read(VIRTUAL_DISPLAY), re.M)
+    if m is None or not m.group(1).split():
+        return [f"{VIRTUAL_DISPLAY}: no options of its displays (readonly kept=(...)): teach check_x_servers how "
+                "they are written"]
+    options = m.group(1).split()
+    faults = []
+    for doc in docs:
+        code, prose = code_and_prose(doc)
+        for command in code + re.findall(r"`([^`\n]+)`", "\n".join(prose)):
+            missing = [o for o in options if o not in command.split() and f'"{o}' not in command]
+            if X_SERVER_COMMAND.search(command) and missing:
+                faults.append(f"{doc.path}: starts an X server without {' '.join(missing)} (the options of every "
+                              f"display, {VIRTUAL_DISPLAY}): {command.strip()}")
+    return faults
+
+
 # --- The versions of this machine --------------------------------------------------------------------------------
 
 # The rows of VERSIONS_DOC's table that give a Debian package's version ("(Debian package V)"), and
@@ -1041,7 +1071,8 @@ def main(argv: list[str]) -> int:
     faults += check_game_cases(tree, docs)
     faults += check_game_texts(tree, docs)
     for check in (check_constants, check_naming, check_world_states, check_variables, check_read_next,
-                  check_install_words, check_error_log_lines, check_written_files, check_package_versions):
+                  check_install_words, check_error_log_lines, check_written_files, check_package_versions,
+                  check_x_servers):
         try:
             faults += check(tree, docs)
         except MissingPage as e:

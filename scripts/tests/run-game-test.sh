@@ -5,8 +5,9 @@
 # Storage that an earlier layout left in the Windows build folder (build/windows/game, CMake's
 # folder of game/), never over a Storage of the new folder. In a build root of its own whose Windows build
 # stands in for a built one (configured as run-game.sh configures it, Pool.exe and a package, the
-# object folders of game/ and an earlier layout's Storage in windows/game), with cmake and wine
-# standing in on the PATH (a build with nothing to do; a game that ends at once):
+# object folders of game/ and an earlier layout's Storage in windows/game), with cmake, wine and
+# xdpyinfo standing in on the PATH (a build with nothing to do; a game that ends at once; a display
+# that answers):
 #   1. run-game.sh --second ends with 0 and starts the two folders' Pool.exe; game and game2 hold
 #      Pool.exe, the package and Storage alone; game's Storage is a copy of the earlier one, which
 #      stays, and a line says so; game2's holds the bundled files;
@@ -30,14 +31,13 @@ cat >"$tools/cmake" <<'EOF'
 #!/bin/sh
 [ "$1" = "--build" ] || { echo "cmake $* (only a build was expected)" >&2; exit 1; }
 EOF
-# The game's programs are logged; the Wine desktop process that the start command brings up first
-# ends at once (the start goes on after its tries).
+# The game's programs are logged; the display (DISPLAY=:none below) answers.
 cat >"$tools/wine" <<EOF
 #!/bin/sh
-case "\$1" in *explorer.exe) exit 0 ;; esac
 echo "\$@" >>"$work/wine.log"
 EOF
-chmod +x "$tools/cmake" "$tools/wine"
+printf '#!/bin/sh\nexit 0\n' >"$tools/xdpyinfo"
+chmod +x "$tools/cmake" "$tools/wine" "$tools/xdpyinfo"
 
 run() { # log
   PATH="$tools:$PATH" DISPLAY=:none TK_BUILD_DIR_ROOT="$builds" bash "$root/scripts/run-game.sh" --second \

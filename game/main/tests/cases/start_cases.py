@@ -19,10 +19,7 @@ each part on an X display of its own (a virtual display of the size given):
            where Wine gives the game no GL context, the line naming the call that failed. A wait
            on copies that have ended fails at once, naming the copy and its log's line: the wait
            for the windows of two copies whose first cannot read its settings (the command starts
-           the second all the same), and for the window of a copy without a GL context. With a
-           Wine desktop process slower to start than Wine waits for it (a busy machine), no such
-           line: the start waits for that process, and the game runs (in the start command's own
-           prefix of a virtual display, where no desktop process runs before).
+           the second all the same), and for the window of a copy without a GL context.
   own      Ctrl-C at one start command ends its own copy only: another start command's copy in
            the same Wine prefix, on the same display, goes on drawing frames.
   prefix   the start command without a display while the build's Wine prefix serves another one:
@@ -60,8 +57,7 @@ from harness.netns import virtual_display
 from harness.progress import CaseFailure, Ended, Stall
 from harness.screen import Rect
 from harness.startcommand import StartCommand
-from harness.wine import (WINE_DESKTOP_WAIT, bring_up_desktop, desktop_display, kept_prefix, slow_desktop,
-                          windows_path)
+from harness.wine import bring_up_desktop, desktop_display, kept_prefix, windows_path
 
 from startup_cases import expect_empty_log, write_lines
 
@@ -326,29 +322,6 @@ def wait_on_first_ended(case: Case, display: Display) -> None:
     case.check(status != 0, "the start command ended with 0")
 
 
-def log_slow_desktop(case: Case) -> None:
-    """The Wine desktop process held longer than Wine waits for it, as a busy machine delays it: a
-    game that started it would have no window and no Direct3D (the log's line of Direct3DCreate9).
-    The start command brings it up first and waits for it; its copy runs, and its log stays empty.
-    The command runs without a display, in the prefix of its virtual displays, which has no desktop
-    process once the last of those displays has ended."""
-    prefix = case.build / "wineprefix-virtual"
-    case.step = "waiting for the desktop processes of the virtual displays' prefix to end"
-    case.wait("no desktop process in the prefix of the virtual displays",
-              lambda: not procs.pids_of_prefix("explorer.exe", prefix))
-    game = GameCopy(case, "slow-desktop")
-    game.layout()
-    with slow_desktop(prefix, WINE_DESKTOP_WAIT + 5) as held:
-        start = StartCommand([game], display=False)
-        start.wait_frames()
-    case.check(bool(held), "no desktop process started in the prefix: the start met no slow one")
-    start.close()
-    status = start.wait_end()
-    case.check(status == 0, f"the start command ended with {status}")
-    expect_empty_log(game)
-    case.log(f"a desktop process held {WINE_DESKTOP_WAIT + 5:g} s: the start waited for it, and the game ran")
-
-
 def case_start_log(case: Case) -> None:
     display = own_display(case, (1280, 1024))
     log_kept(case, display)
@@ -356,7 +329,6 @@ def case_start_log(case: Case) -> None:
     no_gl = own_display(case, (1280, 1024), "-extension", "GLX")
     log_no_gl(case, no_gl)
     wait_on_no_gl(case, no_gl)
-    log_slow_desktop(case)
 
 
 def frame_lines(path: Path) -> int:

@@ -20,8 +20,12 @@ from typing import Callable, Iterator, Optional, Sequence
 from . import waiting
 from .display import Display
 from .progress import CaseFailure, Deadline, Skipped, Stall
+from .wine import SOURCE_ROOT
 
 PREFIX = "tkpool"
+
+# What starts every virtual display.
+VIRTUAL_DISPLAY = SOURCE_ROOT / "scripts" / "virtual-display.sh"
 
 
 def require_namespaces() -> None:
@@ -119,7 +123,8 @@ def overlay(lower: Path, folder: Path) -> Iterator[Path]:
 def virtual_display(size: tuple[int, int], first: int, stall: float,
                     options: Sequence[str] = ()) -> Iterator[Display]:
     """An X display of its own, as large as given (`options`: more of the X server's, such as
-    "-extension GLX"), on a free display number. X servers of other
+    "-extension GLX"), on a free display number, kept between its clients as every display of the
+    scripts (scripts/virtual-display.sh, which becomes its server). X servers of other
     network namespaces (other tests') may listen on any number, so the number is the first one
     from `first` whose lock file and socket file are free, and the server's lock file, made at its
     start where no other is, proves the number its own; else the next one."""
@@ -127,7 +132,8 @@ def virtual_display(size: tuple[int, int], first: int, stall: float,
         lock, socket = Path(f"/tmp/.X{n}-lock"), Path(f"/tmp/.X11-unix/X{n}")
         if lock.exists() or socket.exists():
             continue
-        server = subprocess.Popen(["Xvfb", f":{n}", "-screen", "0", f"{size[0]}x{size[1]}x24", "-nolisten", "tcp", *options],
+        server = subprocess.Popen(["bash", str(VIRTUAL_DISPLAY), "server", f":{n}", f"{size[0]}x{size[1]}", "-nolisten",
+                                   "tcp", *options],
                                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
         def started() -> Optional[bool]:

@@ -3,7 +3,8 @@
 A wait gives up when what shows progress has not changed for `stall` seconds, or when the case has
 run `case` seconds in all, far above what a slow, loaded machine needs (CTest's TIMEOUT is higher
 still, so that the failure report is printed). What the game's progress does not show (a window
-under the pointer, an X server's start) is waited for within a bound of its own (Deadline). Before
+under the pointer, an X server's start, a Wine desktop process) is waited for within a bound of its
+own (Deadline). Before
 either, a wait's watch ends it at once when what it waits on can no longer come: a copy of the game
 that the case started has ended (Ended, see Case.watch_copies).
 """

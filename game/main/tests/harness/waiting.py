@@ -4,7 +4,8 @@ give up, and looks again a moment later.
 
 The rules that give up are progress.Progress (no progress for the stall limit, or the case's time
 over) and progress.Deadline (a bound, for what the game's progress does not show: a window under
-the pointer, an X server's start); each raises progress.Stall with what was waited for.
+the pointer, an X server's start, a Wine desktop process); each raises progress.Stall with what was
+waited for.
 """
 from __future__ import annotations
 

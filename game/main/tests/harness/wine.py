@@ -8,17 +8,15 @@ import os
 import re
 import select
 import shutil
-import signal
 import subprocess
 import sys
-import threading
 import time
 from contextlib import contextmanager
 from pathlib import Path
 from typing import IO, Callable, Iterator, Optional, Sequence
 
-from . import procs
-from .progress import CaseFailure
+from . import procs, waiting
+from .progress import CaseFailure, Deadline, Stall
 
 
 # The checkout: its scripts.
@@ -85,15 +83,37 @@ def says(stream: IO[bytes], text: bytes, seconds: float) -> bool:
     return text in said
 
 
+# The program of a prefix's desktop process, as Wine starts it for the first program that needs a
+# window (with "/desktop").
+EXPLORER = "C:\\windows\\system32\\explorer.exe"
+
+
 def bring_up_desktop(env: dict[str, str], runner: Sequence[str], stall: float) -> None:
-    """The prefix's desktop process up on the display of `env` (scripts/wine-desktop.sh; one that
-    serves the prefix already is left as it is). It runs on in a session of its own until the last
-    program on its desktop has ended, or its display. One that does not come up is left to Wine."""
-    script = SOURCE_ROOT / "scripts" / "wine-desktop.sh"
+    """The prefix's desktop process started on the display of `env` as Wine starts it, in a session
+    of its own, and waited for (up to `stall` seconds) until it shows its desktop window there. One
+    that serves the prefix already, on any display, is left as it is. It runs on until the last
+    program on its desktop has ended, or its display; one that ends before it is up is left to
+    Wine (the next program that needs a window starts another)."""
+    prefix = Path(env["WINEPREFIX"])
+    if desktop_display(prefix) is None:
+        subprocess.run([*runner, "setsid", "-f", "wine", EXPLORER, "/desktop"], env=env, stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def up() -> Optional[bool]:
+        """True once a desktop process of the prefix is up, False once none runs."""
+        running = procs.pids_of_prefix("explorer.exe", prefix)
+        for pid in running:
+            if procs.environment(pid).get("DISPLAY") != env["DISPLAY"]:
+                return True
+            shown = subprocess.run(["xdotool", "search", "--pid", str(pid)], env=env, stdin=subprocess.DEVNULL,
+                                   capture_output=True, text=True).stdout
+            if shown.split():
+                return True
+        return None if running else False
+
     try:
-        subprocess.run([*runner, "bash", str(script)], env=env, stdin=subprocess.DEVNULL,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=stall)
-    except subprocess.TimeoutExpired:
+        waiting.wait("the Wine prefix's desktop process", up, Deadline(stall), 0.2)
+    except Stall:
         pass
 
 
@@ -105,9 +125,10 @@ def kept_prefix(env: dict[str, str], runner: Sequence[str], stall: float,
     or a copy, they would hold its output open and outlive it. A program of the prefix without
     output waits on a pipe until the end, so the services start once, from it, and stay: it says
     so first, and wineboot returns once they run. On a display, the prefix's desktop process then
-    comes up there (scripts/wine-desktop.sh, as the start command brings it up): the first program
-    that needs a window would start it and wait only 10 s for it. A prefix that does not start so
-    fails the case, or with `warn` is reported there and the run goes on."""
+    comes up there (bring_up_desktop): its programs share its X windows, and the first program that
+    needs a window would start it on that program's display (a case's own display, which ends with
+    the case). A prefix that does not start so fails the case, or with `warn` is reported there and
+    the run goes on."""
     prefix = env["WINEPREFIX"]
     keeper = subprocess.Popen([*runner, "wine", "cmd", "/c", "echo keeper up& set /p line="], env=env,
                               stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
@@ -160,59 +181,6 @@ def wine_server(env: dict[str, str], runner: Sequence[str], stall: float,
             except subprocess.TimeoutExpired:
                 pass
 
-
-# How long Wine waits for a prefix's desktop process (explorer.exe /desktop) that a program starts
-# (win32u's get_desktop_window: 10 s). A program that needs the process before then has no display
-# driver for the whole of its life (no window, no Direct3D).
-WINE_DESKTOP_WAIT = 10.0
-
-
-@contextmanager
-def slow_desktop(prefix: Path, hold: float) -> Iterator[list[int]]:
-    """Every desktop process (explorer.exe /desktop) that starts in the prefix meanwhile is stopped
-    (SIGSTOP) once it runs Windows code (kernel32 loaded: the program that started it has been told
-    so and waits for it), and those stopped go on together (SIGCONT) once `hold` seconds have passed
-    since the last one stopped: a start that a busy machine delays. Held longer than Wine waits
-    for one (WINE_DESKTOP_WAIT), a program that started one meets that wait whatever the load (one
-    started earlier, by another program, goes on no sooner). Stopped before that point, the
-    program that starts it would wait with it. Yields the ids of the processes stopped so far; on
-    exit every one still stopped goes on."""
-    held: list[int] = []
-    stopped: list[int] = []
-    last = [0.0]
-    done = threading.Event()
-
-    def resume() -> None:
-        for pid in stopped:
-            try:
-                os.kill(pid, signal.SIGCONT)
-            except ProcessLookupError:
-                pass
-        stopped.clear()
-
-    def run() -> None:
-        while not done.wait(0.02):
-            for pid in procs.pids_of_prefix("explorer.exe", prefix):
-                if pid in held or not procs.maps_file(pid, "kernel32.dll"):
-                    continue
-                try:
-                    os.kill(pid, signal.SIGSTOP)
-                except ProcessLookupError:
-                    continue
-                held.append(pid)
-                stopped.append(pid)
-                last[0] = time.monotonic()
-            if stopped and time.monotonic() - last[0] >= hold:
-                resume()
-
-    watcher = threading.Thread(target=run, daemon=True)
-    watcher.start()
-    try:
-        yield held
-    finally:
-        done.set()
-        watcher.join()
-        resume()
 
 def main(argv: list[str]) -> int:
     """BUILD COMMAND...: runs the command (the test command's CTest) with one Wine server of the

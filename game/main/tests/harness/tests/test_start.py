@@ -1,9 +1,7 @@
 """The pieces of the start command's cases that run without Wine: where windows lie, what xwininfo
-says of one, a process's environment and Wine prefix, a prefix's desktop and its slow start, a
-program's word on a pipe, and the wait for the copies' windows against a stand-in for the start
-command."""
+says of one, a process's environment and Wine prefix, a prefix's desktop, a program's word on a
+pipe, and the wait for the copies' windows against a stand-in for the start command."""
 import os
-import re
 import signal
 import subprocess
 import sys
@@ -11,16 +9,16 @@ import tempfile
 import time
 import unittest
 from pathlib import Path
-from typing import Callable, Iterable
+from typing import Iterable
 
-from harness import procs, waiting
+from harness import procs
 from harness.display import Display, parse_window_info
 from harness.gamecopy import GameCopy
-from harness.progress import Deadline, Ended, Limits
+from harness.progress import Ended, Limits
 from harness.screen import Rect
 from harness.startcommand import StartCommand
 from harness.tests.selftest import SelfTestCase
-from harness.wine import SOURCE_ROOT, desktop_display, says, slow_desktop
+from harness.wine import desktop_display, says
 
 SCREEN = Rect(0, 0, 1280, 1024)
 WINDOW = Rect(100, 50, 800, 600)
@@ -109,32 +107,6 @@ class Processes(unittest.TestCase):
             self.assertEqual(desktop_display(other), ":8")
             self.assertIsNone(desktop_display(none))
 
-    def test_a_slow_desktop_is_held_once_it_runs_windows_code_and_goes_on_after_the_hold(self) -> None:
-        def stopped(pid: int) -> bool:
-            return any(t.state == "T" for t in procs.threads([pid]))
-
-        def eventually(what: str, done: Callable[[], bool]) -> None:
-            waiting.wait(what, waiting.until(done), Deadline(60), 0.02)
-
-        with tempfile.TemporaryDirectory() as folder:
-            mine, other = Path(folder) / "mine", Path(folder) / "other"
-            library = Path(folder) / "kernel32.dll"
-            library.write_bytes(b"\0" * 4096)
-            # A desktop process once its Windows code runs: the library mapped.
-            mapped = ("import mmap, sys, time; f = open(sys.argv[1], 'rb'); m = mmap.mmap(f.fileno(), 0, "
-                      "access=mmap.ACCESS_READ); print('up', flush=True); time.sleep(120)")
-            with slow_desktop(mine, 1.0) as held:
-                running = self.started_code(mapped, [str(library), "explorer.exe", "/desktop"],
-                                            {"WINEPREFIX": str(mine)})
-                starting = self.started("explorer.exe", {"WINEPREFIX": str(mine)})
-                elsewhere = self.started_code(mapped, [str(library), "explorer.exe", "/desktop"],
-                                              {"WINEPREFIX": str(other)})
-                eventually("the running desktop process stopped", lambda: stopped(running))
-                self.assertEqual(held, [running])
-                self.assertFalse(stopped(starting), "a desktop process stopped before its Windows code ran")
-                self.assertFalse(stopped(elsewhere), "a desktop process of another prefix stopped")
-                eventually("the desktop process going on after the hold", lambda: not stopped(running))
-
     def test_a_gone_process_has_no_environment(self) -> None:
         program = subprocess.Popen(["true"])
         program.wait()
@@ -161,44 +133,6 @@ class Says(unittest.TestCase):
         # The program ends by itself after 20 s: a wait without its bound would take that long.
         self.assertFalse(self.said("exec sleep 20", seconds=0.5))
         self.assertLess(time.monotonic() - before, 10)
-
-
-class DesktopStart(unittest.TestCase):
-    """scripts/wine-desktop.sh with stand-ins for wine (a desktop process that ends at once) and
-    xdotool: each start that ended is named on standard error and in the error logs whose folder
-    is there, and after the last one the game starts all the same."""
-
-    def test_each_failed_start_is_named_in_the_error_logs(self) -> None:
-        script = SOURCE_ROOT / "scripts" / "wine-desktop.sh"
-        with tempfile.TemporaryDirectory() as folder:
-            tools = Path(folder) / "bin"
-            tools.mkdir()
-            for name in ("wine", "xdotool"):
-                (tools / name).write_text("#!/bin/sh\nexit 0\n")
-                (tools / name).chmod(0o755)
-            storage = Path(folder) / "game" / "Storage"
-            storage.mkdir(parents=True)
-            log, gone = storage / "errorlog.txt", Path(folder) / "gone" / "Storage" / "errorlog.txt"
-            log.write_bytes(b"an earlier line\r\n")
-            env = dict(os.environ, PATH=f"{tools}:{os.environ['PATH']}", WINEPREFIX=str(Path(folder) / "prefix"),
-                       DISPLAY=":97")
-            run = subprocess.run(["bash", str(script), str(log), str(gone)], env=env, capture_output=True,
-                                 timeout=60, text=True)
-            self.assertEqual(run.returncode, 1, run.stderr)
-            said = run.stderr.splitlines()
-            self.assertEqual(len(said), 3, run.stderr)
-            for n, line in enumerate(said, 1):
-                self.assertRegex(line, rf"^The Wine desktop process of .*/prefix ended before it came up "
-                                 rf"on :97 \(try {n} of 3\)")
-            self.assertTrue(said[-1].endswith(": the game starts all the same."))
-            logged = log.read_bytes().split(b"\r\n")
-            self.assertEqual(logged[0], b"an earlier line")
-            self.assertEqual(logged[-1], b"")
-            self.assertEqual(len(logged), 5)
-            for entry, text in zip(logged[1:4], said):
-                self.assertRegex(entry.decode(), r"^## \d\d/\d\d/\d\d # \d\d:\d\d:\d\d ## wine-desktop\.sh # "
-                                 + re.escape(text) + "$")
-            self.assertFalse(gone.parent.exists(), "a log was written where no game's folder is")
 
 
 # A stand-in for scripts/start-game.sh: it starts a copy a folder at once, each a program named by
