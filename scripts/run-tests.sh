@@ -43,4 +43,4 @@ cat "$build/build-host.log"
 
 # One CTest tree over both configurations (ctest-with-wine.sh joins them), one summary.
 export TK_BUILD_DIR="$build/windows"
-exec xvfb-run -a -s "-screen 0 1280x1024x24" "$root/scripts/ctest-with-wine.sh" "$build" ${CTEST_ARGS:-}
+exec xvfb-run -a -s "-noreset -screen 0 1280x1024x24" "$root/scripts/ctest-with-wine.sh" "$build" ${CTEST_ARGS:-}

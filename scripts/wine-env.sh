@@ -2,7 +2,7 @@
 # Expects TK_BUILD_DIR to name the Windows build folder.
 export WINEPREFIX="${TK_BUILD_DIR:?}/wineprefix"
 export WINEARCH=win64
-export WINEDEBUG=-all
+export WINEDEBUG="${WINEDEBUG:--all}"
 # No Mono or Gecko; and no winemenubuilder, which each new Wine server would start (menu entries
 # for the prefix's programs, which nothing here wants) and which asks for the prefix's desktop
 # process at the same time as the program the server starts for (scripts/wine-desktop.sh).
