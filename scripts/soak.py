@@ -22,6 +22,7 @@ import argparse
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -46,8 +47,8 @@ DEFAULT_ENTRIES = "^win\\.|^(" + "|".join(re.escape(name) for name in HOST_ENTRI
 # Wine's error channel on, its notes about what it leaves unimplemented off.
 DEFAULT_WINEDEBUG = "err+all,fixme-all"
 
-# A busy loop: a shell that spins without a system call.
-BUSY_LOOP = ["sh", "-c", "while :; do :; done"]
+# N busy loops: shells that spin without a system call, under one shell that waits for them.
+BUSY_LOOPS = 'for _ in $(seq "$1"); do (while :; do :; done) & done; wait'
 
 # A line of Wine's debug output on one of its error channels ("0124:err:ole:...").
 WINE_ERROR = re.compile(r"^[0-9a-f]{4,}:err:")
@@ -98,12 +99,26 @@ def wine_errors(text: str) -> list[str]:
     return [line for line in text.splitlines() if WINE_ERROR.match(line)]
 
 
-def busy_loops(cores: str, n: int) -> list[subprocess.Popen[bytes]]:
-    """N busy loops pinned to the cores, each in a session of its own: the kernel's scheduling by
-    session (autogroup) then weighs each as another program of a busy machine, not as a share of
-    this soak's session."""
-    return [subprocess.Popen(["taskset", "-c", cores, *BUSY_LOOP], stdin=subprocess.DEVNULL,
-                             start_new_session=True) for _ in range(n)]
+def busy_loops(cores: str, n: int) -> subprocess.Popen[bytes]:
+    """N busy loops pinned to the cores, in one session of their own: the kernel's scheduling by
+    session (autogroup) weighs them together as one more busy program beside the tests' session,
+    so that the tests get about half the cores' time, however many tests run at once."""
+    return subprocess.Popen(["taskset", "-c", cores, "sh", "-c", BUSY_LOOPS, "sh", str(n)], stdin=subprocess.DEVNULL,
+                            start_new_session=True)
+
+
+def end_group(loops: subprocess.Popen[bytes]) -> None:
+    """Kills the busy loops' process group and waits until none of it is left (killed, each is gone
+    once the kernel has delivered the signal and its parent, or init, has reaped it)."""
+    os.killpg(loops.pid, signal.SIGKILL)
+    loops.wait()
+    for _ in range(600):
+        try:
+            os.killpg(loops.pid, 0)
+        except ProcessLookupError:
+            return
+        time.sleep(0.05)
+    print(f"soak: the busy loops' process group {loops.pid} is still there 30 s after it was killed", file=sys.stderr)
 
 
 def list_entries(build: Path, pattern: str) -> list[str]:
@@ -187,12 +202,12 @@ def main(argv: list[str]) -> int:
     os.environ.setdefault("WINEDEBUG", DEFAULT_WINEDEBUG)
     os.environ["POOL_SMOKE_KEEP"] = "1"  # a game case's work folder, kept for its failed runs
     os.environ["TK_JOBS"] = str(jobs)
+    loops = busy_loops(args.cores, busy)
     head = (f"soak: {args.rounds} rounds of {len(entries)} entries, {jobs} at once on cores {args.cores} beside "
-            f"{busy} busy loops; WINEDEBUG={os.environ['WINEDEBUG']}; output in {out}")
+            f"{busy} busy loops (process group {loops.pid}); WINEDEBUG={os.environ['WINEDEBUG']}; output in {out}")
     print(head, flush=True)
     summary = [head]
     tallies = {name: Tally() for name in entries}
-    loops = busy_loops(args.cores, busy)
     try:
         for k in range(1, args.rounds + 1):
             junit = out / f"round{k}.xml"
@@ -233,9 +248,7 @@ def main(argv: list[str]) -> int:
         summary.append("soak: interrupted")
         print(summary[-1], flush=True)
     finally:
-        for loop in loops:
-            loop.kill()
-            loop.wait()
+        end_group(loops)
 
     width = max(len(name) for name in tallies)
     lines = []

@@ -5,7 +5,7 @@
 # rounds give each entry's passes over its runs, keep each failed run's output with Wine's error
 # lines named apart, keep a game case's work folder for its failed runs only, pass the caller's
 # WINEDEBUG through (the soak's own when it sets none), and end with 1. Each entry runs once a
-# round. The script is type-checked first.
+# round; the busy loops end with the soak. The script is type-checked first.
 # Usage: soak-test.sh PARENT   (the test's folder is made in PARENT and removed at the end)
 source "$(dirname "${BASH_SOURCE[0]}")/test-folder.sh" soak-test "${1:-}"
 
@@ -42,6 +42,10 @@ for entry in passes fails flaky; do
 done
 grep -q "^round 3: 2 passed, 2 failed, 1 skipped in " "$work/soak.log" || { show; fail "no line for the third round"; }
 
+# The busy loop ran beside the rounds and ended with the soak.
+group=$(sed -n 's/^soak: .* beside 1 busy loops (process group \([0-9]*\)); .*/\1/p' "$work/soak.log")
+[ -n "$group" ] || { show; fail "the first line does not name the busy loops' process group"; }
+! kill -0 -- "-$group" 2>/dev/null || fail "the busy loops run on after the soak"
 out=$(echo "$build"/soak/*)
 [ -d "$out" ] || { show; fail "no folder of the soak's output in $build/soak"; }
 grep -qx "  round 2: failed after .* 0 lines of Wine's errors: $out/host.flaky.round2.log (its work folder: $out/host.flaky.round2.work)" \
