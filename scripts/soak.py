@@ -134,7 +134,8 @@ def round_command(build: Path, pattern: str, cores: str, junit: Path) -> list[st
     """One round: every entry once, as the test command runs them (a virtual display that keeps
     its state between clients, the Windows tests' one Wine server), pinned to the cores."""
     ctest = ["bash", str(ROOT / "scripts" / "ctest-with-wine.sh"), str(build), "-R", pattern,
-             "--output-junit", str(junit), "--test-output-size-failed", "4000000"]
+             "--output-junit", str(junit), "--test-output-size-failed", "4000000",
+             "--test-output-size-passed", "4000000"]  # whole: the line naming a kept work folder comes last
     display = ["xvfb-run", "-a", "-s", "-noreset -screen 0 1280x1024x24"]
     windows = (build / "windows" / "CMakeCache.txt").is_file() or (build / "CMakeCache.txt").is_file()
     return ["taskset", "-c", cores, *(display if windows else []), *ctest]

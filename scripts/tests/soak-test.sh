@@ -18,11 +18,12 @@ mkdir -p "$build/host"
 runs="$work/runs"
 mkdir -p "$runs"
 # Each entry notes its run in $runs; the flaky one fails in its second run; the failing one says a
-# line on Wine's error channel and keeps a work folder as a game case does.
+# line on Wine's error channel and keeps a work folder as a game case does, and so does the flaky
+# one after a long output (a game case that passes says much).
 cat >"$build/host/CTestTestfile.cmake" <<EOF
 add_test(host.passes "sh" "-c" "echo run >>$runs/passes; echo \\\$WINEDEBUG >$runs/winedebug")
 add_test(host.fails "sh" "-c" "echo run >>$runs/fails; mkdir -p $work/kept.\\\$\\\$; echo the work folder is kept: $work/kept.\\\$\\\$; echo '0124:err:module:import_dll Library X.dll not found'; exit 1")
-add_test(host.flaky "sh" "-c" "echo run >>$runs/flaky; mkdir -p $work/kept.\\\$\\\$; echo the work folder is kept: $work/kept.\\\$\\\$; [ \\\$(wc -l <$runs/flaky) -ne 2 ]")
+add_test(host.flaky "sh" "-c" "echo run >>$runs/flaky; seq 1000; mkdir -p $work/kept.\\\$\\\$; echo the work folder is kept: $work/kept.\\\$\\\$; [ \\\$(wc -l <$runs/flaky) -ne 2 ]")
 add_test(host.skipped "sh" "-c" "exit 77")
 set_tests_properties(host.skipped PROPERTIES SKIP_RETURN_CODE 77)
 add_test(host.missing "$work/no-such-program")
