@@ -11,7 +11,7 @@ import tempfile
 import time
 import unittest
 from pathlib import Path
-from typing import Callable, Iterable
+from typing import Iterable, Optional
 
 from harness import procs, waiting
 from harness.display import Display, parse_window_info
@@ -110,30 +110,54 @@ class Processes(unittest.TestCase):
             self.assertIsNone(desktop_display(none))
 
     def test_a_slow_desktop_is_held_once_it_runs_windows_code_and_goes_on_after_the_hold(self) -> None:
-        def stopped(pid: int) -> bool:
-            return any(t.state == "T" for t in procs.threads([pid]))
-
-        def eventually(what: str, done: Callable[[], bool]) -> None:
-            waiting.wait(what, waiting.until(done), Deadline(60), 0.02)
-
+        """The desktop process that runs Windows code (the library mapped) is stopped and goes on once
+        the hold has passed; one that has not loaded it yet, and one of another prefix, are left as
+        they are. Each stand-in writes the time (the machine's monotonic clock) at which it went on
+        after a stop to a file of its own: SIGCONT, which the hold's end sends only to those it
+        stopped. A look at the process's state while it is stopped could miss the hold on a loaded
+        machine, where a second can pass between two looks."""
+        hold = 1.0
         with tempfile.TemporaryDirectory() as folder:
             mine, other = Path(folder) / "mine", Path(folder) / "other"
             library = Path(folder) / "kernel32.dll"
             library.write_bytes(b"\0" * 4096)
-            # A desktop process once its Windows code runs: the library mapped.
-            mapped = ("import mmap, sys, time; f = open(sys.argv[1], 'rb'); m = mmap.mmap(f.fileno(), 0, "
-                      "access=mmap.ACCESS_READ); print('up', flush=True); time.sleep(120)")
-            with slow_desktop(mine, 1.0) as held:
-                running = self.started_code(mapped, [str(library), "explorer.exe", "/desktop"],
+
+            def stand_in(maps: bool) -> str:
+                """A desktop process, once its Windows code runs with `maps` (the library mapped)."""
+                return ("import mmap, signal, sys, time\n"
+                        "def went_on(signum, frame):\n"
+                        "    with open(sys.argv[1], 'a') as f: f.write(f'{time.monotonic()}\\n')\n"
+                        "signal.signal(signal.SIGCONT, went_on)\n"
+                        + ("f = open(sys.argv[2], 'rb'); m = mmap.mmap(f.fileno(), 0, access=mmap.ACCESS_READ)\n"
+                           if maps else "")
+                        + "print('up', flush=True); time.sleep(120)")
+
+            went_on = {name: Path(folder) / f"{name}-went-on" for name in ("running", "starting", "elsewhere")}
+
+            def went_on_at(name: str) -> Optional[float]:
+                """When the stand-in went on after a stop, once it has written it whole."""
+                try:
+                    text = went_on[name].read_text()
+                except FileNotFoundError:
+                    return None
+                return float(text.split()[0]) if text.endswith("\n") else None
+
+            started = time.monotonic()
+            with slow_desktop(mine, hold) as held:
+                running = self.started_code(stand_in(True), [str(went_on["running"]), str(library), "explorer.exe", "/desktop"],
                                             {"WINEPREFIX": str(mine)})
-                starting = self.started("explorer.exe", {"WINEPREFIX": str(mine)})
-                elsewhere = self.started_code(mapped, [str(library), "explorer.exe", "/desktop"],
-                                              {"WINEPREFIX": str(other)})
-                eventually("the running desktop process stopped", lambda: stopped(running))
+                starting = self.started_code(stand_in(False), [str(went_on["starting"]), str(library), "explorer.exe"],
+                                             {"WINEPREFIX": str(mine)})
+                elsewhere = self.started_code(stand_in(True), [str(went_on["elsewhere"]), str(library), "explorer.exe",
+                                                       "/desktop"], {"WINEPREFIX": str(other)})
+                at = waiting.wait("the running desktop process going on after the hold", lambda: went_on_at("running"),
+                                  Deadline(60), 0.02)
                 self.assertEqual(held, [running])
-                self.assertFalse(stopped(starting), "a desktop process stopped before its Windows code ran")
-                self.assertFalse(stopped(elsewhere), "a desktop process of another prefix stopped")
-                eventually("the desktop process going on after the hold", lambda: not stopped(running))
+            self.assertGreaterEqual(at, started + hold)
+            self.assertFalse(went_on["starting"].exists(), "a desktop process stopped before its Windows code ran")
+            self.assertFalse(went_on["elsewhere"].exists(), "a desktop process of another prefix stopped")
+            self.assertNotIn(starting, held)
+            self.assertNotIn(elsewhere, held)
 
     def test_a_gone_process_has_no_environment(self) -> None:
         program = subprocess.Popen(["true"])
