@@ -144,8 +144,8 @@ class Processes(unittest.TestCase):
 
             started = time.monotonic()
             with slow_desktop(mine, hold) as held:
-                running = self.started_code(stand_in(True), [str(went_on["running"]), str(library), "explorer.exe", "/desktop"],
-                                            {"WINEPREFIX": str(mine)})
+                running = self.started_code(stand_in(True), [str(went_on["running"]), str(library), "explorer.exe",
+                                                             "/desktop"], {"WINEPREFIX": str(mine)})
                 starting = self.started_code(stand_in(False), [str(went_on["starting"]), str(library), "explorer.exe"],
                                              {"WINEPREFIX": str(mine)})
                 elsewhere = self.started_code(stand_in(True), [str(went_on["elsewhere"]), str(library), "explorer.exe",
