@@ -162,6 +162,42 @@ TEST(HostLimits, SearchRepliesAreLimitedPerAddressAndInAll)
     EXPECT_EQ(answered, kMaxRepliesPerSecond);
 }
 
+// One address's flood: within one second the first query refused is the one past its own limit; a
+// flood that runs on into the next second, after its limit's worth of replies at the end of the
+// one before, has earned no share there, and once the replies are contended (after the one answered
+// as the second begins) it is refused for its share before its own limit.
+TEST(HostLimits, AFloodIsRefusedByItsOwnLimitOrByItsShareWhereItRunsOnIntoTheNextSecond)
+{
+    using Verdict = CSearchReplyLimits::Verdict;
+    struct Case {
+        const char* name;
+        uint64_t laterMs; // when the queries after the first kMaxRepliesPerAddress come
+        uint32_t answeredLater;
+        Verdict refused;
+    };
+    const Case cases[] = {
+        {"within one second", 7'995, 0, Verdict::OverAddressLimit},
+        {"into the next second", 8'010, 1, Verdict::OverShare},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CSearchReplyLimits limits;
+        for (uint32_t i = 0; i < kMaxRepliesPerAddress; ++i)
+            EXPECT_EQ(limits.admitAt(kIpA, 7'990).verdict, Verdict::Answer);
+        uint32_t answered = 0;
+        CSearchReplyLimits::Decision d;
+        while ((d = limits.admitAt(kIpA, c.laterMs)).verdict == Verdict::Answer && answered < 100)
+            ++answered;
+        EXPECT_EQ(answered, c.answeredLater);
+        EXPECT_EQ(d.verdict, c.refused);
+        EXPECT_TRUE(d.firstRefusal);
+        const auto told = limits.takeRefusals(9);
+        ASSERT_TRUE(told.has_value());
+        EXPECT_EQ(told->first, c.refused);
+        EXPECT_EQ(told->askers, 1u);
+    }
+}
+
 // Forged queries from many addresses, each asking many times a second from before the real
 // searching copy starts, and the copy's search rounds (three queries half a second apart, a round
 // every two and a half seconds), played second by second in time order: the copy is answered at

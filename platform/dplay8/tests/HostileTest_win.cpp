@@ -1092,9 +1092,18 @@ TEST_F(HostUnderAttack, ForgedSearchQueriesAreAnsweredOnlyWithinTheLimits)
             forger.send(Endpoint{ipOf(127, 0, 0, 3), sinkPort}, hostAt, query(i));
         log.waitForLine(victimLine, "", milliseconds(500));
     }
-    EXPECT_FALSE(
-        log.lineWith(victimLine, ": more than " + std::to_string(kMaxRepliesPerAddress) + " from its address").empty())
-        << testing::PrintToString(log.lines());
+    // The line gives the rule that refused the victim's first unanswered query of that second,
+    // which depends on where the seconds fell: its own limit, within a second; or a fair share
+    // among the addresses that asked in that second (the victim, and the real asker when it asked
+    // then), when its queries ran on into a second that its earlier replies had left it no share
+    // of. Two addresses' replies stay far below the limit of all.
+    const std::string told = log.lineWith(victimLine);
+    const std::string reasons[] = {"more than " + std::to_string(kMaxRepliesPerAddress) + " from its address",
+                                   "more than a fair share among 1 addresses",
+                                   "more than a fair share among 2 addresses"};
+    EXPECT_TRUE(std::any_of(std::begin(reasons), std::end(reasons), [&](const std::string& reason) {
+        return told.find(": " + reason + " (") != std::string::npos;
+    })) << testing::PrintToString(log.lines());
     replies();
 
     // Sixty-four addresses, each within its own limit.

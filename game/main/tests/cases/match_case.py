@@ -275,26 +275,28 @@ def start_match(copy: GameCopy, computer: str) -> None:
                            players=f"Ann,{computer}|{computer},Ann")
     case.log(f"the match runs: {line.text}")
     copy.wait_frames(3)
-    # The computer may strike before the screen is read: the view then follows its shots (the ball
-    # in hand of a foul of its, seen close), so the first view is checked only when no shot had
-    # started by the time the picture was taken.
-    frame = copy.screenshot("match")
-    copy.poll()
-    racked = copy.trace.strike(1) is None
+    # The computer may think, draw its cue back and strike while the screen is read: the picture is
+    # judged by the world of its frame, as the trace gives it. The first view shows before the
+    # first shot, while a player at this computer aims (2) or the computer thinks (6); once the
+    # computer draws its cue back (7) or has struck, the view follows its shot.
+    frame, world = copy.wait_for("a picture of the match with the world it shows",
+                                 lambda: copy.pinned(lambda: copy.screenshot("match")))
     c = table_counts(frame)
-    case.log(f"match frame: cloth {c[Colour.CLOTH]}, cue {c[Colour.CUE_WOOD]}, cue ball {c[Colour.CUE_BALL]}, "
-             f"coloured balls {c[Colour.BALL_COLOUR]} pixels")
+    case.log(f"match frame (the world of trace frame {world.frame}: state {world.state}, cue {world['cue']}, "
+             f"shots {world['shots']}): cloth {c[Colour.CLOTH]}, cue {c[Colour.CUE_WOOD]}, "
+             f"cue ball {c[Colour.CUE_BALL]}, coloured balls {c[Colour.BALL_COLOUR]} pixels")
     # The match camera looks along the table: the cloth fills much of the window, and the cue and
     # the coloured balls of the rack show (the cue ball too, its lit half small in the first view,
     # when a player at this computer aims first). Seen from the computer's break the rack lies
     # far down the table: its coloured balls measure 75 to 85 pixels there.
-    if racked:
+    if world["shots"] == "0" and world.state in (2, 6):
         case.check(c[Colour.CLOTH] >= frame.width * frame.height // 4, "the match does not show the table")
         case.check(c[Colour.CUE_WOOD] >= 200, "the match does not show the cue")
-        case.check(copy.last()["state"] != "2" or c[Colour.CUE_BALL] >= 15, "the match does not show the cue ball")
+        case.check(world.state != 2 or c[Colour.CUE_BALL] >= 15, "the match does not show the cue ball")
         case.check(c[Colour.BALL_COLOUR] >= 40, "the match does not show the rack's coloured balls")
     else:
-        case.log("the computer struck before the screen was read: the first view is not checked in this frame")
+        case.log("the computer drew its cue back or struck before a frame of the first view was read: "
+                 "the first view is not checked")
 
 
 def leave_match(copy: GameCopy) -> None:

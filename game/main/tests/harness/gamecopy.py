@@ -12,7 +12,7 @@ from typing import Callable, Optional, Sequence, TypeVar
 from . import procs, runlog, waiting
 from .case import Case
 from .display import Display
-from .gametrace import ShotEnd, Strike, Summary, TraceFile, read_frames
+from .gametrace import Exit, ShotEnd, Strike, Summary, TraceFile, read_frames
 from .inputs import Input, TraceState
 from .progress import CaseFailure, Deadline, Ended, Progress, Stall
 from .screen import Picture, Rect, load_picture
@@ -426,6 +426,31 @@ class GameCopy:
         grab = self.case.work / f"{name}.xwd"
         self.display.grab(grab)
         return self.keep_grab(name, grab)
+
+    def pinned(self, read: Callable[[], T]) -> Optional[tuple[T, Summary]]:
+        """What `read` reads off the screen, with the world it shows as the trace gives it (the last
+        summary), or None when that is not known. The trace writes a line with each frame whose world
+        differs from the one before, so every frame since the last line shows that line's world. The
+        screen is read once the frame counter shows the frame after that line's frame presented (a
+        count is written as its frame is about to be presented: N counted is N - 1 presented), and
+        its world is known when no line was written until the read was done. While lines come with
+        every frame (the computer's cue moving) the read waits; None when a line came while the
+        screen was read: the world changed meanwhile, and what was read may show either."""
+        def settled() -> Optional[int]:
+            lines = self.trace_lines()
+            last = self.trace.lines[-1] if lines else None
+            if last is None or isinstance(last, Exit):
+                return None
+            return lines if self.frame() >= last.frame + 2 else None
+
+        lines = self._wait("a frame presented after the trace's last line", settled,
+                           f"the {self.name}'s program ended before a frame after its trace's last line",
+                           every=0.1, frames=True)
+        got = read()
+        world = self.trace.last_summary()
+        if self.trace_lines() != lines or world is None:
+            return None
+        return got, world
 
     def keep_grab(self, name: str, grab: Path) -> Picture:
         picture = load_picture(grab).crop(self.window)

@@ -13,8 +13,8 @@ from harness.progress import CaseFailure, Ended, Limits
 from harness.tests.selftest import SelfTestCase
 
 # Presents a frame every 10 ms (its count once every 100 ms, as the game's counter once a second)
-# and traces the menu, with one line at frame 50 where only the cue moved; a click is a file
-# "click-N" in its folder. It drops the first click, as X or a page not yet ready may, and takes
+# and traces the menu, with one line at frame 50 where only the cue moved, and another where it moves
+# once the file "move-cue" is in its folder; a click is a file "click-N" there. It drops the first click, as X or a page not yet ready may, and takes
 # the second: the pop-up opens. It ends at the file "quit", or at the second of the inputs
 # "quit-N" (the first dropped), as the file "ending" says: its exit line and exit status 0, or
 # that line and then killed (as Wine may kill a program that has returned), or killed before it,
@@ -28,13 +28,16 @@ frames = open(os.path.join(storage, "trace-frames.txt"), "w")
 def line(frame, modal, cue):
     trace.write(f"trace frame={frame} state=1 modal={modal} cue={cue:.2f} yaw=0.00\r\n"); trace.flush()
 line(0, "-", 0.15)
-frame, modal = 0, "-"
+frame, modal, moved = 0, "-", False
 while not os.path.exists(os.path.join(folder, "quit")) and not os.path.exists(os.path.join(folder, "quit-2")):
     frame += 1
     if frame % 10 == 0:
         frames.write(f"frame={frame}\r\n"); frames.flush()
     if frame == 50:
         line(frame, modal, 0.2)  # the cue drifts: a new line, but no sign of an input
+    if not moved and os.path.exists(os.path.join(folder, "move-cue")):
+        moved = True
+        line(frame, modal, 0.3)
     if modal == "-" and os.path.exists(os.path.join(folder, "click-2")):
         modal = "popup_player_edit"
         line(frame, modal, 0.15)
@@ -124,6 +127,29 @@ class StandIn(SelfTestCase):
         self.assertEqual(log.count("repeat: "), 1, log)
         self.assertIn("repeat: start-up: click new; (the trace unchanged", log)
         self.assertIn("waiting for: modal=popup_player_edit)", log)
+
+    def test_the_screen_is_read_with_the_world_of_its_frame_or_not_at_all(self) -> None:
+        """A read of the screen is given with the trace's last summary when it was done after the
+        frame after that line's was presented, and no line came until it was done; a read while the
+        world changed (a line came meanwhile) is given with none."""
+        self.copy.wait_for("the cue's line at frame 50", lambda: self.copy.trace.first_summary({"cue": "0.20"}))
+        frames: list[int] = []
+
+        def read_while_the_cue_moves() -> str:
+            (self.copy.folder / "move-cue").touch()
+            self.copy.wait_for("the cue's move", lambda: self.copy.trace.first_summary({"cue": "0.30"}))
+            return "picture"
+
+        def read() -> str:
+            frames.append(self.copy.frame())
+            return "picture"
+
+        self.assertIsNone(self.copy.pinned(read_while_the_cue_moves))
+        pinned = self.copy.pinned(read)
+        assert pinned is not None
+        picture, world = pinned
+        self.assertEqual((picture, world["cue"]), ("picture", "0.30"))
+        self.assertGreaterEqual(frames[0], world.frame + 2)
 
     def test_the_end_the_exit_status_and_the_exit_line(self) -> None:
         self.copy.wait_trace(modal="-")

@@ -1,11 +1,15 @@
 """The test command's CTest run (scripts/ctest-with-wine.sh), the one-test command of the developer's
 loop, on the folder of both builds as a build of one configuration leaves it: no CTest file of the
-test command's there yet, no Windows build (so no Wine server starts)."""
+test command's there yet, no Windows build (so no Wine server starts). And the Wine settings of the
+Windows programs they start."""
 import os
 import subprocess
 import tempfile
 import unittest
 from pathlib import Path
+from unittest import mock
+
+from harness.wine import SOURCE_ROOT, wine_environment
 
 SCRIPT = Path(__file__).resolve().parents[5] / "scripts" / "ctest-with-wine.sh"
 
@@ -41,6 +45,22 @@ class OneTestCommand(unittest.TestCase):
         status, said = self.ctest("-R", "^host.nothing$")
         self.assertNotEqual(status, 0, said)
         self.assertIn("No tests were found", said)
+
+
+class WineDebugChannels(unittest.TestCase):
+    """The environment of every Windows program the harness starts (scripts/wine-env.sh's settings,
+    which ctest-with-wine.sh sources too): Wine's debug output off, unless the caller set its channels
+    (as the soak does, with the error channel on)."""
+
+    def test_a_callers_channels_stand_and_none_are_off(self) -> None:
+        with tempfile.TemporaryDirectory() as build:
+            for given, expected in ((None, "-all"), ("err+all,fixme-all", "err+all,fixme-all")):
+                with self.subTest(given=given):
+                    env = {k: v for k, v in os.environ.items() if k != "WINEDEBUG"}
+                    if given is not None:
+                        env["WINEDEBUG"] = given
+                    with mock.patch.dict(os.environ, env, clear=True):
+                        self.assertEqual(wine_environment(SOURCE_ROOT, Path(build))["WINEDEBUG"], expected)
 
 
 if __name__ == "__main__":
