@@ -204,8 +204,9 @@ def main(argv: list[str]) -> int:
     os.environ["POOL_SMOKE_KEEP"] = "1"  # a game case's work folder, kept for its failed runs
     os.environ["TK_JOBS"] = str(jobs)
     loops = busy_loops(args.cores, busy)
+    loop_count = f"{busy} busy loop" + ("" if busy == 1 else "s")
     head = (f"soak: {args.rounds} rounds of {len(entries)} entries, {jobs} at once on cores {args.cores} beside "
-            f"{busy} busy loops (process group {loops.pid}); WINEDEBUG={os.environ['WINEDEBUG']}; output in {out}")
+            f"{loop_count} (process group {loops.pid}); WINEDEBUG={os.environ['WINEDEBUG']}; output in {out}")
     print(head, flush=True)
     summary = [head]
     tallies = {name: Tally() for name in entries}

@@ -88,6 +88,13 @@ void logPeerLine(uint32_t peerIp, const std::string& text)
     }
 }
 
+uint64_t peerLinesLeftOut()
+{
+    PeerLog& log = peerLog();
+    std::lock_guard lock(log.mutex);
+    return log.leftOut.total();
+}
+
 namespace {
 
 // "host:port"; a character of the host name outside printable ASCII becomes '?'.

@@ -19,6 +19,9 @@ inline constexpr uint32_t kMaxPeerLogLinesPerSecond = 10;
 
 // A line about the peer at `peerIp` (0: about no address). Any thread.
 void logPeerLine(uint32_t peerIp, const std::string& text);
+// How many lines were left out and wait for the line that sums them up (written once their second
+// has ended).
+uint64_t peerLinesLeftOut();
 
 // "a.b.c.d:port"
 std::string endpointText(Endpoint e);

@@ -44,7 +44,7 @@ done
 grep -q "^round 3: 2 passed, 2 failed, 1 skipped in " "$work/soak.log" || { show; fail "no line for the third round"; }
 
 # The busy loop ran beside the rounds and ended with the soak.
-group=$(sed -n 's/^soak: .* beside 1 busy loops (process group \([0-9]*\)); .*/\1/p' "$work/soak.log")
+group=$(sed -n 's/^soak: .* beside 1 busy loop (process group \([0-9]*\)); .*/\1/p' "$work/soak.log")
 [ -n "$group" ] || { show; fail "the first line does not name the busy loops' process group"; }
 ! kill -0 -- "-$group" 2>/dev/null || fail "the busy loops run on after the soak"
 out=$(echo "$build"/soak/*)

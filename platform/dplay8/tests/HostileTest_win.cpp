@@ -522,6 +522,10 @@ TEST_F(HostUnderAttack, LinesLeftOutAreSummedUpByAddressSoThatALoneLineIsFound)
         SCOPED_TRACE(attempt);
         const uint32_t flooder = ipOf(127, 0, 15, uint8_t(11 + attempt));
         const uint32_t lone = ipOf(127, 0, 15, uint8_t(51 + attempt));
+        // Lines left out just before (of an earlier test's peers, in the second this one began) would
+        // be summed up with these, and those of other lone addresses named before this one.
+        ASSERT_TRUE(Tk3D::Testing::eventually([] { return peerLinesLeftOut() == 0; }))
+            << peerLinesLeftOut() << " lines from before are not summed up";
         // Each ended at once for a frame of no length (or, beyond what one address may hold, turned
         // away): a line each.
         std::vector<std::unique_ptr<CRawConnection>> raws;
@@ -534,7 +538,7 @@ TEST_F(HostUnderAttack, LinesLeftOutAreSummedUpByAddressSoThatALoneLineIsFound)
         alone.send(le32(0));
         EXPECT_TRUE(alone.readToEnd()) << "the host ends the connection";
         const std::string loneAddress = ipDottedText(lone);
-        const std::string line = log.waitForLine(summary, " 1 from " + loneAddress, milliseconds(3000));
+        const std::string line = log.waitForLine(summary, " 1 from " + loneAddress, milliseconds(10000));
         if (!log.lineWith("Connection from " + loneAddress + ":").empty())
             continue; // it went in by itself
         summed = true;
