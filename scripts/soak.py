@@ -141,6 +141,14 @@ def round_command(build: Path, pattern: str, cores: str, junit: Path) -> list[st
     return ["taskset", "-c", cores, *(display if windows else []), *ctest]
 
 
+def round_environment() -> dict[str, str]:
+    """The rounds' environment: the caller's, but for TK_BUILD_DIR, so that ctest-with-wine.sh
+    takes BUILD/windows, the Windows build of the folder soaked. A soak run by a test of the test
+    command inherits the command's TK_BUILD_DIR: its rounds would share the command's Wine server,
+    and end it (and every Windows program still running) with their own CTest."""
+    return {name: value for name, value in os.environ.items() if name != "TK_BUILD_DIR"}
+
+
 def keep_failure(result: Result, k: int, out: Path) -> str:
     """Writes a failed run's output to OUT/ENTRY.roundK.log and moves the work folder it kept there;
     the line that names them."""
@@ -216,7 +224,7 @@ def main(argv: list[str]) -> int:
             console = out / f"round{k}.log"
             started = time.monotonic()
             with open(console, "wb") as log:
-                status = subprocess.run(round_command(build, args.pattern, args.cores, junit),
+                status = subprocess.run(round_command(build, args.pattern, args.cores, junit), env=round_environment(),
                                         stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT).returncode
             seconds = time.monotonic() - started
             if not junit.is_file():

@@ -4,8 +4,8 @@
 # only (it counts its runs in a file), one that is skipped and one whose program is missing, three
 # rounds give each entry's passes over its runs, keep each failed run's output with Wine's error
 # lines named apart, keep a game case's work folder for its failed runs only, pass the caller's
-# WINEDEBUG through (the soak's own when it sets none), and end with 1. Each entry runs once a
-# round; the busy loops end with the soak. The script is type-checked first.
+# WINEDEBUG through (the soak's own when it sets none) but not its TK_BUILD_DIR, and end with 1.
+# Each entry runs once a round; the busy loops end with the soak. The script is type-checked first.
 # Usage: soak-test.sh PARENT   (the test's folder is made in PARENT and removed at the end)
 source "$(dirname "${BASH_SOURCE[0]}")/test-folder.sh" soak-test "${1:-}"
 
@@ -21,7 +21,7 @@ mkdir -p "$runs"
 # line on Wine's error channel and keeps a work folder as a game case does, and so does the flaky
 # one after a long output (a game case that passes says much).
 cat >"$build/host/CTestTestfile.cmake" <<EOF
-add_test(host.passes "sh" "-c" "echo run >>$runs/passes; echo \\\$WINEDEBUG >$runs/winedebug")
+add_test(host.passes "sh" "-c" "echo run >>$runs/passes; echo \\\$WINEDEBUG >$runs/winedebug; echo \\\$TK_BUILD_DIR >$runs/builddir")
 add_test(host.fails "sh" "-c" "echo run >>$runs/fails; mkdir -p $work/kept.\\\$\\\$; echo the work folder is kept: $work/kept.\\\$\\\$; echo '0124:err:module:import_dll Library X.dll not found'; exit 1")
 add_test(host.flaky "sh" "-c" "echo run >>$runs/flaky; seq 1000; mkdir -p $work/kept.\\\$\\\$; echo the work folder is kept: $work/kept.\\\$\\\$; [ \\\$(wc -l <$runs/flaky) -ne 2 ]")
 add_test(host.skipped "sh" "-c" "exit 77")
@@ -29,8 +29,13 @@ set_tests_properties(host.skipped PROPERTIES SKIP_RETURN_CODE 77)
 add_test(host.missing "$work/no-such-program")
 EOF
 
+# One of the cores this test may use (CTest may run it pinned to a few).
+core=$(/usr/bin/python3 -c 'import os; print(min(os.sched_getaffinity(0)))')
 status=0
-WINEDEBUG=err+module /usr/bin/python3 "$root/scripts/soak.py" --rounds 3 --cores 0 --busy 1 -R '^host\.' "$build" \
+# A TK_BUILD_DIR of the caller's (the test command's Windows build, whose Wine server its Windows
+# tests share) is not the soaked folder's: its rounds must not start or end that server.
+TK_BUILD_DIR="$work/callers-windows" WINEDEBUG=err+module /usr/bin/python3 "$root/scripts/soak.py" --rounds 3 \
+  --cores "$core" --busy 1 -R '^host\.' "$build" \
   >"$work/soak.log" 2>&1 || status=$?
 show() { cat "$work/soak.log" >&2; }
 [ "$status" -eq 1 ] || { show; fail "the soak ended with $status over failed runs, not 1"; }
@@ -61,7 +66,9 @@ grep -qxF "host.flaky   2/3" "$out/summary.txt" || fail "the summary file lacks 
 
 # The caller's WINEDEBUG reaches the tests; without one, the soak's.
 [ "$(cat "$runs/winedebug")" = err+module ] || fail "the caller's WINEDEBUG did not reach the tests"
-env -u WINEDEBUG /usr/bin/python3 "$root/scripts/soak.py" --rounds 1 --cores 0 --busy 0 -R '^host\.passes$' "$build" \
+[ "$(cat "$runs/builddir")" = "$build/windows" ] ||
+  fail "the rounds took the caller's Windows build $(cat "$runs/builddir"), not the soaked folder's $build/windows"
+env -u WINEDEBUG /usr/bin/python3 "$root/scripts/soak.py" --rounds 1 --cores "$core" --busy 0 -R '^host\.passes$' "$build" \
   >"$work/soak2.log" 2>&1 || { cat "$work/soak2.log" >&2; fail "a soak of one entry that passes failed"; }
 grep -q "WINEDEBUG=err+all,fixme-all" "$work/soak2.log" || { cat "$work/soak2.log" >&2; fail "no WINEDEBUG named"; }
 [ "$(cat "$runs/winedebug")" = err+all,fixme-all ] || fail "the soak's own WINEDEBUG did not reach the tests"

@@ -195,7 +195,7 @@ class GameCopy:
             if self.process is not None and self.process.poll() is not None and not self.pids():
                 if window.is_file() and window.stat().st_size > 0:
                     return True
-                raise self.ended(f"the {self.name}'s program ended before its frames")
+                raise self.ended(f"the {self.name}'s program ended before its frames{self._exit_text()}")
             return False
 
         self.wait_working("its frames", presented)
