@@ -31,6 +31,17 @@ size_t memoryOfThisProcess()
     return GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters) ? counters.WorkingSetSize : 0;
 }
 
+double processorTimeOfThisThread()
+{
+    FILETIME created, exited, kernel, user;
+    if (!GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user))
+        return 0;
+    auto seconds = [](const FILETIME& t) {
+        return double((uint64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 1e7; // 100-ns units
+    };
+    return seconds(kernel) + seconds(user);
+}
+
 void resetConnection(CSocket& socket)
 {
     const linger abortive{1, 0};

@@ -26,6 +26,8 @@ namespace Tk3D::Net::Testing {
 size_t threadsOfThisProcess();
 // The memory of this process in use now (its working set), in bytes.
 size_t memoryOfThisProcess();
+// The processor time the calling thread has used so far (user and kernel), in seconds.
+double processorTimeOfThisThread();
 
 // Closes a connection with a reset, as a program that is killed or breaks it off does.
 void resetConnection(CSocket& socket);
