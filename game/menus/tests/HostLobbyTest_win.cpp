@@ -95,10 +95,11 @@ protected:
     }
     // A copy of the game that joins as `name` from an address of its own, 127.0.`net`.1 and on,
     // while the host draws. The flood's players, who leave as soon as they are in, may fill the
-    // session for a moment: then it is refused as a full session, and another copy tries from the
-    // next address, as a person tries again, for as long as a wait that hangs takes (on a computer
-    // whose cores are all busy the flood's hellos may take the seats freed for several tries). The
-    // copy that joined (null when none did) and how long its join took.
+    // session or the lobby's places for a moment: then it is refused (as a full session, or as the
+    // host refuses a machine whose players find no place), and another copy tries from the next
+    // address, as a person tries again, for as long as a wait that hangs takes (on a computer whose
+    // cores are all busy the flood's hellos may take the seats freed for several tries). The copy
+    // that joined (null when none did) and how long its join took.
     std::unique_ptr<Net::Testing::CProbe> joinCopy(const std::string& name, uint8_t net, double& seconds)
     {
         HRESULT joined = E_PENDING;
@@ -117,10 +118,13 @@ protected:
             drawUntil([&] { return joined != E_PENDING; });
             knock.join();
             seconds = std::chrono::duration<double>(Clock::now() - knocked).count();
-            std::printf("%s: copy %u %s in %.3f s\n", name.c_str(), address,
-                        joined == S_OK ? "joined" : joined == DPNERR_SESSIONFULL ? "found the session full" : "failed",
-                        seconds);
-            if (joined != DPNERR_SESSIONFULL)
+            std::printf("%s: copy %u %s in %.3f s (0x%08lx)\n", name.c_str(), address,
+                        joined == S_OK                            ? "joined"
+                        : joined == DPNERR_SESSIONFULL            ? "found the session full"
+                        : joined == DPNERR_HOSTREJECTEDCONNECTION ? "was refused"
+                                                                  : "failed",
+                        seconds, static_cast<unsigned long>(joined));
+            if (joined != DPNERR_SESSIONFULL && joined != DPNERR_HOSTREJECTEDCONNECTION)
                 break;
         }
         return joined == S_OK ? std::move(copy) : nullptr;
