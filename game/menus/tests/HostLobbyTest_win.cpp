@@ -615,9 +615,9 @@ INSTANTIATE_TEST_SUITE_P(Leaves, HostLobbyLeaves,
                                            LeavesCase{"64 addresses", std::chrono::milliseconds(0), 64}),
                          [](const auto& info) {
                              const LeavesCase& c = info.param;
-                             return c.floodAddresses ? std::to_string(c.floodAddresses) + "Addresses"
+                             return c.floodAddresses           ? std::to_string(c.floodAddresses) + "Addresses"
                                     : c.period.count() == 1000 ? std::string("OnceASecond")
-                                                                : std::string("TwiceASecond");
+                                                               : std::string("TwiceASecond");
                          });
 
 } // namespace

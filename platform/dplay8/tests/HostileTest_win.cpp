@@ -204,11 +204,17 @@ protected:
         ASSERT_NE(hostAt.port, 0) << "no free port to host on";
     }
     std::string from(const CRawConnection& raw) const { return "Connection from " + endpointOf(raw.local()); }
-    // A session of `lobby` without a limit of players (nobody is refused for a full session): where
-    // it is hosted (port 0 when no port was free).
+    // The players a lobby's session holds: far more than the players of a flood that leave as soon
+    // as they are in hold at once, so that nobody is refused for a full session, even on a computer
+    // whose busy cores make the host take a while over each leave; and a bound of the threads of
+    // the joined players, which the rules give (the pace of the leaves does not).
+    static constexpr size_t kLobbyMostPlayers = 128;
+    // A session of `lobby` of kLobbyMostPlayers players: where it is hosted (port 0 when no port was
+    // free).
     Endpoint hostLobby(CProbe& lobby) const
     {
-        return Endpoint{loopbackIp(), lobby.hostOnFreePort(application, L"Lobby", 0, {}, 0x4C42)};
+        return Endpoint{loopbackIp(),
+                        lobby.hostOnFreePort(application, L"Lobby", DWORD(kLobbyMostPlayers), {}, 0x4C42)};
     }
     // A joiner's hello with a player of a name the lobby shows, as a flood of joins sends it.
     std::vector<uint8_t> playerHello() const
@@ -465,9 +471,9 @@ TEST_F(HostUnderAttack, AHelloTakenAfterItsConnectionWasResetIsNamedByTheAddress
     const auto summed = [&] {
         return log.lineWith(" more lines of peers not listed", " from " + ipDottedText(resetIp));
     };
-    ASSERT_TRUE(Tk3D::Testing::eventually(
-        [&] { return !named().empty() || !summed().empty() || !log.lineWith(" 0.0.0.0:").empty(); }))
-        << testing::PrintToString(log.lines());
+    ASSERT_TRUE(Tk3D::Testing::eventually([&] {
+        return !named().empty() || !summed().empty() || !log.lineWith(" 0.0.0.0:").empty();
+    })) << testing::PrintToString(log.lines());
     EXPECT_EQ(log.lineWith(" 0.0.0.0:"), "") << testing::PrintToString(log.lines());
 }
 
@@ -897,8 +903,9 @@ TEST_F(HostUnderAttack, JoinsAndLeavesFromManyAddressesAreTakenAFewASecondAndANe
                 kCounted, seconds, static_cast<long long>(took.count()), threadsBefore, peakThreads,
                 memoryBefore / 1024, peakMemory / 1024);
     // Two threads for each connection being joined, closing after it made room, or joined (the
-    // flood's players leave at once: a few at a time), the newcomer's four and the flood's one.
-    const size_t threadLimit = 2 * (kMaxJoiningConnections + kMaxJoiningEnding + kMaxJoiningConnections) + 5;
+    // flood's players leave at once, but the host may hold any of the lobby's places for a while),
+    // the newcomer's four and the flood's one.
+    const size_t threadLimit = 2 * (kMaxJoiningConnections + kMaxJoiningEnding + kLobbyMostPlayers) + 5;
     EXPECT_LE(peakThreads, threadsBefore + threadLimit);
     EXPECT_LE(peakMemory, memoryBefore + (threadLimit + 16) * 1024 * 1024);
 }
@@ -925,14 +932,15 @@ TEST_F(HostUnderAttack, ACopyJoiningForTheFirstTimeJoinsAmidJoinsAndLeavesFromAT
         SCOPED_TRACE(c.name);
         std::vector<uint32_t> addresses;
         for (uint32_t i = 0; i < c.addresses; ++i)
-            addresses.push_back(ipOf(127, uint8_t(c.network + i / 62500), uint8_t(1 + i / 250 % 250), uint8_t(1 + i % 250)));
+            addresses.push_back(
+                ipOf(127, uint8_t(c.network + i / 62500), uint8_t(1 + i / 250 % 250), uint8_t(1 + i % 250)));
         const size_t threadsBefore = threadsOfThisProcess();
         size_t peakThreads = threadsBefore;
         const auto floodStart = Clock::now();
         CConnectionFlood flood(addresses, lobbyAt, kInFlight, {playerHello(), {}},
                                {.leaveWhenWelcomed = true, .addressesInTurn = true});
-        ASSERT_TRUE(flood.waitFor([&](const auto& n) { return n.sent >= c.addresses && n.welcomed > 0; },
-                                  milliseconds(180000)))
+        ASSERT_TRUE(
+            flood.waitFor([&](const auto& n) { return n.sent >= c.addresses && n.welcomed > 0; }, milliseconds(180000)))
             << "the flood did not go through its addresses: " << flood.counts().sent;
         std::printf("%s: the flood went through them in %.1f s\n", c.name,
                     std::chrono::duration<double>(Clock::now() - floodStart).count());
@@ -961,8 +969,9 @@ TEST_F(HostUnderAttack, ACopyJoiningForTheFirstTimeJoinsAmidJoinsAndLeavesFromAT
                     "before, %zu at most\n",
                     c.name, joins, kTries, n.welcomed, n.refused, seconds, threadsBefore, peakThreads);
         // Two threads for each connection being joined, closing after it made room, or joined (the
-        // flood's players leave at once: a few at a time), the copy's four and the flood's one.
-        const size_t threadLimit = 2 * (kMaxJoiningConnections + kMaxJoiningEnding + kMaxJoiningConnections) + 5;
+        // flood's players leave at once, but the host may hold any of the lobby's places for a
+        // while), the copy's four and the flood's one.
+        const size_t threadLimit = 2 * (kMaxJoiningConnections + kMaxJoiningEnding + kLobbyMostPlayers) + 5;
         EXPECT_LE(peakThreads, threadsBefore + threadLimit);
     }
 }
