@@ -45,6 +45,7 @@ class GameCopy:
         self.watched = False
         self._own_process = False  # watched through `process` (started by `start`)
         self._seen_running = False
+        self._known_pids: set[int] = set()  # the program's processes once seen (see pids)
         self._log_mark: Optional[runlog.LogMark] = None  # where the error log ended at the start
         case.copies.append(self)
 
@@ -108,7 +109,12 @@ class GameCopy:
                                             env=env, stdin=subprocess.DEVNULL, stderr=stderr)
 
     def pids(self) -> list[int]:
-        return procs.pids_with(procs.exe_path(self.folder))
+        """The program's processes: those whose command line names it, and those seen so before that
+        still run. As a program starts, Wine moves its command line in place (the loader's name
+        taken out), and a look at that moment finds the name whole in neither place."""
+        found = procs.pids_with(procs.exe_path(self.folder))
+        self._known_pids = {pid for pid in self._known_pids.union(found) if procs.alive(pid)}
+        return sorted(self._known_pids)
 
     def running(self) -> bool:
         return (self.process is not None and self.process.poll() is None) or bool(self.pids())

@@ -64,6 +64,14 @@ def _stat_fields(path: str) -> list[str]:
     return stat[stat.rindex(")") + 2:].split()
 
 
+def alive(pid: int) -> bool:
+    """Whether the process runs (it exists and has not ended: a zombie waits for its parent)."""
+    try:
+        return _stat_fields(f"/proc/{pid}/stat")[0] not in ("Z", "X")
+    except (OSError, ValueError, IndexError):
+        return False
+
+
 def ticks(pids: list[int]) -> int:
     total = 0
     for pid in pids:

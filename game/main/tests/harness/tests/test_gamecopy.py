@@ -8,8 +8,9 @@ import sys
 import unittest
 from typing import Callable
 
+from harness import procs, waiting
 from harness.gamecopy import GameCopy
-from harness.progress import CaseFailure, Ended, Limits
+from harness.progress import CaseFailure, Deadline, Ended, Limits
 from harness.tests.selftest import SelfTestCase
 
 # Presents a frame every 10 ms (its count once every 100 ms, as the game's counter once a second)
@@ -246,6 +247,30 @@ class StandIn(SelfTestCase):
         program.wait()
         with self.assertRaisesRegex(Ended, "^the later's program has ended, while the case waited for: the window of "
                                            "later; its error log holds no line of this run$"):
+            later.check_running("the window of later")
+
+    def test_a_copy_of_the_start_command_runs_on_while_its_command_line_no_longer_names_it(self) -> None:
+        """As a program starts, Wine moves its command line in place, and a look at that moment finds
+        the program's name whole in neither place: a process once seen as the copy's is the copy's
+        until it has ended. The stand-in's command line names the copy's program until it is told to
+        take another one."""
+        later = GameCopy(self.case, "later")
+        later.storage.mkdir(parents=True)
+        later.watch()
+        path, renamed = later.folder / "Pool.exe", later.folder / "renamed"
+        program = subprocess.Popen(["bash", "-c", 'while [ ! -e "$1" ]; do sleep 0.05; done; exec -a other sleep 120',
+                                    str(path), str(renamed)])
+        self.addCleanup(program.wait)
+        self.addCleanup(program.kill)
+        later.wait_working("its start", later.running)
+        renamed.touch()
+        waiting.wait("the stand-in's other command line", waiting.until(lambda: not procs.pids_with(str(path))),
+                     Deadline(60), 0.02)
+        self.assertTrue(later.running())
+        later.check_running("the window of later")
+        program.kill()
+        program.wait()
+        with self.assertRaisesRegex(Ended, "^the later's program has ended, while the case waited for"):
             later.check_running("the window of later")
 
     def before_its_trace(self, name: str, program: str) -> GameCopy:
